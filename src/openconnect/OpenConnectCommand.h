@@ -17,35 +17,35 @@ class OpenConnectCommand : public AbstractVpnCommand
 public:
     static constexpr int RECONNECT_TIMEOUT_SECONDS = 172800;
 
-    OpenConnectCommand(OsAbstraction& os, const QString& host, int port, HalvorixServerSite::Protocol protocol,
+    OpenConnectCommand(OsAbstraction &os, const QString &host, int port, HalvorixServerSite::Protocol protocol,
                        int cmdFdPort, int cmdFdWritePort, int reconnectTimeout);
 
     QString getProgram() override;
     QStringList getArgumentsMacOSX() const;
     // The helper's argument list for an application directory; "OpenConnect" first.
-    static QStringList helperArguments(const QString& applicationDir, const QString& host, int port,
+    static QStringList helperArguments(const QString &applicationDir, const QString &host, int port,
                                        HalvorixServerSite::Protocol protocol, int cmdFdPort, int cmdFdWritePort,
                                        int reconnectTimeout);
-    void start(QProcess& process) override;
+    void start(QProcess &process) override;
 
     void enableManagementUpDown() override {}
     bool shouldPreventIpv6Leak() override;
     void enableManagementQueryRemote() override {}
-    void setCipher(const BackendOpenVPNConfigCipher&) override {}
+    void setCipher(const BackendOpenVPNConfigCipher &) override {}
     // A handler's address (a dedicated IP) replaces the host of the server URL.
-    void addRemote(const QHostAddress& address) override;
+    void addRemote(const QHostAddress &address) override;
     void enablePersistTun() override {}
     void disablePersistTun() override {}
     void setProxyDirect() override;
-    void setHttpProxy(const QString& address, const QString& port) override;
-    void setSocks5Proxy(const QString& address, const QString& port) override;
+    void setHttpProxy(const QString &address, const QString &port) override;
+    void setSocks5Proxy(const QString &address, const QString &port) override;
     // The last proxy choice asked for a proxy the engine cannot use.
     bool isProxyRequested() const;
 
     QString getHost() const;
 
 private:
-    OsAbstraction& m_os;
+    OsAbstraction &m_os;
     QString m_host;
     int m_port;
     HalvorixServerSite::Protocol m_protocol;

@@ -7,6 +7,7 @@
 #include "MainWindowMapSteps.h"
 #include "MainWindowServices.h"
 #include "SiteConnectionParameters.h"
+#include "TrayIconFixture.h"
 
 #include "catalogue/HalvorixConfig.h"
 #include "core/LogHandlerOption.h"
@@ -62,6 +63,13 @@ struct WindowWorld : MainWindowServices
     {
         create();
         // Past the replay of the attach: messages from here on are live.
+        QTest::qWait(1);
+        return *window;
+    }
+
+    OrvalVPNMainWindow &make(ServerSiteModel &model)
+    {
+        create(model);
         QTest::qWait(1);
         return *window;
     }
@@ -784,6 +792,47 @@ private slots:
         QCOMPARE(child<QLabel>(panel, "country").text(), QStringLiteral("Japan"));
     }
 
+    // A pick in the server list reaches every reader of the chosen site: the
+    // connect page shows it, the tray's Connect starts it, the status page
+    // and the tray show the connection to it; and a start from the tray's
+    // menu is on the connect page before the backend reports it.
+    void aPickReachesEveryReader()
+    {
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites};
+        const QString tokyo = QStringLiteral("JPN-Tokyo");
+        world.deliver("site button");
+        world.deliver("list pick " + tokyo);
+        QCOMPARE(world.currentSite(), tokyo);
+        QCOMPARE(world.sites.chosenSite().getId(), tokyo);
+        QCOMPARE(Settings().defaultServerSite(), tokyo);
+
+        tray.entry("Connect")->trigger();
+        QCOMPARE(world.backend.starts.size(), 1);
+        const QSharedPointer<ConnectionParameters> started = world.backend.starts.first().parameters;
+        QCOMPARE(started->getServerSite().getId(), tokyo);
+        window.onVpnStartupProgress(
+            VpnStartupProgress(started, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+        VpnConnectionState state(started);
+        state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("198.51.100.1"));
+        window.onUpdateState(state);
+        tray.onUpdateState(state);
+        QCOMPARE(world.page(), QStringLiteral("status"));
+        QCOMPARE(child<QLabel>(child<QWidget>(window, "statusWidget"), "country").text(), QStringLiteral("Japan"));
+        QVERIFY2(tray.icon().toolTip().contains(QStringLiteral("\nJPN - Tokyo\n")), qPrintable(tray.icon().toolTip()));
+        QCOMPARE(world.currentSite(), tokyo);
+
+        window.vpnTerminated(VpnTerminationReport(started, false, false));
+        tray.vpnTerminated(VpnTerminationReport(started, false, false));
+        tray.startVPN(QStringLiteral("CHE-Zurich"));
+        QCOMPARE(world.backend.starts.size(), 2);
+        QCOMPARE(world.currentSite(), QStringLiteral("CHE-Zurich"));
+        QCOMPARE(child<QLabel>(child<QWidget>(window, "connectWidget"), "country").text(),
+                 QStringLiteral("Switzerland"));
+    }
+
     // The run mode's model hears of the download and feeds the window.
     void newCatalogue()
     {
@@ -809,7 +858,7 @@ private slots:
         WindowWorld first;
         WindowWorld second;
         for (WindowWorld *world : {&first, &second}) {
-            world->make().followServerSites(model);
+            world->make(model);
             QCOMPARE(world->currentSite(), QStringLiteral("USA-Dallas"));
         }
         QCOMPARE(readings, 1);

@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -967,6 +968,68 @@ private slots:
         window.findChild<QAction *>("actionPreferences")->trigger();
         QCOMPARE(m_factory->shown.size(), 3);
         QVERIFY2(plain.isEmpty(), qPrintable(QStringLiteral("plain group boxes: ") + plain.join(QLatin1Char(' '))));
+    }
+
+    void preferencesFitTheirTabs_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("firstTab");
+        for (const char *opener : {"menu", "link"}) {
+            for (int tab : {0, 3, 6})
+                QTest::addRow("%s, tab %d first", opener, tab) << opener << tab;
+        }
+    }
+
+    // The preferences open as large as their largest tab asks, whichever tab
+    // shows first and whoever opens them: every tab whole, and no more room
+    // than the dialog asks for once every tab has laid out; no button's
+    // text touches its frame.
+    void preferencesFitTheirTabs()
+    {
+        QFETCH(QString, opener);
+        QFETCH(int, firstTab);
+        Settings().setSettingsDialogCurrentTabIndex(firstTab);
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Closer than this to the frame, a text reads as cut.
+        const int textRoom = 8;
+        QSize opened;
+        QSize page;
+        QSize largestTab;
+        QSize asked;
+        QStringList cramped;
+        m_factory->answers << [&](QDialog &dialog) {
+            auto &tabs = child<QTabWidget>(dialog, "tabWidget");
+            opened = dialog.size();
+            page = tabs.currentWidget()->size();
+            for (int i = 0; i < tabs.count(); ++i) {
+                tabs.setCurrentIndex(i);
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                largestTab = largestTab.expandedTo(tabs.widget(i)->minimumSizeHint());
+                for (QPushButton *button : tabs.widget(i)->findChildren<QPushButton *>()) {
+                    const int spare = button->width() - button->fontMetrics().horizontalAdvance(button->text());
+                    if (button->isVisible() && spare < 2 * textRoom)
+                        cramped << QStringLiteral("%1 (%2 px spare)").arg(button->objectName()).arg(spare);
+                }
+            }
+            asked = dialog.sizeHint();
+            dialog.reject();
+        };
+        if (opener == QLatin1String("menu"))
+            window.findChild<QAction *>("actionPreferences")->trigger();
+        else
+            emit child<QLabel>(window, "settings").linkActivated(QStringLiteral("settings"));
+        QCOMPARE(m_factory->shown.size(), 1);
+        const auto text = [](const QSize &size) {
+            return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+        };
+        QVERIFY2(page.width() >= largestTab.width() && page.height() >= largestTab.height(),
+                 qPrintable(QStringLiteral("tabs cut: %1 for %2").arg(text(page), text(largestTab))));
+        QVERIFY2(opened.width() <= asked.width() && opened.height() <= asked.height(),
+                 qPrintable(QStringLiteral("opened at %1, asks %2").arg(text(opened), text(asked))));
+        QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(QStringLiteral(", "))));
     }
 
     void credentialsAfterPreferences_data()

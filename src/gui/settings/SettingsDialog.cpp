@@ -4,6 +4,7 @@
 #include "gui/settings/SettingsWidget.h"
 #include "ui_SettingsDialog.h"
 
+#include <QLayout>
 #include <QPushButton>
 
 SettingsDialog::SettingsDialog(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &osAbstraction,
@@ -43,6 +44,21 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QList<StealthProxy> &steal
     widget->init(stealthProxies);
     if (!autoLoginAllowed)
         widget->disableAutoLogin();
+    fitToTabs();
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::fitToTabs()
+{
+    // The tabs not shown yet have not laid out since the style sheets (the
+    // dialog's, and the main window's above it) restyled them: their pages
+    // would still ask for the room of the plain style, and the dialog would
+    // open taller than its tallest tab. Every layout settles first, the
+    // innermost first (the list holds each layout before its inner ones),
+    // so that each outer one reads fresh sizes.
+    const QList<QLayout *> layouts = findChildren<QLayout *>();
+    for (auto layout = layouts.crbegin(); layout != layouts.crend(); ++layout)
+        (*layout)->activate();
+    adjustSize();
+}

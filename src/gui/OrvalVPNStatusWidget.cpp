@@ -125,7 +125,7 @@ void OrvalVPNStatusWidget::showFailure(const QString &text)
 void OrvalVPNStatusWidget::tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo)
 {
     const QString pfs = isPfs ? QStringLiteral("Yes") : cipherInfo.isEmpty() ? NOT_AVAILABLE : QStringLiteral("No");
-    m_ui->pfsAndTlsVersion->setText(pfs + QStringLiteral(" / ") + tlsVersion);
+    m_ui->pfsAndTlsVersion->setText(pfs + QStringLiteral(" / ") + orNotAvailable(tlsVersion));
     m_ui->pfsAndTlsVersion->setToolTip(plainToolTip(cipherInfo));
 }
 

@@ -110,7 +110,13 @@ private slots:
                                             << "No / TLSv1.2";
         QTest::newRow("nothing known yet") << false << ""
                                            << ""
-                                           << "n/a / ";
+                                           << "n/a / n/a";
+        QTest::newRow("cipher known, TLS version not yet") << false << "AES256-SHA"
+                                                           << ""
+                                                           << "No / n/a";
+        QTest::newRow("forward secrecy, TLS version not yet") << true << "TLS_AES_256_GCM_SHA384"
+                                                              << ""
+                                                              << "Yes / n/a";
         QTest::newRow("engine text with markup") << false << "<img src=x>"
                                                  << "TLSv1.2"
                                                  << "No / TLSv1.2";

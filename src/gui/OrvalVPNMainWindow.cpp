@@ -230,7 +230,7 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
     qCDebug(lcGui) << "MainWindow::onVpnStartupProgress - " << progress.getProgressMessageKey();
     if (progress.isInitialState()) {
         // What the status bar said of an earlier connection is over.
-        m_connectionStatus->setState(QString());
+        m_connectionStatus->showStarting();
         m_ui->statusWidget->initialize(progress.getConnectionParameters());
         showLoadingPage();
         m_ui->map->setConnectedServerSite(progress.getConnectionParameters());
@@ -265,6 +265,7 @@ void OrvalVPNMainWindow::onVpnStartupResult(const VpnStartupResult &result)
         // The start ended here, without a termination to follow: the map
         // leaves the connection view before the connect page repaints it.
         m_ui->map->onDisconnected();
+        m_connectionStatus->showDisconnected();
         showConnectPage();
     }
 }

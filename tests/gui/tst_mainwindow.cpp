@@ -214,17 +214,23 @@ private slots:
         // panel shows the site being connected from then on.
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         const QString start = QStringLiteral("progress initial");
-        QTest::newRow("initial progress") << QStringList {start} << "loading" << false << true << true << "" << tokyo;
+        const QString starting = QStringLiteral("Starting");
+        const QString disconnected = QStringLiteral("Disconnected");
+        QTest::newRow("initial progress")
+            << QStringList {start} << "loading" << false << true << true << starting << tokyo;
         QTest::newRow("a running stage alone switches nothing")
             << QStringList {"progress running"} << "connect" << true << true << false << "Disconnected" << zurich;
         QTest::newRow("started keeps loading")
-            << QStringList {start, "result started"} << "loading" << false << true << true << "" << tokyo;
-        QTest::newRow("aborted") << QStringList {start, "result aborted"} << "connect" << true << true << false << ""
-                                 << tokyo;
-        QTest::newRow("checks failed, not retried")
-            << QStringList {start, "result checks failed"} << "connect" << true << true << false << "" << tokyo;
+            << QStringList {start, "result started"} << "loading" << false << true << true << starting << tokyo;
+        // A start that ends without a connection says so, as before the first.
+        QTest::newRow("aborted") << QStringList {start, "result aborted"} << "connect" << true << true << false
+                                 << disconnected << tokyo;
+        QTest::newRow("aborted, then a new start")
+            << QStringList {start, "result aborted", start} << "loading" << false << true << true << starting << tokyo;
+        QTest::newRow("checks failed, not retried") << QStringList {start, "result checks failed"} << "connect" << true
+                                                    << true << false << disconnected << tokyo;
         QTest::newRow("checks failed, retried") << QStringList {start, "answer yes", "result checks failed"}
-                                                << "loading" << false << true << true << "" << tokyo;
+                                                << "loading" << false << true << true << starting << tokyo;
         QTest::newRow("state: status page, still blocking")
             << QStringList {start, "state CONNECTED"} << "status" << false << true << true << "CONNECTED" << tokyo;
         QTest::newRow("first password request")
@@ -233,7 +239,7 @@ private slots:
                                     << false << "VPN Connection Terminated" << tokyo;
         // The state of the ended connection goes when the next start begins.
         QTest::newRow("terminated, then a new start") << QStringList {start, "state CONNECTED", "terminated", start}
-                                                      << "loading" << false << true << true << "" << tokyo;
+                                                      << "loading" << false << true << true << starting << tokyo;
         QTest::newRow("site button") << QStringList {"site button"} << "list" << true << false << true << "Disconnected"
                                      << zurich;
         QTest::newRow("list dismissed") << QStringList {"site button", "list dismiss"} << "connect" << true << true
@@ -246,16 +252,15 @@ private slots:
                                   << "JPN-Tokyo";
         // A start from the tray while the list is open: the list goes.
         QTest::newRow("list open, tray start")
-            << QStringList {"site button", start} << "loading" << false << false << true << "" << tokyo;
+            << QStringList {"site button", start} << "loading" << false << false << true << starting << tokyo;
         QTest::newRow("list open, tray start, connected") << QStringList {"site button", start, "state CONNECTED"}
                                                           << "status" << false << false << true << "CONNECTED" << tokyo;
         // A pick during a connection only updates the (hidden) panel.
         QTest::newRow("pick while connected") << QStringList {start, "state CONNECTED", "map pick JPN-Tokyo"}
                                               << "status" << false << true << true << "CONNECTED"
                                               << "JPN-Tokyo";
-        QTest::newRow("pick while starting")
-            << QStringList {start, "list pick JPN-Tokyo"} << "loading" << false << true << true << ""
-            << "JPN-Tokyo";
+        QTest::newRow("pick while starting") << QStringList {start, "list pick JPN-Tokyo"} << "loading" << false << true
+                                             << true << starting << "JPN-Tokyo";
         QTest::newRow("pick at the login") << QStringList {start, "password 1", "map pick JPN-Tokyo"} << "login"
                                            << false << true << true << "Credentials Required"
                                            << "JPN-Tokyo";

@@ -48,10 +48,15 @@ OrvalVPNConnectWidget::OrvalVPNConnectWidget(QWidget *parent)
     m_setupConnectWidget = QSharedPointer<AbstractSetupConnectWidget>(new OpenVpn243SetupConnectWidget(
         *m_ui->protocolSelect, *m_ui->portSelect, *m_ui->cipherSelect, *m_ui->stunnelCheckbox, *m_ui->connect,
         *m_ui->cipherWarningSign, *m_ui->cipherWarningSign_2, *m_ui->stealthIcon, *m_ui->stealthLabel));
-    // The panel keeps its layout whatever the site offers.
+    // The panel keeps its layout and its height whatever the site offers:
+    // the rows of a pinned and a dedicated address keep their room when the
+    // site has none, or the map above would lose a row for such a site.
     for (QWidget *widget :
          {static_cast<QWidget *>(m_ui->cipherWarningSign), static_cast<QWidget *>(m_ui->cipherWarningSign_2),
-          static_cast<QWidget *>(m_ui->stealthIcon), static_cast<QWidget *>(m_ui->stealthLabel)})
+          static_cast<QWidget *>(m_ui->stealthIcon), static_cast<QWidget *>(m_ui->stealthLabel),
+          static_cast<QWidget *>(m_ui->pinServerIp), static_cast<QWidget *>(m_ui->remoteIpLabel),
+          static_cast<QWidget *>(m_ui->remoteIp), static_cast<QWidget *>(m_ui->remoteIpForget),
+          static_cast<QWidget *>(m_ui->dedicatedIpLabel), static_cast<QWidget *>(m_ui->dedicatedIp)})
         keepSpaceWhenHidden(*widget);
     showSites({});
     showChosenSite();

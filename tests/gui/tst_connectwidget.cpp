@@ -385,6 +385,60 @@ private slots:
         QVERIFY(!child<QLabel>(panel.widget, "dedicatedIpLabel").isVisible());
     }
 
+    void oneHeightForEverySite_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<bool>("stealth");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("dedicated");
+        QTest::newRow("plain") << "USA" << false << ""
+                               << "";
+        QTest::newRow("stealth") << "USA" << true << ""
+                                 << "";
+        QTest::newRow("pinned address on") << "GBR" << false << "on"
+                                           << "";
+        QTest::newRow("pinned address off") << "GBR" << false << "off"
+                                            << "";
+        QTest::newRow("dedicated address") << "ZAF" << false << ""
+                                           << "192.0.2.1";
+        QTest::newRow("dedicated and pinned addresses") << "ZAF" << false << "off"
+                                                        << "192.0.2.1";
+    }
+
+    // The map above the panel keeps its room: whatever rows a site shows
+    // (stealth, a pinned or a dedicated address), the panel asks for the
+    // height it asks for on a plain site, and has it again after.
+    void oneHeightForEverySite()
+    {
+        QFETCH(QString, country);
+        QFETCH(bool, stealth);
+        QFETCH(QString, pin);
+        QFETCH(QString, dedicated);
+        const HalvorixServerSite plain =
+            SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("Zurich"));
+        const HalvorixServerSite site =
+            SiteConnectionParameters::makeSite(country, QStringLiteral("City"), stealth, QHostAddress(dedicated));
+        Settings settings;
+        settings.forgetPinnedIP(site.getId());
+        if (!pin.isEmpty()) {
+            settings.setPinnedIP(site.getId(), QHostAddress(QStringLiteral("198.51.100.7")));
+            settings.setHasPinnedIP(site.getId(), pin == "on");
+        }
+        Panel panel;
+        panel.widget.show();
+        const auto heights = [&panel] {
+            return QPair<int, int>(panel.widget.minimumSizeHint().height(), panel.widget.sizeHint().height());
+        };
+        panel.model.setChosenSite(plain);
+        const QPair<int, int> plainHeights = heights();
+        panel.model.setChosenSite(site);
+        QVERIFY(child<QLabel>(panel.widget, "remoteIp").isVisible() == !pin.isEmpty());
+        QVERIFY(child<QLabel>(panel.widget, "dedicatedIp").isVisible() == !dedicated.isEmpty());
+        QCOMPARE(heights(), plainHeights);
+        panel.model.setChosenSite(plain);
+        QCOMPARE(heights(), plainHeights);
+    }
+
     void settingsLink_data()
     {
         QTest::addColumn<int>("button");

@@ -210,11 +210,10 @@ private slots:
                 check(where);
                 if (QTest::currentTestFailed())
                     return;
-                // Stealth or not, the panel does not jump; rows of addresses
-                // add to it. Its layout settles from the event loop, which a
-                // loaded machine runs late.
-                if (!Settings().hasPinnedIP(site.getId()) && site.getId() != DEDICATED)
-                    QTRY_VERIFY2(bottomPanel.height() == plainPanelHeight, qPrintable(where));
+                // Stealth or not, with an address pinned or dedicated or
+                // not, the panel does not jump. Its layout settles from the
+                // event loop, which a loaded machine runs late.
+                QTRY_VERIFY2(bottomPanel.height() == plainPanelHeight, qPrintable(where));
             }
             if (proxy == Settings::STEALTH)
                 shoot(window, QStringLiteral("connect-stealth-proxy"));
@@ -223,6 +222,7 @@ private slots:
         window.onSettingsSaved();
         window.onServerSiteSelected(siteOf(DEDICATED));
         check("dedicated and pinned");
+        QTRY_COMPARE(bottomPanel.height(), plainPanelHeight);
         shoot(window, QStringLiteral("connect-dedicated-ip"));
         // The pinned address stands over the dedicated one, the captions end together.
         const QWidget &panel = *window.findChild<QWidget *>(QStringLiteral("connectWidget"));
@@ -233,6 +233,7 @@ private slots:
         QCOMPARE(at("remoteIp").left(), at("dedicatedIp").left());
         QCOMPARE(at("remoteIpLabel").right(), at("dedicatedIpLabel").right());
         window.onServerSiteSelected(siteOf(QStringLiteral("GBR-London")));
+        QTRY_COMPARE(bottomPanel.height(), plainPanelHeight);
         shoot(window, QStringLiteral("connect-pinned-ip"));
 
         using P = VpnStartupProgress;

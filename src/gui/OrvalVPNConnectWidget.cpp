@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QMouseEvent>
+#include <QTextDocument>
 
 namespace {
 const QString STRUCK_THROUGH = QStringLiteral("QLabel{text-decoration: line-through;}");
@@ -58,6 +59,10 @@ OrvalVPNConnectWidget::OrvalVPNConnectWidget(QWidget *parent)
           static_cast<QWidget *>(m_ui->remoteIp), static_cast<QWidget *>(m_ui->remoteIpForget),
           static_cast<QWidget *>(m_ui->dedicatedIpLabel), static_cast<QWidget *>(m_ui->dedicatedIp)})
         keepSpaceWhenHidden(*widget);
+    m_settingsLink = m_ui->settings->text();
+    QTextDocument link;
+    link.setHtml(m_settingsLink);
+    m_settingsWords = link.toPlainText();
     showSites({});
     showChosenSite();
     makeConnectTheReturnKey();
@@ -416,6 +421,23 @@ void OrvalVPNConnectWidget::mousePressEvent(QMouseEvent *event)
 void OrvalVPNConnectWidget::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
+}
+
+void OrvalVPNConnectWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        showSettingsLink();
+    QWidget::changeEvent(event);
+}
+
+void OrvalVPNConnectWidget::showSettingsLink()
+{
+    // The link's own colour and underline would stay on a disabled panel and
+    // offer a click that it does not take: disabled, it is its bare words,
+    // drawn in the disabled colour as the rest of the panel.
+    QLabel &label = *m_ui->settings;
+    label.setTextFormat(label.isEnabled() ? Qt::RichText : Qt::PlainText);
+    label.setText(label.isEnabled() ? m_settingsLink : m_settingsWords);
 }
 
 void OrvalVPNConnectWidget::mouseReleaseEvent(QMouseEvent *event)

@@ -99,6 +99,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The model's chosen site; the empty site before the panel follows a model.
@@ -112,6 +113,7 @@ private:
     void onChoicePicked();
     void onChoiceChanged();
     void makeConnectTheReturnKey();
+    void showSettingsLink();
     QSharedPointer<ConnectionParameters> connectionParameters(Settings &settings) const;
     const OpenVpn243SetupConnectWidget &openVpn243() const;
     OpenVpn243SetupConnectWidget &openVpn243();
@@ -123,4 +125,7 @@ private:
     VpnBackend *m_vpnBackend = nullptr;
     UserStatistics *m_userStatistics = nullptr;
     QSharedPointer<AbstractSetupConnectWidget> m_setupConnectWidget;
+    // The preferences link as the form has it, and its bare words.
+    QString m_settingsLink;
+    QString m_settingsWords;
 };

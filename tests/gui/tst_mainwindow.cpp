@@ -975,6 +975,49 @@ private slots:
         QVERIFY2(plain.isEmpty(), qPrintable(QStringLiteral("plain group boxes: ") + plain.join(QLatin1Char(' '))));
     }
 
+    void settingsLinkFollowsThePanel_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("connect page") << QStringList() << true;
+        QTest::newRow("server list open") << QStringList {"site button"} << false;
+        QTest::newRow("list dismissed") << QStringList {"site button", "list dismiss"} << true;
+        QTest::newRow("list pick") << QStringList {"site button", "list pick JPN-Tokyo"} << true;
+    }
+
+    // Under the server list the panel is disabled, and its preferences link
+    // looks it: no link, drawn no darker than the panel's other captions.
+    // On the connect page it is the black link again.
+    void settingsLinkFollowsThePanel()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, offered);
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QString &step : steps)
+            world.deliver(step);
+        auto &link = child<QLabel>(window, "settings");
+        // The darkest colour a label paints: its text's.
+        const auto ink = [](QLabel &label) {
+            const QImage picture = label.grab().toImage();
+            int darkest = 255;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    darkest = qMin(darkest, qGray(picture.pixel(x, y)));
+            }
+            return darkest;
+        };
+        QCOMPARE(link.isEnabled(), offered);
+        QCOMPARE(link.textFormat() == Qt::PlainText ? QStringList() : anchors(link.text()),
+                 offered ? QStringList {"settings"} : QStringList());
+        if (offered)
+            QCOMPARE(ink(link), 0);
+        else
+            QCOMPARE(ink(link), ink(child<QLabel>(window, "portLabel")));
+    }
+
     void preferencesFitTheirTabs_data()
     {
         QTest::addColumn<QString>("opener");

@@ -132,8 +132,11 @@ void OrvalVPNStatusWidget::tlsCipherChanged(bool isPfs, const QString &tlsVersio
 void OrvalVPNStatusWidget::onPublicIp(const VpnConnectionState &connectionState)
 {
     if (connectionState.isPublicIpVerified()) {
-        m_ui->publicIp->setText(
-            QStringLiteral("<a href=\"%1\" style=\"color: #FFFFFF\">Verified</a>").arg(m_updateServer.toHtmlEscaped()));
+        // In the page's text colour: white would all but vanish on the page's
+        // light ground.
+        const QString colour = m_ui->publicIp->palette().color(QPalette::WindowText).name();
+        m_ui->publicIp->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2\">Verified</a>")
+                                    .arg(m_updateServer.toHtmlEscaped(), colour));
         return;
     }
     switch (connectionState.getPublicIpDetectionState()) {

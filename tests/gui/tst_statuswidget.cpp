@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
@@ -147,6 +149,7 @@ private slots:
         QTest::addColumn<int>("detection");
         QTest::addColumn<int>("cycle");
         QTest::addColumn<QString>("address");
+        // What the user reads.
         QTest::addColumn<QString>("text");
         using S = VpnConnectionState;
         QTest::newRow("nothing detected") << int(S::NOTHING_DETECTED) << 0 << ""
@@ -165,9 +168,8 @@ private slots:
                                             << "Detecting.";
         QTest::newRow("found another address") << int(S::FOUND) << 0 << "203.0.113.50"
                                                << "203.0.113.50";
-        QTest::newRow("found the server's address: verified")
-            << int(S::FOUND) << 0 << "192.0.2.1"
-            << QString("<a href=\"%1\" style=\"color: #FFFFFF\">Verified</a>").arg(UPDATE_SERVER);
+        QTest::newRow("found the server's address: verified") << int(S::FOUND) << 0 << "192.0.2.1"
+                                                              << "Verified";
         QTest::newRow("failed") << int(S::DETECTION_FAILED) << 2 << ""
                                 << "Detection Failed.";
         QTest::newRow("unknown state") << 9 << 0 << ""
@@ -187,7 +189,15 @@ private slots:
         connection->updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState(detection),
                                             QHostAddress(address), cycle);
         page.onUpdateState(*connection);
-        QCOMPARE(child(page, "publicIp").text(), text);
+        QTextDocument shown;
+        shown.setHtml(child(page, "publicIp").text());
+        QCOMPARE(shown.toPlainText(), text);
+        // Only "Verified" is a link, to the address check page, in the
+        // colour of the page's other values.
+        const QTextCharFormat format = shown.begin().begin().fragment().charFormat();
+        QCOMPARE(format.anchorHref(), text == QLatin1String("Verified") ? UPDATE_SERVER : QString());
+        if (format.isAnchor())
+            QCOMPARE(format.foreground().color(), child(page, "localIp").palette().color(QPalette::WindowText));
     }
 
     void remoteIp_data()

@@ -59,7 +59,7 @@ void OrvalVPNStatusWidget::initialize(QSharedPointer<ConnectionParameters> param
     ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
                              m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
                             *parameters);
-    m_ui->hmac->setText(parameters->getCipherAuthName());
+    m_ui->hmac->setText(orNotAvailable(parameters->getCipherAuthName()));
     m_ui->pfsAndTlsVersion->setText(QStringLiteral("n/a / n/a"));
     m_ui->pfsAndTlsVersion->setToolTip(QString());
     m_ui->status->setText(NOT_AVAILABLE);

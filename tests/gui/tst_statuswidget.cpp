@@ -24,12 +24,13 @@ const QString NOT_CONNECTED = QStringLiteral("IP address pinning is available wh
 
 enum SiteKind { RANDOM, PINNED, DEDICATED };
 
-QSharedPointer<ConnectionParameters> parameters(SiteKind kind = RANDOM, const QString &cipher = "AES-256-GCM")
+QSharedPointer<ConnectionParameters> parameters(SiteKind kind = RANDOM, const QString &cipher = "AES-256-GCM",
+                                                const QString &auth = "SHA512")
 {
     const QHostAddress dedicated = kind == DEDICATED ? QHostAddress(QStringLiteral("198.51.100.9")) : QHostAddress();
     return QSharedPointer<ConnectionParameters>(new SiteConnectionParameters(
         SiteConnectionParameters::makeSite(QStringLiteral("SE"), QStringLiteral("Stockholm"), false, dedicated),
-        HalvorixServerSite::UDP, cipher, QStringLiteral("SHA512")));
+        HalvorixServerSite::UDP, cipher, auth));
 }
 
 QSharedPointer<VpnConnectionState> state(const QString &name, const QString &remoteIp = QString())
@@ -70,26 +71,37 @@ private slots:
     {
         QTest::addColumn<QString>("cipher");
         QTest::addColumn<bool>("warning");
-        QTest::newRow("a cipher") << "AES-256-GCM" << false;
-        QTest::newRow("none") << "none" << true;
-        QTest::newRow("None is another name") << "None" << false;
-        QTest::newRow("markup stays text") << "<b>AES</b>" << false;
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<QString>("hmac");
+        QTest::newRow("a cipher") << "AES-256-GCM" << false << "SHA512"
+                                  << "SHA512";
+        QTest::newRow("none") << "none" << true << "SHA512"
+                              << "SHA512";
+        QTest::newRow("None is another name") << "None" << false << "SHA512"
+                                              << "SHA512";
+        QTest::newRow("markup stays text") << "<b>AES</b>" << false << "SHA512"
+                                           << "SHA512";
+        // A cipher that authenticates itself: no HMAC, said as for the other unknowns.
+        QTest::newRow("no HMAC") << "AES-256-GCM" << false << ""
+                                 << "n/a";
     }
 
     void initializeShowsTheAttempt()
     {
         QFETCH(QString, cipher);
         QFETCH(bool, warning);
+        QFETCH(QString, auth);
+        QFETCH(QString, hmac);
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters(RANDOM, cipher));
+        page.initialize(parameters(RANDOM, cipher, auth));
         QCOMPARE(child(page, "country").text(), QStringLiteral("Sweden"));
         QCOMPARE(child(page, "city").text(), QStringLiteral("Stockholm"));
         QCOMPARE(child(page, "protocol").text(), QStringLiteral("UDP"));
         QCOMPARE(child(page, "cipher").text(), cipher);
         QCOMPARE(child(page, "cipher").textFormat(), Qt::PlainText);
         QCOMPARE(child(page, "cipherWarningSign").isVisible(), warning);
-        QCOMPARE(child(page, "hmac").text(), QStringLiteral("SHA512"));
+        QCOMPARE(child(page, "hmac").text(), hmac);
         QCOMPARE(child(page, "pfsAndTlsVersion").text(), QStringLiteral("n/a / n/a"));
         const char *notAvailable[] = {"status", "localIp", "remoteIp", "publicIp", "sent", "received", "connectedFor"};
         for (const char *name : notAvailable)

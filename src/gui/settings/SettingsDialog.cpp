@@ -4,7 +4,6 @@
 #include "gui/settings/SettingsWidget.h"
 #include "ui_SettingsDialog.h"
 
-#include <QLayout>
 #include <QPushButton>
 
 SettingsDialog::SettingsDialog(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &osAbstraction,
@@ -51,14 +50,11 @@ SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::fitToTabs()
 {
-    // The tabs not shown yet have not laid out since the style sheets (the
-    // dialog's, and the main window's above it) restyled them: their pages
-    // would still ask for the room of the plain style, and the dialog would
-    // open taller than its tallest tab. Every layout settles first, the
-    // innermost first (the list holds each layout before its inner ones),
-    // so that each outer one reads fresh sizes.
-    const QList<QLayout *> layouts = findChildren<QLayout *>();
-    for (auto layout = layouts.crbegin(); layout != layouts.crend(); ++layout)
-        (*layout)->activate();
+    // The layouts of the tabs not shown yet still hold the sizes their
+    // widgets asked for before the style sheets (the dialog's, and the main
+    // window's above it) restyled them: larger ones, and the dialog would
+    // open taller than its tallest tab. Every widget asks again.
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->updateGeometry();
     adjustSize();
 }

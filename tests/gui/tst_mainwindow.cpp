@@ -1031,7 +1031,7 @@ private slots:
     // The preferences open as large as their largest tab asks, whichever tab
     // shows first and whoever opens them: every tab whole, and no more room
     // than the dialog asks for once every tab has laid out; no button's
-    // text touches its frame.
+    // text touches its frame; and a refusal line does not make it grow.
     void preferencesFitTheirTabs()
     {
         QFETCH(QString, opener);
@@ -1047,6 +1047,7 @@ private slots:
         QSize page;
         QSize largestTab;
         QSize asked;
+        QSize refused;
         QStringList cramped;
         m_factory->answers << [&](QDialog &dialog) {
             auto &tabs = child<QTabWidget>(dialog, "tabWidget");
@@ -1063,6 +1064,13 @@ private slots:
                 }
             }
             asked = dialog.sizeHint();
+            // A refused MTU says why under the field, in the room the tab had.
+            tabs.setCurrentWidget(&child<QWidget>(dialog, "network"));
+            auto &mtu = child<QComboBox>(dialog, "mtuComboBox");
+            mtu.setCurrentIndex(mtu.count() - 1);
+            child<QLineEdit>(dialog, "mtuLineEdit").setText(QStringLiteral("70000"));
+            QVERIFY(child<QLabel>(dialog, "mtuCheck").isVisible());
+            refused = tabs.currentWidget()->minimumSizeHint();
             dialog.reject();
         };
         if (opener == QLatin1String("menu"))
@@ -1078,6 +1086,8 @@ private slots:
         QVERIFY2(opened.width() <= asked.width() && opened.height() <= asked.height(),
                  qPrintable(QStringLiteral("opened at %1, asks %2").arg(text(opened), text(asked))));
         QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(QStringLiteral(", "))));
+        QVERIFY2(refused.height() <= page.height(),
+                 qPrintable(QStringLiteral("a refusal needs %1 of %2").arg(text(refused), text(page))));
     }
 
     void credentialsAfterPreferences_data()

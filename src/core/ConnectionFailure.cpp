@@ -17,6 +17,8 @@ struct Sentence
 const Sentence SENTENCES[] = {
     {ConnectionFailure::CERTIFICATE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server's certificate is not trusted"),
      nullptr},
+    {ConnectionFailure::CERTIFICATE_EXPIRED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server's certificate has expired"), nullptr},
     {ConnectionFailure::NO_ANSWER, QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the server"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the server on %1")},
     {ConnectionFailure::REFUSED, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the connection"),

@@ -14,6 +14,7 @@ public:
     // Causes the drivers recognise in the engines' messages, beyond the
     // words of the engine's state lines.
     static constexpr const char *CERTIFICATE = "certificate";
+    static constexpr const char *CERTIFICATE_EXPIRED = "certificate-expired";
     static constexpr const char *NO_ANSWER = "no-answer";
     static constexpr const char *REFUSED = "refused";
     static constexpr const char *RESOLVE = "resolve";

@@ -8,8 +8,11 @@ class OpenVpnFailureLog
 {
 public:
     // The failure a ">LOG:" message names, or a null one. `where` is what
-    // the client tried, as where() gives it.
-    static ConnectionFailure fromLogMessage(const QString &message, const QString &where);
+    // the client tried, as where() gives it; `reported` what the engine's
+    // messages of this step named so far: the library's summary of a refused
+    // certificate names nothing once the engine's own check named the cause.
+    static ConnectionFailure fromLogMessage(const QString &message, const QString &where,
+                                            const ConnectionFailure &reported = ConnectionFailure());
     // The server's reason of ">PASSWORD:Verification Failed: 'Auth' ['reason']";
     // null when the line gives none (a plain refusal).
     static ConnectionFailure fromVerificationFailed(const QString &line);

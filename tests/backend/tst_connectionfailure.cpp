@@ -21,6 +21,10 @@ private slots:
                                      << "UDP 1194"
                                      << ""
                                      << "the server's certificate is not trusted";
+        QTest::newRow("expired certificate") << "certificate-expired"
+                                             << "UDP 1194"
+                                             << ""
+                                             << "the server's certificate has expired";
         QTest::newRow("no answer, where known") << "no-answer"
                                                 << "UDP 1194"
                                                 << ""
@@ -123,6 +127,15 @@ private slots:
         QTest::newRow("chain not trusted")
             << "VERIFY ERROR: depth=1, error=self-signed certificate in certificate chain: CN=Other CA, serial=1"
             << "certificate";
+        QTest::newRow("server's certificate expired")
+            << "VERIFY ERROR: depth=0, error=certificate has expired: CN=server, serial=4660"
+            << "certificate-expired";
+        // The authority's copy the client holds is out of date, not the server's.
+        QTest::newRow("authority expired") << "VERIFY ERROR: depth=1, error=certificate has expired: CN=Orval Lab CA"
+                                           << "certificate";
+        QTest::newRow("server's certificate not yet valid")
+            << "VERIFY ERROR: depth=0, error=certificate is not yet valid: CN=server, serial=4660"
+            << "certificate";
         QTest::newRow("name check") << "VERIFY X509NAME ERROR: CN=server, must be vpn.example"
                                     << "certificate";
         QTest::newRow("library text") << "OpenSSL: error:0A000086:SSL routines::certificate verify failed:"
@@ -156,6 +169,32 @@ private slots:
         const ConnectionFailure failure = OpenVpnFailureLog::fromLogMessage(message, "UDP 1194");
         QCOMPARE(failure.cause(), cause);
         QCOMPARE(failure.where(), cause.isEmpty() ? QString() : QString("UDP 1194"));
+    }
+
+    // The library's summary line follows the engine's own check: it does not
+    // replace the cause that check named, but names one on its own.
+    void certificateSummary_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("after an expired certificate") << "certificate-expired"
+                                                      << "";
+        QTest::newRow("after an untrusted one") << "certificate"
+                                                << "";
+        QTest::newRow("alone") << ""
+                               << "certificate";
+        QTest::newRow("after another cause") << "no-answer"
+                                             << "certificate";
+    }
+    void certificateSummary()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, cause);
+        const ConnectionFailure before = reported.isEmpty() ? ConnectionFailure() : ConnectionFailure(reported);
+        QCOMPARE(OpenVpnFailureLog::fromLogMessage(
+                     "OpenSSL: error:0A000086:SSL routines::certificate verify failed:", "UDP 1194", before)
+                     .cause(),
+                 cause);
     }
 
     void verificationFailed_data()

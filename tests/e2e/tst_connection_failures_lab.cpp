@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -248,6 +249,33 @@ private slots:
         QVERIFY(seen("terminated"));
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        expectCleanQuit();
+    }
+
+    void certificateRefused_data()
+    {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("another authority") << false << "Could not connect: the server's certificate is not trusted.";
+        QTest::newRow("expired") << true << "Could not connect: the server's certificate has expired.";
+    }
+    // The server shows a certificate the client refuses: one from another
+    // authority, or one from the right authority that has expired. The
+    // first connection is given up with a notice that names which.
+    void certificateRefused()
+    {
+        QFETCH(bool, expired);
+        QFETCH(QString, notice);
+        QTemporaryDir pki;
+        QVERIFY(expired ? Lab::makeServerCertificate(m_lab->pkiDirectory(), pki.path(), -1) : Lab::makePki(pki.path()));
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(true); });
+        QVERIFY(
+            m_lab->restartServer(true, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
+        QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("fatal " + notice + " | "));
+        QVERIFY(seen("terminated"));
+        QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
         expectCleanQuit();
     }
 

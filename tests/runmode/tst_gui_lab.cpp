@@ -341,6 +341,9 @@ private slots:
             << "TCP"
             << "Could not connect: the server refused the connection: Data channel cipher negotiation failed (no "
                "shared cipher).";
+        QTest::newRow("expired certificate") << "expired"
+                                             << "UDP"
+                                             << "Could not connect: the server's certificate has expired.";
     }
     // A first connection the server cannot accept ends within 65 s with an
     // error box that names the cause (and offers the log); the user is not
@@ -358,6 +361,10 @@ private slots:
             serverOptions =
                 QStringList {"--ca",  otherPki.filePath("ca.crt"),    "--cert", otherPki.filePath("server.crt"),
                              "--key", otherPki.filePath("server.key")};
+        } else if (failure == "expired") {
+            QVERIFY(Lab::makeServerCertificate(m_lab->pkiDirectory(), otherPki.path(), -1));
+            serverOptions =
+                QStringList {"--cert", otherPki.filePath("server.crt"), "--key", otherPki.filePath("server.key")};
         } else if (failure == "cipher") {
             serverOptions = QStringList {"--data-ciphers", "AES-192-GCM"};
         } else {

@@ -212,7 +212,7 @@ void TrayIcon::vpnPasswordRequest(const PasswordRequestMessage &request)
 {
     qCDebug(lcGui) << "TrayIcon::vpnPasswordRequest - authRetry " << request.getPasswordFailures();
     if (request.getPasswordFailures() != 0) {
-        notifyUserLoginFailed();
+        notifyUserLoginFailed(request.getServerText());
         return;
     }
     Settings settings;
@@ -282,9 +282,10 @@ void TrayIcon::notifyUserForCredentials()
                          QSystemTrayIcon::Information);
 }
 
-void TrayIcon::notifyUserLoginFailed()
+void TrayIcon::notifyUserLoginFailed(const QString &serverText)
 {
-    displayNotifications(tr("Login Failed!"), tr("Wrong username or password."), QSystemTrayIcon::Information);
+    displayNotifications(tr("Login Failed!"), serverText.isEmpty() ? tr("Wrong username or password.") : serverText,
+                         QSystemTrayIcon::Information);
 }
 
 void TrayIcon::onDisconnected()

@@ -48,6 +48,21 @@ bool namesCertificate(const ConnectionFailure &failure)
            || failure.cause() == QLatin1String(ConnectionFailure::CERTIFICATE_EXPIRED);
 }
 
+// The engine's forms of a refusal that put a question to the user: its
+// dynamic challenge ("CRV1:flags:state:user:text") and the end of a session
+// ("SESSION: text"). The text the user is to read; null when `reason` is
+// no such form.
+QString questionOf(const QString &reason)
+{
+    static const QRegularExpression challenge(QStringLiteral("^CRV1:[^:]*:[^:]*:[^:]*:(.*)$"));
+    static const QRegularExpression session(QStringLiteral("^SESSION:(.*)$"));
+    for (const QRegularExpression *form : {&challenge, &session}) {
+        const QRegularExpressionMatch match = form->match(reason);
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    return QString();
+}
 } // namespace
 
 ConnectionFailure OpenVpnFailureLog::fromLogMessage(const QString &message, const QString &where,
@@ -72,6 +87,9 @@ ConnectionFailure OpenVpnFailureLog::fromVerificationFailed(const QString &line)
     const QString reason = line.mid(start + 2, end - start - 2).trimmed();
     if (reason.isEmpty())
         return ConnectionFailure();
+    const QString question = questionOf(reason);
+    if (!question.isNull())
+        return ConnectionFailure(QLatin1String(ConnectionFailure::AUTH_CHALLENGE), QString(), question);
     return ConnectionFailure(QLatin1String(ConnectionFailure::AUTH_FAILURE), QString(), reason);
 }
 

@@ -324,7 +324,7 @@ void OrvalVPNMainWindow::vpnPasswordRequest(const PasswordRequestMessage &reques
     qCDebug(lcGui) << "MainWindow::vpnPasswordRequest - authRetry " << request.getPasswordFailures();
     m_connectionStatus->setState(credentialsRequiredText());
     // Also on a first request: it takes down the banner of an earlier attempt.
-    m_ui->loginWidget->authFailed(request.getPasswordFailures() != 0);
+    m_ui->loginWidget->authFailed(request.getPasswordFailures() != 0, request.getServerText());
     showLoginPage();
 }
 

@@ -215,7 +215,7 @@ void TrayIcon::vpnPasswordRequest(const PasswordRequestMessage &request)
 {
     qCDebug(lcGui) << "TrayIcon::vpnPasswordRequest - authRetry " << request.getPasswordFailures();
     if (request.getPasswordFailures() != 0) {
-        notifyUserLoginFailed();
+        notifyUserLoginFailed(request.getServerText());
         return;
     }
     Settings settings;
@@ -273,9 +273,10 @@ void TrayIcon::notifyUserForCredentials()
                          QSystemTrayIcon::Information);
 }
 
-void TrayIcon::notifyUserLoginFailed()
+void TrayIcon::notifyUserLoginFailed(const QString &serverText)
 {
-    displayNotifications(tr("Login Failed!"), tr("Wrong username or password."), QSystemTrayIcon::Information);
+    displayNotifications(tr("Login Failed!"), serverText.isEmpty() ? tr("Wrong username or password.") : serverText,
+                         QSystemTrayIcon::Information);
 }
 
 void TrayIcon::onDisconnected()

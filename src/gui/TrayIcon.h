@@ -80,7 +80,8 @@ public slots:
     void displayNotifications(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon,
                               int msecs = NOTIFICATION_MS);
     void notifyUserForCredentials();
-    void notifyUserLoginFailed();
+    // The server's own words when it gave a reason for the refusal.
+    void notifyUserLoginFailed(const QString &serverText = QString());
     void onDisconnected();
     // The entries of the "Server" menu; the model's sites after each of its readings.
     void setServerSites(QList<HalvorixServerSite> serverSites);

@@ -123,6 +123,8 @@ public:
     // Freezes an OpenVPN server (SIGSTOP), as a server that stops answering
     // with its connections open, or lets it go on (SIGCONT).
     bool freezeServer(bool udp, bool frozen);
+    // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
+    QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.
     bool restartServer(bool udp, const QStringList &extraArguments = QStringList());
 

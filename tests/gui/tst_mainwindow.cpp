@@ -119,7 +119,9 @@ struct WindowWorld : MainWindowServices
             state.updateState(argument, QString(), QStringLiteral("10.8.0.6"), QStringLiteral("198.51.100.1"));
             w.onUpdateState(state);
         } else if (step.startsWith("password ")) {
-            w.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.toInt()));
+            // "password FAILURES[ | THE SERVER'S WORDS]"
+            w.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.section(" | ", 0, 0).toInt(),
+                                                        argument.section(" | ", 1)));
         } else if (step == "terminated") {
             w.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         } else if (step.startsWith("map pick ")) {
@@ -389,22 +391,34 @@ private slots:
     {
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<bool>("banner");
-        QTest::newRow("first request") << QStringList {"password 0"} << false;
-        QTest::newRow("retry") << QStringList {"password 1"} << true;
-        QTest::newRow("a new attempt after a failure") << QStringList {"password 2", "password 0"} << false;
+        QTest::addColumn<QString>("text");
+        const QString wrongCredentials = "Login failed! Wrong username or password.";
+        const QString reason = "too many login attempts from your address";
+        QTest::newRow("first request") << QStringList {"password 0"} << false << wrongCredentials;
+        QTest::newRow("retry") << QStringList {"password 1"} << true << wrongCredentials;
+        QTest::newRow("a new attempt after a failure")
+            << QStringList {"password 2", "password 0"} << false << wrongCredentials;
+        // The server's words, never the page's guess of them.
+        QTest::newRow("retry with the server's reason") << QStringList {"password 1 | " + reason} << true << reason;
+        QTest::newRow("a plain refusal after a reason")
+            << QStringList {"password 1 | " + reason, "password 2"} << true << wrongCredentials;
     }
 
     void loginBanner()
     {
         QFETCH(QStringList, requests);
         QFETCH(bool, banner);
+        QFETCH(QString, text);
         WindowWorld world;
         world.make();
         world.deliver("progress initial");
         for (const QString &request : requests)
             world.deliver(request);
         QCOMPARE(world.page(), QStringLiteral("login"));
-        QCOMPARE(!child<QLabel>(*world.window, "authFailed").isHidden(), banner);
+        const QLabel &shown = child<QLabel>(*world.window, "authFailed");
+        QCOMPARE(!shown.isHidden(), banner);
+        QCOMPARE(shown.text(), text);
+        QCOMPARE(shown.textFormat(), Qt::PlainText);
     }
 
     // An empty site (a click on a map without sites) neither stores "-" nor

@@ -31,6 +31,9 @@ Q_DECLARE_METATYPE(VpnFrontend *)
 namespace {
 
 const QString DEDICATED = QStringLiteral("ZAF-255.255.255.254");
+// A server's own words for refusing a login, as long as such a sentence gets.
+const QString SERVER_REASON = QStringLiteral(
+    "too many login attempts from your address: wait 15 minutes, or reset your password on the account page");
 
 HalvorixServerSite siteOf(const QString &id)
 {
@@ -165,6 +168,8 @@ private slots:
 
         window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         shoot(window, QStringLiteral("login"));
+        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
+        shoot(window, QStringLiteral("login-server-reason"));
 
         window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         window.onUpdateAvailable(QStringLiteral("2.0.0"), QUrl(QStringLiteral("https://www.orvalvpn.example/get")),
@@ -250,6 +255,8 @@ private slots:
         }
         window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         check("login");
+        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
+        check("login with the server's words");
         window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         check("terminated");
         window.onVpnStartupProgress(P(parameters(), P::INIT_CONNECTION, P::INITIAL));

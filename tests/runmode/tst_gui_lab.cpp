@@ -341,6 +341,14 @@ private slots:
             << "TCP"
             << "Could not connect: the server refused the connection: Data channel cipher negotiation failed (no "
                "shared cipher).";
+        QTest::newRow("expired certificate") << "expired"
+                                             << "UDP"
+                                             << "Could not connect: the server's certificate has expired.";
+        // Words about the login do not make it the user's to answer.
+        QTest::newRow("refused with the server's reason")
+            << "refusal"
+            << "TCP"
+            << "Could not connect: the server refused the connection: too many login attempts from your address.";
     }
     // A first connection the server cannot accept ends within 65 s with an
     // error box that names the cause (and offers the log); the user is not
@@ -358,6 +366,12 @@ private slots:
             serverOptions =
                 QStringList {"--ca",  otherPki.filePath("ca.crt"),    "--cert", otherPki.filePath("server.crt"),
                              "--key", otherPki.filePath("server.key")};
+        } else if (failure == "expired") {
+            QVERIFY(Lab::makeServerCertificate(m_lab->pkiDirectory(), otherPki.path(), -1));
+            serverOptions =
+                QStringList {"--cert", otherPki.filePath("server.crt"), "--key", otherPki.filePath("server.key")};
+        } else if (failure == "refusal") {
+            serverOptions = Lab::refusingLogins(otherPki.path(), "too many login attempts from your address");
         } else if (failure == "cipher") {
             serverOptions = QStringList {"--data-ciphers", "AES-192-GCM"};
         } else {

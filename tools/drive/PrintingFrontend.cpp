@@ -50,7 +50,9 @@ void PrintingFrontend::onEventClosed(quint64)
 
 void PrintingFrontend::vpnPasswordRequest(const PasswordRequestMessage &request)
 {
-    m_log.print(QStringLiteral("password %1").arg(request.getPasswordFailures()));
+    const QString serverText = request.getServerText();
+    m_log.print(QStringLiteral("password %1").arg(request.getPasswordFailures())
+                + (serverText.isEmpty() ? QString() : QStringLiteral(" | ") + serverText));
 }
 
 void PrintingFrontend::onUpdateByteCount(ByteCount byteCount)

@@ -3,7 +3,6 @@
 #include "backend/BackendLogging.h"
 #include "catalogue/ConnectionParameters.h"
 #include "core/ErrorMessage.h"
-#include "core/VpnFrontend.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/OpenVpnFailureLog.h"
@@ -15,7 +14,7 @@ FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, VpnFront
                                          AbstractManagementSocket &socket,
                                          QSharedPointer<ConnectionParameters> parameters, Clock clock)
     : m_stateTracker(stateTracker)
-    , m_frontend(frontend)
+    , m_notice(frontend)
     , m_socket(socket)
     , m_parameters(std::move(parameters))
     , m_clock(std::move(clock))
@@ -56,11 +55,9 @@ void FailureCauseHandler::onOpenVpnTerminated()
     m_deadline.stop();
     if (m_stoppedFor.isNull())
         return;
-    const ErrorMessage notice = ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
-                                                                      m_parameters->getConnectionInfo());
+    m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
+                                                        m_parameters->getConnectionInfo()));
     m_stoppedFor = ConnectionFailure();
-    // After every handler has put the system back; the notice may be modal.
-    QTimer::singleShot(0, this, [this, notice] { m_frontend.onReceiveFatalErrorMessage(notice); });
 }
 
 void FailureCauseHandler::onState(const OpenVpnGenericState &state)

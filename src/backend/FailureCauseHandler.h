@@ -1,4 +1,5 @@
 #pragma once
+#include "backend/FatalNotice.h"
 #include "backend/FirstConnectionGuard.h"
 #include "core/ConnectionFailure.h"
 #include "core/NullHandler.h"
@@ -60,7 +61,7 @@ private:
     void armTimer();
 
     VpnStateTracker &m_stateTracker;
-    VpnFrontend &m_frontend;
+    FatalNotice m_notice;
     AbstractManagementSocket &m_socket;
     QSharedPointer<ConnectionParameters> m_parameters;
     Clock m_clock;

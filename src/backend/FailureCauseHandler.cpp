@@ -1,6 +1,7 @@
 #include "backend/FailureCauseHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "backend/ConnectionWait.h"
 #include "catalogue/ConnectionParameters.h"
 #include "core/ErrorMessage.h"
 #include "core/VpnStateTracker.h"
@@ -36,6 +37,7 @@ void FailureCauseHandler::onOpenVpnStarted(QProcess &)
     m_guard.start(m_clock());
     m_pending = ConnectionFailure();
     m_published = ConnectionFailure();
+    m_waitingFor.clear();
     m_stoppedFor = ConnectionFailure();
     m_where.clear();
     m_serverAnswered = false;
@@ -64,6 +66,7 @@ void FailureCauseHandler::onState(const OpenVpnGenericState &state)
 {
     m_guard.resume(m_clock());
     dispatch(state);
+    publishWait(state);
     checkTime();
 }
 
@@ -138,6 +141,15 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
         return;
     m_published = failure;
     m_stateTracker.updateFailure(failure);
+}
+
+void FailureCauseHandler::publishWait(const OpenVpnGenericState &state)
+{
+    const QString waitingFor = ConnectionWait::describe(state.state, m_where);
+    if (waitingFor == m_waitingFor)
+        return;
+    m_waitingFor = waitingFor;
+    m_stateTracker.updateWaitingFor(waitingFor);
 }
 
 void FailureCauseHandler::giveUp(const ConnectionFailure &failure)

@@ -19,6 +19,7 @@ LegacySignalsHandler::LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction 
                                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                            QSharedPointer<ConnectionParameters> connectionParameters)
     : m_frontend(frontend)
+    , m_fatalNotice(frontend)
     , m_os(os)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
@@ -57,8 +58,8 @@ void LegacySignalsHandler::onFatal(const QString &message)
         return;
     }
     resetNetwork();
-    m_frontend.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(
-        m_connectionParameters, message, m_connectionParameters->getConnectionInfo()));
+    m_fatalNotice.post(ErrorMessage::GetVpnFatalErrorMessage(m_connectionParameters, message,
+                                                             m_connectionParameters->getConnectionInfo()));
 }
 
 void LegacySignalsHandler::onState(const OpenVpnGenericState &state)

@@ -92,8 +92,7 @@ void OrvalVPNStatusWidget::onUpdateState(const VpnConnectionState &connectionSta
                    << connectionState.getLocalIp() << " , " << connectionState.getRemoteIp();
     onUpdateState(connectionState.getState(), connectionState.getCause(), connectionState.getLocalIp(),
                   connectionState.getRemoteIp());
-    const ConnectionFailure failure = connectionState.getFailure();
-    showFailure(failure.isNull() || connectionState.getState() == CONNECTED ? QString() : failure.retryText());
+    showFailure(connectionState.attemptLine());
     qCDebug(lcGui) << "TlsCipher changed - "
                    << "isPfs=" << (connectionState.getIsPfs() ? "true" : "false") << " , "
                    << connectionState.getTlsVersion() << " , " << connectionState.getCipherInfo();

@@ -151,8 +151,7 @@ void TrayIcon::onVpnStartupResult(const VpnStartupResult &result)
 void TrayIcon::onUpdateState(const VpnConnectionState &state)
 {
     qCDebug(lcGui) << "TrayIcon::onUpdateState";
-    const ConnectionFailure failure = state.getFailure();
-    m_failureText = failure.isNull() || state.getState() == CONNECTED_STATE ? QString() : failure.retryText();
+    m_failureText = state.attemptLine();
     if (state.isFailureChange()) {
         // A tray attached meanwhile hears of the state with its cause.
         m_stateText = state.getState();

@@ -551,6 +551,10 @@ void OpenConnectManagementSocket::processError(QProcess::ProcessError error)
 void OpenConnectManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     qCDebug(lcEngine).noquote() << QStringLiteral("processFinished %1, %2").arg(exitCode).arg(enumName(exitStatus));
+    // An engine that ends at once (a server that refused it) may have
+    // connected before its end is heard of, its last words in the channel.
+    m_cmdFdGate->judgeArrived();
+    m_cmdFdWriteGate->judgeArrived();
     // No connection comes from an engine that ended.
     m_cmdFdGate->close();
     m_cmdFdWriteGate->close();

@@ -5,6 +5,7 @@
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
 
+#include <QHostAddress>
 #include <QtTest>
 
 #include <csignal>
@@ -151,6 +152,67 @@ private slots:
         QVERIFY2(connected.first().section(' ', 2, 2).startsWith("198.18.0."), qPrintable(connected.first()));
         QVERIFY(ping("198.18.0.1"));
         QVERIFY(quit());
+        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
+                 qPrintable(m_lab->events().join('\n')));
+    }
+
+    void connectsToAnIpv6ServerBeyondTheLink_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        // The OpenVPN server that listens on IPv6 instead ("udp", "tcp"); none for ocserv, which listens on both.
+        QTest::addColumn<QString>("openVpnServer");
+        QTest::addColumn<bool>("throughLinkLocalRouter");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::newRow("OpenVPN UDP, through the link's router")
+            << QStringList {"--protocol", "udp"} << "udp" << true << Lab::tunnelAddress(m_lab->server(true));
+        QTest::newRow("OpenVPN TCP, through a global router")
+            << QStringList {"--protocol", "tcp"} << "tcp" << false << Lab::tunnelAddress(m_lab->server(false));
+        QTest::newRow("OpenConnect, through the link's router")
+            << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << QString() << true << "198.18.0.1";
+    }
+    // The site's server answers over IPv6 only, beyond the client's network.
+    // The IPv6 leak protection makes the rest of IPv6 unreachable, but not
+    // the server: it is reached through the router as before, the tunnel
+    // carries traffic, and the end of the connection takes its route away.
+    void connectsToAnIpv6ServerBeyondTheLink()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, openVpnServer);
+        QFETCH(bool, throughLinkLocalRouter);
+        QFETCH(QString, tunnelServer);
+        const auto removeIpv6 = qScopeGuard([] { ConnectionLab::removeIpv6(); });
+        QVERIFY(ConnectionLab::addIpv6(throughLinkLocalRouter));
+        const QString server = ConnectionLab::ipv6VpnAddress();
+        if (!openVpnServer.isEmpty()) {
+            const bool udp = openVpnServer == "udp";
+            QVERIFY(m_lab->restartServer(udp, {"--local", server, "--proto", udp ? "udp6" : "tcp6-server"}));
+        }
+        const auto usualServers = qScopeGuard([this, openVpnServer] {
+            if (!openVpnServer.isEmpty())
+                m_lab->restartServer(openVpnServer == "udp");
+        });
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setPreventIPv6Leak(true);
+            settings.setPinnedIP(ConnectionLab::SITE, QHostAddress(server));
+            settings.setHasPinnedIP(ConnectionLab::SITE, true);
+        }
+        const QString routesBefore = ConnectionLab::routes();
+
+        QVERIFY(connect(transport));
+        const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().section(' ', 3, 3), server);
+        const QString protection = ConnectionLab::blackHoleRoutes().join('\n');
+        QVERIFY2(protection.contains("unreachable ::/1 ") && protection.contains("unreachable 8000::/1 "),
+                 qPrintable(protection));
+        const QString router = throughLinkLocalRouter ? "fe80::1" : "2001:db8:5::1";
+        QVERIFY2(ConnectionLab::routes().contains(server + " via " + router + " dev eth0"),
+                 qPrintable(ConnectionLab::routes()));
+        QVERIFY(ping(tunnelServer));
+
+        QVERIFY(quit());
+        QTRY_COMPARE_WITH_TIMEOUT(ConnectionLab::routes(), routesBefore, 10000);
         QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
                  qPrintable(m_lab->events().join('\n')));
     }

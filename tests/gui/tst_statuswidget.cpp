@@ -457,34 +457,46 @@ private slots:
     {
         QTest::addColumn<QString>("engineState");
         QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("waitingFor");
         QTest::addColumn<QString>("shown");
         QTest::newRow("reconnecting") << "RECONNECTING"
-                                      << "certificate"
+                                      << "certificate" << QString()
                                       << "Reconnecting: the server's certificate is not trusted";
         QTest::newRow("waiting") << "WAIT"
-                                 << "no-answer"
-                                 << "Reconnecting: no answer from the server on UDP 1194";
+                                 << "no-answer" << QString() << "Reconnecting: no answer from the server on UDP 1194";
         QTest::newRow("unknown cause") << "RECONNECTING"
-                                       << "odd-word"
-                                       << "Reconnecting: odd-word";
+                                       << "odd-word" << QString() << "Reconnecting: odd-word";
         QTest::newRow("no cause") << "RECONNECTING"
-                                  << ""
-                                  << "";
+                                  << "" << QString() << "";
         // A report that arrives while connected is not shown as a retry.
         QTest::newRow("connected") << "CONNECTED"
-                                   << "no-answer"
-                                   << "";
+                                   << "no-answer" << QString() << "";
+        // Until a failure is known, what the attempt waits for.
+        QTest::newRow("first answer awaited") << "WAIT"
+                                              << ""
+                                              << "Waiting for the server's first answer on UDP 1194"
+                                              << "Waiting for the server's first answer on UDP 1194";
+        QTest::newRow("a known failure first") << "WAIT"
+                                               << "no-answer"
+                                               << "Waiting for the server's first answer on UDP 1194"
+                                               << "Reconnecting: no answer from the server on UDP 1194";
+        QTest::newRow("connected waits for nothing") << "CONNECTED"
+                                                     << ""
+                                                     << "Setting up the tunnel"
+                                                     << "";
     }
     // The cause stands next to the state, which keeps the engine's word.
     void failure()
     {
         QFETCH(QString, engineState);
         QFETCH(QString, cause);
+        QFETCH(QString, waitingFor);
         QFETCH(QString, shown);
         OrvalVPNStatusWidget page;
         page.show();
         page.initialize(parameters());
         QSharedPointer<VpnConnectionState> connection = state(engineState);
+        connection->updateWaitingFor(waitingFor);
         if (!cause.isEmpty())
             connection->updateFailure(ConnectionFailure(cause, QStringLiteral("UDP 1194")));
         page.onUpdateState(*connection);

@@ -244,6 +244,28 @@ private slots:
                  QString("OrvalVPN - RECONNECTING\nReconnecting: the server stopped answering"));
     }
 
+    // Until a failure is known, the tooltip tells what the first attempt
+    // waits for; a failure takes its place, and CONNECTED ends both.
+    void tooltipTellsWhatTheAttemptWaitsFor()
+    {
+        TrayWorld world;
+        VpnConnectionState connection(parametersFor(LOS_ANGELES_ASIA));
+        connection.updateWaitingFor("Waiting for the server's first answer on TCP 443");
+        connection.updateState("WAIT", QString(), QString(), QString());
+        world.tray.onUpdateState(connection);
+        QCOMPARE(world.tray.icon().toolTip(),
+                 QString("OrvalVPN - WAIT\nWaiting for the server's first answer on TCP 443"));
+        connection.updateFailure(ConnectionFailure("no-answer", "TCP 443"));
+        world.tray.onUpdateState(connection);
+        QCOMPARE(world.tray.icon().toolTip(),
+                 QString("OrvalVPN - WAIT\nReconnecting: no answer from the server on TCP 443"));
+        connection.updateState("CONNECTED", "SUCCESS", "10.8.0.6", "198.51.100.1");
+        world.tray.onUpdateState(connection);
+        QVERIFY2(!world.tray.icon().toolTip().contains("Waiting")
+                     && !world.tray.icon().toolTip().contains("Reconnecting"),
+                 qPrintable(world.tray.icon().toolTip()));
+    }
+
     void disconnectedTooltip()
     {
         TrayWorld world;

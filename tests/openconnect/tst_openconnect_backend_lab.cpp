@@ -11,7 +11,9 @@
 #include "system/MacOSXAbstractionImpl.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace OpenConnectLab;
@@ -24,6 +26,29 @@ QString tunnelDevices()
 {
     return run("ip", {"-o", "link", "show", "type", "tun"}).trimmed();
 }
+
+// What a connection changes on the system: routes of both families (the
+// black holes among them) and the name servers.
+QString systemState()
+{
+    QFile resolvConf("/etc/resolv.conf");
+    resolvConf.open(QIODevice::ReadOnly);
+    return run("ip", {"-4", "route"}) + run("ip", {"-6", "route"}) + QString::fromUtf8(resolvConf.readAll());
+}
+
+// Reads the system back when a notice of a failed connection arrives: the
+// window holds the user in a box with it from then until OK.
+class NoticeReadingFrontend : public RecordingFrontend
+{
+public:
+    QStringList systemAtNotice;
+
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
+    {
+        RecordingFrontend::onReceiveFatalErrorMessage(message);
+        systemAtNotice << systemState();
+    }
+};
 
 } // namespace
 
@@ -144,6 +169,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frontend.connected, 1, 60000);
         world.backend.stopVPN();
         QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 2, 30000);
+    }
+
+    // The server refuses the connection: its notice reaches the user interface
+    // once the connection's black holes, routes and name servers are gone.
+    void refusalIsNamedWithTheSystemRestored()
+    {
+        // Nobody listens at that port of the server.
+        QVERIFY(writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4444}})"));
+        const auto usualPort =
+            qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
+        const QString before = systemState();
+        BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
+        NoticeReadingFrontend &frontend = world.frontend;
+
+        world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, PASSWORD);
+        QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
+        QTRY_COMPARE_WITH_TIMEOUT(frontend.systemAtNotice.size(), 1, 60000);
+        QCOMPARE(frontend.errors,
+                 QStringList {"fatal Could not connect: the server refused the connection on TCP 4444."});
+        QCOMPARE(frontend.systemAtNotice.first(), before);
+        QCOMPARE(frontend.terminations.size(), 1);
+        QCOMPARE(m_boxes->shown.size(), 0);
     }
 
 private:

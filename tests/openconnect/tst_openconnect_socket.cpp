@@ -213,6 +213,29 @@ private slots:
                  QStringList({"fatal Could not connect: no answer from the server on TCP 4443."}));
     }
 
+    // An engine the server refuses ends at once: the client may hear of its
+    // end before it has taken the engine's connections, which hold why.
+    void lastWordsOfAnEngineThatEndedAtOnceAreHeard()
+    {
+        startRun();
+        EngineSide engine;
+        QVERIFY(engine.connectTo(*m_socket, runSecret()));
+        engine.progress("Failed to connect to 198.51.100.1:4444: Connection refused");
+        engine.progress("Failed to open HTTPS connection to 198.51.100.1");
+        QVERIFY(engine.cmdFd.waitForBytesWritten(5000) || engine.cmdFd.bytesToWrite() == 0);
+        engine.cmdFd.disconnectFromHost();
+        engine.cmdFdWrite.disconnectFromHost();
+        // Its end comes first, before the event loop has seen its connections.
+        m_socket->processFinished(1, QProcess::NormalExit);
+        endEngine(1);
+        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        QCOMPARE(m_handler.startingWith("failure"), QStringList({"failure refused TCP 4444"}));
+        QCOMPARE(m_handler.startingWith("fatal"),
+                 QStringList({"fatal Could not connect: the server refused the connection on TCP 4444."}));
+        QVERIFY(m_handler.events.indexOf("fatal Could not connect: the server refused the connection on TCP 4444.")
+                < m_handler.events.indexOf("terminated"));
+    }
+
     void secondRequestFailsTheLoginAfterTheEngineWasStopped()
     {
         EngineSide engine;

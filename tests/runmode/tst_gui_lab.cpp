@@ -404,6 +404,26 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // The server takes the connection but never answers (frozen, its
+    // connections open): while the first attempt waits, the status page says
+    // what for, next to the engine's state word.
+    void firstAttemptShowsWhatItWaitsFor()
+    {
+        QVERIFY(startGui());
+        QVERIFY(m_lab->freezeServer(false, true));
+        const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
+        const SystemSnapshot before;
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/status"), QString("WAIT"), 30000);
+        QCOMPARE(read("statusWidget/failure"), QString("Waiting for the server's first answer on TCP 443"));
+        shoot("status-page-waiting");
+        m_lab->send("click statusWidget/disconnect");
+        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        expectRestored(before);
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // A connection that worked keeps trying through an outage longer than a
     // first connection is given (the server stops answering, its connection
     // open), shows why on the status page, and comes back by itself when the

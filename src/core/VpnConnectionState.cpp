@@ -55,6 +55,7 @@ void VpnConnectionState::updatedDetectedPublicIp(PublicIpDetectionState detectio
     this->m_detectionState = detectionState;
     m_detectedPublicIp = address;
     m_detectionCycle = cycle;
+    m_changeKind = PUBLIC_IP_CHANGE;
 }
 
 void VpnConnectionState::clearDetectedPublicIp()
@@ -93,6 +94,11 @@ bool VpnConnectionState::isTlsCipherChange() const
 bool VpnConnectionState::isFailureChange() const
 {
     return m_changeKind == FAILURE_CHANGE;
+}
+
+bool VpnConnectionState::isPublicIpChange() const
+{
+    return m_changeKind == PUBLIC_IP_CHANGE;
 }
 
 QHostAddress VpnConnectionState::getDetectedPublicIpAddress() const

@@ -22,6 +22,7 @@ public:
                                const QDateTime &connectedAt);
     // Why the current attempt failed; a CONNECTED state clears it.
     void updateFailure(const ConnectionFailure &failure);
+    // A report of its own: the connection's state stays as it was.
     void updatedDetectedPublicIp(PublicIpDetectionState detectionState, const QHostAddress &address, int cycle);
     void clearDetectedPublicIp();
     // Resets everything of the previous attempt but the connection counters.
@@ -30,6 +31,7 @@ public:
     bool isStateChanged() const;
     bool isTlsCipherChange() const;
     bool isFailureChange() const;
+    bool isPublicIpChange() const;
     QHostAddress getDetectedPublicIpAddress() const;
     bool isPublicIpVerified() const;
 
@@ -49,7 +51,13 @@ public:
     int getDetectionCycle() const;
 
 private:
-    enum ChangeKind : qint32 { NO_CHANGE = 0, STATE_CHANGE = 1, TLS_CIPHER_CHANGE = 2, FAILURE_CHANGE = 3 };
+    enum ChangeKind : qint32 {
+        NO_CHANGE = 0,
+        STATE_CHANGE = 1,
+        TLS_CIPHER_CHANGE = 2,
+        FAILURE_CHANGE = 3,
+        PUBLIC_IP_CHANGE = 4
+    };
 
     QString m_state;
     QString m_cause;

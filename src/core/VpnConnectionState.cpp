@@ -62,6 +62,7 @@ void VpnConnectionState::updatedDetectedPublicIp(PublicIpDetectionState detectio
     this->m_detectionState = detectionState;
     m_detectedPublicIp = address;
     m_detectionCycle = cycle;
+    m_changeKind = PUBLIC_IP_CHANGE;
 }
 
 void VpnConnectionState::clearDetectedPublicIp()
@@ -101,6 +102,11 @@ bool VpnConnectionState::isTlsCipherChange() const
 bool VpnConnectionState::isFailureChange() const
 {
     return m_changeKind == FAILURE_CHANGE;
+}
+
+bool VpnConnectionState::isPublicIpChange() const
+{
+    return m_changeKind == PUBLIC_IP_CHANGE;
 }
 
 QHostAddress VpnConnectionState::getDetectedPublicIpAddress() const

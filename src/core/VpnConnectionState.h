@@ -25,6 +25,7 @@ public:
     // What the current attempt waits for, in a sentence for the user; a
     // CONNECTED state clears it. It reaches the frontends with the next state.
     void updateWaitingFor(const QString &waitingFor);
+    // A report of its own: the connection's state stays as it was.
     void updatedDetectedPublicIp(PublicIpDetectionState detectionState, const QHostAddress &address, int cycle);
     void clearDetectedPublicIp();
     // Resets everything of the previous attempt but the connection counters.
@@ -33,6 +34,7 @@ public:
     bool isStateChanged() const;
     bool isTlsCipherChange() const;
     bool isFailureChange() const;
+    bool isPublicIpChange() const;
     QHostAddress getDetectedPublicIpAddress() const;
     bool isPublicIpVerified() const;
 
@@ -57,7 +59,13 @@ public:
 private:
     bool isConnected() const;
 
-    enum ChangeKind : qint32 { NO_CHANGE = 0, STATE_CHANGE = 1, TLS_CIPHER_CHANGE = 2, FAILURE_CHANGE = 3 };
+    enum ChangeKind : qint32 {
+        NO_CHANGE = 0,
+        STATE_CHANGE = 1,
+        TLS_CIPHER_CHANGE = 2,
+        FAILURE_CHANGE = 3,
+        PUBLIC_IP_CHANGE = 4
+    };
 
     QString m_state;
     QString m_cause;

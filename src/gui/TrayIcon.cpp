@@ -466,6 +466,8 @@ void TrayIcon::stopAndWait()
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
+    // The connection gets all of the wait: a coarse timer may end it 5 % early.
+    bound.setTimerType(Qt::PreciseTimer);
     connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_stopWait = &loop;
     endRunOrStart();

@@ -122,9 +122,15 @@ class TestGuiLab : public QObject
         return ConnectionLab::run("ping", {"-c", "1", "-W", "5", address}) == 0;
     }
 
-    // After a clean-up run only the host route that kept the server reachable
-    // outside the tunnel may stay (nothing records it; the next connection
-    // takes it over).
+    // The host route that kept the server reachable outside the tunnel, which
+    // a clean-up run leaves (nothing records it; the next connection takes it
+    // over), with its destination.
+    static QRegularExpression leftHostRoute()
+    {
+        return QRegularExpression("^([0-9.]+) via \\S+ dev eth0 \\n", QRegularExpression::MultilineOption);
+    }
+
+    // After a clean-up run only the left host route may stay.
     void expectRestored(const SystemSnapshot &before, bool afterCleanUp = false)
     {
         QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openvpn"), QList<qint64>(), 15000);
@@ -133,7 +139,7 @@ class TestGuiLab : public QObject
         const auto routes = [afterCleanUp] {
             QString table = ConnectionLab::routes();
             if (afterCleanUp)
-                table.remove(QRegularExpression("^[0-9.]+ via \\S+ dev eth0 \\n", QRegularExpression::MultilineOption));
+                table.remove(leftHostRoute());
             return table;
         };
         QTRY_COMPARE_WITH_TIMEOUT(routes(), before.routes, 10000);
@@ -157,6 +163,11 @@ private slots:
 
     void init()
     {
+        // Each case starts from the lab's own routes, whichever case's
+        // clean-up run came before it.
+        auto left = leftHostRoute().globalMatch(ConnectionLab::routes());
+        while (left.hasNext())
+            QCOMPARE(ConnectionLab::run("ip", {"route", "del", left.next().captured(1)}), 0);
         m_lab->resetHome();
         Settings settings(m_lab->settingsFile());
         settings.setLogHandlerOption(LogHandlerOption::StdErrHandler());

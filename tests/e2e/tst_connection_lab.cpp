@@ -162,13 +162,10 @@ private slots:
         // The OpenVPN server that listens on IPv6 instead ("udp", "tcp"); none for ocserv, which listens on both.
         QTest::addColumn<QString>("openVpnServer");
         QTest::addColumn<bool>("throughLinkLocalRouter");
-        QTest::addColumn<QString>("tunnelServer");
-        QTest::newRow("OpenVPN UDP, through the link's router")
-            << QStringList {"--protocol", "udp"} << "udp" << true << Lab::tunnelAddress(m_lab->server(true));
-        QTest::newRow("OpenVPN TCP, through a global router")
-            << QStringList {"--protocol", "tcp"} << "tcp" << false << Lab::tunnelAddress(m_lab->server(false));
+        QTest::newRow("OpenVPN UDP, through the link's router") << QStringList {"--protocol", "udp"} << "udp" << true;
+        QTest::newRow("OpenVPN TCP, through a global router") << QStringList {"--protocol", "tcp"} << "tcp" << false;
         QTest::newRow("OpenConnect, through the link's router")
-            << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << QString() << true << "198.18.0.1";
+            << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << QString() << true;
     }
     // The site's server answers over IPv6 only, beyond the client's network.
     // The IPv6 leak protection makes the rest of IPv6 unreachable, but not
@@ -179,7 +176,10 @@ private slots:
         QFETCH(QStringList, transport);
         QFETCH(QString, openVpnServer);
         QFETCH(bool, throughLinkLocalRouter);
-        QFETCH(QString, tunnelServer);
+        // Data rows are listed before the lab exists: its servers are asked here.
+        const QString tunnelServer = openVpnServer.isEmpty()
+                                         ? QStringLiteral("198.18.0.1")
+                                         : Lab::tunnelAddress(m_lab->server(openVpnServer == QLatin1String("udp")));
         const auto removeIpv6 = qScopeGuard([] { ConnectionLab::removeIpv6(); });
         QVERIFY(ConnectionLab::addIpv6(throughLinkLocalRouter));
         const QString server = ConnectionLab::ipv6VpnAddress();

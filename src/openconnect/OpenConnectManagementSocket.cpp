@@ -35,6 +35,7 @@ const QString OpenConnectManagementSocket::LOGIN_FAILED_MESSAGE =
 namespace {
 
 const QByteArray PROGRESS = QByteArrayLiteral(">VPNINFO_PROGRESS");
+const QByteArray TRUST_REQUEST = QByteArrayLiteral(">REQUEST_TO_TRUST_CERTIFICATE");
 
 template<typename Enum>
 QString enumName(Enum value)
@@ -331,14 +332,26 @@ void OpenConnectManagementSocket::handleMessageFromOpenConnectCmdFdSocket(const 
 {
     if (line.startsWith(">REQUEST_USERNAME") || line.startsWith(">REQUEST_PASSWORD"))
         handleCredentialsRequest(line);
-    else if (line.startsWith(">REQUEST_TO_TRUST_CERTIFICATE"))
-        sendCommandToCmdFdSocket(QStringLiteral("yes\n"));
+    else if (line.startsWith(TRUST_REQUEST))
+        refuseCertificate(QString::fromUtf8(line.mid(TRUST_REQUEST.size() + 1)).trimmed());
     else if (line.startsWith(">VPNC_SCRIPT_START"))
         runVpncScript();
     else if (line.startsWith(PROGRESS))
         handleProgress(OpenConnectProgress::progressText(line));
     else
         qCDebug(lcEngine) << "unhandled message: " << line;
+}
+
+void OpenConnectManagementSocket::refuseCertificate(const QString &reason)
+{
+    // The engine asks only about a certificate it could not verify against
+    // the system's roots and the server's address: whoever shows it may sit
+    // between the user and the server. It gets neither the login nor the
+    // traffic, and the engine does not try it again.
+    qCWarning(lcEngine).noquote() << "Refusing the server's certificate:" << reason;
+    sendCommandToCmdFdSocket(QStringLiteral("no\n"));
+    reportFailure(OpenConnectProgress::certificateFailureOf(reason));
+    sendSigTerm();
 }
 
 void OpenConnectManagementSocket::runVpncScript()
@@ -581,8 +594,10 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     m_statusTimer.stop();
     m_connectedStateTimer.stop();
     m_killTimer.stop();
-    if (!m_lastError.isEmpty())
-        m_handler.onFatal(m_failure.isNull() ? m_lastError : m_failure.stopMessage());
+    if (!m_failure.isNull())
+        m_handler.onFatal(m_failure.stopMessage());
+    else if (!m_lastError.isEmpty())
+        m_handler.onFatal(m_lastError);
     qCDebug(lcEngine).noquote() << QStringLiteral("Vpn Terminated: exit code: %1 - exit status: %2")
                                        .arg(m_process.exitCode())
                                        .arg(enumName(m_process.exitStatus()));

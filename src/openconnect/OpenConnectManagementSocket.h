@@ -90,6 +90,7 @@ private:
     void sendLine(QTcpSocket *socket, const QString &command, const char *channelName);
     void handleProgress(const QString &text);
     void handleCredentialsRequest(const QByteArray &line);
+    void refuseCertificate(const QString &reason);
     void runVpncScript();
     void reportFailure(const ConnectionFailure &failure);
     void tunnelEstablished(const QString &text);

@@ -305,6 +305,34 @@ private slots:
         QCOMPARE(failure.where(), where);
         QVERIFY(OpenConnectProgress::isErrorText(text.trimmed()));
     }
+
+    void openConnectCertificate_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("expired") << "certificate expired"
+                                 << "certificate-expired";
+        QTest::newRow("expired, the other TLS library's words") << "certificate has expired"
+                                                                << "certificate-expired";
+        QTest::newRow("another authority") << "signer not found"
+                                           << "certificate";
+        QTest::newRow("another server's name") << "certificate does not match hostname"
+                                               << "certificate";
+        QTest::newRow("not yet valid") << "certificate not yet activated"
+                                       << "certificate";
+        QTest::newRow("revoked") << "certificate revoked"
+                                 << "certificate";
+        QTest::newRow("no reason") << ""
+                                   << "certificate";
+    }
+    void openConnectCertificate()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, cause);
+        const ConnectionFailure failure = OpenConnectProgress::certificateFailureOf(reason);
+        QCOMPARE(failure.cause(), cause);
+        QCOMPARE(failure.where(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnectionFailure)

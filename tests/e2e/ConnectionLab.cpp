@@ -265,7 +265,14 @@ bool ConnectionLab::startServers()
         qWarning("ConnectionLab: stunnel or ss-server did not come up");
         return false;
     }
-    return startProxies() && Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT);
+    // ocserv shows a certificate of the authority the client's system trusts,
+    // naming the server by its name and by each of its addresses.
+    const QString ocservPki = path("ocserv-pki");
+    return startProxies() && QDir().mkpath(ocservPki)
+           && Lab::makeServerCertificate(Lab::trustedPki(), ocservPki, 2,
+                                         {QStringLiteral("DNS:") + VPN_HOST, QStringLiteral("IP:") + VPN_ADDRESS,
+                                          QStringLiteral("IP:") + IPV6_VPN_ADDRESS})
+           && Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), ocservPki);
 }
 
 // The name server each OpenVPN server pushes is its own tunnel address, as a

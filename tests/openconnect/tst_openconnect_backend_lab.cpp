@@ -22,6 +22,11 @@ namespace {
 
 using World = OpenConnectBackendWorld<MacOSXAbstractionImpl>;
 
+// An impostor's OpenConnect server beside the lab's, logging every login it
+// is asked for.
+const quint16 IMPOSTOR_PORT = 4445;
+const QString IMPOSTOR = QStringLiteral("impostor-ocserv");
+
 QString tunnelDevices()
 {
     return run("ip", {"-o", "link", "show", "type", "tun"}).trimmed();
@@ -193,7 +198,77 @@ private slots:
         QCOMPARE(m_boxes->shown.size(), 0);
     }
 
+    void untrustedCertificateIsRefusedBeforeTheLogin_data()
+    {
+        QTest::addColumn<bool>("fromTheTrustedAuthority");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("notice");
+        const QString address = QStringLiteral("IP:") + Lab::serverAddress();
+        const QString notTrusted = QStringLiteral("Could not connect: the server's certificate is not trusted.");
+        QTest::newRow("another authority") << false << 2 << QStringList {address} << "certificate" << notTrusted;
+        QTest::newRow("another server's name")
+            << true << 2 << QStringList {QStringLiteral("DNS:vpn.elsewhere.example")} << "certificate" << notTrusted;
+        QTest::newRow("expired") << true << -1 << QStringList {address} << "certificate-expired"
+                                 << QStringLiteral("Could not connect: the server's certificate has expired.");
+    }
+    // Someone between the user and the server answers in its place, with a
+    // certificate the engine cannot verify, and would take the login on to
+    // the real server: the client refuses the certificate, so that server
+    // hears no login, and the notice names why once the system is put back.
+    // Nobody tries that server again.
+    void untrustedCertificateIsRefusedBeforeTheLogin()
+    {
+        QFETCH(bool, fromTheTrustedAuthority);
+        QFETCH(int, days);
+        QFETCH(QStringList, names);
+        QFETCH(QString, cause);
+        QFETCH(QString, notice);
+        QTemporaryDir pki;
+        const QString authority = fromTheTrustedAuthority ? Lab::trustedPki() : pki.filePath("another-ca");
+        QVERIFY(fromTheTrustedAuthority || Lab::makePki(authority));
+        QVERIFY(Lab::makeServerCertificate(authority, pki.path(), days, names));
+        QProcess impostor;
+        const auto stopImpostor = qScopeGuard([&] { Lab::stop(impostor); });
+        QVERIFY2(Lab::startOcserv(impostor, USER, PASSWORD, IMPOSTOR_PORT, IMPOSTOR, pki.path()),
+                 "the impostor's ocserv did not start");
+        QVERIFY(writeFile(m_config.filePath("openconnect.json"),
+                          QStringLiteral(R"({"default": {"port": %1}})").arg(IMPOSTOR_PORT).toUtf8()));
+        const auto usualPort =
+            qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
+        const QString before = systemState();
+        BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
+        NoticeReadingFrontend &frontend = world.frontend;
+
+        world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, PASSWORD);
+        QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
+        QTRY_VERIFY_WITH_TIMEOUT(!frontend.systemAtNotice.isEmpty() || frontend.reached("CONNECTED"), 60000);
+        const QByteArray heard = impostorLog();
+        QVERIFY2(!heard.contains("authenticate user") && !heard.contains(USER.toUtf8()), heard.constData());
+        QVERIFY(!frontend.reached("CONNECTED"));
+        QCOMPARE(frontend.errors, QStringList {"fatal " + notice});
+        QCOMPARE(frontend.systemAtNotice.first(), before);
+        QCOMPARE(frontend.passwordRequests, 0);
+        QCOMPARE(m_boxes->shown.size(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 1, 30000);
+        QTest::qWait(2000);
+        QCOMPARE(frontend.terminations.size(), 1);
+        QCOMPARE(frontend.errors.size(), 1);
+        // One engine, asked once: one connection to that server.
+        QCOMPARE(world.extra->count("started"), 1);
+        QCOMPARE(world.extra->startingWith("failure"), QStringList {"failure " + cause + ' '});
+        QCOMPARE(systemState(), before);
+    }
+
 private:
+    static QByteArray impostorLog()
+    {
+        QFile file(Lab::ocservLog(IMPOSTOR));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     static bool isSubsequence(const QStringList &all, const QStringList &wanted)
     {
         int next = 0;

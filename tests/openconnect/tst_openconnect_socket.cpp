@@ -126,9 +126,8 @@ private slots:
         QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
         QCOMPARE(CredentialsStore::getUsername(), QStringLiteral("us\ter "));
 
+        // A certificate the engine verified: it asks nothing.
         engine.progress("--servercert pin-sha256:abc");
-        engine.send(">REQUEST_TO_TRUST_CERTIFICATE untrusted");
-        QTRY_VERIFY(engine.received.contains("yes\n\n"));
 
         for (const char *variable : {"reason=connect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1",
                                      "INTERNAL_IP4_ADDRESS=198.18.0.2", "INTERNAL_IP4_NETMASK=255.255.255.255"})
@@ -234,6 +233,51 @@ private slots:
                  QStringList({"fatal Could not connect: the server refused the connection on TCP 4444."}));
         QVERIFY(m_handler.events.indexOf("fatal Could not connect: the server refused the connection on TCP 4444.")
                 < m_handler.events.indexOf("terminated"));
+    }
+
+    void certificateTheEngineCouldNotVerifyIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<bool>("engineSaysMore");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("notice");
+        const QString notTrusted = QStringLiteral("Could not connect: the server's certificate is not trusted.");
+        QTest::newRow("another authority")
+            << QByteArray("signer not found") << true << "failure certificate " << notTrusted;
+        QTest::newRow("another server's name")
+            << QByteArray("certificate does not match hostname") << true << "failure certificate " << notTrusted;
+        QTest::newRow("expired") << QByteArray("certificate expired") << true << "failure certificate-expired "
+                                 << QStringLiteral("Could not connect: the server's certificate has expired.");
+        QTest::newRow("no reason, nothing more said") << QByteArray() << false << "failure certificate " << notTrusted;
+    }
+    // The engine asks only about a certificate it could not verify: the
+    // answer is no, the engine is stopped, and its end names the cause
+    // (whatever summary the engine adds), with the engine's reason in the log.
+    void certificateTheEngineCouldNotVerifyIsRefused()
+    {
+        QFETCH(QByteArray, reason);
+        QFETCH(bool, engineSaysMore);
+        QFETCH(QString, failure);
+        QFETCH(QString, notice);
+        EngineSide engine;
+        startEngine(engine);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing the server's certificate: " + reason));
+        engine.progress("--servercert pin-sha256:abc");
+        engine.send(">REQUEST_TO_TRUST_CERTIFICATE " + reason);
+        QTRY_VERIFY(engine.received.contains("no\n\n"));
+        QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
+        QVERIFY(!engine.received.contains("yes"));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList {failure});
+        if (engineSaysMore) {
+            engine.progress("SSL connection failure: Error in the certificate.");
+            engine.progress("Failed to open HTTPS connection to vpn1.example");
+        }
+        endEngine(1);
+        engine.cmdFd.disconnectFromHost();
+        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList {"fatal " + notice});
+        QVERIFY(m_handler.events.indexOf("fatal " + notice) < m_handler.events.indexOf("terminated"));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList {failure});
     }
 
     void secondRequestFailsTheLoginAfterTheEngineWasStopped()

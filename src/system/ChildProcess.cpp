@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#ifdef __linux__
+#include <sys/syscall.h>
+#else
+#include <sys/event.h>
+#endif
 
 namespace {
 
 // Standard output and error are read in pieces of this size.
 constexpr int ReadSize = 65536;
-// A program whose outputs have ended is waited for with growing pauses up to this one (about 2 ms in all).
-constexpr useconds_t MaxExitingPauseUs = 1280;
 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the
 // client; the write's EPIPE says all there is to know. Blocked in this thread
@@ -71,6 +74,26 @@ bool openPipe(int ends[2])
     closeDescriptor(ends[1]);
     errno = error;
     return false;
+}
+
+// The program's end as a descriptor to poll: a process descriptor on Linux,
+// a kernel queue watching for its exit elsewhere. Closed on exec either way.
+int openEndWatch(pid_t pid)
+{
+#ifdef __linux__
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int queue = ::kqueue();
+    if (queue < 0)
+        return -1;
+    struct kevent change;
+    EV_SET(&change, uintptr_t(pid), EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
+    if (::kevent(queue, &change, 1, nullptr, 0, nullptr) != 0) {
+        ::close(queue);
+        return -1;
+    }
+    return queue;
+#endif
 }
 
 void setNonBlocking(int fd)
@@ -149,14 +172,14 @@ ChildProcess::~ChildProcess()
     closeDescriptor(m_input);
     closeDescriptor(m_output);
     closeDescriptor(m_error);
+    closeDescriptor(m_end);
     if (m_pid > 0 && !m_reaped) {
         kill();
         reap(true);
     }
 }
 
-int ChildProcess::start(const QString &program, const QStringList &arguments, const QByteArray &input,
-                        bool closeInput)
+int ChildProcess::start(const QString &program, const QStringList &arguments, const QByteArray &input, bool closeInput)
 {
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
@@ -195,6 +218,7 @@ int ChildProcess::start(const QString &program, const QStringList &arguments, co
     }
     for (const int fd : {m_input, m_output, m_error})
         setNonBlocking(fd);
+    m_end = openEndWatch(m_pid);
     m_pendingInput = input;
     m_closeInput = closeInput;
     writeInput();
@@ -209,8 +233,7 @@ int ChildProcess::pendingInputFd() const
 void ChildProcess::writeInput()
 {
     while (!m_pendingInput.isEmpty() && m_input >= 0) {
-        const ssize_t written =
-            writeWithoutSigpipe(m_input, m_pendingInput.constData(), size_t(m_pendingInput.size()));
+        const ssize_t written = writeWithoutSigpipe(m_input, m_pendingInput.constData(), size_t(m_pendingInput.size()));
         if (written > 0) {
             m_pendingInput.remove(0, int(written));
             continue;
@@ -276,6 +299,11 @@ QByteArray ChildProcess::readRest(QProcess::ProcessChannel channel)
     return rest;
 }
 
+int ChildProcess::endFd() const
+{
+    return m_end;
+}
+
 bool ChildProcess::reap(bool wait)
 {
     if (m_pid <= 0 || m_reaped)
@@ -286,19 +314,11 @@ bool ChildProcess::reap(bool wait)
     } while (reaped < 0 && errno == EINTR);
     m_lost = reaped < 0;
     m_reaped = reaped == m_pid || m_lost;
-    if (m_reaped)
+    if (m_reaped) {
         closeInput();
-    return m_reaped;
-}
-
-bool ChildProcess::reapExiting()
-{
-    for (useconds_t pauseUs = 20; !reap(false); pauseUs *= 2) {
-        if (pauseUs > MaxExitingPauseUs)
-            return false;
-        ::usleep(pauseUs);
+        closeDescriptor(m_end);
     }
-    return true;
+    return m_reaped;
 }
 
 void ChildProcess::kill()

@@ -40,12 +40,11 @@ public:
     // for a program that has ended, and whatever it started may keep them open.
     QByteArray readRest(QProcess::ProcessChannel channel);
 
+    // A descriptor that polls readable once the program has ended, -1 where
+    // the system offers none: its end is then found by asking again.
+    int endFd() const;
     // True once the program has ended and been reaped; waits for that when `wait`.
     bool reap(bool wait);
-    // Reaps a program whose outputs have ended: it is exiting, its end a
-    // moment away. Gives up after a few milliseconds (it may have closed
-    // them and run on).
-    bool reapExiting();
     void kill();
 
     // As QProcess reports them: the exit status, or the signal that ended it.
@@ -64,6 +63,7 @@ private:
     int m_input = -1;
     int m_output = -1;
     int m_error = -1;
+    int m_end = -1;
     QByteArray m_pendingInput;
     bool m_closeInput = false;
 };

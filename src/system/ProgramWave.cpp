@@ -8,15 +8,25 @@
 #include <limits>
 #include <memory>
 #include <poll.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
 
 constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
 
-// A run is looked at this often for an end that its outputs do not show: a
-// program it started holds them, or it closed them and runs on.
-constexpr int EndCheckMs = 50;
+// Where the system gives no descriptor for a run's end, the run is looked at
+// this often.
+constexpr int EndCheckMs = 10;
+// A run whose outputs have both ended is exiting: it is given pauses from the
+// first to the last of these (about a millisecond in all) before the loop
+// waits for its end descriptor. The wake-up from another processor that the
+// descriptor brings can cost more than that on a loaded virtual machine.
+constexpr useconds_t FirstExitingPauseUs = 20;
+constexpr useconds_t LastExitingPauseUs = 640;
+// Which descriptor of a run a polled entry is: its input, its end, or else an output channel.
+constexpr int InputEntry = -1;
+constexpr int EndEntry = -2;
 
 } // namespace
 
@@ -123,57 +133,75 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
 void ProgramWave::serve(std::vector<Slot> &runs) const
 {
     std::vector<pollfd> fds;
-    std::vector<std::pair<Slot *, int>> owners; // the slot, and -1 for its input or the output channel
+    std::vector<std::pair<Slot *, int>> owners;
+    const auto watch = [&](Slot &slot, int fd, short events, int entry) {
+        if (fd < 0)
+            return;
+        fds.push_back({fd, events, 0});
+        owners.emplace_back(&slot, entry);
+    };
     qint64 timeoutMs = std::numeric_limits<int>::max();
     for (Slot &slot : runs) {
         if (!slot.running)
             continue;
-        if (slot.process->pendingInputFd() >= 0) {
-            fds.push_back({slot.process->pendingInputFd(), POLLOUT, 0});
-            owners.emplace_back(&slot, -1);
-        }
-        for (const QProcess::ProcessChannel channel : Outputs) {
-            if (slot.process->outputFd(channel) >= 0) {
-                fds.push_back({slot.process->outputFd(channel), POLLIN, 0});
-                owners.emplace_back(&slot, int(channel));
-            }
-        }
-        timeoutMs = std::min({timeoutMs, qint64(EndCheckMs), std::max<qint64>(0, slot.deadline.remainingTime())});
+        watch(slot, slot.process->pendingInputFd(), POLLOUT, InputEntry);
+        watch(slot, slot.process->endFd(), POLLIN, EndEntry);
+        for (const QProcess::ProcessChannel channel : Outputs)
+            watch(slot, slot.process->outputFd(channel), POLLIN, int(channel));
+        timeoutMs = std::min(timeoutMs, std::max<qint64>(0, slot.deadline.remainingTime()));
+        if (slot.process->endFd() < 0)
+            timeoutMs = std::min(timeoutMs, qint64(EndCheckMs));
     }
     if (::poll(fds.data(), nfds_t(fds.size()), int(timeoutMs)) > 0) {
         for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].revents == 0)
+            ChildProcess &process = *owners[i].first->process;
+            const int entry = owners[i].second;
+            if (fds[i].revents == 0 || entry == EndEntry)
                 continue;
-            Slot &slot = *owners[i].first;
-            if (owners[i].second < 0) {
-                slot.process->writeInput();
+            if (entry == InputEntry) {
+                process.writeInput();
                 continue;
             }
-            const auto channel = QProcess::ProcessChannel(owners[i].second);
-            slot.keep(channel, slot.process->read(channel));
+            const auto channel = QProcess::ProcessChannel(entry);
+            owners[i].first->keep(channel, process.read(channel));
         }
     }
+    reapEnded(runs);
     for (size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i].running)
-            reapOrKill(runs[i], int(i));
+        Slot &slot = runs[i];
+        if (!slot.running || !slot.deadline.hasExpired())
+            continue;
+        if (m_overLimit)
+            m_overLimit(int(i), Status::NotFinished);
+        slot.process->kill();
+        slot.process->reap(true);
+        end(slot, Status::NotFinished);
     }
 }
 
-void ProgramWave::reapOrKill(Slot &slot, int index) const
+void ProgramWave::reapEnded(std::vector<Slot> &runs) const
 {
-    if (slot.process->outputsEnded() ? slot.process->reapExiting() : slot.process->reap(false)) {
-        slot.status = Status::Finished;
-    } else if (slot.deadline.hasExpired()) {
-        if (m_overLimit)
-            m_overLimit(index, Status::NotFinished);
-        slot.process->kill();
-        slot.process->reap(true);
-        slot.status = Status::NotFinished;
-    } else {
-        return;
+    for (useconds_t pauseUs = FirstExitingPauseUs;; pauseUs *= 2) {
+        bool exiting = false;
+        for (Slot &slot : runs) {
+            if (!slot.running)
+                continue;
+            if (slot.process->reap(false))
+                end(slot, Status::Finished);
+            else
+                exiting = exiting || slot.process->outputsEnded();
+        }
+        if (!exiting || pauseUs > LastExitingPauseUs)
+            return;
+        ::usleep(pauseUs);
     }
+}
+
+void ProgramWave::end(Slot &slot, Status status)
+{
     for (const QProcess::ProcessChannel channel : Outputs)
         slot.keep(channel, slot.process->readRest(channel));
+    slot.status = status;
     slot.running = false;
 }
 

@@ -50,9 +50,12 @@ private:
     std::vector<Slot> startAll(const QList<QStringList> &argumentLists) const;
     // Serves and reaps the runs until all have ended, logging them in order.
     void awaitEnds(std::vector<Slot> &runs) const;
-    // One wait for any run's pipes, end or limit; then what it brought.
+    // One wait for any run's pipes, end or limit; then what it brought, and
+    // the runs over their limit killed.
     void serve(std::vector<Slot> &runs) const;
-    void reapOrKill(Slot &slot, int index) const;
+    // Reaps every run that has ended, giving those that are exiting a moment.
+    void reapEnded(std::vector<Slot> &runs) const;
+    static void end(Slot &slot, Status status);
     QList<Run> results(const std::vector<Slot> &runs) const;
 
     QString m_program;

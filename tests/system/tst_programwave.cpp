@@ -65,13 +65,14 @@ private slots:
     void aRunsOutputDoesNotWaitForTheRunsBeforeIt()
     {
         const QString mark = m_dir.filePath(QStringLiteral("written"));
+        QFile::remove(mark);
         const QString waitForMark = QStringLiteral("for _ in $(seq 1 200); do [ -e '%1' ] && exit 0; sleep 0.05; done;"
                                                    " exit 1")
                                         .arg(mark);
         const QString writeThenMark = QStringLiteral("head -c 1048576 /dev/zero; touch '%1'").arg(mark);
-        const QList<ProgramWave::Run> runs = ProgramWave(shell(), QStringLiteral("sh"), 30)
-                                                 .run({{QStringLiteral("-c"), waitForMark},
-                                                       {QStringLiteral("-c"), writeThenMark}});
+        const QList<ProgramWave::Run> runs =
+            ProgramWave(shell(), QStringLiteral("sh"), 30)
+                .run({{QStringLiteral("-c"), waitForMark}, {QStringLiteral("-c"), writeThenMark}});
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs.at(0).status, ProgramWave::Status::Finished);
         QCOMPARE(runs.at(0).exitCode, 0);

@@ -1,7 +1,9 @@
 #include "system/AdapterList.h"
 
 #include "system/NetworkSetup.h"
+#include "system/SystemLogging.h"
 
+#include <QDebug>
 #include <QSettings>
 
 const char *const AdapterList::SettingsGroup = "saved-network-adapter-state";
@@ -15,9 +17,15 @@ AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &run
 QList<Adapter> AdapterList::adapterAddresses() const
 {
     NetworkSetup networkSetup(m_networkSetupProgram);
+    const QStringList services = networkSetup.listAllNetworkServices();
+    const QList<std::optional<QStringList>> nameServers = networkSetup.getDnsServersOfEach(services);
     QList<Adapter> adapters;
-    for (const QString &service : networkSetup.listAllNetworkServices())
-        adapters << Adapter(service, networkSetup);
+    for (int i = 0; i < services.size(); ++i) {
+        // A service whose name servers could not be read counts as having none.
+        if (!nameServers.at(i))
+            qCDebug(lcSystem) << "NetworkSetup failed";
+        adapters << Adapter(services.at(i), nameServers.at(i).value_or(QStringList()));
+    }
     return adapters;
 }
 

@@ -90,7 +90,8 @@ private slots:
     {
         QSettings().clear();
         for (const QString &file :
-             QDir(m_dir.path()).entryList({"runs", "queries", "dns-*", "up-*", "fail-*"}, QDir::Files))
+             QDir(m_dir.path())
+                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "asked-*"}, QDir::Files))
             QFile::remove(m_dir.filePath(file));
         m_runner->waves.clear();
         m_runner->refused.clear();
@@ -326,13 +327,32 @@ private slots:
                              == QStringList {"192.0.2.53"};
         };
         m_recorded->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
-        QCOMPARE(queries(), (QStringList {"listallnetworkservices", "getdnsservers Wi-Fi", "getdnsservers Ethernet",
-                                          "getdnsservers USB"}));
+        // The services' queries go together, in no particular order.
+        QStringList asked = queries();
+        QCOMPARE(asked.value(0), QStringLiteral("listallnetworkservices"));
+        asked.removeFirst();
+        asked.sort();
+        QCOMPARE(asked, (QStringList {"getdnsservers Ethernet", "getdnsservers USB", "getdnsservers Wi-Fi"}));
         QVERIFY(savedFirst);
         // One service after the other: each rewrites the system's one store of network settings.
         QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"},
                                                        {"SetNameServers Ethernet 10.8.0.1"},
                                                        {"SetNameServers USB 10.8.0.1"}}));
+    }
+
+    // The services' name servers are asked for all at once: here each query
+    // answers only once every service has been asked.
+    void nameServerQueriesOfAListingOverlap()
+    {
+        setDns("Wi-Fi", {"192.0.2.53"});
+        setDns("USB", {"192.0.2.54", "192.0.2.55"});
+        write("meet", "3");
+        m_os->pushNameServers("afterConnect", {}, 1);
+        QSettings settings;
+        settings.beginGroup("saved-network-adapter-state/afterConnect");
+        QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
+        QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
+        QCOMPARE(settings.value("USB/staticNameServers").toStringList(), (QStringList {"192.0.2.54", "192.0.2.55"}));
     }
 
     void aRefusedNameServerChangeStopsTheLaterServices()

@@ -8,9 +8,10 @@
 
 const char *const AdapterList::SettingsGroup = "saved-network-adapter-state";
 
-AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner)
+AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store)
     : m_networkSetupProgram(networkSetupProgram)
     , m_runner(runner)
+    , m_store(store)
 {
 }
 
@@ -38,18 +39,18 @@ void AdapterList::pushNameServers(const QString &stage, const QStringList &serve
         setNameServers(adapters, servers);
 }
 
-void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters)
+void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters) const
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    settings.beginGroup(stage);
-    settings.remove(QString());
+    m_store.beginGroup(QLatin1String(SettingsGroup));
+    m_store.beginGroup(stage);
+    m_store.remove(QString());
     for (const Adapter &adapter : adapters)
-        adapter.saveNameServers(settings);
-    settings.endGroup();
-    settings.endGroup();
-    // On disk before anything is changed: a crash from here on can be undone.
-    settings.sync();
+        adapter.saveNameServers(m_store);
+    m_store.endGroup();
+    m_store.endGroup();
+    // On disk before anything is changed, with whatever else is pending in
+    // the store (the DNS stack's record): a crash from here on can be undone.
+    m_store.sync();
 }
 
 void AdapterList::setNameServers(const QStringList &servers) const

@@ -115,22 +115,22 @@ void MacOSXAbstractionImpl::setNameServers(const QStringList &servers)
 {
     if (servers.isEmpty())
         return;
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).setNameServers(servers); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).setNameServers(servers); });
 }
 
 void MacOSXAbstractionImpl::removeNameServers()
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).removeNameServers(); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).removeNameServers(); });
 }
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).pushNameServers(stage, servers); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).pushNameServers(stage, servers); });
 }
 
 void MacOSXAbstractionImpl::restoreNameServers(const QString &stage)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).restoreNameServers(stage); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).restoreNameServers(stage); });
 }
 
 Routes4 MacOSXAbstractionImpl::defaultRoutes()

@@ -4,6 +4,7 @@
 #include "system/Routes4.h"
 
 #include <QScopedPointer>
+#include <QSettings>
 #include <QSharedPointer>
 #include <functional>
 
@@ -119,6 +120,11 @@ private:
 
     QString m_networkSetup;
     QSharedPointer<StelvaneRunner> m_runner;
+    // The store the services' saved name servers are kept in, open for the
+    // layer's life: a store opened anew first writes out what other holders
+    // have pending, and a push's two records (the DNS stack's and the saved
+    // servers) would reach the disk in two writes instead of one.
+    QSettings m_store;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

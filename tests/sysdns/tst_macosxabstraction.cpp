@@ -1,16 +1,20 @@
 #include "RecordingStelvaneRunner.h"
 #include "core/HandlerList.h"
 #include "prefs/Settings.h"
+#include "system/DnsStack.h"
 #include "system/MacOSXAbstractionImpl.h"
 #include "system/SigTermHandler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +23,42 @@ void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &m
     if (type != QtDebugMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
 }
+
+// Counts the times the settings store is written: each write moves a new
+// file into its place. Both halves of a move are watched: the kernel folds
+// like events that follow each other unread into one.
+class StoreWrites
+{
+public:
+    explicit StoreWrites(const QFileInfo &store)
+        : m_name(store.fileName().toLocal8Bit())
+        , m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(store.absolutePath()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~StoreWrites() { close(m_fd); }
+    StoreWrites(const StoreWrites &) = delete;
+    StoreWrites &operator=(const StoreWrites &) = delete;
+
+    int count() const
+    {
+        int writes = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && m_name == event->name)
+                    ++writes;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return writes;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+};
 
 } // namespace
 
@@ -91,7 +131,8 @@ private slots:
         QSettings().clear();
         for (const QString &file :
              QDir(m_dir.path())
-                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "asked-*"}, QDir::Files))
+                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "asked-*", "snapshot*"},
+                            QDir::Files))
             QFile::remove(m_dir.filePath(file));
         m_runner->waves.clear();
         m_runner->refused.clear();
@@ -353,6 +394,26 @@ private slots:
         QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
         QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
         QCOMPARE(settings.value("USB/staticNameServers").toStringList(), (QStringList {"192.0.2.54", "192.0.2.55"}));
+    }
+
+    // What a crash during the change needs, the stage in the stack's record
+    // and the name servers saved under it, is on disk before the first
+    // change, and a push writes the store once.
+    void aPushWritesItsRecordsOnceBeforeItsFirstChange()
+    {
+        setDns("Wi-Fi", {"192.0.2.53"});
+        const QFileInfo store(Settings().fileName());
+        write("snapshot-from", store.absoluteFilePath().toUtf8());
+        StoreWrites writes(store);
+        DnsStack stack(*m_os);
+        stack.push(DnsStack::beforeConnect, {"10.8.0.1"});
+
+        QCOMPARE(runs().value(0), QStringLiteral("SetNameServers Wi-Fi 10.8.0.1"));
+        const QSettings atChange(m_dir.filePath("snapshot"), QSettings::IniFormat);
+        QCOMPARE(atChange.value("dns/current-dns-stack").toStringList(), QStringList {"beforeConnect"});
+        QCOMPARE(atChange.value("saved-network-adapter-state/beforeConnect/Wi-Fi/staticNameServers").toStringList(),
+                 QStringList {"192.0.2.53"});
+        QCOMPARE(writes.count(), 1);
     }
 
     void aRefusedNameServerChangeStopsTheLaterServices()

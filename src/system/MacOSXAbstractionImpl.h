@@ -25,9 +25,11 @@ public:
     {
         QString helper;
         QString networkSetup;
+        // The program whose start the route-program check tries.
+        QString route;
     };
 
-    // The bundle's helper and the system's networksetup.
+    // The bundle's helper and the system's networksetup and route.
     MacOSXAbstractionImpl();
     explicit MacOSXAbstractionImpl(const Programs &programs);
     MacOSXAbstractionImpl(const QString &networkSetupProgram, QSharedPointer<StelvaneRunner> runner);
@@ -119,6 +121,7 @@ private:
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
 
     QString m_networkSetup;
+    QString m_route;
     QSharedPointer<StelvaneRunner> m_runner;
     // The store the services' saved name servers are kept in, open for the
     // layer's life: a store opened anew first writes out what other holders

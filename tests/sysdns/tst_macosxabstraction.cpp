@@ -1,3 +1,4 @@
+#include "ClientMemory.h"
 #include "RecordingStelvaneRunner.h"
 #include "core/HandlerList.h"
 #include "prefs/Settings.h"
@@ -121,7 +122,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         copyProgram("fake-helper", "helper");
         copyProgram("fake-networksetup", "networksetup");
-        m_os.reset(new MacOSXAbstractionImpl({m_dir.filePath("helper"), m_dir.filePath("networksetup")}));
+        m_os.reset(new MacOSXAbstractionImpl(
+            {m_dir.filePath("helper"), m_dir.filePath("networksetup"), m_dir.filePath("route")}));
         m_runner = QSharedPointer<RecordingStelvaneRunner>::create();
         m_recorded.reset(new MacOSXAbstractionImpl(m_dir.filePath("networksetup"), m_runner));
     }
@@ -424,6 +426,45 @@ private slots:
         QCOMPARE(m_runner->waves,
                  (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"}, {"SetNameServers Ethernet 10.8.0.1"}}));
         QCOMPARE(errors.count(), 1);
+    }
+
+    // The route program can run when it ends by itself, whatever its exit code.
+    void routeProgramCheck_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("usage error") << QByteArray("echo usage >&2; exit 64") << true;
+        QTest::newRow("success") << QByteArray("exit 0") << true;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+
+    void routeProgramCheck()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, runs);
+        QFile::remove(m_dir.filePath("route"));
+        if (!script.isNull()) {
+            write("route", "#!/bin/sh\n" + script + '\n');
+            QVERIFY(QFile::setPermissions(m_dir.filePath("route"), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(m_os->canRunRouteProgram(), runs);
+    }
+
+    // The check starts the route program without a copy of the client (see ClientMemory).
+    void routeProgramCheckLeavesTheClientsMemoryAlone()
+    {
+        QFile::remove(m_dir.filePath("route"));
+        write("route", "#!/bin/sh\nexit 64\n");
+        QVERIFY(QFile::setPermissions(m_dir.filePath("route"), QFile::ReadOwner | QFile::ExeOwner));
+        ClientMemory memory;
+        QVERIFY(memory.isValid());
+        bool runs = false;
+        const long faults = memory.faultsWritingAfter([&] { runs = m_os->canRunRouteProgram(); });
+        QVERIFY(runs);
+        QVERIFY2(
+            faults < memory.pages() / 8,
+            qPrintable(QStringLiteral("%1 faults writing %2 pages after the check").arg(faults).arg(memory.pages())));
     }
 
     void loginItemNames_data()

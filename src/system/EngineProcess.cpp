@@ -6,15 +6,37 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <poll.h>
 #include <utility>
-#include <iterator>
 
 namespace {
 
 // Where the system gives no descriptor for a program's end, the program is
 // looked at this often.
 constexpr int EndCheckMs = 10;
+
+// A notifier of `owner`'s for the descriptor, serving it; none for no descriptor.
+QSocketNotifier *watch(QObject *owner, int fd, QSocketNotifier::Type type, std::function<void()> served)
+{
+    if (fd < 0)
+        return nullptr;
+    auto *notifier = new QSocketNotifier(fd, type, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, std::move(served));
+    return notifier;
+}
+
+// Stops a notifier whose descriptor is closed or about to be; it may be the
+// one whose signal is being served.
+void drop(QSocketNotifier *&notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
 
 } // namespace
 
@@ -44,42 +66,18 @@ void EngineProcess::start(const QString &program, const QStringList &arguments, 
         return;
     }
     m_child = std::move(child);
-    m_input = watch(m_child->pendingInputFd(), QSocketNotifier::Write, &EngineProcess::writeInput);
-    m_output = watch(m_child->outputFd(QProcess::StandardOutput), QSocketNotifier::Read,
-                     &EngineProcess::readStandardOutput);
-    m_error =
-        watch(m_child->outputFd(QProcess::StandardError), QSocketNotifier::Read, &EngineProcess::readStandardError);
-    m_end = watch(m_child->endFd(), QSocketNotifier::Read, &EngineProcess::checkEnd);
+    m_input = watch(this, m_child->pendingInputFd(), QSocketNotifier::Write, [this] { writeInput(); });
+    m_output = watch(this, m_child->outputFd(QProcess::StandardOutput), QSocketNotifier::Read,
+                     [this] { readOutput(QProcess::StandardOutput); });
+    m_error = watch(this, m_child->outputFd(QProcess::StandardError), QSocketNotifier::Read,
+                    [this] { readOutput(QProcess::StandardError); });
+    m_end = watch(this, m_child->endFd(), QSocketNotifier::Read, [this] { checkEnd(); });
     if (!m_end) {
         m_endCheck = new QTimer(this);
         connect(m_endCheck, &QTimer::timeout, this, &EngineProcess::checkEnd);
         m_endCheck->start(EndCheckMs);
     }
 }
-
-QSocketNotifier *EngineProcess::watch(int fd, int type, void (EngineProcess::*served)())
-{
-    if (fd < 0)
-        return nullptr;
-    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Type(type), this);
-    connect(notifier, &QSocketNotifier::activated, this, served);
-    return notifier;
-}
-
-namespace {
-
-// Stops a notifier whose descriptor is closed or about to be; it may be the
-// one whose signal is being served.
-void drop(QSocketNotifier *&notifier)
-{
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier->deleteLater();
-    notifier = nullptr;
-}
-
-} // namespace
 
 void EngineProcess::stopWatching()
 {
@@ -117,26 +115,14 @@ void EngineProcess::writeInput()
         drop(m_input);
 }
 
-void EngineProcess::readStandardOutput()
+void EngineProcess::readOutput(QProcess::ProcessChannel channel)
 {
     QByteArray chunk;
-    for (QByteArray more = m_child->read(QProcess::StandardOutput); !more.isEmpty();
-         more = m_child->read(QProcess::StandardOutput))
+    for (QByteArray more = m_child->read(channel); !more.isEmpty(); more = m_child->read(channel))
         chunk += more;
-    if (m_child->outputFd(QProcess::StandardOutput) < 0)
-        drop(m_output);
-    keep(QProcess::StandardOutput, chunk);
-}
-
-void EngineProcess::readStandardError()
-{
-    QByteArray chunk;
-    for (QByteArray more = m_child->read(QProcess::StandardError); !more.isEmpty();
-         more = m_child->read(QProcess::StandardError))
-        chunk += more;
-    if (m_child->outputFd(QProcess::StandardError) < 0)
-        drop(m_error);
-    keep(QProcess::StandardError, chunk);
+    if (m_child->outputFd(channel) < 0)
+        drop(channel == QProcess::StandardOutput ? m_output : m_error);
+    keep(channel, chunk);
 }
 
 void EngineProcess::keep(QProcess::ProcessChannel channel, const QByteArray &chunk)
@@ -191,9 +177,9 @@ bool EngineProcess::waitForFinished(int msecs)
         if (fds[0].revents != 0)
             writeInput();
         if (fds[1].revents != 0)
-            readStandardOutput();
+            readOutput(QProcess::StandardOutput);
         if (fds[2].revents != 0)
-            readStandardError();
+            readOutput(QProcess::StandardError);
         checkEnd();
         if (m_child && deadline.hasExpired())
             return false;

@@ -52,10 +52,8 @@ signals:
     void readyReadStandardError();
 
 private:
-    QSocketNotifier *watch(int fd, int type, void (EngineProcess::*served)());
     void writeInput();
-    void readStandardOutput();
-    void readStandardError();
+    void readOutput(QProcess::ProcessChannel channel);
     // Keeps what `chunk` brought on `channel` and says so.
     void keep(QProcess::ProcessChannel channel, const QByteArray &chunk);
     void checkEnd();

@@ -1,11 +1,16 @@
 #include "ClientMemory.h"
 #include "system/EngineProcess.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +22,35 @@ QStringList shell(const QString &script)
 bool isGone(pid_t pid)
 {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The descriptors open in a process, by number.
+QSet<int> descriptorsOf(pid_t pid)
+{
+    QSet<int> open;
+    for (const QString &name : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System))
+        open << name.toInt();
+    return open;
+}
+
+// The name of the program a process runs, once it runs it.
+QByteArray comm(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The descriptors of this process that a program it starts inherits anyway:
+// the standard ones and those it was itself given open across its start.
+QSet<int> inheritedByAnyProgram()
+{
+    QSet<int> inherited {0, 1, 2};
+    for (const int fd : descriptorsOf(::getpid())) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            inherited << fd;
+    }
+    return inherited;
 }
 
 } // namespace
@@ -56,6 +90,25 @@ private slots:
         QCOMPARE(process.state(), QProcess::Running);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
         QCOMPARE(process.readAllStandardOutput(), QByteArray("one/two\nopen\n"));
+    }
+
+    // A program holds its standard descriptors and nothing of the client's:
+    // neither the client's ends of its own pipes, whose input would then
+    // never end, nor those of another program running beside it, whose end
+    // would wait for both.
+    void aProgramHoldsOnlyItsStandardDescriptors()
+    {
+        const QSet<int> inherited = inheritedByAnyProgram();
+        EngineProcess first;
+        EngineProcess second;
+        first.start(QStringLiteral("sleep"), {QStringLiteral("30")}, "input\n");
+        second.start(QStringLiteral("sleep"), {QStringLiteral("30")}, "input\n");
+        QVERIFY(first.processId() > 0 && second.processId() > 0);
+        for (const EngineProcess *process : {&first, &second}) {
+            const pid_t pid = pid_t(process->processId());
+            QTRY_COMPARE(comm(pid), QByteArray("sleep\n"));
+            QCOMPARE(descriptorsOf(pid), inherited);
+        }
     }
 
     // All of the output has arrived, and has been announced, when the end is

@@ -457,6 +457,10 @@ void OpenConnectManagementSocket::tunnelEstablished(const QString &text)
 
 void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &line)
 {
+    // The engine was told to stop: its questions reach nobody, least of all
+    // the user, who is told that the login failed.
+    if (m_loginFailed)
+        return;
     if (m_passwordRequestCount != 0) {
         loginFailure();
         return;
@@ -475,8 +479,6 @@ void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &lin
 
 void OpenConnectManagementSocket::loginFailure()
 {
-    if (m_loginFailed)
-        return;
     m_loginFailed = true;
     // The engine must not wait for an answer; the user hears of the failure
     // with the engine's end, once the system is put back.

@@ -330,7 +330,8 @@ private slots:
         startEngine(engine);
 
         failLogin(engine);
-        // Requests from the stopping engine show nothing more.
+        // Requests from the stopping engine show nothing more, and ask the
+        // user nothing.
         engine.send(">REQUEST_PASSWORD");
         endStoppedEngine(engine);
         QTRY_COMPARE(boxes->shown.size(), 1);
@@ -344,6 +345,7 @@ private slots:
         QVERIFY(stoppedBeforeTheBox);
         QTest::qWait(200);
         QCOMPARE(boxes->shown.size(), 1);
+        QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
     }
 
     void loginFailureWithoutABoxGoesToTheLog()

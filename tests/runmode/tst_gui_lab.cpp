@@ -4,6 +4,7 @@
 #include "Screenshot.h"
 
 #include "core/LogHandlerOption.h"
+#include "core/TunnelType.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/DnsRecoveryPreference.h"
 #include "prefs/Settings.h"
@@ -333,6 +334,50 @@ private slots:
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
         QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // A wrong password on an OpenConnect connection (started from the tray's
+    // menu: the window's connect page offers OpenVPN) ends in the login-failed
+    // box, which comes once the engine's end has put the routes and name
+    // servers back: names resolve while the user reads it.
+    void wrongOpenConnectPasswordIsToldWithTheSystemRestored()
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
+            // Chosen by the user: the store keeps no site equal to the
+            // built-in default, and the tray connects only to a chosen one.
+            settings.setDefaultServerSite(QStringLiteral("USA-New York"));
+        }
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        m_lab->send("menu Connect");
+        QVERIFY2(m_lab->waitFor("password 0") >= 0, qPrintable(m_lab->diagnostics()));
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password wrong-password");
+        m_lab->send("click loginWidget/login");
+        const int shown = m_lab->waitFor("box-shown ", 60000);
+        QVERIFY2(shown >= 0, qPrintable(m_lab->diagnostics()));
+        // Read while the box is open; its first moment came after the end.
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
+        QCOMPARE(ConnectionLab::routes(), before.routes);
+        QCOMPARE(resolvConf(), before.resolvConf);
+        const int terminated = m_lab->events().indexOf("terminated");
+        QVERIFY2(terminated >= 0 && terminated < shown, qPrintable(m_lab->diagnostics()));
+
+        const QString box = waitForBox(10000);
+        QCOMPARE(box, QString("OrvalVPN | %1 | Login Failed. Please try to connect again. |  | OK")
+                          .arg(int(QMessageBox::Information)));
+        shoot("openconnect-login-failed");
+        m_lab->send("answer OK");
+        QVERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->eventsStartingWith("box-shown "),
+                 QStringList {"box-shown Login Failed. Please try to connect again."});
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->quit(), 0);
     }
 

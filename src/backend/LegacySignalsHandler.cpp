@@ -8,11 +8,11 @@
 #include "core/VpnTerminationReport.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
+#include "websvc/AccessCache.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/ReplyHandler.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 LegacySignalsHandler::LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction &os,
                                            QNetworkAccessManager *networkAccessManager,
@@ -69,7 +69,7 @@ void LegacySignalsHandler::onState(const OpenVpnGenericState &state)
 
 void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 {
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.startWebRtcLeakProtection();
     m_lifeCycleClient.checkVersion();
@@ -79,7 +79,7 @@ void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 
 void LegacySignalsHandler::resetNetwork()
 {
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.stopWebRtcLeakProtection();
 }

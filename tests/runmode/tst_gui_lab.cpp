@@ -250,6 +250,23 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // A name server that never answers holds the host-name look-up, and with
+    // it one of Qt's look-up threads, for a quarter of an hour: quitting ends
+    // the start and the program without waiting for that thread.
+    void quitLeavesAHangingLookupBehind()
+    {
+        Settings(m_lab->settingsFile()).setStillActiveWarningEnable(false);
+        QVERIFY(startGui());
+        const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
+        const SystemSnapshot before;
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        m_lab->send("quit");
+        QCOMPARE(m_lab->waitForExit(45000), 0);
+        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        expectRestored(before);
+    }
+
     void quitWhileConnectedRestores_data()
     {
         QTest::addColumn<bool>("tray");

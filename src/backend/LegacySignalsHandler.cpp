@@ -72,9 +72,11 @@ void LegacySignalsHandler::on(const OpenVpnStateConnected &)
     AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.startWebRtcLeakProtection();
+    // The frontends hear it first: one of them clears the access cache too,
+    // which would end the two checks through the new tunnel as failed.
+    m_frontend.onConnected();
     m_lifeCycleClient.checkVersion();
     m_webConfigSource.checkForUpdate();
-    m_frontend.onConnected();
 }
 
 void LegacySignalsHandler::resetNetwork()

@@ -10,9 +10,11 @@
 #include "prefs/Settings.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -108,6 +110,21 @@ class TestGuiLab : public QObject
                 return m_lab->events().at(at).mid(4);
         }
         return QString();
+    }
+
+    // The catalogue checks the update host received.
+    static int catalogueChecksAsked()
+    {
+        const QJsonArray requests = Lab::requests();
+        return int(std::count_if(requests.begin(), requests.end(), [](const QJsonValue &request) {
+            return request["path"].toString() == "/Config/default.txt";
+        }));
+    }
+
+    // The client's log line for each answer to a catalogue check it took in.
+    static QRegularExpression configTxtAnswered()
+    {
+        return QRegularExpression("^WebConfigSource/HandleConfigTxtReply$", QRegularExpression::MultilineOption);
     }
 
     // Runs the lab's OpenVPN server (TCP or UDP) with these extra options
@@ -213,6 +230,23 @@ private slots:
         m_lab->send("click statusWidget/disconnect");
         QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
         expectRestored(before);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The catalogue check that CONNECTED starts is sent and gets its answer:
+    // nothing else heard on CONNECTED ends it.
+    void connectedChecksTheCatalogue()
+    {
+        QVERIFY(startGui());
+        const int askedBefore = catalogueChecksAsked();
+        const int answeredBefore = m_lab->driverLog().count(configTxtAnswered());
+        QVERIFY(askedBefore > 0 && answeredBefore > 0);
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QTRY_VERIFY2_WITH_TIMEOUT(catalogueChecksAsked() > askedBefore, qPrintable(m_lab->diagnostics()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().count(configTxtAnswered()) > answeredBefore,
+                                  qPrintable(m_lab->diagnostics()), 30000);
+        QVERIFY2(!m_lab->driverLog().contains("Can not download config.txt"), qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->quit(), 0);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "backend/FatalNotice.h"
 #include "backend/FirstConnectionGuard.h"
 #include "core/ConnectionFailure.h"
+#include "core/FatalNotice.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnStateNullHandler.h"
 

@@ -8,11 +8,11 @@
 #include "core/VpnTerminationReport.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
+#include "websvc/AccessCache.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/ReplyHandler.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 LegacySignalsHandler::LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction &os,
                                            QNetworkAccessManager *networkAccessManager,
@@ -69,17 +69,19 @@ void LegacySignalsHandler::onState(const OpenVpnGenericState &state)
 
 void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 {
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.startWebRtcLeakProtection();
+    // The frontends hear it first: one of them clears the access cache too,
+    // which would end the two checks through the new tunnel as failed.
+    m_frontend.onConnected();
     m_lifeCycleClient.checkVersion();
     m_webConfigSource.checkForUpdate();
-    m_frontend.onConnected();
 }
 
 void LegacySignalsHandler::resetNetwork()
 {
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.stopWebRtcLeakProtection();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/FatalNotice.h"
+#include "core/FatalNotice.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnStateNullHandler.h"
 

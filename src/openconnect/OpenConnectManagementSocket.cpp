@@ -69,6 +69,7 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     : m_os(os)
     , m_parameters(new NullConnectionParameters)
     , m_frontend(frontend)
+    , m_notice(frontend)
     , m_cmdFdServer(new QTcpServer(this))
     , m_cmdFdGate(new EngineGate(*m_cmdFdServer, "cmd_fd", this))
     , m_cmdFdWriteServer(new QTcpServer(this))
@@ -455,6 +456,10 @@ void OpenConnectManagementSocket::tunnelEstablished(const QString &text)
 
 void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &line)
 {
+    // The engine was told to stop: its questions reach nobody, least of all
+    // the user, who is told that the login failed.
+    if (m_loginFailed)
+        return;
     if (m_passwordRequestCount != 0) {
         loginFailure();
         return;
@@ -473,14 +478,16 @@ void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &lin
 
 void OpenConnectManagementSocket::loginFailure()
 {
-    if (m_loginFailed)
-        return;
     m_loginFailed = true;
-    // Stop first: the engine must not wait for an answer while the user reads
-    // the notice, and the notice must not run a nested loop inside this read.
+    // The engine must not wait for an answer; the user hears of the failure
+    // with the engine's end, once the system is put back.
     clearCredentials();
     sendSigTerm();
-    QTimer::singleShot(0, this, [this] {
+}
+
+void OpenConnectManagementSocket::tellLoginFailed()
+{
+    m_notice.post([this] {
         emit loginFailed(LOGIN_FAILED_MESSAGE);
         // The notice may be modal: nothing of this object is touched after it.
         notifyLoginFailed(LOGIN_FAILED_MESSAGE);
@@ -604,5 +611,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (m_cmdFdWriteSocket)
         m_cmdFdWriteSocket->deleteLater();
     m_handler.onOpenVpnTerminated();
+    if (m_loginFailed)
+        tellLoginFailed();
     emit onOpenConnectTerminated();
 }

@@ -292,6 +292,19 @@ private slots:
         QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
     }
 
+    // A name server that never answers holds the host-name look-up, and with
+    // it one of Qt's look-up threads, for a quarter of an hour: "quit" ends the
+    // start and the driver without waiting for that thread.
+    void quitLeavesAHangingLookupBehind()
+    {
+        const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
+        QVERIFY(m_lab->startDriver(driverArguments({"--protocol", "udp"})));
+        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        QCOMPARE(Lab::clientProcesses("openvpn"), QList<qint64>());
+    }
+
     // "skip" while the host names are being looked up: the start goes on
     // with the addresses the catalogue knows and connects.
     void skipLeavesTheHostNameLookupToTheCatalogue()

@@ -176,26 +176,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 2, 30000);
     }
 
-    // The server refuses the connection: its notice reaches the user interface
-    // once the connection's black holes, routes and name servers are gone.
+    void refusalIsNamedWithTheSystemRestored_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<QStringList>("boxes");
+        // Nobody listens at that port of the server.
+        QTest::newRow("connection") << 4444 << PASSWORD
+                                    << QStringList {"fatal Could not connect: the server refused the connection on "
+                                                    "TCP 4444."}
+                                    << QStringList();
+        QTest::newRow("password") << 4443 << QStringLiteral("wrong") << QStringList()
+                                  << QStringList {"Login Failed. Please try to connect again."};
+    }
+    // The server refuses the connection or the password: what tells the user,
+    // the frontend's notice or the driver's own box, comes once the
+    // connection's black holes, routes and name servers are gone.
     void refusalIsNamedWithTheSystemRestored()
     {
-        // Nobody listens at that port of the server.
-        QVERIFY(writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4444}})"));
+        QFETCH(int, port);
+        QFETCH(QString, password);
+        QFETCH(QStringList, notices);
+        QFETCH(QStringList, boxes);
+        QVERIFY(writeFile(m_config.filePath("openconnect.json"),
+                          QStringLiteral(R"({"default": {"port": %1}})").arg(port).toUtf8()));
         const auto usualPort =
             qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
         const QString before = systemState();
         BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
         NoticeReadingFrontend &frontend = world.frontend;
+        m_boxes->answers << [&frontend](QDialog &box) {
+            frontend.systemAtNotice << systemState();
+            RecordingMessageBoxFactory::press(QMessageBox::Ok)(box);
+        };
 
-        world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, PASSWORD);
+        world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, password);
         QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
         QTRY_COMPARE_WITH_TIMEOUT(frontend.systemAtNotice.size(), 1, 60000);
-        QCOMPARE(frontend.errors,
-                 QStringList {"fatal Could not connect: the server refused the connection on TCP 4444."});
+        QCOMPARE(frontend.errors, notices);
+        QCOMPARE(shownTexts(), boxes);
         QCOMPARE(frontend.systemAtNotice.first(), before);
         QCOMPARE(frontend.terminations.size(), 1);
-        QCOMPARE(m_boxes->shown.size(), 0);
     }
 
     void untrustedCertificateIsRefusedBeforeTheLogin_data()
@@ -263,6 +285,14 @@ private slots:
     }
 
 private:
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const RecordingMessageBoxFactory::Shown &shown : m_boxes->shown)
+            texts << shown.text;
+        return texts;
+    }
+
     static QByteArray impostorLog()
     {
         QFile file(Lab::ocservLog(IMPOSTOR));

@@ -285,25 +285,33 @@ private slots:
         EngineSide engine;
         startEngine(engine);
         QSignalSpy loginFailed(m_socket.data(), &OpenConnectManagementSocket::loginFailed);
+        QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
         bool stopSentFirst = false;
+        int terminationsReportedFirst = 0;
         connect(m_socket.data(), &OpenConnectManagementSocket::loginFailed, this, [&] {
             engine.collect();
             stopSentFirst = engine.receivedWrite.endsWith("x\n");
+            terminationsReportedFirst = m_handler.count("terminated") + terminated.count();
         });
         m_handler.onPasswordRequest = [this](int) { m_socket->sendUsernamePassword("user", "wrong"); };
         engine.send(">REQUEST_USERNAME");
         engine.send(">REQUEST_PASSWORD");
         QTRY_VERIFY(engine.received.contains("wrong\n\n"));
         engine.send(">REQUEST_PASSWORD");
-        QTRY_COMPARE(loginFailed.count(), 1);
-        QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
-        QVERIFY(stopSentFirst);
+        QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
         QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
 
         // The engine is stuck waiting for an answer: the stop ends in a kill.
+        // The user hears of the failure only with the engine's end, once the
+        // handlers have put the system back.
         QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
+        QCOMPARE(loginFailed.count(), 0);
         engine.cmdFd.disconnectFromHost();
-        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        QTRY_COMPARE(loginFailed.count(), 1);
+        QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
+        QVERIFY(stopSentFirst);
+        QCOMPARE(terminationsReportedFirst, 2);
+        QCOMPARE(m_handler.count("terminated"), 1);
         QCOMPARE(loginFailed.count(), 1);
     }
 
@@ -322,6 +330,10 @@ private slots:
         startEngine(engine);
 
         failLogin(engine);
+        // Requests from the stopping engine show nothing more, and ask the
+        // user nothing.
+        engine.send(">REQUEST_PASSWORD");
+        endStoppedEngine(engine);
         QTRY_COMPARE(boxes->shown.size(), 1);
         const RecordingMessageBoxFactory::Shown &shown = boxes->shown.first();
         QCOMPARE(shown.text, QStringLiteral("Login Failed. Please try to connect again."));
@@ -331,11 +343,9 @@ private slots:
         QCOMPARE(shown.informativeText, QString());
         QCOMPARE(shown.title, QStringLiteral("OrvalVPN")); // the factory's own: the notice has none
         QVERIFY(stoppedBeforeTheBox);
-
-        // Requests from the stopping engine show nothing more.
-        engine.send(">REQUEST_PASSWORD");
         QTest::qWait(200);
         QCOMPARE(boxes->shown.size(), 1);
+        QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
     }
 
     void loginFailureWithoutABoxGoesToTheLog()
@@ -346,6 +356,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "OpenConnect login failed, nobody to tell the user: "
                                            "Login Failed. Please try to connect again.");
         failLogin(engine);
+        endStoppedEngine(engine);
         QTRY_COMPARE(loginFailed.count(), 1);
     }
 
@@ -570,6 +581,14 @@ private:
         engine.send(">REQUEST_PASSWORD");
         QTRY_VERIFY(engine.received.contains("wrong\n\n"));
         engine.send(">REQUEST_PASSWORD");
+    }
+
+    // The engine told to stop after a failed login waits for an answer: it
+    // is killed, and its channel closes.
+    void endStoppedEngine(EngineSide &engine)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
+        engine.cmdFd.disconnectFromHost();
     }
 
     QStringList readArguments() const

@@ -4,14 +4,17 @@
 #include "Screenshot.h"
 
 #include "core/LogHandlerOption.h"
+#include "core/TunnelType.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/DnsRecoveryPreference.h"
 #include "prefs/Settings.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -107,6 +110,21 @@ class TestGuiLab : public QObject
                 return m_lab->events().at(at).mid(4);
         }
         return QString();
+    }
+
+    // The catalogue checks the update host received.
+    static int catalogueChecksAsked()
+    {
+        const QJsonArray requests = Lab::requests();
+        return int(std::count_if(requests.begin(), requests.end(), [](const QJsonValue &request) {
+            return request["path"].toString() == "/Config/default.txt";
+        }));
+    }
+
+    // The client's log line for each answer to a catalogue check it took in.
+    static QRegularExpression configTxtAnswered()
+    {
+        return QRegularExpression("^WebConfigSource/HandleConfigTxtReply$", QRegularExpression::MultilineOption);
     }
 
     // Runs the lab's OpenVPN server (TCP or UDP) with these extra options
@@ -215,6 +233,23 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // The catalogue check that CONNECTED starts is sent and gets its answer:
+    // nothing else heard on CONNECTED ends it.
+    void connectedChecksTheCatalogue()
+    {
+        QVERIFY(startGui());
+        const int askedBefore = catalogueChecksAsked();
+        const int answeredBefore = m_lab->driverLog().count(configTxtAnswered());
+        QVERIFY(askedBefore > 0 && answeredBefore > 0);
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QTRY_VERIFY2_WITH_TIMEOUT(catalogueChecksAsked() > askedBefore, qPrintable(m_lab->diagnostics()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().count(configTxtAnswered()) > answeredBefore,
+                                  qPrintable(m_lab->diagnostics()), 30000);
+        QVERIFY2(!m_lab->driverLog().contains("Can not download config.txt"), qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // A name server that never answers holds the host-name look-up: the
     // loading page offers Continue, and the start goes on with the addresses
     // the catalogue holds for the site.
@@ -247,6 +282,23 @@ private slots:
         QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
         expectRestored(before);
         QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // A name server that never answers holds the host-name look-up, and with
+    // it one of Qt's look-up threads, for a quarter of an hour: quitting ends
+    // the start and the program without waiting for that thread.
+    void quitLeavesAHangingLookupBehind()
+    {
+        Settings(m_lab->settingsFile()).setStillActiveWarningEnable(false);
+        QVERIFY(startGui());
+        const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
+        const SystemSnapshot before;
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        m_lab->send("quit");
+        QCOMPARE(m_lab->waitForExit(45000), 0);
+        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        expectRestored(before);
     }
 
     void quitWhileConnectedRestores_data()
@@ -333,6 +385,50 @@ private slots:
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
         QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // A wrong password on an OpenConnect connection (started from the tray's
+    // menu: the window's connect page offers OpenVPN) ends in the login-failed
+    // box, which comes once the engine's end has put the routes and name
+    // servers back: names resolve while the user reads it.
+    void wrongOpenConnectPasswordIsToldWithTheSystemRestored()
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
+            // Chosen by the user: the store keeps no site equal to the
+            // built-in default, and the tray connects only to a chosen one.
+            settings.setDefaultServerSite(QStringLiteral("USA-New York"));
+        }
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        m_lab->send("menu Connect");
+        QVERIFY2(m_lab->waitFor("password 0") >= 0, qPrintable(m_lab->diagnostics()));
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password wrong-password");
+        m_lab->send("click loginWidget/login");
+        const int shown = m_lab->waitFor("box-shown ", 60000);
+        QVERIFY2(shown >= 0, qPrintable(m_lab->diagnostics()));
+        // Read while the box is open; its first moment came after the end.
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
+        QCOMPARE(ConnectionLab::routes(), before.routes);
+        QCOMPARE(resolvConf(), before.resolvConf);
+        const int terminated = m_lab->events().indexOf("terminated");
+        QVERIFY2(terminated >= 0 && terminated < shown, qPrintable(m_lab->diagnostics()));
+
+        const QString box = waitForBox(10000);
+        QCOMPARE(box, QString("OrvalVPN | %1 | Login Failed. Please try to connect again. |  | OK")
+                          .arg(int(QMessageBox::Information)));
+        shoot("openconnect-login-failed");
+        m_lab->send("answer OK");
+        QVERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->eventsStartingWith("box-shown "),
+                 QStringList {"box-shown Login Failed. Please try to connect again."});
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->quit(), 0);
     }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -32,6 +33,10 @@ bool GuiCommands::eventFilter(QObject *watched, QEvent *event)
     if (!m_windowShown && event->type() == QEvent::Show && qobject_cast<QMainWindow *>(watched)) {
         m_windowShown = true;
         m_log.print(QStringLiteral("window-shown"));
+    }
+    if (event->type() == QEvent::Show) {
+        if (auto *box = qobject_cast<QMessageBox *>(watched))
+            m_log.print(QStringLiteral("box-shown ") + EventLog::oneLine(box->text()));
     }
     return QObject::eventFilter(watched, event);
 }
@@ -63,6 +68,8 @@ void GuiCommands::execute(const QString &line)
         answer(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("box"))
         describeBox();
+    else if (command == QLatin1String("menu"))
+        triggerMenuEntry(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("quit"))
         quit();
     else
@@ -194,6 +201,24 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
     if (picture.isNull() || !picture.save(file, "PNG"))
         return fail(QStringLiteral("No picture"), file);
     m_log.print(QStringLiteral("shot ") + file);
+}
+
+void GuiCommands::triggerMenuEntry(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *const menu = qobject_cast<QMenu *>(widget);
+        if (!menu)
+            continue;
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')) != text)
+                continue;
+            if (!action->isEnabled())
+                return fail(QStringLiteral("Disabled"), text);
+            action->trigger();
+            return;
+        }
+    }
+    fail(QStringLiteral("No such entry"), text);
 }
 
 void GuiCommands::quit()

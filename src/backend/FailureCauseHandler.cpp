@@ -32,7 +32,7 @@ FailureCauseHandler::Clock FailureCauseHandler::steadyClock()
     };
 }
 
-void FailureCauseHandler::onOpenVpnStarted(QProcess &)
+void FailureCauseHandler::onOpenVpnStarted(qint64)
 {
     m_guard.start(m_clock());
     m_pending = ConnectionFailure();

@@ -35,7 +35,7 @@ public:
     FailureCauseHandler(VpnStateTracker &stateTracker, VpnFrontend &frontend, AbstractManagementSocket &socket,
                         QSharedPointer<ConnectionParameters> parameters, Clock clock = steadyClock());
 
-    void onOpenVpnStarted(QProcess &process) override;
+    void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState &state) override;

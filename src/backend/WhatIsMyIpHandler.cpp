@@ -10,7 +10,7 @@ WhatIsMyIpHandler::WhatIsMyIpHandler(VpnStateTracker &stateTracker, WhatIsMyIp &
     connect(&whatIsMyIp, &WhatIsMyIp::updateIp, this, &WhatIsMyIpHandler::onPublicIp, Qt::DirectConnection);
 }
 
-void WhatIsMyIpHandler::onOpenVpnStarted(QProcess &)
+void WhatIsMyIpHandler::onOpenVpnStarted(qint64)
 {
     m_stateTracker.clearDetectedPublicIp();
 }

@@ -19,7 +19,7 @@ class WhatIsMyIpHandler : public QObject, public NullHandler, public OpenVpnStat
 public:
     WhatIsMyIpHandler(VpnStateTracker &stateTracker, WhatIsMyIp &whatIsMyIp);
 
-    void onOpenVpnStarted(QProcess &) override;
+    void onOpenVpnStarted(qint64) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onFatal(const QString &) override;

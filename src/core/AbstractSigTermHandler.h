@@ -7,7 +7,7 @@
 class AbstractSigTermHandler : public NullHandler
 {
 public:
-    void onOpenVpnStarted(QProcess &) override {}
+    void onOpenVpnStarted(qint64) override {}
     void onOpenVpnFailedToStart() override {}
     void onOpenVpnTerminated() override {}
 };

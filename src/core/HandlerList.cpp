@@ -13,9 +13,9 @@ void HandlerList::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
     forEach([&](OpenVpnLifeCycleHandler &h) { h.onOpenVpnPrepareArguments(command); });
 }
 
-void HandlerList::onOpenVpnStarted(QProcess &process)
+void HandlerList::onOpenVpnStarted(qint64 processId)
 {
-    forEach([&](OpenVpnLifeCycleHandler &h) { h.onOpenVpnStarted(process); });
+    forEach([&](OpenVpnLifeCycleHandler &h) { h.onOpenVpnStarted(processId); });
 }
 
 void HandlerList::onOpenVpnFailedToStart()

@@ -12,7 +12,7 @@ class HandlerList : public OpenVpnLifeCycleHandler
 {
 public:
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
-    void onOpenVpnStarted(QProcess &process) override;
+    void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onConnectionAccepted() override;

@@ -9,7 +9,7 @@ public:
     ~NullHandler() override = default;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &) override {}
-    void onOpenVpnStarted(QProcess &) override {}
+    void onOpenVpnStarted(qint64) override {}
     void onOpenVpnFailedToStart() override {}
     void onOpenVpnTerminated() override {}
     void onConnectionAccepted() override {}

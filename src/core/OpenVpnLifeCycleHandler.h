@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 
 class AbstractVpnCommand;
 class ByteCount;
@@ -7,7 +8,6 @@ class ConnectionFailure;
 class Hold;
 class OpenVpnGenericState;
 class PushedOptions;
-class QProcess;
 class Remote;
 
 // Everything that reacts to the VPN engine's life implements this interface.
@@ -19,7 +19,8 @@ public:
 
     // Handlers add their options before the command line goes to the helper.
     virtual void onOpenVpnPrepareArguments(AbstractVpnCommand &command) = 0;
-    virtual void onOpenVpnStarted(QProcess &process) = 0;
+    // The engine's process has started; its process id.
+    virtual void onOpenVpnStarted(qint64 processId) = 0;
     virtual void onOpenVpnFailedToStart() = 0;
     // Once, when the engine has ended and the management connection is closed.
     virtual void onOpenVpnTerminated() = 0;

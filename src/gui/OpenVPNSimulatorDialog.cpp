@@ -4,13 +4,13 @@
 #include "ui_OpenVPNSimulatorDialog.h"
 
 #include "openvpn/OpenVpnCommand.h"
+#include "system/EngineProcess.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QHostAddress>
-#include <QProcess>
 #include <QScrollBar>
 
 namespace {
@@ -19,7 +19,8 @@ const QStringList STATES {"CONNECTING", "TCP_CONNECT", "RESOLVE",   "WAIT",     
                           "ASSIGN_IP",  "ADD_ROUTES",  "CONNECTED", "RECONNECTING", "EXITING"};
 } // namespace
 
-OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(QProcess &process, int port, const QByteArray &secret, QWidget *parent)
+OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, int port, const QByteArray &secret,
+                                               QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::OpenVPNSimulatorDialog)
     , m_port(port)
@@ -61,7 +62,7 @@ OpenVPNSimulatorDialog::~OpenVPNSimulatorDialog()
 
 void OpenVPNSimulatorDialog::install()
 {
-    OpenVpnCommand::setSimulatorStarter([](QProcess &process, int port, const QByteArray &secret) {
+    OpenVpnCommand::setSimulatorStarter([](EngineProcess &process, int port, const QByteArray &secret) {
         // Owned by nobody: it deletes itself when closed.
         auto *dialog = new OpenVPNSimulatorDialog(process, port, secret);
         dialog->show();

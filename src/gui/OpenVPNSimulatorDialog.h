@@ -3,7 +3,7 @@
 #include <QScopedPointer>
 #include <QTcpSocket>
 
-class QProcess;
+class EngineProcess;
 namespace Ui {
 class OpenVPNSimulatorDialog;
 }
@@ -21,7 +21,7 @@ public:
 
     // Connects to the management port and shows the run's `secret` there, as
     // the engine lists it; the developer plays the rest of the engine.
-    OpenVPNSimulatorDialog(QProcess &process, int port, const QByteArray &secret, QWidget *parent = nullptr);
+    OpenVPNSimulatorDialog(EngineProcess &process, int port, const QByteArray &secret, QWidget *parent = nullptr);
     ~OpenVPNSimulatorDialog() override;
 
     // Makes OpenVPN starts open this dialog when WITH_OPENVPN_SIMULATOR is "true".
@@ -54,7 +54,7 @@ private:
 
     QScopedPointer<Ui::OpenVPNSimulatorDialog> m_ui;
     int m_port;
-    QProcess &m_process;
+    EngineProcess &m_process;
     QTcpSocket m_socket;
     bool m_closing = false;
 };

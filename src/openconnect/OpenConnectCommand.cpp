@@ -3,14 +3,13 @@
 #include "helper/CommandWords.h"
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
+#include "system/EngineProcess.h"
 #include "system/OsAbstraction.h"
-#include "system/StelvaneSecurityCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QProcess>
 
 namespace {
 
@@ -66,13 +65,12 @@ QStringList OpenConnectCommand::getArgumentsMacOSX() const
                            m_cmdFdWritePort, m_reconnectTimeout);
 }
 
-void OpenConnectCommand::start(QProcess &process)
+void OpenConnectCommand::start(EngineProcess &process)
 {
     const QString program = getProgram();
     const QStringList arguments = getArgumentsMacOSX();
     qCDebug(lcEngine) << "Starting " << program << " with arguments " << arguments;
-    new StelvaneSecurityCheck(&process, engineSecretLine());
-    process.start(program, arguments, QIODevice::ReadWrite);
+    process.start(program, arguments, helperInput());
 }
 
 void OpenConnectCommand::addRemote(const QHostAddress &address)

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 class OsAbstraction;
-class QProcess;
+class EngineProcess;
 
 // The start of the OpenConnect engine: the privileged helper's "OpenConnect"
 // command with its positional arguments. The engine has no proxy arguments, so
@@ -26,7 +26,7 @@ public:
     static QStringList helperArguments(const QString &applicationDir, const QString &host, int port,
                                        HalvorixServerSite::Protocol protocol, int cmdFdPort, int cmdFdWritePort,
                                        int reconnectTimeout);
-    void start(QProcess &process) override;
+    void start(EngineProcess &process) override;
 
     void enableManagementUpDown() override {}
     bool shouldPreventIpv6Leak() override;

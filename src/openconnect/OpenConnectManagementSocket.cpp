@@ -81,11 +81,10 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     connect(m_cmdFdGate, &EngineGate::engineConnected, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
     connect(m_cmdFdWriteGate, &EngineGate::engineConnected, this,
             &OpenConnectManagementSocket::connectionAccepted_cmd_fd_write);
-    connect(&m_process, &QProcess::errorOccurred, this, &OpenConnectManagementSocket::processError);
-    connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &OpenConnectManagementSocket::processFinished);
-    connect(&m_process, &QProcess::readyReadStandardError, this, &OpenConnectManagementSocket::readStdErr);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &OpenConnectManagementSocket::readStdOut);
+    connect(&m_process, &EngineProcess::errorOccurred, this, &OpenConnectManagementSocket::processError);
+    connect(&m_process, &EngineProcess::finished, this, &OpenConnectManagementSocket::processFinished);
+    connect(&m_process, &EngineProcess::readyReadStandardError, this, &OpenConnectManagementSocket::readStdErr);
+    connect(&m_process, &EngineProcess::readyReadStandardOutput, this, &OpenConnectManagementSocket::readStdOut);
     connect(&m_statusTimer, &QTimer::timeout, this, &OpenConnectManagementSocket::statusRequest);
     m_connectedStateTimer.setSingleShot(true);
     m_connectedStateTimer.setInterval(CONNECTED_STATE_DELAY_MS);
@@ -204,7 +203,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
     m_cmdFdGate->open(QByteArray(), showsSecret);
     m_cmdFdWriteGate->open(QByteArray(), showsSecret);
     command.start(m_process);
-    m_handler.onOpenVpnStarted(m_process);
+    m_handler.onOpenVpnStarted(m_process.processId());
 }
 
 void OpenConnectManagementSocket::refuseStart(const QString &reason)
@@ -536,8 +535,8 @@ void OpenConnectManagementSocket::clearCredentials()
 
 void OpenConnectManagementSocket::logProcessOutput(QProcess::ProcessChannel channel, const char *label)
 {
-    m_process.setReadChannel(channel);
-    const QByteArray output = m_process.readAll();
+    const QByteArray output =
+        channel == QProcess::StandardOutput ? m_process.readAllStandardOutput() : m_process.readAllStandardError();
     const QList<QByteArray> lines = output.split('\n');
     for (int i = 0; i + 1 < lines.size(); ++i)
         qCDebug(lcEngine).noquote() << label + QString::fromLocal8Bit(lines.at(i).trimmed());

@@ -6,7 +6,9 @@
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/PushedOptions.h"
 
+#include "system/EngineProcess.h"
 #include <QPointer>
+
 #include <QProcess>
 #include <QSharedPointer>
 #include <QTimer>
@@ -115,7 +117,7 @@ private:
     QTcpServer *m_cmdFdWriteServer;
     EngineGate *m_cmdFdWriteGate;
     QPointer<QTcpSocket> m_cmdFdWriteSocket;
-    QProcess m_process;
+    EngineProcess m_process;
     OpenConnectLineBuffer m_cmdFdBuffer;
     OpenConnectLineBuffer m_cmdFdWriteBuffer;
     OpenVpnLifeCycleHandler &m_handler;

@@ -1,10 +1,12 @@
 #pragma once
+#include "system/StelvaneSecurityCheck.h"
+
 #include <QByteArray>
 #include <QString>
 
 class BackendOpenVPNConfigCipher;
+class EngineProcess;
 class QHostAddress;
-class QProcess;
 
 // The engine start command as the lifecycle handlers see it while the
 // arguments are prepared. Each engine driver has its own implementation;
@@ -19,7 +21,7 @@ public:
     virtual void enableManagementUpDown() = 0;
     virtual bool shouldPreventIpv6Leak() = 0;
     // Starts the engine on the given process; returns at once.
-    virtual void start(QProcess &process) = 0;
+    virtual void start(EngineProcess &process) = 0;
     virtual void enableManagementQueryRemote() = 0;
     virtual void setCipher(const BackendOpenVPNConfigCipher &cipher) = 0;
     virtual void addRemote(const QHostAddress &address) = 0;
@@ -30,12 +32,18 @@ public:
     virtual void setHttpProxy(const QString &address, const QString &port) = 0;
     virtual void setSocks5Proxy(const QString &address, const QString &port) = 0;
 
-    // The run's secret, which the helper hands to the engine; start() writes
+    // The run's secret, which the helper hands to the engine; start() gives
     // it on the helper's standard input after the authentication lines.
     void setEngineSecret(const QByteArray &secret) { m_engineSecret = secret; }
 
 protected:
-    QByteArray engineSecretLine() const { return m_engineSecret + '\n'; }
+    // What the helper reads on its standard input as it starts: the caller's
+    // authentication, then the run's secret.
+    QByteArray helperInput() const
+    {
+        return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds()) + m_engineSecret
+               + '\n';
+    }
     const QByteArray &engineSecret() const { return m_engineSecret; }
 
 private:

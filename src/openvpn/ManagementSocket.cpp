@@ -67,11 +67,10 @@ ManagementSocket::ManagementSocket(OsAbstraction &os, OpenVpnLifeCycleHandler &h
     else
         qCDebug(lcEngine) << "Could not bind to ephemeral port on listen address"
                           << QHostAddress(QHostAddress::LocalHost).toString() << ":" << m_server->errorString();
-    connect(&m_process, &QProcess::errorOccurred, this, &ManagementSocket::processError);
-    connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &ManagementSocket::processFinished);
-    connect(&m_process, &QProcess::readyReadStandardError, this, &ManagementSocket::readStdErr);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &ManagementSocket::readStdOut);
+    connect(&m_process, &EngineProcess::errorOccurred, this, &ManagementSocket::processError);
+    connect(&m_process, &EngineProcess::finished, this, &ManagementSocket::processFinished);
+    connect(&m_process, &EngineProcess::readyReadStandardError, this, &ManagementSocket::readStdErr);
+    connect(&m_process, &EngineProcess::readyReadStandardOutput, this, &ManagementSocket::readStdOut);
 }
 
 ManagementSocket::~ManagementSocket()
@@ -100,7 +99,7 @@ void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters)
     m_gate->open("echo on all\n", [secret](const QByteArray &line) { return showsSecret(line, secret); });
     m_terminationPending = true;
     command.start(m_process);
-    m_handler.onOpenVpnStarted(m_process);
+    m_handler.onOpenVpnStarted(m_process.processId());
 }
 
 bool ManagementSocket::showsSecret(const QByteArray &line, const QByteArray &secret)
@@ -433,15 +432,11 @@ void ManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitSt
 
 void ManagementSocket::readStdOut()
 {
-    if (m_process.openMode() == QIODevice::NotOpen)
-        return;
     logLines("OPENVPN STDOUT:", m_process.readAllStandardOutput());
 }
 
 void ManagementSocket::readStdErr()
 {
-    if (m_process.openMode() == QIODevice::NotOpen)
-        return;
     logLines("OPENVPN STDERR:", m_process.readAllStandardError());
 }
 

@@ -3,8 +3,10 @@
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/PushedOptions.h"
 
+#include "system/EngineProcess.h"
 #include <QByteArray>
 #include <QPointer>
+
 #include <QProcess>
 
 class EngineGate;
@@ -83,7 +85,7 @@ private:
     QTcpServer *m_server;
     EngineGate *m_gate;
     QPointer<QTcpSocket> m_socket;
-    QProcess m_process;
+    EngineProcess m_process;
     QByteArray m_lineBuffer;
     OpenVpnLifeCycleHandler &m_handler;
     int m_holdCount = 0;

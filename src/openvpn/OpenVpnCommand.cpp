@@ -5,14 +5,13 @@
 #include "openvpn/EngineLogging.h"
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
+#include "system/EngineProcess.h"
 #include "system/OsAbstraction.h"
-#include "system/StelvaneSecurityCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QHostAddress>
-#include <QProcess>
 
 namespace {
 OpenVpnCommand::SimulatorStarter &simulatorStarter()
@@ -66,7 +65,7 @@ void OpenVpnCommand::setSimulatorStarter(SimulatorStarter starter)
     simulatorStarter() = std::move(starter);
 }
 
-void OpenVpnCommand::start(QProcess &process)
+void OpenVpnCommand::start(EngineProcess &process)
 {
     const QString helper = getProgram();
     const QStringList arguments = getArgumentsMacOSX();
@@ -81,8 +80,7 @@ void OpenVpnCommand::start(QProcess &process)
         }
         return;
     }
-    new StelvaneSecurityCheck(&process, engineSecretLine());
-    process.start(helper, arguments, QIODevice::ReadWrite);
+    process.start(helper, arguments, helperInput());
 }
 
 void OpenVpnCommand::enableManagementQueryRemote()

@@ -17,7 +17,7 @@ class OpenVpnCommand : public AbstractVpnCommand
 public:
     // Opens the developer's simulator instead of the helper: (engine process,
     // management port, the secret the engine shows).
-    using SimulatorStarter = std::function<void(QProcess &, int, const QByteArray &)>;
+    using SimulatorStarter = std::function<void(EngineProcess &, int, const QByteArray &)>;
 
     OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, int managementPort);
     ~OpenVpnCommand() override;
@@ -25,7 +25,7 @@ public:
     QString getProgram() override;
     void enableManagementUpDown() override;
     bool shouldPreventIpv6Leak() override;
-    void start(QProcess &process) override;
+    void start(EngineProcess &process) override;
     void enableManagementQueryRemote() override;
     void setCipher(const BackendOpenVPNConfigCipher &cipher) override;
     void addRemote(const QHostAddress &address) override;

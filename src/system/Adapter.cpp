@@ -1,7 +1,5 @@
 #include "system/Adapter.h"
 
-#include "system/NetworkSetup.h"
-#include "system/NetworkSetupFailed.h"
 #include "system/StelvaneCommandLines.h"
 #include "system/StelvaneRunner.h"
 #include "system/SystemLogging.h"
@@ -9,14 +7,10 @@
 #include <QDebug>
 #include <QSettings>
 
-Adapter::Adapter(const QString &service, NetworkSetup &networkSetup)
+Adapter::Adapter(const QString &service, const QStringList &nameServers)
     : m_name(service)
+    , m_nameServers(nameServers)
 {
-    try {
-        m_nameServers = networkSetup.getDnsServers(service);
-    } catch (const NetworkSetupFailed &) {
-        qCDebug(lcSystem) << "NetworkSetup failed";
-    }
 }
 
 QString Adapter::savedKey() const

@@ -3,16 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-class NetworkSetup;
 class QSettings;
 class StelvaneRunner;
 
-// One network service and the name servers it has now; an empty list means it
-// takes them from DHCP. The list is read once, when the value is made.
+// One network service and the name servers it had when it was listed; an
+// empty list means it takes them from DHCP.
 class Adapter
 {
 public:
-    Adapter(const QString &service, NetworkSetup &networkSetup);
+    Adapter(const QString &service, const QStringList &nameServers);
 
     QString getName() const { return m_name; }
     QStringList getNameServers() const { return m_nameServers; }

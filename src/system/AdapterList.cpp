@@ -1,23 +1,32 @@
 #include "system/AdapterList.h"
 
 #include "system/NetworkSetup.h"
+#include "system/SystemLogging.h"
 
+#include <QDebug>
 #include <QSettings>
 
 const char *const AdapterList::SettingsGroup = "saved-network-adapter-state";
 
-AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner)
+AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store)
     : m_networkSetupProgram(networkSetupProgram)
     , m_runner(runner)
+    , m_store(store)
 {
 }
 
 QList<Adapter> AdapterList::adapterAddresses() const
 {
     NetworkSetup networkSetup(m_networkSetupProgram);
+    const QStringList services = networkSetup.listAllNetworkServices();
+    const QList<std::optional<QStringList>> nameServers = networkSetup.getDnsServersOfEach(services);
     QList<Adapter> adapters;
-    for (const QString &service : networkSetup.listAllNetworkServices())
-        adapters << Adapter(service, networkSetup);
+    for (int i = 0; i < services.size(); ++i) {
+        // A service whose name servers could not be read counts as having none.
+        if (!nameServers.at(i))
+            qCDebug(lcSystem) << "NetworkSetup failed";
+        adapters << Adapter(services.at(i), nameServers.at(i).value_or(QStringList()));
+    }
     return adapters;
 }
 
@@ -30,18 +39,18 @@ void AdapterList::pushNameServers(const QString &stage, const QStringList &serve
         setNameServers(adapters, servers);
 }
 
-void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters)
+void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters) const
 {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(SettingsGroup));
-    settings.beginGroup(stage);
-    settings.remove(QString());
+    m_store.beginGroup(QLatin1String(SettingsGroup));
+    m_store.beginGroup(stage);
+    m_store.remove(QString());
     for (const Adapter &adapter : adapters)
-        adapter.saveNameServers(settings);
-    settings.endGroup();
-    settings.endGroup();
-    // On disk before anything is changed: a crash from here on can be undone.
-    settings.sync();
+        adapter.saveNameServers(m_store);
+    m_store.endGroup();
+    m_store.endGroup();
+    // On disk before anything is changed, with whatever else is pending in
+    // the store (the DNS stack's record): a crash from here on can be undone.
+    m_store.sync();
 }
 
 void AdapterList::setNameServers(const QStringList &servers) const

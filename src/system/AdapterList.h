@@ -3,6 +3,7 @@
 #include "system/Adapter.h"
 
 #include <QList>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,8 @@
 class AdapterList
 {
 public:
-    AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner);
+    // `store`: the settings store the stages are saved in.
+    AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store);
 
     QList<Adapter> adapterAddresses() const;
 
@@ -28,9 +30,10 @@ public:
     static const char *const SettingsGroup;
 
 private:
-    static void saveNameServers(const QString &stage, const QList<Adapter> &adapters);
+    void saveNameServers(const QString &stage, const QList<Adapter> &adapters) const;
     void setNameServers(const QList<Adapter> &adapters, const QStringList &servers) const;
 
     QString m_networkSetupProgram;
     StelvaneRunner &m_runner;
+    QSettings &m_store;
 };

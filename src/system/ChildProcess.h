@@ -47,6 +47,9 @@ public:
     bool reap(bool wait);
     void kill();
 
+    // The program's process id; -1 when it did not start.
+    pid_t processId() const { return m_pid; }
+
     // As QProcess reports them: the exit status, or the signal that ended it.
     int exitCode() const;
     QProcess::ExitStatus exitStatus() const;

@@ -32,10 +32,16 @@ void DnsStack::persist(const char *label)
 void DnsStack::push(const QString &stage, const QStringList &servers)
 {
     // The stage is recorded before the system is changed, so that a crash
-    // during the change still leaves a record from which it can be undone.
+    // during the change still leaves a record from which it can be undone:
+    // the system layer writes the store to disk with this record in it
+    // before its first change, together with the name servers it saves, in
+    // one write instead of two.
     m_stack.append(stage);
-    persist("Current Dns stack list after Push: ");
+    Settings settings;
+    settings.setDnsStackNames(m_stack);
     m_osAbstraction.pushNameServers(stage, servers, pushMode(stage));
+    settings.sync();
+    qCDebug(lcSystem) << "Current Dns stack list after Push: " << settings.getDnsStackNames();
 }
 
 void DnsStack::restoreTop()

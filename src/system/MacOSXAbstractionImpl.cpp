@@ -9,6 +9,7 @@
 #include "system/Ipv6DefaultGateway.h"
 #include "system/NetworkSetup.h"
 #include "system/NetworkSetupFailed.h"
+#include "system/ProgramWave.h"
 #include "system/ResolvConf.h"
 #include "system/Routes4Exception.h"
 #include "system/RoutingTableIPv4.h"
@@ -51,10 +52,12 @@ MacOSXAbstractionImpl::MacOSXAbstractionImpl(const Programs &programs)
     : MacOSXAbstractionImpl(programs.networkSetup,
                             QSharedPointer<StelvaneRunner>::create(programs.helper, StelvaneRunner::Timeouts()))
 {
+    m_route = programs.route;
 }
 
 MacOSXAbstractionImpl::MacOSXAbstractionImpl(const QString &networkSetupProgram, QSharedPointer<StelvaneRunner> runner)
     : m_networkSetup(networkSetupProgram)
+    , m_route(SystemPrograms::route())
     , m_runner(std::move(runner))
     , m_sigTermHandler(QSharedPointer<AbstractSigTermHandler>::create())
 {
@@ -64,7 +67,7 @@ MacOSXAbstractionImpl::~MacOSXAbstractionImpl() = default;
 
 MacOSXAbstractionImpl::Programs MacOSXAbstractionImpl::systemPrograms()
 {
-    return {StelvaneRunner::bundledHelperPath(), SystemPrograms::networksetup()};
+    return {StelvaneRunner::bundledHelperPath(), SystemPrograms::networksetup(), SystemPrograms::route()};
 }
 
 void MacOSXAbstractionImpl::reportFailure(const char *line, const QString &title, const QString &text)
@@ -115,22 +118,22 @@ void MacOSXAbstractionImpl::setNameServers(const QStringList &servers)
 {
     if (servers.isEmpty())
         return;
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).setNameServers(servers); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).setNameServers(servers); });
 }
 
 void MacOSXAbstractionImpl::removeNameServers()
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).removeNameServers(); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).removeNameServers(); });
 }
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).pushNameServers(stage, servers); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).pushNameServers(stage, servers); });
 }
 
 void MacOSXAbstractionImpl::restoreNameServers(const QString &stage)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner).restoreNameServers(stage); });
+    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).restoreNameServers(stage); });
 }
 
 Routes4 MacOSXAbstractionImpl::defaultRoutes()
@@ -346,11 +349,14 @@ void MacOSXAbstractionImpl::addSigTermHandler(HandlerList &list)
     list.list.append(m_sigTermHandler);
 }
 
+// Spawned, as the helper runs are: a fork would copy the whole client.
 bool MacOSXAbstractionImpl::canRunRouteProgram()
 {
-    QProcess process;
-    process.start(SystemPrograms::route(), QStringList(), QIODevice::ReadWrite);
-    return process.waitForFinished(ProgramTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    ProgramWave check(m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000);
+    check.setRetainOutput(false);
+    check.setLogOutput(false);
+    const ProgramWave::Run run = check.run({QStringList()}).value(0);
+    return run.status == ProgramWave::Status::Finished && run.exitStatus == QProcess::NormalExit;
 }
 
 void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)> &run)

@@ -4,6 +4,7 @@
 #include "system/Routes4.h"
 
 #include <QScopedPointer>
+#include <QSettings>
 #include <QSharedPointer>
 #include <functional>
 
@@ -24,9 +25,11 @@ public:
     {
         QString helper;
         QString networkSetup;
+        // The program whose start the route-program check tries.
+        QString route;
     };
 
-    // The bundle's helper and the system's networksetup.
+    // The bundle's helper and the system's networksetup and route.
     MacOSXAbstractionImpl();
     explicit MacOSXAbstractionImpl(const Programs &programs);
     MacOSXAbstractionImpl(const QString &networkSetupProgram, QSharedPointer<StelvaneRunner> runner);
@@ -118,7 +121,13 @@ private:
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
 
     QString m_networkSetup;
+    QString m_route;
     QSharedPointer<StelvaneRunner> m_runner;
+    // The store the services' saved name servers are kept in, open for the
+    // layer's life: a store opened anew first writes out what other holders
+    // have pending, and a push's two records (the DNS stack's and the saved
+    // servers) would reach the disk in two writes instead of one.
+    QSettings m_store;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

@@ -28,9 +28,10 @@ NetworkSetup::NetworkSetup(const QString &program)
 
 NetworkSetup::~NetworkSetup() = default;
 
-QByteArray NetworkSetup::execute(const QStringList &arguments, bool wantOutput)
+QList<NetworkSetup::Outcome> NetworkSetup::executeTogether(const QList<QStringList> &argumentLists, bool wantOutput)
 {
-    qCDebug(lcSystem).noquote() << "Starting networksetup" << arguments.join(' ');
+    for (const QStringList &arguments : argumentLists)
+        qCDebug(lcSystem).noquote() << "Starting networksetup" << arguments.join(' ');
     ProgramWave wave(m_program, QStringLiteral("networksetup"), TimeoutSeconds);
     wave.setCloseInput(true);
     wave.setRetainOutput(wantOutput);
@@ -40,18 +41,32 @@ QByteArray NetworkSetup::execute(const QStringList &arguments, bool wantOutput)
         else
             qCDebug(lcSystem) << "networksetup did not finish after 30 seconds, it will be killed";
     });
-    const ProgramWave::Run run = wave.run({arguments}).value(0);
 
     const QString hint =
         QStringLiteral("Please check that networksetup utility is correctly installed in your system.");
-    switch (run.status) {
-    case ProgramWave::Status::NotStarted:
-        throw NetworkSetupFailed(QStringLiteral("The program networksetup failed to start."), hint);
-    case ProgramWave::Status::NotFinished:
-        throw NetworkSetupFailed(QStringLiteral("The program networksetup failed to finish."), hint);
-    case ProgramWave::Status::Finished: break;
+    QList<Outcome> outcomes;
+    for (const ProgramWave::Run &run : wave.run(argumentLists)) {
+        Outcome outcome;
+        switch (run.status) {
+        case ProgramWave::Status::NotStarted:
+            outcome.failure = NetworkSetupFailed(QStringLiteral("The program networksetup failed to start."), hint);
+            break;
+        case ProgramWave::Status::NotFinished:
+            outcome.failure = NetworkSetupFailed(QStringLiteral("The program networksetup failed to finish."), hint);
+            break;
+        case ProgramWave::Status::Finished: outcome.output = run.standardOutput; break;
+        }
+        outcomes << outcome;
     }
-    return run.standardOutput;
+    return outcomes;
+}
+
+QByteArray NetworkSetup::execute(const QStringList &arguments, bool wantOutput)
+{
+    const Outcome outcome = executeTogether({arguments}, wantOutput).value(0);
+    if (outcome.failure)
+        throw *outcome.failure;
+    return outcome.output;
 }
 
 QStringList NetworkSetup::listAllNetworkServices()
@@ -62,6 +77,21 @@ QStringList NetworkSetup::listAllNetworkServices()
 QStringList NetworkSetup::getDnsServers(const QString &service)
 {
     return dnsServersFromOutput(execute({QStringLiteral("getdnsservers"), service}, true));
+}
+
+QList<std::optional<QStringList>> NetworkSetup::getDnsServersOfEach(const QStringList &services)
+{
+    QList<QStringList> queries;
+    for (const QString &service : services)
+        queries << QStringList {QStringLiteral("getdnsservers"), service};
+    QList<std::optional<QStringList>> servers;
+    for (const Outcome &outcome : executeTogether(queries, true)) {
+        if (outcome.failure)
+            servers << std::nullopt;
+        else
+            servers << dnsServersFromOutput(outcome.output);
+    }
+    return servers;
 }
 
 QStringList NetworkSetup::byteArrayAsList(const QByteArray &bytes)

@@ -46,6 +46,8 @@ public:
     virtual void removeNameServers() = 0;
     // Saves every service's name servers under stage, then sets servers (when
     // not empty). mode is 2 for the stages "start" and "beforeConnect", else 1.
+    // The settings store is on disk before the first change, with whatever
+    // else is pending in it (the DNS stack's record of the stage).
     virtual void pushNameServers(const QString &stage, const QStringList &servers, int mode) = 0;
     // Every service gets back what was saved under stage.
     virtual void restoreNameServers(const QString &stage) = 0;

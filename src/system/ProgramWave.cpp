@@ -89,6 +89,11 @@ void ProgramWave::setRetainOutput(bool retain)
     m_retainOutput = retain;
 }
 
+void ProgramWave::setLogOutput(bool log)
+{
+    m_logOutput = log;
+}
+
 QList<ProgramWave::Run> ProgramWave::run(const QList<QStringList> &argumentLists) const
 {
     std::vector<Slot> runs = startAll(argumentLists);
@@ -105,7 +110,8 @@ std::vector<ProgramWave::Slot> ProgramWave::startAll(const QList<QStringList> &a
         Slot &slot = runs.back();
         const QByteArray input = m_input ? m_input() : QByteArray();
         if (slot.process->start(m_program, argumentLists.at(i), input, m_closeInput) != 0) {
-            slot.output.logError(QProcess::FailedToStart);
+            if (m_logOutput)
+                slot.output.logError(QProcess::FailedToStart);
             if (m_overLimit)
                 m_overLimit(i, Status::NotStarted);
             continue;
@@ -121,7 +127,7 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
     size_t logged = 0;
     for (;;) {
         for (; logged < runs.size() && !runs[logged].running; ++logged) {
-            if (runs[logged].status != Status::NotStarted)
+            if (m_logOutput && runs[logged].status != Status::NotStarted)
                 runs[logged].log();
         }
         if (logged == runs.size())

@@ -40,6 +40,8 @@ public:
     // Closes each run's input once its input is written.
     void setCloseInput(bool close);
     void setRetainOutput(bool retain);
+    // Whether the runs' output, ends and failures to start reach the log (they do by default).
+    void setLogOutput(bool log);
 
     QList<Run> run(const QList<QStringList> &argumentLists) const;
 
@@ -65,4 +67,5 @@ private:
     std::function<void(int, Status)> m_overLimit;
     bool m_closeInput = false;
     bool m_retainOutput = true;
+    bool m_logOutput = true;
 };

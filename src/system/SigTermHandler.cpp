@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <algorithm>
 #include <cerrno>
@@ -97,9 +96,9 @@ long SigTermHandler::engineProcessId()
     return processID;
 }
 
-void SigTermHandler::onOpenVpnStarted(QProcess &process)
+void SigTermHandler::onOpenVpnStarted(qint64 processId)
 {
-    processID = static_cast<std::sig_atomic_t>(process.processId());
+    processID = static_cast<std::sig_atomic_t>(processId);
 }
 
 void SigTermHandler::onOpenVpnFailedToStart()

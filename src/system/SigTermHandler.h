@@ -22,7 +22,7 @@ public:
     // of `cleanUpProgram` (default: the running executable).
     explicit SigTermHandler(const QString &cleanUpProgram = QString());
 
-    void onOpenVpnStarted(QProcess &process) override;
+    void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
 

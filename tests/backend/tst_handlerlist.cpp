@@ -8,7 +8,6 @@
 #include "openvpn/PushedOptions.h"
 #include "openvpn/Remote.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,7 +31,7 @@ public:
     ~RecordingHandler() override { m_log << m_name + ":destroyed"; }
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &) override { note("prepare"); }
-    void onOpenVpnStarted(QProcess &) override { note("started"); }
+    void onOpenVpnStarted(qint64) override { note("started"); }
     void onOpenVpnFailedToStart() override { note("failed"); }
     void onOpenVpnTerminated() override
     {
@@ -68,7 +67,7 @@ public:
     QString getProgram() override { return QString(); }
     void enableManagementUpDown() override { ++options; }
     bool shouldPreventIpv6Leak() override { return false; }
-    void start(QProcess &) override {}
+    void start(EngineProcess &) override {}
     void enableManagementQueryRemote() override { ++options; }
     void setCipher(const BackendOpenVPNConfigCipher &) override {}
     void addRemote(const QHostAddress &) override {}
@@ -127,8 +126,7 @@ private slots:
         HandlerList list;
         Hold hold(0, nullptr);
         Remote remote("h", 1, "udp");
-        QProcess process;
-        list.onOpenVpnStarted(process);
+        list.onOpenVpnStarted(4711);
         list.onOpenVpnFailedToStart();
         list.onOpenVpnTerminated();
         list.onConnectionAccepted();
@@ -157,9 +155,8 @@ private slots:
         up.setUpDown("UP");
         PushedOptions down;
         down.setUpDown("DOWN");
-        QProcess process;
 
-        list.onOpenVpnStarted(process);
+        list.onOpenVpnStarted(4711);
         list.onOpenVpnFailedToStart();
         list.onConnectionAccepted();
         list.onHold(hold);

@@ -3,7 +3,6 @@
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +12,7 @@
 inline void sendEvent(OpenVpnLifeCycleHandler &handler, const QString &event)
 {
     if (event == QLatin1String("started")) {
-        QProcess process;
-        handler.onOpenVpnStarted(process);
+        handler.onOpenVpnStarted(4711);
     } else if (event == QLatin1String("failed")) {
         handler.onOpenVpnFailedToStart();
     } else if (event == QLatin1String("terminated")) {

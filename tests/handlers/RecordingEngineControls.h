@@ -18,7 +18,7 @@ public:
     QString getProgram() override { return QStringLiteral("/bundle/Helpers/Stelvane"); }
     void enableManagementUpDown() override { m_calls << QStringLiteral("enableManagementUpDown"); }
     bool shouldPreventIpv6Leak() override { return true; }
-    void start(QProcess &) override { m_calls << QStringLiteral("start"); }
+    void start(EngineProcess &) override { m_calls << QStringLiteral("start"); }
     void enableManagementQueryRemote() override { m_calls << QStringLiteral("enableManagementQueryRemote"); }
     void setCipher(const BackendOpenVPNConfigCipher &) override { m_calls << QStringLiteral("setCipher"); }
     void addRemote(const QHostAddress &) override { m_calls << QStringLiteral("addRemote"); }

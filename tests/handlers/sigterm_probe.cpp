@@ -31,7 +31,7 @@ int main(int argc, char **argv)
         return 3;
 
     SigTermHandler handler(mode == QLatin1String("missing") ? QStringLiteral("/nonexistent/dir/OrvalVPN") : QString());
-    handler.onOpenVpnStarted(engine);
+    handler.onOpenVpnStarted(engine.processId());
     if (mode == QLatin1String("noengine"))
         handler.onOpenVpnTerminated();
 

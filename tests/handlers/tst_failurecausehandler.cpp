@@ -8,7 +8,6 @@
 #include "core/OpenVpnGenericState.h"
 #include "openvpn/Remote.h"
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -46,9 +45,8 @@ class TestFailureCauseHandler : public QObject
     RecordingStateTracker m_tracker;
     RecordingFrontendLog m_frontend;
     HandlerList m_list;
-    QProcess m_process;
 
-    void startEngine() { m_list.onOpenVpnStarted(m_process); }
+    void startEngine() { m_list.onOpenVpnStarted(4711); }
     // One attempt as the engine reports it: the cause, then RECONNECTING.
     void failedAttempt(const ConnectionFailure &reported, const QString &stateCause)
     {

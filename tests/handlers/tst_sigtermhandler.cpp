@@ -53,11 +53,11 @@ void TestSigTermHandler::engineIdFollowsTheEngine()
     engine.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     QVERIFY(engine.waitForStarted());
 
-    handler.onOpenVpnStarted(engine);
+    handler.onOpenVpnStarted(engine.processId());
     QCOMPARE(SigTermHandler::engineProcessId(), static_cast<long>(engine.processId()));
     handler.onOpenVpnTerminated();
     QCOMPARE(SigTermHandler::engineProcessId(), 0L);
-    handler.onOpenVpnStarted(engine);
+    handler.onOpenVpnStarted(engine.processId());
     handler.onOpenVpnFailedToStart();
     QCOMPARE(SigTermHandler::engineProcessId(), 0L);
 

@@ -28,7 +28,7 @@ public:
         if (onPrepare)
             onPrepare(command);
     }
-    void onOpenVpnStarted(QProcess &) override { events << "started"; }
+    void onOpenVpnStarted(qint64) override { events << "started"; }
     void onOpenVpnFailedToStart() override { events << "failedToStart"; }
     void onOpenVpnTerminated() override { events << "terminated"; }
     void onConnectionAccepted() override { events << "accepted"; }

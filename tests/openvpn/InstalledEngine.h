@@ -2,8 +2,7 @@
 #include "Lab.h"
 
 #include "openvpn/OpenVpnCommand.h"
-
-#include <QProcess>
+#include "system/EngineProcess.h"
 
 #include <functional>
 
@@ -16,9 +15,8 @@ public:
     explicit InstalledEngine(const std::function<QStringList(int)> &arguments)
     {
         qputenv("WITH_OPENVPN_SIMULATOR", "true");
-        OpenVpnCommand::setSimulatorStarter([arguments](QProcess &process, int port, const QByteArray &secret) {
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            process.start(Lab::openVpnProgram(), arguments(port) << "--echo" << QString::fromLatin1(secret));
+        OpenVpnCommand::setSimulatorStarter([arguments](EngineProcess &process, int port, const QByteArray &secret) {
+            process.start(Lab::openVpnProgram(), arguments(port) << "--echo" << QString::fromLatin1(secret), {});
         });
     }
     ~InstalledEngine()

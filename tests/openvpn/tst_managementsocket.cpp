@@ -1,4 +1,5 @@
 #include "../backend/FakeConnectionParameters.h"
+#include "ClientMemory.h"
 #include "RecordingLifeCycleHandler.h"
 #include "SocketNoDelay.h"
 
@@ -6,6 +7,7 @@
 #include "openvpn/ManagementSocket.h"
 #include "openvpn/OpenVpnCommand.h"
 #include "openvpn/RemoteLock.h"
+#include "system/EngineProcess.h"
 
 #include "RecordingOsAbstraction.h"
 #include <QPointer>
@@ -99,7 +101,8 @@ private slots:
     // test that set its own one failed half-way.
     void init()
     {
-        OpenVpnCommand::setSimulatorStarter([this](QProcess &, int, const QByteArray &secret) { m_secret = secret; });
+        OpenVpnCommand::setSimulatorStarter(
+            [this](EngineProcess &, int, const QByteArray &secret) { m_secret = secret; });
     }
 
     void showsSecret_data()
@@ -463,8 +466,8 @@ private slots:
     {
         QFETCH(bool, processFirst);
         RecordingLifeCycleHandler handler;
-        QProcess *engineProcess = nullptr;
-        OpenVpnCommand::setSimulatorStarter([&](QProcess &process, int, const QByteArray &secret) {
+        EngineProcess *engineProcess = nullptr;
+        OpenVpnCommand::setSimulatorStarter([&](EngineProcess &process, int, const QByteArray &secret) {
             engineProcess = &process;
             m_secret = secret;
         });
@@ -501,6 +504,23 @@ private slots:
         QCOMPARE(handler.events.mid(0, 2), (QStringList {"prepare", "started"}));
         QVERIFY(!handler.events.contains("terminated"));
         QVERIFY(!socket.isProcessRunning());
+    }
+
+    // The helper that becomes the engine starts without a copy of the client
+    // (see ClientMemory), here one that is not there.
+    void theEnginesStartLeavesTheClientsMemoryAlone()
+    {
+        qunsetenv("WITH_OPENVPN_SIMULATOR");
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        ClientMemory memory;
+        QVERIFY(memory.isValid());
+        const long faults = memory.faultsWritingAfter([&] { startRun(socket); });
+        qputenv("WITH_OPENVPN_SIMULATOR", "TRUE");
+        QTRY_VERIFY(handler.events.contains("failedToStart"));
+        QVERIFY2(
+            faults < memory.pages() / 8,
+            qPrintable(QStringLiteral("%1 faults writing %2 pages after the start").arg(faults).arg(memory.pages())));
     }
 
     void connectionsOutsideAStartingRunAreRefused()

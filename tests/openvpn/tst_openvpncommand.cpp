@@ -2,6 +2,7 @@
 #include "openvpn/OpenVpnCommand.h"
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
+#include "system/EngineProcess.h"
 
 #include "RecordingOsAbstraction.h"
 #include <QHostAddress>
@@ -116,8 +117,8 @@ private slots:
     {
         qputenv("WITH_OPENVPN_SIMULATOR", "true");
         OpenVpnCommand::setSimulatorStarter(nullptr);
-        QProcess process;
-        QSignalSpy errors(&process, &QProcess::errorOccurred);
+        EngineProcess process;
+        QSignalSpy errors(&process, &EngineProcess::errorOccurred);
         OpenVpnCommand(os(), QFileInfo("/tmp/a.ovpn"), 1).start(process);
         qunsetenv("WITH_OPENVPN_SIMULATOR");
         QCOMPARE(errors.count(), 1);
@@ -145,8 +146,9 @@ private slots:
             qputenv("WITH_OPENVPN_SIMULATOR", value);
         QCOMPARE(OpenVpnCommand::simulatorRequested(), selected);
         int simulatorPort = 0;
-        OpenVpnCommand::setSimulatorStarter([&](QProcess &, int port, const QByteArray &) { simulatorPort = port; });
-        QProcess process;
+        OpenVpnCommand::setSimulatorStarter(
+            [&](EngineProcess &, int port, const QByteArray &) { simulatorPort = port; });
+        EngineProcess process;
         OpenVpnCommand(os(), QFileInfo("/tmp/a.ovpn"), 4711).start(process);
         QCOMPARE(simulatorPort, selected ? 4711 : 0);
         if (!selected)

@@ -107,7 +107,7 @@ private slots:
     void templatesReplaceWhatWasTyped()
     {
         QFETCH(QString, button);
-        QProcess process;
+        EngineProcess process;
         // Nobody listens: the dialog reports it and stays usable.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -120,7 +120,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dialog, button.toLatin1().constData()), Qt::LeftButton);
         QTEST(child<QLineEdit>(dialog, "commandLine")->text(), "line");
         QTEST(child<QLineEdit>(dialog, "hintCommand")->text(), "hint");
-        QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        QSignalSpy finished(&process, &EngineProcess::finished);
         dialog->close();
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().at(0).toInt(), 1);

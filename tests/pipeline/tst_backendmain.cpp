@@ -16,6 +16,7 @@
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
 #include "system/DnsStack.h"
+#include "system/EngineProcess.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -141,7 +142,7 @@ class TestBackendMain : public QObject
 
     int m_starts = 0;
     ManagementSocket *m_socket = nullptr;
-    QProcess *m_engineProcess = nullptr;
+    EngineProcess *m_engineProcess = nullptr;
     QSharedPointer<QTcpSocket> m_engine;
     // The secret of the latest engine start.
     QByteArray m_secret;
@@ -179,10 +180,10 @@ private slots:
     {
         // Engine starts reach nothing but the sockets of the test.
         qputenv("WITH_OPENVPN_SIMULATOR", "TRUE");
-        OpenVpnCommand::setSimulatorStarter([this](QProcess &process, int, const QByteArray &secret) {
+        OpenVpnCommand::setSimulatorStarter([this](EngineProcess &process, int, const QByteArray &secret) {
             m_engineProcess = &process;
             m_secret = secret;
-            process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            process.start(QStringLiteral("sleep"), {QStringLiteral("60")}, {});
         });
     }
 
@@ -404,7 +405,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        OpenVpnCommand::setSimulatorStarter([](QProcess &, int, const QByteArray &) {});
+        OpenVpnCommand::setSimulatorStarter([](EngineProcess &, int, const QByteArray &) {});
         qunsetenv("WITH_OPENVPN_SIMULATOR");
     }
 };

@@ -1,16 +1,21 @@
+#include "ClientMemory.h"
 #include "RecordingStelvaneRunner.h"
 #include "core/HandlerList.h"
 #include "prefs/Settings.h"
+#include "system/DnsStack.h"
 #include "system/MacOSXAbstractionImpl.h"
 #include "system/SigTermHandler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +24,42 @@ void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &m
     if (type != QtDebugMsg)
         fprintf(stderr, "%s\n", qPrintable(message));
 }
+
+// Counts the times the settings store is written: each write moves a new
+// file into its place. Both halves of a move are watched: the kernel folds
+// like events that follow each other unread into one.
+class StoreWrites
+{
+public:
+    explicit StoreWrites(const QFileInfo &store)
+        : m_name(store.fileName().toLocal8Bit())
+        , m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(m_fd, QFile::encodeName(store.absolutePath()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~StoreWrites() { close(m_fd); }
+    StoreWrites(const StoreWrites &) = delete;
+    StoreWrites &operator=(const StoreWrites &) = delete;
+
+    int count() const
+    {
+        int writes = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && m_name == event->name)
+                    ++writes;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return writes;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+};
 
 } // namespace
 
@@ -81,7 +122,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         copyProgram("fake-helper", "helper");
         copyProgram("fake-networksetup", "networksetup");
-        m_os.reset(new MacOSXAbstractionImpl({m_dir.filePath("helper"), m_dir.filePath("networksetup")}));
+        m_os.reset(new MacOSXAbstractionImpl(
+            {m_dir.filePath("helper"), m_dir.filePath("networksetup"), m_dir.filePath("route")}));
         m_runner = QSharedPointer<RecordingStelvaneRunner>::create();
         m_recorded.reset(new MacOSXAbstractionImpl(m_dir.filePath("networksetup"), m_runner));
     }
@@ -90,7 +132,9 @@ private slots:
     {
         QSettings().clear();
         for (const QString &file :
-             QDir(m_dir.path()).entryList({"runs", "queries", "dns-*", "up-*", "fail-*"}, QDir::Files))
+             QDir(m_dir.path())
+                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "asked-*", "snapshot*"},
+                            QDir::Files))
             QFile::remove(m_dir.filePath(file));
         m_runner->waves.clear();
         m_runner->refused.clear();
@@ -326,13 +370,52 @@ private slots:
                              == QStringList {"192.0.2.53"};
         };
         m_recorded->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
-        QCOMPARE(queries(), (QStringList {"listallnetworkservices", "getdnsservers Wi-Fi", "getdnsservers Ethernet",
-                                          "getdnsservers USB"}));
+        // The services' queries go together, in no particular order.
+        QStringList asked = queries();
+        QCOMPARE(asked.value(0), QStringLiteral("listallnetworkservices"));
+        asked.removeFirst();
+        asked.sort();
+        QCOMPARE(asked, (QStringList {"getdnsservers Ethernet", "getdnsservers USB", "getdnsservers Wi-Fi"}));
         QVERIFY(savedFirst);
         // One service after the other: each rewrites the system's one store of network settings.
         QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"},
                                                        {"SetNameServers Ethernet 10.8.0.1"},
                                                        {"SetNameServers USB 10.8.0.1"}}));
+    }
+
+    // The services' name servers are asked for all at once: here each query
+    // answers only once every service has been asked.
+    void nameServerQueriesOfAListingOverlap()
+    {
+        setDns("Wi-Fi", {"192.0.2.53"});
+        setDns("USB", {"192.0.2.54", "192.0.2.55"});
+        write("meet", "3");
+        m_os->pushNameServers("afterConnect", {}, 1);
+        QSettings settings;
+        settings.beginGroup("saved-network-adapter-state/afterConnect");
+        QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
+        QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
+        QCOMPARE(settings.value("USB/staticNameServers").toStringList(), (QStringList {"192.0.2.54", "192.0.2.55"}));
+    }
+
+    // What a crash during the change needs, the stage in the stack's record
+    // and the name servers saved under it, is on disk before the first
+    // change, and a push writes the store once.
+    void aPushWritesItsRecordsOnceBeforeItsFirstChange()
+    {
+        setDns("Wi-Fi", {"192.0.2.53"});
+        const QFileInfo store(Settings().fileName());
+        write("snapshot-from", store.absoluteFilePath().toUtf8());
+        StoreWrites writes(store);
+        DnsStack stack(*m_os);
+        stack.push(DnsStack::beforeConnect, {"10.8.0.1"});
+
+        QCOMPARE(runs().value(0), QStringLiteral("SetNameServers Wi-Fi 10.8.0.1"));
+        const QSettings atChange(m_dir.filePath("snapshot"), QSettings::IniFormat);
+        QCOMPARE(atChange.value("dns/current-dns-stack").toStringList(), QStringList {"beforeConnect"});
+        QCOMPARE(atChange.value("saved-network-adapter-state/beforeConnect/Wi-Fi/staticNameServers").toStringList(),
+                 QStringList {"192.0.2.53"});
+        QCOMPARE(writes.count(), 1);
     }
 
     void aRefusedNameServerChangeStopsTheLaterServices()
@@ -343,6 +426,45 @@ private slots:
         QCOMPARE(m_runner->waves,
                  (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"}, {"SetNameServers Ethernet 10.8.0.1"}}));
         QCOMPARE(errors.count(), 1);
+    }
+
+    // The route program can run when it ends by itself, whatever its exit code.
+    void routeProgramCheck_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("usage error") << QByteArray("echo usage >&2; exit 64") << true;
+        QTest::newRow("success") << QByteArray("exit 0") << true;
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+
+    void routeProgramCheck()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, runs);
+        QFile::remove(m_dir.filePath("route"));
+        if (!script.isNull()) {
+            write("route", "#!/bin/sh\n" + script + '\n');
+            QVERIFY(QFile::setPermissions(m_dir.filePath("route"), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(m_os->canRunRouteProgram(), runs);
+    }
+
+    // The check starts the route program without a copy of the client (see ClientMemory).
+    void routeProgramCheckLeavesTheClientsMemoryAlone()
+    {
+        QFile::remove(m_dir.filePath("route"));
+        write("route", "#!/bin/sh\nexit 64\n");
+        QVERIFY(QFile::setPermissions(m_dir.filePath("route"), QFile::ReadOwner | QFile::ExeOwner));
+        ClientMemory memory;
+        QVERIFY(memory.isValid());
+        bool runs = false;
+        const long faults = memory.faultsWritingAfter([&] { runs = m_os->canRunRouteProgram(); });
+        QVERIFY(runs);
+        QVERIFY2(
+            faults < memory.pages() / 8,
+            qPrintable(QStringLiteral("%1 faults writing %2 pages after the check").arg(faults).arg(memory.pages())));
     }
 
     void loginItemNames_data()

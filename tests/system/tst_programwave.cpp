@@ -1,22 +1,13 @@
+#include "ClientMemory.h"
 #include "system/ProgramWave.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <cstring>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-long minorFaults()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
 
 QString shell()
 {
@@ -32,31 +23,22 @@ class TestProgramWave : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    // A start by fork copies the client's page tables and marks all its
-    // memory copy-on-write, one run after the other, and the client's next
-    // write to each of its pages takes a fault. Its runs start without that.
+    // The runs start without a copy of the client (see ClientMemory).
     void startingRunsLeavesTheClientsMemoryAlone()
     {
-        constexpr size_t Size = 64 << 20;
-        const size_t pages = Size / size_t(sysconf(_SC_PAGESIZE));
-        void *memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        QVERIFY(memory != MAP_FAILED);
-        // Pages of their own, so that every written page counts.
-        madvise(memory, Size, MADV_NOHUGEPAGE);
-        std::memset(memory, 1, Size);
-
-        const QList<ProgramWave::Run> runs =
-            ProgramWave(QStringLiteral("/bin/true"), QStringLiteral("true"), 10).run({{}, {}, {}, {}});
-        const long before = minorFaults();
-        std::memset(memory, 2, Size);
-        const long faults = minorFaults() - before;
-        munmap(memory, Size);
+        ClientMemory memory;
+        QVERIFY(memory.isValid());
+        QList<ProgramWave::Run> runs;
+        const long faults = memory.faultsWritingAfter([&] {
+            runs = ProgramWave(QStringLiteral("/bin/true"), QStringLiteral("true"), 10).run({{}, {}, {}, {}});
+        });
 
         QCOMPARE(runs.size(), 4);
         for (const ProgramWave::Run &run : runs)
             QCOMPARE(run.status, ProgramWave::Status::Finished);
-        QVERIFY2(size_t(faults) < pages / 8,
-                 qPrintable(QStringLiteral("%1 faults writing %2 pages after the runs").arg(faults).arg(pages)));
+        QVERIFY2(
+            faults < memory.pages() / 8,
+            qPrintable(QStringLiteral("%1 faults writing %2 pages after the runs").arg(faults).arg(memory.pages())));
     }
 
     // The runs are served together: a run's output never waits for an

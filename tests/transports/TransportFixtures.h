@@ -102,7 +102,7 @@ public:
     QString getProgram() override { return QString(); }
     void enableManagementUpDown() override {}
     bool shouldPreventIpv6Leak() override { return false; }
-    void start(QProcess &) override {}
+    void start(EngineProcess &) override {}
     void enableManagementQueryRemote() override {}
     void setCipher(const BackendOpenVPNConfigCipher &) override {}
     void addRemote(const QHostAddress &) override {}

@@ -7,7 +7,7 @@ StageLog::StageLog(const EventLog &log)
 {
 }
 
-void StageLog::onOpenVpnStarted(QProcess &)
+void StageLog::onOpenVpnStarted(qint64)
 {
     m_log.print(QStringLiteral("engine started"));
 }

@@ -13,7 +13,7 @@ class StageLog : public NullHandler
 public:
     explicit StageLog(const EventLog &log);
 
-    void onOpenVpnStarted(QProcess &process) override;
+    void onOpenVpnStarted(qint64 processId) override;
     void onHold(Hold &hold) override;
     void onRemote(Remote &remote) override;
     void onUp(const PushedOptions &options) override;

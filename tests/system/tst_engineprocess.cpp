@@ -107,7 +107,8 @@ private slots:
         for (const EngineProcess *process : {&first, &second}) {
             const pid_t pid = pid_t(process->processId());
             QTRY_COMPARE(comm(pid), QByteArray("sleep\n"));
-            QCOMPARE(descriptorsOf(pid), inherited);
+            // The program's loader holds its libraries' files open a moment after the start.
+            QTRY_COMPARE(descriptorsOf(pid), inherited);
         }
     }
 

@@ -391,6 +391,23 @@ private slots:
         QCOMPARE(closest.last().at(0).value<HalvorixServerSite>().getCity(), nearest);
     }
 
+    // A new catalogue under a mouse that stays: the nearest site is one of the new sites.
+    void newSitesAreNearestUnderAMouseThatStays()
+    {
+        OrvalVpnMapWidget &view = map();
+        view.setServerSites(MapTestSites::catalogue());
+        view.showEurope();
+        const QPoint frankfurt = onScreen(view, 50.1109, 8.6821);
+        QTest::mouseMove(&view, frankfurt);
+        QSignalSpy selected(&view, &OrvalVpnMapWidget::serverSiteSelected);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, frankfurt);
+        view.setServerSites({MapTestSites::london()});
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, frankfurt);
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(selected.at(0).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("Frankfurt"));
+        QCOMPARE(selected.at(1).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("London"));
+    }
+
     void emptyMapSelectsNothing()
     {
         OrvalVpnMapWidget &view = map();

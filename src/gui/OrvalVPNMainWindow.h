@@ -7,6 +7,7 @@
 #include "gui/EventMessageCloserImpl.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -132,6 +133,8 @@ private:
     QList<StealthProxy> m_stealthProxies;
     QNetworkAccessManager *m_networkManager;
     ConnectionStatus *m_connectionStatus;
+    // Where the keyboard focus was in the connect panel when a connection page hid it.
+    QPointer<QWidget> m_panelFocus;
     UserStatistics &m_userStatistics;
     VpnBackend &m_backend;
     // Every message made from the window's construction on has at least this identifier.

@@ -10,6 +10,7 @@
 #include "ui_OrvalVPNStatusWidget.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QTextDocument>
 
 namespace {
@@ -26,6 +27,18 @@ QString plainToolTip(const QString &text)
 QString orNotAvailable(const QString &text)
 {
     return text.isEmpty() ? NOT_AVAILABLE : text;
+}
+
+// The counts and the clock change every second, nearly always into digits of
+// the same width. A label whose size follows its text has the whole window
+// laid out again on each change; one held at the size of its text repaints
+// alone, and takes a new size only when a text needs one.
+void showSteadily(QLabel &label, const QString &text)
+{
+    label.setText(text);
+    const QSize size = label.sizeHint();
+    if (label.minimumSize() != size || label.maximumSize() != size)
+        label.setFixedSize(size);
 }
 } // namespace
 
@@ -67,11 +80,11 @@ void OrvalVPNStatusWidget::initialize(QSharedPointer<ConnectionParameters> param
     m_ui->localIp->setText(NOT_AVAILABLE);
     updateRemoteIp(m_lastState, m_lastRemoteIp);
     m_ui->publicIp->setText(NOT_AVAILABLE);
-    m_ui->sent->setText(NOT_AVAILABLE);
-    m_ui->received->setText(NOT_AVAILABLE);
+    showSteadily(*m_ui->sent, NOT_AVAILABLE);
+    showSteadily(*m_ui->received, NOT_AVAILABLE);
     m_connectionTime = 0;
     m_connectedAt = QDateTime();
-    m_ui->connectedFor->setText(NOT_AVAILABLE);
+    showSteadily(*m_ui->connectedFor, NOT_AVAILABLE);
     m_byteCountShown = true;
     m_connectionTimeShown = true;
 }
@@ -195,14 +208,17 @@ void OrvalVPNStatusWidget::onUpdateByteCount(ByteCount byteCount)
 {
     m_byteCount = byteCount;
     m_byteCountShown = false;
-    if (canBeSeen())
+    // While the clock ticks, the counts (the engine's, once a second) show
+    // with its next tick: the page is laid out and repainted once a second,
+    // not twice.
+    if (!m_connectionTimer.isActive() && canBeSeen())
         showByteCount();
 }
 
 void OrvalVPNStatusWidget::showByteCount()
 {
-    m_ui->sent->setText(m_byteCount.humanReadableByteCount(m_byteCount.getBytesSent(), 0));
-    m_ui->received->setText(m_byteCount.humanReadableByteCount(m_byteCount.getBytesReceived(), 0));
+    showSteadily(*m_ui->sent, m_byteCount.humanReadableByteCount(m_byteCount.getBytesSent(), 0));
+    showSteadily(*m_ui->received, m_byteCount.humanReadableByteCount(m_byteCount.getBytesReceived(), 0));
     m_byteCountShown = true;
 }
 
@@ -240,13 +256,16 @@ qint64 OrvalVPNStatusWidget::getConnectionSeconds() const
 void OrvalVPNStatusWidget::refreshConnectionTime()
 {
     m_connectionTimeShown = false;
-    if (canBeSeen())
-        showConnectionTime();
+    if (!canBeSeen())
+        return;
+    showConnectionTime();
+    if (!m_byteCountShown)
+        showByteCount();
 }
 
 void OrvalVPNStatusWidget::showConnectionTime()
 {
-    m_ui->connectedFor->setText(FormatSecondToHHMMSS(getConnectionSeconds()).toString());
+    showSteadily(*m_ui->connectedFor, FormatSecondToHHMMSS(getConnectionSeconds()).toString());
     m_connectionTimeShown = true;
 }
 

@@ -10,6 +10,7 @@
 #include "ui_OrvalVPNStatusWidget.h"
 
 #include <QDebug>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -27,18 +28,6 @@ QString plainToolTip(const QString &text)
 QString orNotAvailable(const QString &text)
 {
     return text.isEmpty() ? NOT_AVAILABLE : text;
-}
-
-// The counts and the clock change every second, nearly always into digits of
-// the same width. A label whose size follows its text has the whole window
-// laid out again on each change; one held at the size of its text repaints
-// alone, and takes a new size only when a text needs one.
-void showSteadily(QLabel &label, const QString &text)
-{
-    label.setText(text);
-    const QSize size = label.sizeHint();
-    if (label.minimumSize() != size || label.maximumSize() != size)
-        label.setFixedSize(size);
 }
 } // namespace
 
@@ -93,7 +82,9 @@ void OrvalVPNStatusWidget::onUpdateState(const VpnConnectionState &connectionSta
 {
     qCDebug(lcGui) << "StatusWidget::onUpdateState";
     m_connectionTime = connectionState.getConnectionTime();
-    m_connectedAt = connectionState.getConnectedAtTimestamp();
+    // In UTC, as the clock reads it every second: local times would be
+    // converted through the time zone each time.
+    m_connectedAt = connectionState.getConnectedAtTimestamp().toUTC();
     qCDebug(lcGui) << "Connection Times updated: "
                    << "connectionCount" << connectionState.getConnectionCount() << " , "
                    << "connectedAt" << m_connectedAt.toString(Qt::TextDate) << " , "
@@ -204,6 +195,20 @@ void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &r
     m_ui->pinServerIP->setEnabled(m_ui->pinServerIP->isChecked() || !QHostAddress(m_ui->remoteIp->text()).isNull());
 }
 
+void OrvalVPNStatusWidget::showSteadily(QLabel &label, const QString &text)
+{
+    // One measure of the new text; its size as the layout would give it only
+    // when its width differs.
+    const qreal width = QFontMetricsF(label.font()).horizontalAdvance(text);
+    label.setText(text);
+    if (label.minimumSize() == label.maximumSize() && m_steadyWidths.value(&label, -1) == width)
+        return;
+    m_steadyWidths.insert(&label, width);
+    label.setMinimumSize(0, 0);
+    label.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    label.setFixedSize(label.sizeHint());
+}
+
 void OrvalVPNStatusWidget::onUpdateByteCount(ByteCount byteCount)
 {
     m_byteCount = byteCount;
@@ -249,7 +254,7 @@ void OrvalVPNStatusWidget::on_refreshPublicIp_clicked()
 
 qint64 OrvalVPNStatusWidget::getConnectionSeconds() const
 {
-    return m_connectedAt.isValid() ? m_connectionTime + m_connectedAt.msecsTo(QDateTime::currentDateTime())
+    return m_connectedAt.isValid() ? m_connectionTime + m_connectedAt.msecsTo(QDateTime::currentDateTimeUtc())
                                    : m_connectionTime;
 }
 

@@ -492,6 +492,10 @@ private slots:
         QTRY_VERIFY(layouts.count > 0);
         QCOMPARE(received.text(), QStringLiteral("3.000 MiB"));
         QTRY_VERIFY(received.width() >= metrics.horizontalAdvance(received.text()));
+        // The next connection starts again from "n/a": the label does not keep
+        // the width of the longest count.
+        page->initialize(parameters());
+        QTRY_VERIFY(received.width() < metrics.horizontalAdvance(QStringLiteral("3.000 MiB")));
     }
 
     void timerRunsWhileConnectedAndStopsOnDisconnect()

@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return ProcessEntry::main(argc, argv);
+    ProcessEntry::main(argc, argv);
 }

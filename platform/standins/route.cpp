@@ -2,11 +2,13 @@
 // out in the caller's network namespace (changes over rtnetlink, the default
 // route read with iproute2):
 //   route                                   (usage, exit 64)
-//   route -n get default
+//   route -n get [-inet6] default
 //   route add|delete [-inet6] NET/PREFIX [GATEWAY | -interface IF] [-blackhole | -reject]
+// An IPv6 gateway on the link ("fe80::1%en0") names its interface, as macOS writes it.
 #include "ServiceRestore.h"
 #include "StandIn.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +24,15 @@ namespace {
     std::exit(64);
 }
 
-int showDefault()
+bool isLinkLocal(const std::string &address)
 {
-    const standins::IpResult shown = standins::ip({"-4", "route", "show", "default"});
+    in6_addr bytes {};
+    return ::inet_pton(AF_INET6, address.c_str(), &bytes) == 1 && IN6_IS_ADDR_LINKLOCAL(&bytes);
+}
+
+int showDefault(bool ipv6)
+{
+    const standins::IpResult shown = standins::ip({ipv6 ? "-6" : "-4", "route", "show", "default"});
     std::istringstream lines(shown.output);
     std::string line;
     std::getline(lines, line);
@@ -46,7 +54,7 @@ int showDefault()
               << "destination: default\n"
               << "       mask: default\n";
     if (!gateway.empty())
-        std::cout << "    gateway: " << gateway << "\n";
+        std::cout << "    gateway: " << gateway << (ipv6 && isLinkLocal(gateway) ? "%" + device : "") << "\n";
     std::cout << "  interface: " << device << "\n"
               << (gateway.empty() ? "      flags: <UP,DONE,STATIC,PRCLONING>\n"
                                   : "      flags: <UP,GATEWAY,DONE,STATIC,PRCLONING>\n")
@@ -85,6 +93,13 @@ int change(const std::string &action, int argc, char **argv)
             gateway = argument;
         }
     }
+    const size_t percent = gateway.find('%');
+    if (percent != std::string::npos) {
+        if (!ipv6 || !device.empty() || !standins::isInterfaceName(gateway.substr(percent + 1)))
+            usage();
+        device = gateway.substr(percent + 1);
+        gateway.erase(percent);
+    }
     const size_t slash = destination.rfind('/');
     if (slash == std::string::npos)
         usage();
@@ -105,13 +120,11 @@ int change(const std::string &action, int argc, char **argv)
     // A black hole or an unreachable route needs no next hop on Linux; the
     // gateway that macOS wants with them (127.0.0.1, ::1) is not used.
     if (kind.empty() && route.adding) {
-        if (!gateway.empty())
-            route.gateway = gateway;
-        else
-            route.device = device;
+        route.gateway = gateway;
+        route.device = device;
     }
     const std::string what = route.prefixLength == full ? "host" : "net";
-    const std::string target = gateway.empty() ? device : gateway;
+    const std::string target = gateway.empty() ? device : device.empty() ? gateway : gateway + "%" + device;
     const std::string report =
         route.adding ? "add " + what + " " + address + ": gateway " + target : "delete " + what + " " + address;
     std::string error;
@@ -135,9 +148,10 @@ int main(int argc, char **argv)
         usage();
     const std::string command = argv[1];
     if (command == "-n") {
-        if (argc != 4 || std::string(argv[2]) != "get" || std::string(argv[3]) != "default")
+        const bool ipv6 = argc == 5 && std::string(argv[3]) == "-inet6";
+        if (argc != (ipv6 ? 5 : 4) || std::string(argv[2]) != "get" || std::string(argv[argc - 1]) != "default")
             usage();
-        return showDefault();
+        return showDefault(ipv6);
     }
     if (command == "add" || command == "delete")
         return change(command, argc, argv);

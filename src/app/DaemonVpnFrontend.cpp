@@ -5,10 +5,10 @@
 #include "core/VpnStartupResult.h"
 #include "prefs/Settings.h"
 #include "system/FireAndForgetProcess.h"
+#include "websvc/AccessCache.h"
 #include "websvc/WhatIsMyLocation.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 namespace {
 
@@ -66,7 +66,7 @@ void DaemonVpnFrontend::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcApp) << "Daemon::onReceiveFatalErrorMessage - " << message.getMessage() << " , "
                    << message.getInformativeText();
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
 }
 
 void DaemonVpnFrontend::vpnTerminated(VpnTerminationReport report)
@@ -76,7 +76,7 @@ void DaemonVpnFrontend::vpnTerminated(VpnTerminationReport report)
                    << " - password request flag: " << flagText(report.getPasswordRequestFlag());
     m_running = false;
     m_starting = false;
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     Settings settings;
     runScript(settings.executeAfterDisconnectScript(), QStringLiteral("After Disconnect Script"),
               settings.pathToAfterDisconnectScript());
@@ -102,7 +102,7 @@ void DaemonVpnFrontend::onUpdateByteCount(ByteCount)
 void DaemonVpnFrontend::onConnected()
 {
     qCDebug(lcApp) << "Daemon::onConnected";
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     Settings settings;
     runScript(settings.executeAfterConnectScript(), QStringLiteral("After Connect Script"),
               settings.pathToAfterConnectScript());

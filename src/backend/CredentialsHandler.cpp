@@ -20,11 +20,15 @@ CredentialsHandler::CredentialsHandler(VpnFrontend &frontend, AbstractManagement
 
 void CredentialsHandler::onPassword(int failedVerifications)
 {
+    // A refusal explains only the request that follows it.
+    const ConnectionFailure refusal = failedVerifications > 0 ? m_refusal : ConnectionFailure();
+    m_refusal = ConnectionFailure();
     if (failedVerifications < 1 && answerAutomatically())
         return;
-    if (failedVerifications > 0 && answerWithTheLastPair())
+    if (answerWithTheLastPair(refusal))
         return;
-    m_frontend.vpnPasswordRequest(PasswordRequestMessage(m_connectionParameters, failedVerifications));
+    m_frontend.vpnPasswordRequest(
+        PasswordRequestMessage(m_connectionParameters, failedVerifications, refusal.serverText()));
 }
 
 bool CredentialsHandler::answerAutomatically()
@@ -50,20 +54,19 @@ bool CredentialsHandler::answerAutomatically()
 
 void CredentialsHandler::onFailure(const ConnectionFailure &failure)
 {
-    m_refusedNotForCredentials =
-        failure.cause() == QLatin1String(ConnectionFailure::AUTH_FAILURE) && !failure.isAboutCredentials();
+    if (failure.isRefusedLogin())
+        m_refusal = failure;
 }
 
-bool CredentialsHandler::answerWithTheLastPair()
+bool CredentialsHandler::answerWithTheLastPair(const ConnectionFailure &refusal)
 {
-    // One refusal allows one answer: a plain refusal after it asks the user.
-    if (!m_refusedNotForCredentials)
+    if (!refusal.hasServerReason() || refusal == m_answeredAgain)
         return false;
-    m_refusedNotForCredentials = false;
     const QString username = CredentialsStore::getUsername();
     const QString password = CredentialsStore::getPassword();
     if (username.isEmpty() || password.isEmpty())
         return false;
+    m_answeredAgain = refusal;
     m_managementSocket.sendUsernamePassword(username, password);
     return true;
 }

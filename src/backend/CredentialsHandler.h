@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConnectionFailure.h"
 #include "core/NullHandler.h"
 
 #include <QObject>
@@ -12,9 +13,11 @@ class VpnFrontend;
 
 // Answers the engine's first request for user name and password by itself,
 // with the pair given at connect time or the remembered one when automatic
-// login is on; every later request goes to the user, but for the one after
-// a server's refusal that is not about the credentials: other credentials
-// would not help, so the engine gets the pair it last had again.
+// login is on; every later request goes to the user, with the server's words
+// when it gave a reason for refusing the last login, but for the one after a
+// refusal with the server's own reason: other credentials would not change
+// that reason, so the engine gets the pair it last had once more (only once
+// for the same reason: a server that counts attempts gets no more).
 class CredentialsHandler : public QObject, public NullHandler
 {
     Q_OBJECT
@@ -29,7 +32,7 @@ public:
 
 private:
     bool answerAutomatically();
-    bool answerWithTheLastPair();
+    bool answerWithTheLastPair(const ConnectionFailure &refusal);
 
     VpnFrontend &m_frontend;
     AbstractManagementSocket &m_managementSocket;
@@ -37,5 +40,8 @@ private:
     QString m_username;
     QString m_password;
     bool m_spent = false;
-    bool m_refusedNotForCredentials = false;
+    // The server's refusal of the last login, until the engine asks again.
+    ConnectionFailure m_refusal;
+    // The refusal the last pair was sent again for.
+    ConnectionFailure m_answeredAgain;
 };

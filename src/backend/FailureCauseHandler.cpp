@@ -1,9 +1,9 @@
 #include "backend/FailureCauseHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "backend/ConnectionWait.h"
 #include "catalogue/ConnectionParameters.h"
 #include "core/ErrorMessage.h"
-#include "core/VpnFrontend.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/OpenVpnFailureLog.h"
@@ -15,7 +15,7 @@ FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, VpnFront
                                          AbstractManagementSocket &socket,
                                          QSharedPointer<ConnectionParameters> parameters, Clock clock)
     : m_stateTracker(stateTracker)
-    , m_frontend(frontend)
+    , m_notice(frontend)
     , m_socket(socket)
     , m_parameters(std::move(parameters))
     , m_clock(std::move(clock))
@@ -37,6 +37,7 @@ void FailureCauseHandler::onOpenVpnStarted(QProcess &)
     m_guard.start(m_clock());
     m_pending = ConnectionFailure();
     m_published = ConnectionFailure();
+    m_waitingFor.clear();
     m_stoppedFor = ConnectionFailure();
     m_where.clear();
     m_serverAnswered = false;
@@ -56,17 +57,16 @@ void FailureCauseHandler::onOpenVpnTerminated()
     m_deadline.stop();
     if (m_stoppedFor.isNull())
         return;
-    const ErrorMessage notice = ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
-                                                                      m_parameters->getConnectionInfo());
+    m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
+                                                        m_parameters->getConnectionInfo()));
     m_stoppedFor = ConnectionFailure();
-    // After every handler has put the system back; the notice may be modal.
-    QTimer::singleShot(0, this, [this, notice] { m_frontend.onReceiveFatalErrorMessage(notice); });
 }
 
 void FailureCauseHandler::onState(const OpenVpnGenericState &state)
 {
     m_guard.resume(m_clock());
     dispatch(state);
+    publishWait(state);
     checkTime();
 }
 
@@ -141,6 +141,15 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
         return;
     m_published = failure;
     m_stateTracker.updateFailure(failure);
+}
+
+void FailureCauseHandler::publishWait(const OpenVpnGenericState &state)
+{
+    const QString waitingFor = ConnectionWait::describe(state.state, m_where);
+    if (waitingFor == m_waitingFor)
+        return;
+    m_waitingFor = waitingFor;
+    m_stateTracker.updateWaitingFor(waitingFor);
 }
 
 void FailureCauseHandler::giveUp(const ConnectionFailure &failure)

@@ -1,6 +1,7 @@
 #pragma once
 #include "backend/FirstConnectionGuard.h"
 #include "core/ConnectionFailure.h"
+#include "core/FatalNotice.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnStateNullHandler.h"
 
@@ -16,7 +17,8 @@ class VpnStateTracker;
 
 // Tells the user why the engine cannot connect, and ends a first connection
 // that cannot succeed. Each failure the engine reports is published with the
-// connection's state while not connected; each RECONNECTING turns the last
+// connection's state while not connected, and until one is, what the attempt
+// waits for (its state in a sentence); each RECONNECTING turns the last
 // report (or the state's own cause word) into the attempt's failure. When
 // the guard gives up, the engine is stopped as a user stop would, and once
 // it has ended (the system restored) one fatal notice names the cause.
@@ -54,13 +56,14 @@ private slots:
 
 private:
     void publish(const ConnectionFailure &failure);
+    void publishWait(const OpenVpnGenericState &state);
     void giveUp(const ConnectionFailure &failure);
     // Why, when the time is up.
     ConnectionFailure timeUpFailure() const;
     void armTimer();
 
     VpnStateTracker &m_stateTracker;
-    VpnFrontend &m_frontend;
+    FatalNotice m_notice;
     AbstractManagementSocket &m_socket;
     QSharedPointer<ConnectionParameters> m_parameters;
     Clock m_clock;
@@ -69,6 +72,7 @@ private:
     // Reported since the last RECONNECTING.
     ConnectionFailure m_pending;
     ConnectionFailure m_published;
+    QString m_waitingFor;
     // What the engine tries ("UDP 1194"), and whether a server ever answered.
     QString m_where;
     bool m_serverAnswered = false;

@@ -11,11 +11,12 @@ bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint6
 {
     if (!isWatching())
         return false;
-    if (!failure.isAboutCredentials()) {
+    if (!failure.isForTheUser()) {
         m_repeats = failure == m_last ? m_repeats + 1 : 1;
         m_last = failure;
     }
-    return m_repeats >= REPEATS || isTimeUp(now);
+    const int allowed = m_last.hasServerReason() ? REFUSAL_REPEATS : REPEATS;
+    return m_repeats >= allowed || isTimeUp(now);
 }
 
 bool FirstConnectionGuard::isTimeUp(qint64 now) const

@@ -4,15 +4,18 @@
 #include <QtGlobal>
 
 // When to give up a first connection that cannot succeed: once the same
-// failure ended three attempts in a row, or 60 s after the start without
-// CONNECTED. Time the user spends on a password request does not count, nor
-// do refused credentials (the user is asked for others). A connection that
-// was connected once is never given up: an outage must recover by itself.
+// failure ended three attempts in a row (two for a login the server refused
+// with its own reason: a server that counts attempts gets no more), or 60 s
+// after the start without CONNECTED. Time the user spends on a password
+// request does not count, nor do refusals the user is asked to answer (other
+// credentials, the server's question). A connection that was connected once
+// is never given up: an outage must recover by itself.
 // Pure logic: the caller passes the time, in milliseconds of any steady clock.
 class FirstConnectionGuard
 {
 public:
     static constexpr int REPEATS = 3;
+    static constexpr int REFUSAL_REPEATS = 2;
     static constexpr qint64 TIME_LIMIT_MS = 60 * 1000;
 
     void start(qint64 now);

@@ -8,17 +8,18 @@
 #include "core/VpnTerminationReport.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
+#include "websvc/AccessCache.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/ReplyHandler.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 LegacySignalsHandler::LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction &os,
                                            QNetworkAccessManager *networkAccessManager,
                                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                            QSharedPointer<ConnectionParameters> connectionParameters)
     : m_frontend(frontend)
+    , m_fatalNotice(frontend)
     , m_os(os)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
@@ -57,8 +58,8 @@ void LegacySignalsHandler::onFatal(const QString &message)
         return;
     }
     resetNetwork();
-    m_frontend.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(
-        m_connectionParameters, message, m_connectionParameters->getConnectionInfo()));
+    m_fatalNotice.post(ErrorMessage::GetVpnFatalErrorMessage(m_connectionParameters, message,
+                                                             m_connectionParameters->getConnectionInfo()));
 }
 
 void LegacySignalsHandler::onState(const OpenVpnGenericState &state)
@@ -68,17 +69,19 @@ void LegacySignalsHandler::onState(const OpenVpnGenericState &state)
 
 void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 {
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.startWebRtcLeakProtection();
+    // The frontends hear it first: one of them clears the access cache too,
+    // which would end the two checks through the new tunnel as failed.
+    m_frontend.onConnected();
     m_lifeCycleClient.checkVersion();
     m_webConfigSource.checkForUpdate();
-    m_frontend.onConnected();
 }
 
 void LegacySignalsHandler::resetNetwork()
 {
-    m_networkAccessManager->clearAccessCache();
+    AccessCache::clear(*m_networkAccessManager);
     if (Settings().preventWebRtcLeak())
         m_os.stopWebRtcLeakProtection();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FatalNotice.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnStateNullHandler.h"
 
@@ -14,6 +15,9 @@ class WebConfigSource;
 
 // Forwards the engine's end, byte counts, fatal errors and each successful
 // connection to the frontend, and runs the checks that follow a connection.
+// A fatal error reaches the frontend after the event that brought it: the
+// engine's last error comes with its end, before the handlers that put the
+// system back have heard of that end.
 class LegacySignalsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
@@ -39,6 +43,7 @@ private:
     void afterTermination();
 
     VpnFrontend &m_frontend;
+    FatalNotice m_fatalNotice;
     OsAbstraction &m_os;
     QNetworkAccessManager *m_networkAccessManager;
     LifeCycleClient &m_lifeCycleClient;

@@ -200,6 +200,11 @@ void VpnBackendMain::updateFailure(const ConnectionFailure &failure)
     sendUpdatedState();
 }
 
+void VpnBackendMain::updateWaitingFor(const QString &waitingFor)
+{
+    m_connectionState.updateWaitingFor(waitingFor);
+}
+
 void VpnBackendMain::clearDetectedPublicIp()
 {
     m_connectionState.clearDetectedPublicIp();

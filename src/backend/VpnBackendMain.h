@@ -53,6 +53,7 @@ public:
                      const QString &remoteIp) override;
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo) override;
     void updateFailure(const ConnectionFailure &failure) override;
+    void updateWaitingFor(const QString &waitingFor) override;
     void clearDetectedPublicIp() override;
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState, QHostAddress address,
                                  int detectionCycle) override;

@@ -34,10 +34,10 @@
 #include "system/BlackHoleRouteManager.h"
 #include "system/FireAndForgetProcess.h"
 #include "system/OsAbstraction.h"
+#include "websvc/AccessCache.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QNetworkAccessManager>
 
 VpnStartupImpl::VpnStartupImpl(Settings &settings, QSharedPointer<ConnectionParameters> parameters,
                                QNetworkAccessManager *networkAccessManager, VpnFrontend &frontend,
@@ -106,7 +106,7 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
     reportProgress(preparing, VpnStartupProgress::SUCCESS);
 
     if (m_networkAccessManager)
-        m_networkAccessManager->clearAccessCache();
+        AccessCache::clear(*m_networkAccessManager);
     if (m_settings.executeBeforeConnectScript()) {
         FireAndForgetProcess::execute(QStringLiteral("Before Connect Script"), m_settings.externalProcessTimeout(),
                                       m_settings.pathToBeforeConnectScript(), backend.getErrorSender());

@@ -1,6 +1,24 @@
 #include "catalogue/ServerSiteModel.h"
 
 #include "catalogue/HalvorixConfig.h"
+#include "catalogue/HalvorixServerSitesList.h"
+#include "catalogue/ServerSitesOrder.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsKeys.h"
+
+namespace {
+
+// The sites as the default rule reads them: nearest first when it goes by
+// the own location (no site stored, a location known), else as read.
+QList<HalvorixServerSite> inRuleOrder(const QList<HalvorixServerSite> &sites, Settings &settings)
+{
+    HalvorixServerSitesList ordered(sites);
+    if (!settings.hasDefaultServerSite() && settings.hasMyLocation())
+        ordered.sortList(ServerSitesOrder::PROXIMITYORDER(settings)->getComparator());
+    return ordered.getAllServers();
+}
+
+} // namespace
 
 ServerSiteModel::Reader ServerSiteModel::installedCatalogue()
 {
@@ -13,6 +31,27 @@ ServerSiteModel::ServerSiteModel(Reader reader, QObject *parent)
 {
 }
 
+QString ServerSiteModel::defaultSiteId() const
+{
+    Settings settings;
+    if (settings.hasDefaultServerSite())
+        return settings.defaultServerSite();
+    if (settings.hasMyLocation() && !m_sites.isEmpty())
+        return inRuleOrder(m_sites, settings).first().getId();
+    return SettingsKeys::DEFAULT_SERVER_SITE;
+}
+
+HalvorixServerSite ServerSiteModel::siteFor(const QString &siteId) const
+{
+    Settings settings;
+    const QList<HalvorixServerSite> ordered = inRuleOrder(m_sites, settings);
+    for (const HalvorixServerSite &site : ordered) {
+        if (site.getId() == siteId)
+            return site;
+    }
+    return ordered.isEmpty() ? HalvorixServerSite() : ordered.first();
+}
+
 void ServerSiteModel::onNewConfigWasDownloaded()
 {
     reload();
@@ -22,5 +61,26 @@ void ServerSiteModel::reload()
 {
     m_sites = m_reader.sites();
     m_stealthProxies = m_reader.stealthProxies();
+    // Chosen before anyone hears of the new sites, so that no receiver sees
+    // a site of the old reading beside them.
+    m_chosenSite = siteFor(defaultSiteId());
     emit changed();
+    emit chosenSiteChanged();
+}
+
+void ServerSiteModel::chooseDefault()
+{
+    setChosenSite(siteFor(defaultSiteId()));
+}
+
+void ServerSiteModel::choose(const HalvorixServerSite &site)
+{
+    Settings().setDefaultServerSite(site.getId());
+    setChosenSite(site);
+}
+
+void ServerSiteModel::setChosenSite(const HalvorixServerSite &site)
+{
+    m_chosenSite = site;
+    emit chosenSiteChanged();
 }

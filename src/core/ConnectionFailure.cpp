@@ -1,6 +1,5 @@
 #include "core/ConnectionFailure.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <iterator>
 
@@ -17,6 +16,8 @@ struct Sentence
 const Sentence SENTENCES[] = {
     {ConnectionFailure::CERTIFICATE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server's certificate is not trusted"),
      nullptr},
+    {ConnectionFailure::CERTIFICATE_EXPIRED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server's certificate has expired"), nullptr},
     {ConnectionFailure::NO_ANSWER, QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the server"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the server on %1")},
     {ConnectionFailure::REFUSED, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the connection"),
@@ -32,6 +33,8 @@ const Sentence SENTENCES[] = {
     {"ping-restart", QT_TRANSLATE_NOOP("ConnectionFailure", "the server stopped answering"), nullptr},
     {"ping-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server stopped answering"), nullptr},
     {ConnectionFailure::AUTH_FAILURE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"), nullptr},
+    {ConnectionFailure::AUTH_CHALLENGE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server asks for the login again"),
+     nullptr},
     {"auth-failure (auth-token)",
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server no longer accepts the session's token"), nullptr},
     {"server-pushed-connection-reset", QT_TRANSLATE_NOOP("ConnectionFailure", "the server asked for a new connection"),
@@ -82,16 +85,19 @@ QString ConnectionFailure::stopMessage() const
     return tr("Could not connect: %1.").arg(sentence);
 }
 
-bool ConnectionFailure::isAboutCredentials() const
+bool ConnectionFailure::isRefusedLogin() const
 {
-    if (!m_cause.startsWith(QLatin1String(AUTH_FAILURE)))
-        return false;
-    // Texts that name the credentials, and the engine's challenge and session
-    // forms, are the user's to answer.
-    static const QRegularExpression credentials(
-        QStringLiteral("\\b(password|passphrase|credentials?|user ?name|login|token|otp)\\b|^SESSION:|^CRV1:"),
-        QRegularExpression::CaseInsensitiveOption);
-    return m_serverText.isEmpty() || credentials.match(m_serverText).hasMatch();
+    return m_cause.startsWith(QLatin1String(AUTH_FAILURE)) || m_cause == QLatin1String(AUTH_CHALLENGE);
+}
+
+bool ConnectionFailure::isForTheUser() const
+{
+    return isRefusedLogin() && !hasServerReason();
+}
+
+bool ConnectionFailure::hasServerReason() const
+{
+    return m_cause.startsWith(QLatin1String(AUTH_FAILURE)) && !m_serverText.isEmpty();
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const

@@ -14,12 +14,16 @@ public:
     // Causes the drivers recognise in the engines' messages, beyond the
     // words of the engine's state lines.
     static constexpr const char *CERTIFICATE = "certificate";
+    static constexpr const char *CERTIFICATE_EXPIRED = "certificate-expired";
     static constexpr const char *NO_ANSWER = "no-answer";
     static constexpr const char *REFUSED = "refused";
     static constexpr const char *RESOLVE = "resolve";
     static constexpr const char *TIMEOUT = "timeout";
     // The engine's word for a refused login (also the state line's).
     static constexpr const char *AUTH_FAILURE = "auth-failure";
+    // A refused login that is the server's question to the user (a challenge
+    // to answer, or a new login once its session ended), in the server's words.
+    static constexpr const char *AUTH_CHALLENGE = "auth-challenge";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),
@@ -36,8 +40,14 @@ public:
     QString retryText() const;
     // The headline of the notice when the client gives up.
     QString stopMessage() const;
-    // A refused login the user can mend by typing other credentials.
-    bool isAboutCredentials() const;
+    // A refused login, for whatever reason.
+    bool isRefusedLogin() const;
+    // A refused login the engine asks the user to answer: the server gave no
+    // reason (wrong credentials), or asked the user a question.
+    bool isForTheUser() const;
+    // A refused login with the server's own reason, which other credentials
+    // would not change.
+    bool hasServerReason() const;
 
     bool operator==(const ConnectionFailure &other) const;
     bool operator!=(const ConnectionFailure &other) const { return !(*this == other); }

@@ -21,8 +21,10 @@ void VpnConnectionState::updateState(const QString &state, const QString &cause,
     this->m_cause = cause;
     this->m_localIp = localIp;
     this->m_remoteIp = remoteIp;
-    if (state == OpenVpnGenericState::nameOf(OpenVpnState::CONNECTED))
+    if (isConnected()) {
         m_failure = ConnectionFailure();
+        m_waitingFor.clear();
+    }
     m_changeKind = STATE_CHANGE;
 }
 
@@ -30,6 +32,11 @@ void VpnConnectionState::updateFailure(const ConnectionFailure &failure)
 {
     m_failure = failure;
     m_changeKind = FAILURE_CHANGE;
+}
+
+void VpnConnectionState::updateWaitingFor(const QString &waitingFor)
+{
+    m_waitingFor = waitingFor;
 }
 
 void VpnConnectionState::tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo)
@@ -55,6 +62,7 @@ void VpnConnectionState::updatedDetectedPublicIp(PublicIpDetectionState detectio
     this->m_detectionState = detectionState;
     m_detectedPublicIp = address;
     m_detectionCycle = cycle;
+    m_changeKind = PUBLIC_IP_CHANGE;
 }
 
 void VpnConnectionState::clearDetectedPublicIp()
@@ -68,6 +76,7 @@ void VpnConnectionState::clear()
     m_state = NOT_AVAILABLE;
     m_cause.clear();
     m_failure = ConnectionFailure();
+    m_waitingFor.clear();
     m_localIp = NOT_AVAILABLE;
     m_remoteIp = NOT_AVAILABLE;
     m_isPfs = false;
@@ -95,6 +104,11 @@ bool VpnConnectionState::isFailureChange() const
     return m_changeKind == FAILURE_CHANGE;
 }
 
+bool VpnConnectionState::isPublicIpChange() const
+{
+    return m_changeKind == PUBLIC_IP_CHANGE;
+}
+
 QHostAddress VpnConnectionState::getDetectedPublicIpAddress() const
 {
     return m_detectionState == FOUND ? m_detectedPublicIp : QHostAddress();
@@ -116,6 +130,16 @@ QString VpnConnectionState::getCause() const
 ConnectionFailure VpnConnectionState::getFailure() const
 {
     return m_failure;
+}
+QString VpnConnectionState::attemptLine() const
+{
+    if (isConnected())
+        return QString();
+    return m_failure.isNull() ? m_waitingFor : m_failure.retryText();
+}
+bool VpnConnectionState::isConnected() const
+{
+    return m_state == OpenVpnGenericState::nameOf(OpenVpnState::CONNECTED);
 }
 QString VpnConnectionState::getLocalIp() const
 {

@@ -22,6 +22,10 @@ public:
                                const QDateTime &connectedAt);
     // Why the current attempt failed; a CONNECTED state clears it.
     void updateFailure(const ConnectionFailure &failure);
+    // What the current attempt waits for, in a sentence for the user; a
+    // CONNECTED state clears it. It reaches the frontends with the next state.
+    void updateWaitingFor(const QString &waitingFor);
+    // A report of its own: the connection's state stays as it was.
     void updatedDetectedPublicIp(PublicIpDetectionState detectionState, const QHostAddress &address, int cycle);
     void clearDetectedPublicIp();
     // Resets everything of the previous attempt but the connection counters.
@@ -30,12 +34,16 @@ public:
     bool isStateChanged() const;
     bool isTlsCipherChange() const;
     bool isFailureChange() const;
+    bool isPublicIpChange() const;
     QHostAddress getDetectedPublicIpAddress() const;
     bool isPublicIpVerified() const;
 
     QString getState() const;
     QString getCause() const;
     ConnectionFailure getFailure() const;
+    // The line shown under the state while not connected: why the attempt
+    // failed, else what it waits for. Empty once connected.
+    QString attemptLine() const;
     QString getLocalIp() const;
     QString getRemoteIp() const;
     bool getIsPfs() const;
@@ -49,11 +57,20 @@ public:
     int getDetectionCycle() const;
 
 private:
-    enum ChangeKind : qint32 { NO_CHANGE = 0, STATE_CHANGE = 1, TLS_CIPHER_CHANGE = 2, FAILURE_CHANGE = 3 };
+    bool isConnected() const;
+
+    enum ChangeKind : qint32 {
+        NO_CHANGE = 0,
+        STATE_CHANGE = 1,
+        TLS_CIPHER_CHANGE = 2,
+        FAILURE_CHANGE = 3,
+        PUBLIC_IP_CHANGE = 4
+    };
 
     QString m_state;
     QString m_cause;
     ConnectionFailure m_failure;
+    QString m_waitingFor;
     QString m_localIp;
     QString m_remoteIp;
     bool m_isPfs = false;

@@ -12,6 +12,8 @@ public:
                              const QString &remoteIp) = 0;
     virtual void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo) = 0;
     virtual void updateFailure(const ConnectionFailure &failure) = 0;
+    // What the attempt waits for; the engine's state that follows carries it.
+    virtual void updateWaitingFor(const QString &waitingFor) = 0;
     virtual void clearDetectedPublicIp() = 0;
     virtual void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState,
                                          QHostAddress address, int detectionCycle) = 0;

@@ -20,15 +20,36 @@ ConnectionStatus::ConnectionStatus(QWidget *parent)
     , m_ui(new Ui::ConnectionStatus)
 {
     m_ui->setupUi(this);
-    m_widthTexts = engineStateNames() << m_ui->state->text();
+    m_widthTexts = engineStateNames() << disconnectedText() << startingText();
     updateStateWidth();
 }
 
 ConnectionStatus::~ConnectionStatus() = default;
 
+QString ConnectionStatus::disconnectedText()
+{
+    // The form's first text.
+    return tr("Disconnected");
+}
+
+QString ConnectionStatus::startingText()
+{
+    return tr("Starting");
+}
+
 void ConnectionStatus::setState(const QString &state)
 {
     m_ui->state->setText(state);
+}
+
+void ConnectionStatus::showDisconnected()
+{
+    setState(disconnectedText());
+}
+
+void ConnectionStatus::showStarting()
+{
+    setState(startingText());
 }
 
 void ConnectionStatus::reserveWidthFor(const QStringList &texts)

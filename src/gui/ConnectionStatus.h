@@ -19,8 +19,12 @@ public:
 
     // The text is shown as it is (an engine state name is never markup).
     void setState(const QString &state);
+    // No connection: before the first, and after a start that ended without one.
+    void showDisconnected();
+    // A start runs and the engine has reported no state yet.
+    void showStarting();
     // The state field keeps the width of the widest of the engine's state
-    // names, its first text and these, so it neither cuts a state nor moves
+    // names, its own texts and these, so it neither cuts a state nor moves
     // when the state changes.
     void reserveWidthFor(const QStringList &texts);
 
@@ -28,6 +32,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    static QString disconnectedText();
+    static QString startingText();
     void updateStateWidth();
 
     QScopedPointer<Ui::ConnectionStatus> m_ui;

@@ -47,6 +47,8 @@ FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBacke
     , m_exitRequest(&QCoreApplication::exit)
 {
     m_quitBound.setSingleShot(true);
+    // The connection gets all of the bound: a coarse timer may end it 5 % early.
+    m_quitBound.setTimerType(Qt::PreciseTimer);
     m_quitBound.setInterval(DEFAULT_QUIT_BOUND_MS);
     connect(&m_quitBound, &QTimer::timeout, this, [this] {
         qCWarning(lcGui) << "FrontendLifecycle - the connection did not report its end within" << m_quitBound.interval()

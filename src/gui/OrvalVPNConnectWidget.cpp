@@ -2,7 +2,7 @@
 
 #include "backend/OpenVpnConnectionParameters.h"
 #include "catalogue/CountryCode.h"
-#include "catalogue/ServerSitesOrder.h"
+#include "catalogue/ServerSiteModel.h"
 #include "gui/ConnectionSummary.h"
 #include "gui/GuiLogging.h"
 #include "gui/OpenVpn243SetupConnectWidget.h"
@@ -14,9 +14,9 @@
 
 #include <QDebug>
 #include <QMouseEvent>
+#include <QTextDocument>
 
 namespace {
-const QString FALLBACK_SERVER_SITE = QStringLiteral("USA-Dallas");
 const QString STRUCK_THROUGH = QStringLiteral("QLabel{text-decoration: line-through;}");
 
 // A site's name wraps between words: the label is as wide as the widest
@@ -49,13 +49,22 @@ OrvalVPNConnectWidget::OrvalVPNConnectWidget(QWidget *parent)
     m_setupConnectWidget = QSharedPointer<AbstractSetupConnectWidget>(new OpenVpn243SetupConnectWidget(
         *m_ui->protocolSelect, *m_ui->portSelect, *m_ui->cipherSelect, *m_ui->stunnelCheckbox, *m_ui->connect,
         *m_ui->cipherWarningSign, *m_ui->cipherWarningSign_2, *m_ui->stealthIcon, *m_ui->stealthLabel));
-    // The panel keeps its layout whatever the site offers.
+    // The panel keeps its layout and its height whatever the site offers:
+    // the rows of a pinned and a dedicated address keep their room when the
+    // site has none, or the map above would lose a row for such a site.
     for (QWidget *widget :
          {static_cast<QWidget *>(m_ui->cipherWarningSign), static_cast<QWidget *>(m_ui->cipherWarningSign_2),
-          static_cast<QWidget *>(m_ui->stealthIcon), static_cast<QWidget *>(m_ui->stealthLabel)})
+          static_cast<QWidget *>(m_ui->stealthIcon), static_cast<QWidget *>(m_ui->stealthLabel),
+          static_cast<QWidget *>(m_ui->pinServerIp), static_cast<QWidget *>(m_ui->remoteIpLabel),
+          static_cast<QWidget *>(m_ui->remoteIp), static_cast<QWidget *>(m_ui->remoteIpForget),
+          static_cast<QWidget *>(m_ui->dedicatedIpLabel), static_cast<QWidget *>(m_ui->dedicatedIp)})
         keepSpaceWhenHidden(*widget);
-    setServerSites({});
-    makeCurrent(HalvorixServerSite(), false);
+    m_settingsLink = m_ui->settings->text();
+    QTextDocument link;
+    link.setHtml(m_settingsLink);
+    m_settingsWords = link.toPlainText();
+    showSites({});
+    showChosenSite();
     makeConnectTheReturnKey();
     updateGUIFromSettings();
 }
@@ -67,25 +76,37 @@ bool OrvalVPNConnectWidget::isEmptySite(const HalvorixServerSite &site)
     return site.getId() == HalvorixServerSite().getId();
 }
 
-HalvorixServerSite OrvalVPNConnectWidget::getCurrentServerSite() const
+const HalvorixServerSite &OrvalVPNConnectWidget::chosenSite() const
 {
-    return m_currentServerSite;
+    static const HalvorixServerSite none;
+    return m_sites ? m_sites->chosenSite() : none;
 }
 
-void OrvalVPNConnectWidget::setServerSites(const QList<HalvorixServerSite> &sites)
+HalvorixServerSite OrvalVPNConnectWidget::getCurrentServerSite() const
 {
-    m_serverSites = HalvorixServerSitesList(sites);
+    // The pin is set on this page and on the status page: it is read when asked.
+    HalvorixServerSite site = chosenSite();
+    Settings settings;
+    site.refresh(settings);
+    return site;
+}
+
+void OrvalVPNConnectWidget::followServerSites(ServerSiteModel &model)
+{
+    m_sites = &model;
+    showSites(model.sites());
+    showChosenSite();
+    connect(&model, &ServerSiteModel::changed, this, [this] { showSites(m_sites->sites()); });
+    connect(&model, &ServerSiteModel::chosenSiteChanged, this, &OrvalVPNConnectWidget::showChosenSite);
+}
+
+void OrvalVPNConnectWidget::showSites(const QList<HalvorixServerSite> &sites)
+{
+    // The model has chosen among these sites already; its signal for that follows.
     reserveWidths(sites);
     const bool any = !sites.isEmpty();
     m_ui->selectServerSite->setEnabled(any);
     m_ui->protocolSelect->setEnabled(any);
-    if (any) {
-        updateConnectButton();
-        setDefaultCurrentServerSite();
-    } else {
-        m_ui->connect->setEnabled(false);
-        makeCurrent(HalvorixServerSite(), false);
-    }
 }
 
 void OrvalVPNConnectWidget::reserveWidths(const QList<HalvorixServerSite> &sites)
@@ -103,62 +124,22 @@ void OrvalVPNConnectWidget::reserveWidths(const QList<HalvorixServerSite> &sites
     reserveWidthForWords(*m_ui->city, cities);
 }
 
-void OrvalVPNConnectWidget::setDefaultCurrentServerSite()
-{
-    Settings settings;
-    QString id = FALLBACK_SERVER_SITE;
-    if (settings.hasDefaultServerSite()) {
-        id = settings.defaultServerSite();
-    } else if (settings.hasMyLocation() && !m_serverSites.isEmpty()) {
-        m_serverSites.sortList(ServerSitesOrder::PROXIMITYORDER()->getComparator());
-        id = m_serverSites[0].getId();
-    }
-    setCurrentServerSite(id);
-}
-
-void OrvalVPNConnectWidget::setCurrentServerSite(const QString &id)
-{
-    const QList<HalvorixServerSite> all = m_serverSites.getAllServers();
-    HalvorixServerSite chosen = all.isEmpty() ? HalvorixServerSite() : all.first();
-    for (const HalvorixServerSite &site : all) {
-        if (site.getId() == id) {
-            chosen = site;
-            break;
-        }
-    }
-    makeCurrent(chosen, false);
-}
-
-void OrvalVPNConnectWidget::setCurrentServerSiteFromSettings(const HalvorixServerSite &site, bool preferStealth)
-{
-    makeCurrent(site, preferStealth);
-}
-
-void OrvalVPNConnectWidget::setCurrentServerSiteFromUISelection(const HalvorixServerSite &site, bool preferStealth)
-{
-    m_currentServerSite = site;
-    refreshServerWidget();
-    m_setupConnectWidget->setUpComboBoxesFromUI(m_currentServerSite, preferStealth);
-    updateConnectButton();
-}
-
 void OrvalVPNConnectWidget::showStoredCredentials()
 {
     updateCredentials();
     m_ui->rememberCredentials->setChecked(Settings().remembersCredentials());
 }
 
-void OrvalVPNConnectWidget::makeCurrent(const HalvorixServerSite &site, bool preferStealth)
+void OrvalVPNConnectWidget::showChosenSite()
 {
-    m_currentServerSite = site;
     refreshServerWidget();
-    m_setupConnectWidget->setUpComboBoxesFromSettings(m_currentServerSite, preferStealth);
+    m_setupConnectWidget->setUpComboBoxesFromSettings(chosenSite(), false);
     updateConnectButton();
 }
 
 void OrvalVPNConnectWidget::refreshServerWidget()
 {
-    ConnectionSummary::showSite(*m_ui->flag, *m_ui->country, *m_ui->city, m_currentServerSite);
+    ConnectionSummary::showSite(*m_ui->flag, *m_ui->country, *m_ui->city, chosenSite());
     setUpPinnedIp();
     setUpDedicatedIp();
 }
@@ -166,10 +147,10 @@ void OrvalVPNConnectWidget::refreshServerWidget()
 void OrvalVPNConnectWidget::saveCurrentServerSite()
 {
     // An empty site would overwrite the user's stored choice with "-".
-    if (isEmptySite(m_currentServerSite))
+    if (isEmptySite(chosenSite()))
         return;
     Settings settings;
-    settings.setDefaultServerSite(m_currentServerSite.getId(), getCurrentOpenVpn243SelectionCipher());
+    settings.setDefaultServerSite(chosenSite().getId(), getCurrentOpenVpn243SelectionCipher());
 }
 
 void OrvalVPNConnectWidget::updateGUIFromSettings()
@@ -178,8 +159,8 @@ void OrvalVPNConnectWidget::updateGUIFromSettings()
     setUpPinnedIp(settings);
     setUpDedicatedIp();
     updateCredentials();
-    m_setupConnectWidget->setUpComboBoxesFromSettings(m_currentServerSite, false);
-    m_setupConnectWidget->updateCipherIcons(m_currentServerSite);
+    m_setupConnectWidget->setUpComboBoxesFromSettings(chosenSite(), false);
+    m_setupConnectWidget->updateCipherIcons(chosenSite());
     updateConnectButton();
     makeConnectTheReturnKey();
 }
@@ -202,7 +183,7 @@ void OrvalVPNConnectWidget::updateConnectButton()
 {
     // The controller only ever switches Connect off (no transport); it comes
     // back here once a site with a transport and both credentials are there.
-    m_ui->connect->setEnabled(!isEmptySite(m_currentServerSite) && m_setupConnectWidget
+    m_ui->connect->setEnabled(!isEmptySite(chosenSite()) && m_setupConnectWidget
                               && m_setupConnectWidget->isTransportAvailable() && !m_ui->username->text().isEmpty()
                               && !m_ui->password->text().isEmpty());
 }
@@ -215,7 +196,7 @@ void OrvalVPNConnectWidget::setUpPinnedIp()
 
 void OrvalVPNConnectWidget::setUpPinnedIp(Settings &settings)
 {
-    const QString id = m_currentServerSite.getId();
+    const QString id = chosenSite().getId();
     const QHostAddress pinned = settings.getPinnedIP(id);
     const bool shown = !pinned.isNull();
     if (shown) {
@@ -231,12 +212,11 @@ void OrvalVPNConnectWidget::setUpPinnedIp(Settings &settings)
     for (QWidget *widget : {static_cast<QWidget *>(m_ui->pinServerIp), static_cast<QWidget *>(m_ui->remoteIp),
                             static_cast<QWidget *>(m_ui->remoteIpLabel), static_cast<QWidget *>(m_ui->remoteIpForget)})
         widget->setVisible(shown);
-    m_currentServerSite.refresh(settings);
 }
 
 void OrvalVPNConnectWidget::setUpDedicatedIp()
 {
-    const QHostAddress dedicated = m_currentServerSite.getDedicatedIp();
+    const QHostAddress dedicated = chosenSite().getDedicatedIp();
     m_ui->dedicatedIpLabel->setVisible(!dedicated.isNull());
     m_ui->dedicatedIp->setVisible(!dedicated.isNull());
     if (!dedicated.isNull())
@@ -256,7 +236,7 @@ void OrvalVPNConnectWidget::connectVPN()
 void OrvalVPNConnectWidget::on_connect_clicked()
 {
     // Reachable through the Return key too: never start without a site.
-    if (isEmptySite(m_currentServerSite))
+    if (isEmptySite(chosenSite()))
         return;
     saveCurrentServerSite();
     Settings settings;
@@ -265,7 +245,7 @@ void OrvalVPNConnectWidget::on_connect_clicked()
     else
         settings.forgetCredentials();
     if (m_userStatistics)
-        m_userStatistics->addOneUsageToServer(m_currentServerSite);
+        m_userStatistics->addOneUsageToServer(chosenSite());
     emit startOpenVpn243(connectionParameters(settings));
 }
 
@@ -276,25 +256,25 @@ QSharedPointer<ConnectionParameters> OrvalVPNConnectWidget::connectionParameters
     const QString cipherName = m_ui->cipherSelect->currentText();
     qCDebug(lcGui) << "Connect OpenVPN 2.4 - connectVia: " << via.toString()
                    << " - cipher: " << offer.getDisplayPortAuthStealthName() << " " << cipherName;
+    const HalvorixServerSite site = getCurrentServerSite();
     const BackendOpenVPNConfigCipher cipher =
-        m_currentServerSite.getBackendCipher(via.getProtocol(), cipherName, offer.getPort(), offer.getAuth());
+        site.getBackendCipher(via.getProtocol(), cipherName, offer.getPort(), offer.getAuth());
     return QSharedPointer<ConnectionParameters>(new OpenVpnConnectionParameters(
-        m_currentServerSite, via, cipher,
-        isSTunnelEnabled() ? ConnectionParameters::WITH_STUNNEL : ConnectionParameters::NO_STUNNEL,
+        site, via, cipher, isSTunnelEnabled() ? ConnectionParameters::WITH_STUNNEL : ConnectionParameters::NO_STUNNEL,
         settings.iksEnableOnConnect(), settings.getCheckTunTapOnConnect(), true));
 }
 
 void OrvalVPNConnectWidget::onChoicePicked()
 {
     refreshServerWidget();
-    m_setupConnectWidget->setUpComboBoxesFromUI(m_currentServerSite, false);
+    m_setupConnectWidget->setUpComboBoxesFromUI(chosenSite(), false);
     saveCurrentServerSite();
     updateConnectButton();
 }
 
 void OrvalVPNConnectWidget::onChoiceChanged()
 {
-    m_setupConnectWidget->updateCipherIcons(m_currentServerSite);
+    m_setupConnectWidget->updateCipherIcons(chosenSite());
     makeConnectTheReturnKey();
 }
 
@@ -325,30 +305,31 @@ void OrvalVPNConnectWidget::on_cipherSelect_currentIndexChanged(const QString &)
 
 void OrvalVPNConnectWidget::on_selectServerSite_clicked()
 {
-    emit selectServerSite(m_currentServerSite);
+    emit selectServerSite(getCurrentServerSite());
 }
 
 void OrvalVPNConnectWidget::on_settings_linkActivated(const QString &)
 {
-    if (!m_osAbstraction || !m_vpnBackend || !m_backendStateTracker) {
+    if (!m_sites || !m_osAbstraction || !m_vpnBackend || !m_backendStateTracker) {
         qCWarning(lcGui) << "The preferences need the services the main window hands the connect panel.";
         return;
     }
-    if (SettingsDialogLauncher::run(this, m_stealthProxies, *m_osAbstraction, *m_vpnBackend, *m_backendStateTracker))
+    if (SettingsDialogLauncher::run(this, m_sites->stealthProxies(), *m_osAbstraction, *m_vpnBackend,
+                                    *m_backendStateTracker))
         emit settingsSaved();
 }
 
 void OrvalVPNConnectWidget::on_pinServerIp_clicked()
 {
     Settings settings;
-    settings.setHasPinnedIP(m_currentServerSite.getId(), m_ui->pinServerIp->isChecked());
+    settings.setHasPinnedIP(chosenSite().getId(), m_ui->pinServerIp->isChecked());
     setUpPinnedIp(settings);
 }
 
 void OrvalVPNConnectWidget::on_remoteIpForget_clicked()
 {
     Settings settings;
-    settings.forgetPinnedIP(m_currentServerSite.getId());
+    settings.forgetPinnedIP(chosenSite().getId());
     setUpPinnedIp(settings);
 }
 
@@ -384,7 +365,7 @@ QString OrvalVPNConnectWidget::getPass() const
 
 OpenVpnConfigCipher OrvalVPNConnectWidget::getCurrentConfigCipher() const
 {
-    return m_setupConnectWidget->getCurrentConfigCipher(m_currentServerSite);
+    return m_setupConnectWidget->getCurrentConfigCipher(chosenSite());
 }
 
 bool OrvalVPNConnectWidget::isSTunnelEnabled() const
@@ -410,11 +391,6 @@ OpenVpnConfigurationModel OrvalVPNConnectWidget::getCurrentOpenVpn243SelectionCi
 const ConnectVia &OrvalVPNConnectWidget::currentOpenVpn243Protocol() const
 {
     return openVpn243().currentProtocol();
-}
-
-void OrvalVPNConnectWidget::setStealthProxies(const QList<StealthProxy> &proxies)
-{
-    m_stealthProxies = proxies;
 }
 
 void OrvalVPNConnectWidget::setOsAbstraction(OsAbstraction *os)
@@ -447,9 +423,26 @@ void OrvalVPNConnectWidget::mouseMoveEvent(QMouseEvent *event)
     event->accept();
 }
 
+void OrvalVPNConnectWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        showSettingsLink();
+    QWidget::changeEvent(event);
+}
+
+void OrvalVPNConnectWidget::showSettingsLink()
+{
+    // The link's own colour and underline would stay on a disabled panel and
+    // offer a click that it does not take: disabled, it is its bare words,
+    // drawn in the disabled colour as the rest of the panel.
+    QLabel &label = *m_ui->settings;
+    label.setTextFormat(label.isEnabled() ? Qt::RichText : Qt::PlainText);
+    label.setText(label.isEnabled() ? m_settingsLink : m_settingsWords);
+}
+
 void OrvalVPNConnectWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (m_ui->serverWidget->geometry().contains(event->localPos().toPoint()))
-        emit selectServerSite(m_currentServerSite);
+        emit selectServerSite(getCurrentServerSite());
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "catalogue/HalvorixServerSite.h"
-#include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/OpenVpnConfigCipher.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
-#include "catalogue/StealthProxy.h"
 
 #include <QList>
 #include <QScopedPointer>
@@ -18,6 +16,7 @@ class ConnectionParameters;
 class ConnectVia;
 class OpenVpn243SetupConnectWidget;
 class OsAbstraction;
+class ServerSiteModel;
 class Settings;
 class UserStatistics;
 class VpnBackend;
@@ -26,11 +25,11 @@ namespace Ui {
 class OrvalVPNConnectWidget;
 }
 
-// The connect panel of the main window: the current server site, the
-// transport, port/auth, cipher and stunnel choice (filled by its controller),
-// the pinned and dedicated addresses, the credentials, the preferences link
-// and Connect, which stores the choice and emits the connection to start.
-// The panel never talks to the backend itself.
+// The connect panel of the main window: the chosen server site (the model's),
+// the transport, port/auth, cipher and stunnel choice (filled by its
+// controller), the pinned and dedicated addresses, the credentials, the
+// preferences link and Connect, which stores the choice and emits the
+// connection to start. The panel never talks to the backend itself.
 class OrvalVPNConnectWidget : public QWidget
 {
     Q_OBJECT
@@ -39,13 +38,10 @@ public:
     explicit OrvalVPNConnectWidget(QWidget *parent = nullptr);
     ~OrvalVPNConnectWidget() override;
 
-    void setServerSites(const QList<HalvorixServerSite> &sites);
-    // The stored site, else the one nearest the own location, else "USA-Dallas".
-    void setDefaultCurrentServerSite();
-    void setCurrentServerSiteFromSettings(const HalvorixServerSite &site, bool preferStealth);
-    void setCurrentServerSiteFromUISelection(const HalvorixServerSite &site, bool preferStealth);
-    // The site of that identifier, else the first site, else the empty site.
-    void setCurrentServerSite(const QString &id);
+    // Shows the model's chosen site, with the choices the preferences store
+    // for it, now and each time it is chosen. The panel follows one model,
+    // which outlives it.
+    void followServerSites(ServerSiteModel &model);
     // Stores the site and the on-screen choice as the defaults; never the empty site.
     void saveCurrentServerSite();
     void updateGUIFromSettings();
@@ -67,12 +63,12 @@ public:
     OpenVpnConfigurationModel getCurrentOpenVpn243SelectionCipher() const;
     const ConnectVia &currentOpenVpn243Protocol() const;
 
-    void setStealthProxies(const QList<StealthProxy> &proxies);
     void setOsAbstraction(OsAbstraction *os);
     void setBackendStateTracker(BackendStateTracker *tracker);
     void setVpnBackend(VpnBackend *backend);
     void setUserStatistics(UserStatistics *statistics);
 
+    // The chosen site with its pinned address as the preferences hold it now.
     HalvorixServerSite getCurrentServerSite() const;
     static bool isEmptySite(const HalvorixServerSite &site);
 
@@ -103,9 +99,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    void makeCurrent(const HalvorixServerSite &site, bool preferStealth);
+    // The model's chosen site; the empty site before the panel follows a model.
+    const HalvorixServerSite &chosenSite() const;
+    void showSites(const QList<HalvorixServerSite> &sites);
+    void showChosenSite();
     void reserveWidths(const QList<HalvorixServerSite> &sites);
     void refreshServerWidget();
     void setUpPinnedIp(Settings &settings);
@@ -113,17 +113,19 @@ private:
     void onChoicePicked();
     void onChoiceChanged();
     void makeConnectTheReturnKey();
+    void showSettingsLink();
     QSharedPointer<ConnectionParameters> connectionParameters(Settings &settings) const;
     const OpenVpn243SetupConnectWidget &openVpn243() const;
     OpenVpn243SetupConnectWidget &openVpn243();
 
     QScopedPointer<Ui::OrvalVPNConnectWidget> m_ui;
-    HalvorixServerSite m_currentServerSite;
-    QList<StealthProxy> m_stealthProxies;
+    ServerSiteModel *m_sites = nullptr;
     OsAbstraction *m_osAbstraction = nullptr;
     BackendStateTracker *m_backendStateTracker = nullptr;
     VpnBackend *m_vpnBackend = nullptr;
     UserStatistics *m_userStatistics = nullptr;
-    HalvorixServerSitesList m_serverSites;
     QSharedPointer<AbstractSetupConnectWidget> m_setupConnectWidget;
+    // The preferences link as the form has it, and its bare words.
+    QString m_settingsLink;
+    QString m_settingsWords;
 };

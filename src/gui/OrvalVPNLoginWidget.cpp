@@ -8,6 +8,7 @@ OrvalVPNLoginWidget::OrvalVPNLoginWidget(QWidget *parent)
     , m_ui(new Ui::OrvalVPNLoginWidget)
 {
     m_ui->setupUi(this);
+    m_wrongCredentialsText = m_ui->authFailed->text();
     ExternalLink::attach(*m_ui->signUpLabel);
     // Login needs both fields: an empty pair stored as "remembered" would
     // replace the credentials the user saved before.
@@ -34,8 +35,9 @@ void OrvalVPNLoginWidget::focusUsername()
     m_ui->username->setFocus(Qt::OtherFocusReason);
 }
 
-void OrvalVPNLoginWidget::authFailed(bool failed)
+void OrvalVPNLoginWidget::authFailed(bool failed, const QString &serverText)
 {
+    m_ui->authFailed->setText(serverText.isEmpty() ? m_wrongCredentialsText : serverText);
     m_ui->authFailed->setVisible(failed);
 }
 

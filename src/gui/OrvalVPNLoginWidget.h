@@ -22,8 +22,9 @@ public:
     // Reloads the fields and the remember box from the preferences.
     void configure();
     void focusUsername();
-    // Shows the "login failed" banner when the request repeats after wrong credentials.
-    void authFailed(bool failed);
+    // Shows the "login failed" banner when the request repeats after a
+    // refusal: the server's own words when it gave a reason, else the page's.
+    void authFailed(bool failed, const QString &serverText = QString());
 
 signals:
     void login(const QString &username, const QString &password);
@@ -38,4 +39,6 @@ private:
 
     QScopedPointer<Ui::OrvalVPNLoginWidget> m_ui;
     Settings m_settings;
+    // The banner's own text, for a refusal without the server's reason.
+    QString m_wrongCredentialsText;
 };

@@ -41,11 +41,13 @@ const QString VERSION_PLACEHOLDER = QStringLiteral("VERSION");
 
 OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStateTracker &backendStateTracker,
                                        QNetworkAccessManager *networkManager, UserStatistics &userStatistics,
-                                       VpnBackend &backend, LifeCycleClient &lifeCycleClient, QWidget *parent)
+                                       VpnBackend &backend, ServerSiteModel &serverSites,
+                                       LifeCycleClient &lifeCycleClient, QWidget *parent)
     : QMainWindow(parent)
     , m_osAbstraction(osAbstraction)
     , m_backendStateTracker(backendStateTracker)
     , m_ui(new Ui::OrvalVPNMainWindow)
+    , m_serverSites(serverSites)
     , m_networkManager(networkManager)
     , m_connectionStatus(new ConnectionStatus(this))
     , m_userStatistics(userStatistics)
@@ -67,6 +69,9 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     m_ui->map->setOverlays({m_ui->serverListWidget, m_ui->stackedWidget, m_ui->bottomPanel, m_ui->updateInfo});
 
     connectWidgets(lifeCycleClient);
+    m_ui->connectWidget->followServerSites(serverSites);
+    showServerSites();
+    connect(&serverSites, &ServerSiteModel::changed, this, &OrvalVPNMainWindow::showServerSites);
     m_ui->connectWidget->setOsAbstraction(&osAbstraction);
     m_ui->connectWidget->setBackendStateTracker(&backendStateTracker);
     m_ui->connectWidget->setVpnBackend(&backend);
@@ -139,28 +144,10 @@ void OrvalVPNMainWindow::connectWidgets(LifeCycleClient &lifeCycleClient)
             &OrvalVPNMainWindow::sendSkipToBackend);
 }
 
-void OrvalVPNMainWindow::followServerSites(const ServerSiteModel &model)
+void OrvalVPNMainWindow::showServerSites()
 {
-    const auto feed = [this, &model] {
-        setStealthProxies(model.stealthProxies());
-        setServerSites(model.sites());
-    };
-    feed();
-    connect(&model, &ServerSiteModel::changed, this, feed);
-}
-
-void OrvalVPNMainWindow::setServerSites(const QList<HalvorixServerSite> &sites)
-{
-    m_serverSites = sites;
-    m_ui->map->setServerSites(sites);
-    m_ui->connectWidget->setServerSites(sites);
-    m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(sites));
-}
-
-void OrvalVPNMainWindow::setStealthProxies(const QList<StealthProxy> &proxies)
-{
-    m_stealthProxies = proxies;
-    m_ui->connectWidget->setStealthProxies(proxies);
+    m_ui->map->setServerSites(m_serverSites.sites());
+    m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(m_serverSites.sites()));
 }
 
 bool OrvalVPNMainWindow::isReplayed(const EventMessage &message) const
@@ -199,7 +186,7 @@ void OrvalVPNMainWindow::showServerListPage(HalvorixServerSite site)
     m_ui->connectWidget->setEnabled(false);
     m_ui->blockingWidget->blocking = true;
     // A pin set on the status page since the last reading shows on the list.
-    QList<HalvorixServerSite> sites = m_serverSites;
+    QList<HalvorixServerSite> sites = m_serverSites.sites();
     Settings settings;
     for (HalvorixServerSite &each : sites)
         each.refresh(settings);
@@ -254,7 +241,7 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
     qCDebug(lcGui) << "MainWindow::onVpnStartupProgress - " << progress.getProgressMessageKey();
     if (progress.isInitialState()) {
         // What the status bar said of an earlier connection is over.
-        m_connectionStatus->setState(QString());
+        m_connectionStatus->showStarting();
         m_ui->statusWidget->initialize(progress.getConnectionParameters());
         showLoadingPage();
         m_ui->map->setConnectedServerSite(progress.getConnectionParameters());
@@ -269,14 +256,15 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
 
 void OrvalVPNMainWindow::showSiteOfStart(const VpnStartupProgress &progress)
 {
-    // A start from the tray's menu names a site the panel may not show; the
-    // tray stored it as the default site, so the panel reads its choices back.
+    // The pages show the site a start connects to. The tray and the start at
+    // launch have chosen it already; a start heard later (replayed to a new
+    // window after another pick) names it here. Whoever started stored it.
     const QSharedPointer<ConnectionParameters> parameters = progress.getConnectionParameters();
     if (!parameters)
         return;
     const HalvorixServerSite site = parameters->getServerSite();
-    if (site.getId() != m_ui->connectWidget->getCurrentServerSite().getId())
-        m_ui->connectWidget->setCurrentServerSiteFromSettings(site, false);
+    if (site.getId() != m_serverSites.chosenSite().getId())
+        m_serverSites.setChosenSite(site);
 }
 
 void OrvalVPNMainWindow::onVpnStartupResult(const VpnStartupResult &result)
@@ -288,6 +276,7 @@ void OrvalVPNMainWindow::onVpnStartupResult(const VpnStartupResult &result)
         // The start ended here, without a termination to follow: the map
         // leaves the connection view before the connect page repaints it.
         m_ui->map->onDisconnected();
+        m_connectionStatus->showDisconnected();
         showConnectPage();
     }
 }
@@ -346,7 +335,7 @@ void OrvalVPNMainWindow::vpnPasswordRequest(const PasswordRequestMessage &reques
     qCDebug(lcGui) << "MainWindow::vpnPasswordRequest - authRetry " << request.getPasswordFailures();
     m_connectionStatus->setState(credentialsRequiredText());
     // Also on a first request: it takes down the banner of an earlier attempt.
-    m_ui->loginWidget->authFailed(request.getPasswordFailures() != 0);
+    m_ui->loginWidget->authFailed(request.getPasswordFailures() != 0, request.getServerText());
     showLoginPage();
 }
 
@@ -444,12 +433,13 @@ void OrvalVPNMainWindow::onUpdateAvailable(QString version, QUrl downloadUrl, QU
 
 // Sites.
 
-void OrvalVPNMainWindow::onServerSiteSelected(HalvorixServerSite site, bool defaultStealthCipher)
+void OrvalVPNMainWindow::onServerSiteSelected(HalvorixServerSite site)
 {
     // A click on an empty map would store "-" as the user's site.
     if (OrvalVPNConnectWidget::isEmptySite(site))
         return;
-    m_ui->connectWidget->setCurrentServerSiteFromSettings(site, defaultStealthCipher);
+    m_serverSites.choose(site);
+    // The panel's choices too, which it has set up for the site on hearing of it.
     m_ui->connectWidget->saveCurrentServerSite();
     updateState();
     // The connect page never covers a connection that starts or runs.
@@ -459,7 +449,6 @@ void OrvalVPNMainWindow::onServerSiteSelected(HalvorixServerSite site, bool defa
 
 void OrvalVPNMainWindow::updateMyLocation(GeoLocation location)
 {
-    m_ui->connectWidget->setDefaultCurrentServerSite();
     m_ui->map->setStartLocation(location);
     m_ui->map->update();
 }
@@ -468,13 +457,14 @@ void OrvalVPNMainWindow::updateMyLocation(GeoLocation location)
 
 void OrvalVPNMainWindow::showPreferences()
 {
-    if (SettingsDialogLauncher::run(this, m_stealthProxies, m_osAbstraction, m_backend, m_backendStateTracker))
+    if (SettingsDialogLauncher::run(this, m_serverSites.stealthProxies(), m_osAbstraction, m_backend,
+                                    m_backendStateTracker))
         emit settingsSaved();
 }
 
 void OrvalVPNMainWindow::onSettingsSaved()
 {
-    m_ui->connectWidget->setDefaultCurrentServerSite();
+    m_serverSites.chooseDefault();
     m_ui->connectWidget->updateGUIFromSettings();
     m_ui->connectWidget->showStoredCredentials();
     updateState();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/HalvorixServerSite.h"
-#include "catalogue/StealthProxy.h"
 #include "core/GeoLocation.h"
 #include "core/VpnFrontend.h"
 #include "gui/EventMessageCloserImpl.h"
@@ -31,15 +30,17 @@ class OrvalVPNMainWindow;
 // The user's window on a connection: the world map with, over it, the connect
 // panel, the server list and the loading, status and login pages; the menus,
 // the update banner and the status-bar state. It is one of the backend's
-// frontends and sends every user command to the backend.
+// frontends and sends every user command to the backend. It shows the sites
+// and the chosen site of the run's model and hands the user's picks to it.
 class OrvalVPNMainWindow : public QMainWindow, public VpnFrontend, public EventMessageCloserImpl
 {
     Q_OBJECT
 
 public:
+    // The model outlives the window.
     OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStateTracker &backendStateTracker,
                        QNetworkAccessManager *networkManager, UserStatistics &userStatistics, VpnBackend &backend,
-                       LifeCycleClient &lifeCycleClient, QWidget *parent = nullptr);
+                       ServerSiteModel &serverSites, LifeCycleClient &lifeCycleClient, QWidget *parent = nullptr);
     ~OrvalVPNMainWindow() override;
 
     void onVpnStartupProgress(const VpnStartupProgress &progress) override;
@@ -56,12 +57,6 @@ public:
     void showFrontend() override;
     void hideFrontend() override;
     void toggleVisibility() override;
-
-    // Shows the model's sites and proxies now and after each of its reloads.
-    void followServerSites(const ServerSiteModel &model);
-    // The sites on the map, the connect panel and the server list.
-    void setServerSites(const QList<HalvorixServerSite> &sites);
-    void setStealthProxies(const QList<StealthProxy> &proxies);
 
     bool containsMainWindow() const { return true; }
     bool isDaemon() const { return false; }
@@ -83,18 +78,21 @@ public slots:
     bool warnUserWhenCipherNoneIfCipherWarningIsActive(Settings &settings);
     void startVPN(Settings &settings, QSharedPointer<ConnectionParameters> parameters);
     void onUpdateAvailable(QString version, QUrl downloadUrl, QUrl changelogUrl);
-    void onServerSiteSelected(HalvorixServerSite site, bool defaultStealthCipher = false);
+    // The user picked the site on the map or in the list: the model stores and shows it.
+    void onServerSiteSelected(HalvorixServerSite site);
     void showConnectPage();
     void showServerListPage(HalvorixServerSite site);
     void showPreferences();
     // Shows again what the stored preferences say (the sites, dedicated ones
-    // included, came from the model's reload): the panel's choice and the menu.
+    // included, came from the model's reload): the chosen site, the panel's
+    // choice and the menu.
     void onSettingsSaved();
     void onAutoConnectOnStartUp();
     void onIksEnableInterfaces();
     void updateState();
     void emitExitApplication();
     void showAbout();
+    // The map starts its curves at the own location (the run mode has the model choose by it).
     void updateMyLocation(GeoLocation location);
     void sendAbortToBackend();
     void sendSkipToBackend();
@@ -114,6 +112,8 @@ private:
     void showStatusPage();
     void showLoginPage();
     void showConnectionPage(QWidget &page);
+    // The model's sites on the map and in the server list.
+    void showServerSites();
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);
     void showErrorMessage(const ErrorMessage &message, const QString &title);
@@ -128,9 +128,7 @@ private:
     OsAbstraction &m_osAbstraction;
     BackendStateTracker &m_backendStateTracker;
     QScopedPointer<Ui::OrvalVPNMainWindow> m_ui;
-    // The catalogue's last reading, as the model handed it.
-    QList<HalvorixServerSite> m_serverSites;
-    QList<StealthProxy> m_stealthProxies;
+    ServerSiteModel &m_serverSites;
     QNetworkAccessManager *m_networkManager;
     ConnectionStatus *m_connectionStatus;
     // Where the keyboard focus was in the connect panel when a connection page hid it.

@@ -71,7 +71,7 @@ int OrvalVPNRunnable::run()
         const Settings settings;
         m_lifecycle->createStartupFrontends(settings.trayIconEnabled(), settings.shouldStartMinimized());
     }
-    checks.connectAtLaunchIfNecessary(m_services.backend, m_os);
+    checks.connectAtLaunchIfNecessary(m_services.backend, m_os, *m_serverSites);
     // Once the window is up: the collection runs programs and lists the bundle.
     QTimer::singleShot(0, &m_os, &MacOSXAbstractionImpl::printSystemInfo);
 
@@ -138,6 +138,8 @@ void OrvalVPNRunnable::updateMyLocation(GeoLocation geoLocation)
         return;
     }
     Settings().setMyLocation(geoLocation);
+    // Without a stored site the chosen one is the nearest.
+    m_serverSites->chooseDefault();
 }
 
 void OrvalVPNRunnable::createNewTrayIcon()
@@ -159,20 +161,17 @@ void OrvalVPNRunnable::attachObserver(const QSharedPointer<VpnFrontend> &observe
 
 QSharedPointer<TrayIcon> OrvalVPNRunnable::makeTrayIcon()
 {
-    const QSharedPointer<TrayIcon> tray(new TrayIcon(m_services.backend, m_os, *this, *m_statistics),
-                                        &QObject::deleteLater);
-    tray->followServerSites(*m_serverSites);
-    return tray;
+    return QSharedPointer<TrayIcon>(new TrayIcon(m_services.backend, m_os, *this, *m_statistics, *m_serverSites),
+                                    &QObject::deleteLater);
 }
 
 QSharedPointer<OrvalVPNMainWindow> OrvalVPNRunnable::makeMainWindow()
 {
     QSharedPointer<OrvalVPNMainWindow> window(new OrvalVPNMainWindow(m_os, *this, &m_services.networkAccessManager,
-                                                                     *m_statistics, m_services.backend,
+                                                                     *m_statistics, m_services.backend, *m_serverSites,
                                                                      m_services.lifeCycleClient),
                                               &QObject::deleteLater);
     OrvalVPNMainWindow *const shown = window.data();
-    shown->followServerSites(*m_serverSites);
     // Before the lifecycle's answer (connected by the factory): the windows
     // are fed the sites a save changed before they show the preferences again.
     connect(shown, &OrvalVPNMainWindow::settingsSaved, m_serverSites.data(), &ServerSiteModel::reload);

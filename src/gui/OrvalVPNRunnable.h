@@ -70,9 +70,9 @@ private:
     ClientServerNegotiator m_negotiator;
     UserStatistics *m_statistics;
     QSharedPointer<DaemonVpnFrontend> m_logOnlyFrontend;
-    // The catalogue the windows and the tray show, read once per change; the
-    // dispatcher's first frontend, so that it has read a downloaded catalogue
-    // before the others hear of it.
+    // The catalogue the windows and the tray show, read once per change, and
+    // the chosen site; the dispatcher's first frontend, so that it has read a
+    // downloaded catalogue before the others hear of it.
     QSharedPointer<ServerSiteModel> m_serverSites {QSharedPointer<ServerSiteModel>::create()};
     MacOSXAbstractionImpl m_os;
     BackendServices m_services;

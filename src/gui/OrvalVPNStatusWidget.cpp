@@ -61,7 +61,7 @@ void OrvalVPNStatusWidget::initialize(QSharedPointer<ConnectionParameters> param
     ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
                              m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
                             *parameters);
-    m_ui->hmac->setText(parameters->getCipherAuthName());
+    m_ui->hmac->setText(orNotAvailable(parameters->getCipherAuthName()));
     m_ui->pfsAndTlsVersion->setText(QStringLiteral("n/a / n/a"));
     m_ui->pfsAndTlsVersion->setToolTip(QString());
     m_ui->status->setText(NOT_AVAILABLE);
@@ -96,8 +96,7 @@ void OrvalVPNStatusWidget::onUpdateState(const VpnConnectionState &connectionSta
                    << connectionState.getLocalIp() << " , " << connectionState.getRemoteIp();
     onUpdateState(connectionState.getState(), connectionState.getCause(), connectionState.getLocalIp(),
                   connectionState.getRemoteIp());
-    const ConnectionFailure failure = connectionState.getFailure();
-    showFailure(failure.isNull() || connectionState.getState() == CONNECTED ? QString() : failure.retryText());
+    showFailure(connectionState.attemptLine());
     qCDebug(lcGui) << "TlsCipher changed - "
                    << "isPfs=" << (connectionState.getIsPfs() ? "true" : "false") << " , "
                    << connectionState.getTlsVersion() << " , " << connectionState.getCipherInfo();
@@ -129,15 +128,18 @@ void OrvalVPNStatusWidget::showFailure(const QString &text)
 void OrvalVPNStatusWidget::tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo)
 {
     const QString pfs = isPfs ? QStringLiteral("Yes") : cipherInfo.isEmpty() ? NOT_AVAILABLE : QStringLiteral("No");
-    m_ui->pfsAndTlsVersion->setText(pfs + QStringLiteral(" / ") + tlsVersion);
+    m_ui->pfsAndTlsVersion->setText(pfs + QStringLiteral(" / ") + orNotAvailable(tlsVersion));
     m_ui->pfsAndTlsVersion->setToolTip(plainToolTip(cipherInfo));
 }
 
 void OrvalVPNStatusWidget::onPublicIp(const VpnConnectionState &connectionState)
 {
     if (connectionState.isPublicIpVerified()) {
-        m_ui->publicIp->setText(
-            QStringLiteral("<a href=\"%1\" style=\"color: #FFFFFF\">Verified</a>").arg(m_updateServer.toHtmlEscaped()));
+        // In the page's text colour: white would all but vanish on the page's
+        // light ground.
+        const QString colour = m_ui->publicIp->palette().color(QPalette::WindowText).name();
+        m_ui->publicIp->setText(QStringLiteral("<a href=\"%1\" style=\"color: %2\">Verified</a>")
+                                    .arg(m_updateServer.toHtmlEscaped(), colour));
         return;
     }
     switch (connectionState.getPublicIpDetectionState()) {

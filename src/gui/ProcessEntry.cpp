@@ -7,6 +7,7 @@
 #include "app/MessagePattern.h"
 #include "app/NullMessageHandler.h"
 #include "app/OrvalVPNCommandLineParser.h"
+#include "app/ProcessExit.h"
 #include "core/LogHandlerOption.h"
 #include "gui/GuiLogging.h"
 #include "gui/MessageBoxOrvalVPN.h"
@@ -37,11 +38,11 @@ QSharedPointer<AbstractMessageHandler> makeLogHandler()
 }
 } // namespace
 
-int ProcessEntry::main(int argc, char **argv)
+void ProcessEntry::main(int argc, char **argv)
 {
     OpenVPNSimulatorDialog::install();
     OpenConnectLoginFailedBox::install();
-    return run(argc, argv, runCommandLine, [] { return QSharedPointer<MessageBoxOrvalVPN>::create(); });
+    runAndExit(argc, argv, runCommandLine, [] { return QSharedPointer<MessageBoxOrvalVPN>::create(); });
 }
 
 int ProcessEntry::runCommandLine(QApplication &application, int argc, char **argv)
@@ -56,13 +57,25 @@ int ProcessEntry::runCommandLine(QApplication &application, int argc, char **arg
 
 int ProcessEntry::run(int argc, char **argv, const RunModes &runModes, const BoxFactoryMaker &makeBoxFactory)
 {
+    return start(argc, argv, runModes, makeBoxFactory, Ending::ReturnResult);
+}
+
+void ProcessEntry::runAndExit(int argc, char **argv, const RunModes &runModes, const BoxFactoryMaker &makeBoxFactory)
+{
+    // Returns only after an escaping exception, with the box's result.
+    ProcessExit::now(start(argc, argv, runModes, makeBoxFactory, Ending::EndProcess));
+}
+
+int ProcessEntry::start(int argc, char **argv, const RunModes &runModes, const BoxFactoryMaker &makeBoxFactory,
+                        Ending ending)
+{
     MessagePattern::install();
     // Before any application object, the error box's included.
     DisplayPlatform::useOffscreenWithoutDisplay();
     DisplayPlatform::useNoGlIntegration();
     QString failure;
     try {
-        return runSteps(argc, argv, runModes);
+        return runSteps(argc, argv, runModes, ending);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -70,7 +83,7 @@ int ProcessEntry::run(int argc, char **argv, const RunModes &runModes, const Box
     return showFatalError(argc, argv, failure, makeBoxFactory);
 }
 
-int ProcessEntry::runSteps(int &argc, char **argv, const RunModes &runModes)
+int ProcessEntry::runSteps(int &argc, char **argv, const RunModes &runModes, Ending ending)
 {
     QDir::setCurrent(QStringLiteral("/"));
     // Qt's own generator, the one the random picks draw from; std::srand does not reach it.
@@ -88,6 +101,14 @@ int ProcessEntry::runSteps(int &argc, char **argv, const RunModes &runModes)
     }
 
     QApplication application(argc, argv);
+    const int exitCode = runLogged(application, argc, argv, runModes);
+    if (ending == Ending::EndProcess)
+        ProcessExit::now(exitCode);
+    return exitCode;
+}
+
+int ProcessEntry::runLogged(QApplication &application, int argc, char **argv, const RunModes &runModes)
+{
     const QSharedPointer<AbstractMessageHandler> logHandler = makeLogHandler();
     Q_INIT_RESOURCE(vpnbackend);
     Q_INIT_RESOURCE(resources);

@@ -3,9 +3,8 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/HalvorixServerSite.h"
-#include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
-#include "catalogue/ServerSitesOrder.h"
+#include "catalogue/ServerSiteModel.h"
 #include "core/TunnelType.h"
 #include "gui/GuiLogging.h"
 #include "gui/GuiVpnStartup.h"
@@ -20,7 +19,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-const QString StartupChecks::FALLBACK_SERVER_SITE = QStringLiteral("USA-Dallas");
 const QString StartupChecks::NOT_WRITABLE_TEXT = QStringLiteral(
     "OrvalVPN is not able to write its preferences.\nPlease check the writable permissions of your config file:\n");
 const QString StartupChecks::NOT_WRITABLE_INFORMATIVE_TEXT = QStringLiteral("Do you want OrvalVPN try to fix it?");
@@ -110,7 +108,7 @@ bool StartupChecks::dnsStackRecoveryIsNecessary()
     return false;
 }
 
-void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstraction &os)
+void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstraction &os, ServerSiteModel &sites)
 {
     Settings settings;
     const bool validConfig = HalvorixConfig::hasValidConfig();
@@ -119,9 +117,9 @@ void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstractio
     if (!settings.autoConnectOnStartup() || !validConfig)
         return;
 
-    const QString siteId = chooseServerSiteId(settings);
+    const QString siteId = sites.defaultSiteId();
     HalvorixServerSite site;
-    if (!findServerSite(siteId, site)) {
+    if (!findServerSite(sites.sites(), siteId, site)) {
         qCDebug(lcGui) << "Warning: server not found, maybe the server is out of date. Server ID: " << siteId;
         return;
     }
@@ -140,29 +138,18 @@ void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstractio
         return;
     }
 
+    // Stored above: the pages show it from now on.
+    sites.setChosenSite(site);
     m_statistics.addOneUsageToServer(site);
     GuiVpnStartup startup(backend, settings, os);
     startup.startVPN(params, QString(), QString());
 }
 
-QString StartupChecks::chooseServerSiteId(Settings &settings)
-{
-    if (settings.hasDefaultServerSite())
-        return settings.defaultServerSite();
-    if (settings.hasMyLocation()) {
-        HalvorixServerSitesList sites = HalvorixConfig::getServerSitesList();
-        if (!sites.isEmpty()) {
-            sites.sortList(ServerSitesOrder::PROXIMITYORDER()->getComparator());
-            return sites[0].getId();
-        }
-    }
-    return FALLBACK_SERVER_SITE;
-}
-
-bool StartupChecks::findServerSite(const QString &siteId, HalvorixServerSite &site)
+bool StartupChecks::findServerSite(const QList<HalvorixServerSite> &sites, const QString &siteId,
+                                   HalvorixServerSite &site)
 {
     bool found = false;
-    for (const HalvorixServerSite &candidate : HalvorixConfig::getServerSites()) {
+    for (const HalvorixServerSite &candidate : sites) {
         if (candidate.getId() == siteId) {
             site = candidate;
             found = true;

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <QList>
+
 class HalvorixServerSite;
 class OsAbstraction;
-class Settings;
+class ServerSiteModel;
 class UserStatistics;
 class VpnBackend;
 
@@ -20,9 +22,10 @@ public:
     void checkIfPreferenceFileIsWritable();
     // True when the backend shall restore the DNS stack the last run left.
     bool dnsStackRecoveryIsNecessary();
-    void connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstraction &os);
+    // Where the preferences ask for it: to the site of the model's default
+    // rule, which becomes the chosen one.
+    void connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstraction &os, ServerSiteModel &sites);
 
-    static const QString FALLBACK_SERVER_SITE;
     static const QString NOT_WRITABLE_TEXT;
     static const QString NOT_WRITABLE_INFORMATIVE_TEXT;
     static const QString RECOVERY_FAILED_TEXT;
@@ -33,10 +36,8 @@ public:
     static const QString DNS_CHECK_BOX_TEXT;
 
 private:
-    // The default site, else the site nearest to the stored location, else the fallback.
-    static QString chooseServerSiteId(Settings &settings);
-    // The last catalogue site with that identifier; false when there is none.
-    static bool findServerSite(const QString &siteId, HalvorixServerSite &site);
+    // The last site with that identifier; false when there is none.
+    static bool findServerSite(const QList<HalvorixServerSite> &sites, const QString &siteId, HalvorixServerSite &site);
 
     UserStatistics &m_statistics;
 };

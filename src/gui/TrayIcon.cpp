@@ -49,12 +49,13 @@ QString boolText(bool value)
 } // namespace
 
 TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
-                   UserStatistics &statistics)
+                   UserStatistics &statistics, ServerSiteModel &serverSites)
     : QObject(nullptr)
     , m_backend(backend)
     , m_os(os)
     , m_stateTracker(stateTracker)
     , m_statistics(statistics)
+    , m_serverSites(serverSites)
     , m_trayIcon(new QSystemTrayIcon(this))
     , m_trayIconMenu(new QMenu)
     , m_serverMenu(new QMenu(tr("Server")))
@@ -85,6 +86,8 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     // The menu emits triggered for the actions of its country submenus too:
     // connecting those as well would start every pick twice.
     connect(m_serverMenu.get(), &QMenu::triggered, this, &TrayIcon::onChangeServer);
+    setServerSites(serverSites.sites());
+    connect(&serverSites, &ServerSiteModel::changed, this, [this] { setServerSites(m_serverSites.sites()); });
 
     m_trayIcon->show();
 }
@@ -148,8 +151,7 @@ void TrayIcon::onVpnStartupResult(const VpnStartupResult &result)
 void TrayIcon::onUpdateState(const VpnConnectionState &state)
 {
     qCDebug(lcGui) << "TrayIcon::onUpdateState";
-    const ConnectionFailure failure = state.getFailure();
-    m_failureText = failure.isNull() || state.getState() == CONNECTED_STATE ? QString() : failure.retryText();
+    m_failureText = state.attemptLine();
     if (state.isFailureChange()) {
         // A tray attached meanwhile hears of the state with its cause.
         m_stateText = state.getState();
@@ -159,7 +161,7 @@ void TrayIcon::onUpdateState(const VpnConnectionState &state)
         return;
     const QSharedPointer<ConnectionParameters> parameters = state.getConnectionParameters();
     if (parameters)
-        m_currentServerSite = parameters->getServerSite();
+        m_connectionSite = parameters->getServerSite();
     m_stateText = state.getState();
     m_localIp = state.getLocalIp();
     m_remoteIp = state.getRemoteIp();
@@ -169,7 +171,7 @@ void TrayIcon::onUpdateState(const VpnConnectionState &state)
         displayNotifications(tr("Connection established!"),
                              tr("Connected to  %1 - %2\nLocal IP: %3\nRemote IP: %4")
                                  .arg(shownCity(),
-                                      CountryCode::findByIsoCode(m_currentServerSite.getCountryCode()).getName(),
+                                      CountryCode::findByIsoCode(m_connectionSite.getCountryCode()).getName(),
                                       m_localIp, m_remoteIp),
                              QSystemTrayIcon::Information);
         // A tray attached while connected gets the replayed state but no onConnected.
@@ -212,7 +214,7 @@ void TrayIcon::vpnPasswordRequest(const PasswordRequestMessage &request)
 {
     qCDebug(lcGui) << "TrayIcon::vpnPasswordRequest - authRetry " << request.getPasswordFailures();
     if (request.getPasswordFailures() != 0) {
-        notifyUserLoginFailed();
+        notifyUserLoginFailed(request.getServerText());
         return;
     }
     Settings settings;
@@ -238,18 +240,6 @@ void TrayIcon::onNewConfigWasDownloaded()
 {
     // The run mode's model has read the new catalogue and fed the menu.
     qCDebug(lcGui) << "TrayIcon::onNewConfigWasDownloaded";
-}
-
-void TrayIcon::showFrontend()
-{
-}
-
-void TrayIcon::hideFrontend()
-{
-}
-
-void TrayIcon::toggleVisibility()
-{
 }
 
 // ---- slots ----
@@ -282,9 +272,10 @@ void TrayIcon::notifyUserForCredentials()
                          QSystemTrayIcon::Information);
 }
 
-void TrayIcon::notifyUserLoginFailed()
+void TrayIcon::notifyUserLoginFailed(const QString &serverText)
 {
-    displayNotifications(tr("Login Failed!"), tr("Wrong username or password."), QSystemTrayIcon::Information);
+    displayNotifications(tr("Login Failed!"), serverText.isEmpty() ? tr("Wrong username or password.") : serverText,
+                         QSystemTrayIcon::Information);
 }
 
 void TrayIcon::onDisconnected()
@@ -296,15 +287,8 @@ void TrayIcon::onDisconnected()
                          QSystemTrayIcon::Information);
 }
 
-void TrayIcon::followServerSites(const ServerSiteModel &model)
-{
-    setServerSites(model.sites());
-    connect(&model, &ServerSiteModel::changed, this, [this, &model] { setServerSites(model.sites()); });
-}
-
 void TrayIcon::setServerSites(QList<HalvorixServerSite> serverSites)
 {
-    m_serverSites = serverSites;
     // The old entries leave the menu now; their objects go later.
     m_serverMenu->clear();
     m_serverActions.clear();
@@ -359,10 +343,12 @@ void TrayIcon::connectToDefault()
 
 void TrayIcon::startVPN(const QString &serverSiteId)
 {
+    // The last of that identifier, as the start at launch takes it.
+    HalvorixServerSite site;
     bool found = false;
-    for (const HalvorixServerSite &site : qAsConst(m_serverSites)) {
-        if (site.getId() == serverSiteId) {
-            m_currentServerSite = site;
+    for (const HalvorixServerSite &candidate : m_serverSites.sites()) {
+        if (candidate.getId() == serverSiteId) {
+            site = candidate;
             found = true;
         }
     }
@@ -379,7 +365,7 @@ void TrayIcon::startVPN(const QString &serverSiteId)
     QSharedPointer<ConnectionParameters> parameters;
     if (tunnelType == TunnelType::OPENVPN243()) {
         const OpenVpnConfigurationModel model = settings.defaultOpenVpn243SelectionConfigCipher();
-        parameters = model.getConnectionParameters(settings, m_currentServerSite);
+        parameters = model.getConnectionParameters(settings, site);
         // Stored only once there is something to start with it.
         if (parameters)
             settings.setDefaultServerSite(serverSiteId, model);
@@ -388,7 +374,7 @@ void TrayIcon::startVPN(const QString &serverSiteId)
         settings.setDefaultServerSite(serverSiteId, connectVia, settings.defaultOpenVpn243SelectionConfigCipher());
         qCDebug(lcGui).noquote() << "Connect OpenConnect - connectVia: " + connectVia.toString();
         parameters = QSharedPointer<OpenConnectConnectionParameters>::create(
-            m_currentServerSite, connectVia, settings.iksEnableOnConnect(), settings.getCheckTunTapOnConnect(), true);
+            site, connectVia, settings.iksEnableOnConnect(), settings.getCheckTunTapOnConnect(), true);
     } else {
         qCDebug(lcGui).noquote() << "Can not connect, unknown tunnel type" + tunnelType.toString();
     }
@@ -399,7 +385,9 @@ void TrayIcon::startVPN(const QString &serverSiteId)
                              QSystemTrayIcon::Warning);
         return;
     }
-    m_statistics.addOneUsageToServer(m_currentServerSite);
+    // Stored above with its transport: the pages show it from now on.
+    m_serverSites.setChosenSite(site);
+    m_statistics.addOneUsageToServer(site);
     GuiVpnStartup(m_backend, settings, m_os).startVPN(parameters, QString(), QString());
 }
 
@@ -416,7 +404,7 @@ void TrayIcon::onIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 QString TrayIcon::shownCity() const
 {
-    const QString city = m_currentServerSite.getCity();
+    const QString city = m_connectionSite.getCity();
     return city == QLatin1String("Los Angeles (Asia Optimized)") ? tr("L.A.(Asia Opt.)") : city;
 }
 
@@ -427,7 +415,7 @@ void TrayIcon::updateTooltip()
         text += QLatin1Char('\n') + m_failureText;
     if (m_stateText == CONNECTED_STATE) {
         text += tr("\n%1 - %2")
-                    .arg(CountryCode::findByIsoCode(m_currentServerSite.getCountryCode()).getIso3Code(), shownCity());
+                    .arg(CountryCode::findByIsoCode(m_connectionSite.getCountryCode()).getIso3Code(), shownCity());
         text += tr("\nSent: %1").arg(m_sentText);
         text += tr("\nRcvd: %1").arg(m_receivedText);
         text += tr("\nLocal IP: %1").arg(m_localIp);
@@ -478,6 +466,8 @@ void TrayIcon::stopAndWait()
     QEventLoop loop;
     QTimer bound;
     bound.setSingleShot(true);
+    // The connection gets all of the wait: a coarse timer may end it 5 % early.
+    bound.setTimerType(Qt::PreciseTimer);
     connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_stopWait = &loop;
     endRunOrStart();

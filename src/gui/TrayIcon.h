@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/HalvorixServerSite.h"
-#include "core/VpnFrontend.h"
+#include "core/NullVpnFrontend.h"
 
 #include <QList>
 #include <QMultiHash>
@@ -24,8 +24,10 @@ class VpnBackend;
 // The system-tray frontend: shows the connection as the tray icon's look,
 // tool tip and notifications, and offers a context menu to show the main
 // window, pick a server site, connect to the default site, disconnect and
-// quit. It sits beside the main window on the backend's dispatcher.
-class TrayIcon : public QObject, public VpnFrontend
+// quit. It sits beside the main window on the backend's dispatcher; the
+// "Server" menu lists the model's sites, and a site started from it becomes
+// the model's chosen site.
+class TrayIcon : public QObject, public NullVpnFrontend
 {
     Q_OBJECT
 
@@ -37,14 +39,14 @@ public:
     static const int DEFAULT_STOP_WAIT_MS = 30000;
     static const int NOTIFICATION_MS = 10000;
 
-    TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker, UserStatistics &statistics);
+    // The model outlives the tray.
+    TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker, UserStatistics &statistics,
+             ServerSiteModel &serverSites);
     ~TrayIcon() override;
 
     // True when site a goes before site b in the "Server" menu.
     static bool cmpServerSites(const HalvorixServerSite &a, const HalvorixServerSite &b);
 
-    // Lists the model's sites in the "Server" menu now and after each of its reloads.
-    void followServerSites(const ServerSiteModel &model);
     // Adds "New MainWindow" to the menu, for a multi-window mode.
     void setMultiWindows();
     // Stops a running connection and waits (bounded) for its end.
@@ -67,9 +69,6 @@ public:
     void onUpdateByteCount(ByteCount byteCount) override;
     void onConnected() override;
     void onNewConfigWasDownloaded() override;
-    void showFrontend() override;
-    void hideFrontend() override;
-    void toggleVisibility() override;
 
 signals:
     void exitApplication();
@@ -81,11 +80,14 @@ public slots:
     void displayNotifications(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon,
                               int msecs = NOTIFICATION_MS);
     void notifyUserForCredentials();
-    void notifyUserLoginFailed();
+    // The server's own words when it gave a reason for the refusal.
+    void notifyUserLoginFailed(const QString &serverText = QString());
     void onDisconnected();
+    // The entries of the "Server" menu; the model's sites after each of its readings.
     void setServerSites(QList<HalvorixServerSite> serverSites);
     void onChangeServer(QAction *action);
     void connectToDefault();
+    // Starts the model's last site of that identifier and makes it the chosen one.
     void startVPN(const QString &serverSiteId);
     void onConnecting();
     void onIconActivated(QSystemTrayIcon::ActivationReason reason);
@@ -116,8 +118,7 @@ private:
     OsAbstraction &m_os;
     BackendStateTracker &m_stateTracker;
     UserStatistics &m_statistics;
-    // The sites of the "Server" menu, as last set.
-    QList<HalvorixServerSite> m_serverSites;
+    ServerSiteModel &m_serverSites;
     // Menus are widgets and cannot have this object as their Qt parent: each
     // is owned here alone. Actions have this object as their Qt parent.
     QSystemTrayIcon *m_trayIcon;
@@ -137,7 +138,8 @@ private:
     QString m_receivedText;
     QString m_localIp;
     QString m_remoteIp;
-    HalvorixServerSite m_currentServerSite;
+    // The site of the connection the state lines tell of.
+    HalvorixServerSite m_connectionSite;
     QString m_lastNotification;
 
     int m_stopWaitMs = DEFAULT_STOP_WAIT_MS;

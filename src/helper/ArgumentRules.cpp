@@ -34,6 +34,18 @@ bool isHostName(const std::string &host)
     return true;
 }
 
+bool ipv6Bytes(const std::string &text, in6_addr &address)
+{
+    return inet_pton(AF_INET6, text.c_str(), &address) == 1 && text.find('\0') == std::string::npos;
+}
+
+// Unicast, and reached through a router: what a server or a gateway can be.
+bool isRoutableIPv6(const in6_addr &address)
+{
+    return !IN6_IS_ADDR_UNSPECIFIED(&address) && !IN6_IS_ADDR_LOOPBACK(&address) && !IN6_IS_ADDR_MULTICAST(&address)
+           && !IN6_IS_ADDR_V4MAPPED(&address) && !IN6_IS_ADDR_V4COMPAT(&address) && !IN6_IS_ADDR_LINKLOCAL(&address);
+}
+
 } // namespace
 
 bool ArgumentRules::isIPv4Address(const std::string &text)
@@ -45,7 +57,26 @@ bool ArgumentRules::isIPv4Address(const std::string &text)
 bool ArgumentRules::isIPv6Address(const std::string &text)
 {
     in6_addr address {};
-    return inet_pton(AF_INET6, text.c_str(), &address) == 1 && text.find('\0') == std::string::npos;
+    return ipv6Bytes(text, address);
+}
+
+bool ArgumentRules::isHostAddress(const std::string &text)
+{
+    in6_addr address {};
+    return isIPv4Address(text) || (ipv6Bytes(text, address) && isRoutableIPv6(address));
+}
+
+bool ArgumentRules::isGateway(const std::string &text)
+{
+    if (isIPv4Address(text))
+        return true;
+    const std::size_t percent = text.find('%');
+    in6_addr address {};
+    if (percent == std::string::npos)
+        return ipv6Bytes(text, address) && isRoutableIPv6(address);
+    // A link-local next hop means nothing without its interface, and only it takes one.
+    return ipv6Bytes(text.substr(0, percent), address) && IN6_IS_ADDR_LINKLOCAL(&address)
+           && isInterfaceName(text.substr(percent + 1));
 }
 
 bool ArgumentRules::isInterfaceName(const std::string &text)

@@ -10,6 +10,12 @@ class ArgumentRules
 public:
     static bool isIPv4Address(const std::string &text);
     static bool isIPv6Address(const std::string &text);
+    // A host a route may single out: an IPv4 address, or an IPv6 unicast
+    // address that is neither loopback, link-local nor IPv4-mapped.
+    static bool isHostAddress(const std::string &text);
+    // The next hop of a host route: an IPv4 address, a global IPv6 address,
+    // or a link-local one with the interface it lies on ("fe80::1%en0").
+    static bool isGateway(const std::string &text);
     // [A-Za-z0-9]{1,15}: a kernel interface name that no program can read as an option.
     static bool isInterfaceName(const std::string &text);
     // Non-empty, no leading "-", no control characters (service names hold blanks).

@@ -208,11 +208,15 @@ std::unique_ptr<Command> CommandFactory::buildCommand()
         return std::make_unique<SetDnsServerCommand>(service, servers);
     }
     if (c == command::PROTECT_HOST) {
-        const std::string host = requireIPv4Address("IPAddress");
-        return std::make_unique<ProtectHostCommand>(host, requireIPv4Address("Gateway"));
+        const std::string host = requireValidArg("IPAddress", ArgumentRules::isHostAddress);
+        const std::string gateway = requireValidArg("Gateway", ArgumentRules::isGateway);
+        // A host is reached through a next hop of its own family only.
+        if (ArgumentRules::isIPv4Address(host) != ArgumentRules::isIPv4Address(gateway))
+            throw IllegalArgumentException("IPAddress", host);
+        return std::make_unique<ProtectHostCommand>(host, gateway);
     }
     if (c == command::RELEASE_HOST)
-        return std::make_unique<ReleaseHostCommand>(requireIPv4Address("IPAddress"));
+        return std::make_unique<ReleaseHostCommand>(requireValidArg("IPAddress", ArgumentRules::isHostAddress));
     if (c == command::OPEN_CONNECT) {
         const std::string program = requireArg("PathToOpenConnect");
         const std::string server = requireArg("server");

@@ -1,5 +1,7 @@
 #include "helper/PrepareRouteArguments.h"
 
+#include "helper/ArgumentRules.h"
+
 #include <iostream>
 
 namespace stelvane {
@@ -14,6 +16,13 @@ PrepareRouteArguments::PrepareRouteArguments(int action, int family, std::string
     , m_interface(std::move(interfaceName))
     , m_kind(kind)
 {
+}
+
+PrepareRouteArguments PrepareRouteArguments::hostRoute(Action action, const std::string &host,
+                                                       const std::string &gateway)
+{
+    const bool ipv4 = ArgumentRules::isIPv4Address(host);
+    return PrepareRouteArguments(action, ipv4 ? IPV4 : IPV6, host, ipv4 ? 32 : 128, gateway, std::string(), PLAIN);
 }
 
 std::list<std::string> PrepareRouteArguments::getArgumentsList() const

@@ -15,6 +15,9 @@ public:
     PrepareRouteArguments(int action, int family, std::string destination, int prefixLength, std::string gateway,
                           std::string interfaceName, int kind);
 
+    // The route to `host` alone (a /32 or, for an IPv6 host, a /128), through `gateway` when one is given.
+    static PrepareRouteArguments hostRoute(Action action, const std::string &host, const std::string &gateway);
+
     std::list<std::string> getArgumentsList() const;
 
 private:

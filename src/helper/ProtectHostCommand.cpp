@@ -1,6 +1,7 @@
 #include "helper/ProtectHostCommand.h"
 
 #include "helper/PlatformPrograms.h"
+#include "helper/PrepareRouteArguments.h"
 
 #include <iostream>
 
@@ -28,7 +29,7 @@ std::string ProtectHostCommand::program() const
 
 std::list<std::string> ProtectHostCommand::arguments() const
 {
-    return {"add", m_host + "/32", m_gateway};
+    return PrepareRouteArguments::hostRoute(PrepareRouteArguments::ADD, m_host, m_gateway).getArgumentsList();
 }
 
 } // namespace stelvane

@@ -3,7 +3,8 @@
 
 namespace stelvane {
 
-// Keeps one host (the VPN server) reachable through the old gateway.
+// Keeps one host (the VPN server) reachable through the old gateway, outside
+// the black holes and unreachable routes of either family.
 class ProtectHostCommand : public ProgramCommand
 {
 public:

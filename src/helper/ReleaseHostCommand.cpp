@@ -1,6 +1,7 @@
 #include "helper/ReleaseHostCommand.h"
 
 #include "helper/PlatformPrograms.h"
+#include "helper/PrepareRouteArguments.h"
 
 namespace stelvane {
 
@@ -16,7 +17,7 @@ std::string ReleaseHostCommand::program() const
 
 std::list<std::string> ReleaseHostCommand::arguments() const
 {
-    return {"delete", m_host + "/32"};
+    return PrepareRouteArguments::hostRoute(PrepareRouteArguments::DELETE, m_host, std::string()).getArgumentsList();
 }
 
 } // namespace stelvane

@@ -35,6 +35,7 @@ const QString OpenConnectManagementSocket::LOGIN_FAILED_MESSAGE =
 namespace {
 
 const QByteArray PROGRESS = QByteArrayLiteral(">VPNINFO_PROGRESS");
+const QByteArray TRUST_REQUEST = QByteArrayLiteral(">REQUEST_TO_TRUST_CERTIFICATE");
 
 template<typename Enum>
 QString enumName(Enum value)
@@ -68,6 +69,7 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     : m_os(os)
     , m_parameters(new NullConnectionParameters)
     , m_frontend(frontend)
+    , m_notice(frontend)
     , m_cmdFdServer(new QTcpServer(this))
     , m_cmdFdGate(new EngineGate(*m_cmdFdServer, "cmd_fd", this))
     , m_cmdFdWriteServer(new QTcpServer(this))
@@ -331,14 +333,26 @@ void OpenConnectManagementSocket::handleMessageFromOpenConnectCmdFdSocket(const 
 {
     if (line.startsWith(">REQUEST_USERNAME") || line.startsWith(">REQUEST_PASSWORD"))
         handleCredentialsRequest(line);
-    else if (line.startsWith(">REQUEST_TO_TRUST_CERTIFICATE"))
-        sendCommandToCmdFdSocket(QStringLiteral("yes\n"));
+    else if (line.startsWith(TRUST_REQUEST))
+        refuseCertificate(QString::fromUtf8(line.mid(TRUST_REQUEST.size() + 1)).trimmed());
     else if (line.startsWith(">VPNC_SCRIPT_START"))
         runVpncScript();
     else if (line.startsWith(PROGRESS))
         handleProgress(OpenConnectProgress::progressText(line));
     else
         qCDebug(lcEngine) << "unhandled message: " << line;
+}
+
+void OpenConnectManagementSocket::refuseCertificate(const QString &reason)
+{
+    // The engine asks only about a certificate it could not verify against
+    // the system's roots and the server's address: whoever shows it may sit
+    // between the user and the server. It gets neither the login nor the
+    // traffic, and the engine does not try it again.
+    qCWarning(lcEngine).noquote() << "Refusing the server's certificate:" << reason;
+    sendCommandToCmdFdSocket(QStringLiteral("no\n"));
+    reportFailure(OpenConnectProgress::certificateFailureOf(reason));
+    sendSigTerm();
 }
 
 void OpenConnectManagementSocket::runVpncScript()
@@ -443,6 +457,10 @@ void OpenConnectManagementSocket::tunnelEstablished(const QString &text)
 
 void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &line)
 {
+    // The engine was told to stop: its questions reach nobody, least of all
+    // the user, who is told that the login failed.
+    if (m_loginFailed)
+        return;
     if (m_passwordRequestCount != 0) {
         loginFailure();
         return;
@@ -461,14 +479,16 @@ void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &lin
 
 void OpenConnectManagementSocket::loginFailure()
 {
-    if (m_loginFailed)
-        return;
     m_loginFailed = true;
-    // Stop first: the engine must not wait for an answer while the user reads
-    // the notice, and the notice must not run a nested loop inside this read.
+    // The engine must not wait for an answer; the user hears of the failure
+    // with the engine's end, once the system is put back.
     clearCredentials();
     sendSigTerm();
-    QTimer::singleShot(0, this, [this] {
+}
+
+void OpenConnectManagementSocket::tellLoginFailed()
+{
+    m_notice.post([this] {
         emit loginFailed(LOGIN_FAILED_MESSAGE);
         // The notice may be modal: nothing of this object is touched after it.
         notifyLoginFailed(LOGIN_FAILED_MESSAGE);
@@ -551,6 +571,10 @@ void OpenConnectManagementSocket::processError(QProcess::ProcessError error)
 void OpenConnectManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     qCDebug(lcEngine).noquote() << QStringLiteral("processFinished %1, %2").arg(exitCode).arg(enumName(exitStatus));
+    // An engine that ends at once (a server that refused it) may have
+    // connected before its end is heard of, its last words in the channel.
+    m_cmdFdGate->judgeArrived();
+    m_cmdFdWriteGate->judgeArrived();
     // No connection comes from an engine that ended.
     m_cmdFdGate->close();
     m_cmdFdWriteGate->close();
@@ -577,8 +601,10 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     m_statusTimer.stop();
     m_connectedStateTimer.stop();
     m_killTimer.stop();
-    if (!m_lastError.isEmpty())
-        m_handler.onFatal(m_failure.isNull() ? m_lastError : m_failure.stopMessage());
+    if (!m_failure.isNull())
+        m_handler.onFatal(m_failure.stopMessage());
+    else if (!m_lastError.isEmpty())
+        m_handler.onFatal(m_lastError);
     qCDebug(lcEngine).noquote() << QStringLiteral("Vpn Terminated: exit code: %1 - exit status: %2")
                                        .arg(m_process.exitCode())
                                        .arg(enumName(m_process.exitStatus()));
@@ -586,5 +612,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (m_cmdFdWriteSocket)
         m_cmdFdWriteSocket->deleteLater();
     m_handler.onOpenVpnTerminated();
+    if (m_loginFailed)
+        tellLoginFailed();
     emit onOpenConnectTerminated();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/HalvorixServerSite.h"
 #include "core/ConnectionFailure.h"
+#include "core/FatalNotice.h"
 #include "openconnect/OpenConnectLineBuffer.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/PushedOptions.h"
@@ -62,8 +63,8 @@ public:
 
 signals:
     void onOpenConnectTerminated();
-    // The server refused the credentials; emitted after the engine was told
-    // to stop, outside the channel's read, for the user interface to show.
+    // The server refused the credentials; emitted once the engine's end was
+    // reported, from the event loop, for the user interface to show.
     void loginFailed(const QString &message);
 
 public slots:
@@ -90,10 +91,12 @@ private:
     void sendLine(QTcpSocket *socket, const QString &command, const char *channelName);
     void handleProgress(const QString &text);
     void handleCredentialsRequest(const QByteArray &line);
+    void refuseCertificate(const QString &reason);
     void runVpncScript();
     void reportFailure(const ConnectionFailure &failure);
     void tunnelEstablished(const QString &text);
     void loginFailure();
+    void tellLoginFailed();
     void logProcessOutput(QProcess::ProcessChannel channel, const char *label);
     void notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
     void clearCredentials();
@@ -103,6 +106,7 @@ private:
     OsAbstraction &m_os;
     QSharedPointer<ConnectionParameters> m_parameters;
     VpnFrontend &m_frontend;
+    FatalNotice m_notice;
     // Children: they go, with the engine's connections (their own children),
     // only after this object's signal connections are cut.
     QTcpServer *m_cmdFdServer;

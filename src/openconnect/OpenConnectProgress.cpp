@@ -75,6 +75,15 @@ ConnectionFailure OpenConnectProgress::failureOf(const QString &text)
     return ConnectionFailure();
 }
 
+ConnectionFailure OpenConnectProgress::certificateFailureOf(const QString &reason)
+{
+    // The library's words, with either TLS library it may be built on.
+    static const QRegularExpression expired(QStringLiteral("^certificate (has )?expired"));
+    return ConnectionFailure(QLatin1String(expired.match(reason.trimmed()).hasMatch()
+                                               ? ConnectionFailure::CERTIFICATE_EXPIRED
+                                               : ConnectionFailure::CERTIFICATE));
+}
+
 bool OpenConnectProgress::isErrorText(const QString &text)
 {
     if (text.startsWith(QLatin1String("getaddrinfo failed for host")))

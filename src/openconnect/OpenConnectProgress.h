@@ -44,4 +44,9 @@ public:
     // refused" (or an unreachable host) and a failed name look-up; a null
     // failure for any other text.
     static ConnectionFailure failureOf(const QString &text);
+    // The cause of a server certificate the engine could not verify, from the
+    // engine's reason ("certificate expired", "signer not found",
+    // "certificate does not match hostname", ...): an expired one is named
+    // so, any other is not trusted.
+    static ConnectionFailure certificateFailureOf(const QString &reason);
 };

@@ -54,6 +54,22 @@ void EngineGate::close(const char *why)
         turnAway(each.socket, why);
 }
 
+void EngineGate::judgeArrived()
+{
+    if (!isOpen())
+        return;
+    // Takes every connection the system holds for the listener.
+    m_server.waitForNewConnection(0);
+    acceptPending();
+    std::vector<QPointer<QTcpSocket>> sockets;
+    for (const Waiting &each : m_waiting)
+        sockets.push_back(each.socket);
+    for (const QPointer<QTcpSocket> &socket : sockets) {
+        if (socket && isOpen())
+            socket->waitForReadyRead(0);
+    }
+}
+
 void EngineGate::acceptPending()
 {
     while (m_server.hasPendingConnections()) {

@@ -46,6 +46,10 @@ public:
     void open(const QByteArray &query, Proof proof);
     // Expects no engine: every connection waiting or to come is refused.
     void close(const char *why = "no engine is expected");
+    // Judges at once the connections made so far with what they have sent
+    // so far, before the event loop would: an engine that has just ended
+    // made its connection, and wrote its last words, while it ran.
+    void judgeArrived();
     bool isOpen() const { return bool(m_proof); }
 
 signals:

@@ -124,6 +124,7 @@ void ManagementSocket::engineConnected(QTcpSocket *socket, const QList<QByteArra
     m_connected = true;
     m_holdCount = 0;
     m_passwordFailures = 0;
+    m_loggedFailure = ConnectionFailure();
     m_lineBuffer.clear();
     m_discardingLine = false;
     m_handler.onConnectionAccepted();
@@ -236,9 +237,11 @@ void ManagementSocket::handleLog(const QByteArray &rest)
         return;
     const QString message = text(fields.mid(2).join(','));
     if (!message.startsWith(QLatin1String("Control Channel:"))) {
-        const ConnectionFailure failure = OpenVpnFailureLog::fromLogMessage(message, m_where);
-        if (!failure.isNull())
+        const ConnectionFailure failure = OpenVpnFailureLog::fromLogMessage(message, m_where, m_loggedFailure);
+        if (!failure.isNull()) {
+            m_loggedFailure = failure;
             m_handler.onFailure(failure);
+        }
         return;
     }
     qCDebug(lcEngine).noquote() << message;
@@ -286,6 +289,7 @@ void ManagementSocket::handleState(const QByteArray &rest)
         qCDebug(lcEngine) << "ManagementSocket: state line with fewer than five fields";
         return;
     }
+    m_loggedFailure = ConnectionFailure();
     m_handler.onState(OpenVpnGenericState::fromStateLine(fields.at(1), fields.at(2), fields.at(3), fields.at(4)));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ConnectionFailure.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/PushedOptions.h"
 
@@ -98,4 +99,6 @@ private:
     PushedOptions m_pushedOptions;
     // Protocol and port of the remote the engine was last answered with.
     QString m_where;
+    // What the engine's log named since its last state line.
+    ConnectionFailure m_loggedFailure;
 };

@@ -9,14 +9,19 @@ struct LogPattern
 {
     const char *pattern;
     const char *cause;
+    // The library's summary of a refused certificate, which follows the
+    // engine's own, more precise line.
+    bool summary = false;
 };
 
-// The engine's own texts, first match wins: the certificate checks, the
-// TCP connect (refused before the rest), the UDP reads the network refused,
-// the TLS deadline, the name look-up.
+// The engine's own texts, first match wins: the certificate checks (an
+// expired server certificate told apart from the other refusals), the TCP
+// connect (refused before the rest), the UDP reads the network refused, the
+// TLS deadline, the name look-up.
 const LogPattern PATTERNS[] = {
+    {"^VERIFY ERROR: depth=0, error=certificate has expired", ConnectionFailure::CERTIFICATE_EXPIRED},
     {"^VERIFY (X509NAME |KU |EKU )?ERROR", ConnectionFailure::CERTIFICATE},
-    {"certificate verify failed", ConnectionFailure::CERTIFICATE},
+    {"certificate verify failed", ConnectionFailure::CERTIFICATE, true},
     {"^TCP: connect to .* failed: Connection refused", ConnectionFailure::REFUSED},
     {"^TCP: connect to .* failed: (No route to host|Network is unreachable|Connection timed out)",
      ConnectionFailure::NO_ANSWER},
@@ -26,23 +31,49 @@ const LogPattern PATTERNS[] = {
 };
 
 // Compiled once: the engine logs every packet error.
-const QVector<QPair<QRegularExpression, const char *>> &compiledPatterns()
+const QVector<QPair<QRegularExpression, const LogPattern *>> &compiledPatterns()
 {
-    static const QVector<QPair<QRegularExpression, const char *>> compiled = [] {
-        QVector<QPair<QRegularExpression, const char *>> rows;
+    static const QVector<QPair<QRegularExpression, const LogPattern *>> compiled = [] {
+        QVector<QPair<QRegularExpression, const LogPattern *>> rows;
         for (const LogPattern &row : PATTERNS)
-            rows.append({QRegularExpression(QLatin1String(row.pattern)), row.cause});
+            rows.append({QRegularExpression(QLatin1String(row.pattern)), &row});
         return rows;
     }();
     return compiled;
 }
+
+bool namesCertificate(const ConnectionFailure &failure)
+{
+    return failure.cause() == QLatin1String(ConnectionFailure::CERTIFICATE)
+           || failure.cause() == QLatin1String(ConnectionFailure::CERTIFICATE_EXPIRED);
+}
+
+// The engine's forms of a refusal that put a question to the user: its
+// dynamic challenge ("CRV1:flags:state:user:text") and the end of a session
+// ("SESSION: text"). The text the user is to read; null when `reason` is
+// no such form.
+QString questionOf(const QString &reason)
+{
+    static const QRegularExpression challenge(QStringLiteral("^CRV1:[^:]*:[^:]*:[^:]*:(.*)$"));
+    static const QRegularExpression session(QStringLiteral("^SESSION:(.*)$"));
+    for (const QRegularExpression *form : {&challenge, &session}) {
+        const QRegularExpressionMatch match = form->match(reason);
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    return QString();
+}
 } // namespace
 
-ConnectionFailure OpenVpnFailureLog::fromLogMessage(const QString &message, const QString &where)
+ConnectionFailure OpenVpnFailureLog::fromLogMessage(const QString &message, const QString &where,
+                                                    const ConnectionFailure &reported)
 {
     for (const auto &row : compiledPatterns()) {
-        if (row.first.match(message).hasMatch())
-            return ConnectionFailure(QLatin1String(row.second), where);
+        if (!row.first.match(message).hasMatch())
+            continue;
+        if (row.second->summary && namesCertificate(reported))
+            return ConnectionFailure();
+        return ConnectionFailure(QLatin1String(row.second->cause), where);
     }
     return ConnectionFailure();
 }
@@ -56,6 +87,9 @@ ConnectionFailure OpenVpnFailureLog::fromVerificationFailed(const QString &line)
     const QString reason = line.mid(start + 2, end - start - 2).trimmed();
     if (reason.isEmpty())
         return ConnectionFailure();
+    const QString question = questionOf(reason);
+    if (!question.isNull())
+        return ConnectionFailure(QLatin1String(ConnectionFailure::AUTH_CHALLENGE), QString(), question);
     return ConnectionFailure(QLatin1String(ConnectionFailure::AUTH_FAILURE), QString(), reason);
 }
 

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The keys and values that more than one of Settings' source files uses; only
-// those files include this header.
+// The keys and values that more than one of Settings' source files uses, and
+// the built-in server site, which the server-site model's default rule falls
+// back on; only those files include this header.
 namespace SettingsKeys {
 inline const char *const KEY_SETTING_VERSION = "settingVersion";
 inline const char *const KEY_DNS_STACK = "dns/current-dns-stack";

@@ -6,6 +6,7 @@
 #include "system/AdapterList.h"
 #include "system/AppleScriptString.h"
 #include "system/DockIconManager.h"
+#include "system/Ipv6DefaultGateway.h"
 #include "system/NetworkSetup.h"
 #include "system/NetworkSetupFailed.h"
 #include "system/ResolvConf.h"
@@ -175,8 +176,21 @@ void MacOSXAbstractionImpl::releaseHost(const QHostAddress &host)
 
 void MacOSXAbstractionImpl::protectHosts(const QList<QHostAddress> &hosts)
 {
-    if (hosts.isEmpty())
-        return;
+    QList<QHostAddress> ipv4;
+    QList<QHostAddress> ipv6;
+    for (const QHostAddress &host : hosts)
+        (host.protocol() == QAbstractSocket::IPv6Protocol ? ipv6 : ipv4) << host;
+    QList<QList<QStringList>> groups;
+    if (!ipv4.isEmpty())
+        groups += hostRouteGroups(ipv4, ipv4Gateway());
+    // The IPv6 leak protection makes all of IPv6 unreachable but for these.
+    if (!ipv6.isEmpty())
+        groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(SystemPrograms::route()));
+    helperWave(groups);
+}
+
+QHostAddress MacOSXAbstractionImpl::ipv4Gateway()
+{
     auto routingFailure = [this](const QString &text) {
         emit errorMessage(QStringLiteral("Error protecting host route - default route existence can not be checked."),
                           QStringLiteral("Error: ") + text);
@@ -185,20 +199,28 @@ void MacOSXAbstractionImpl::protectHosts(const QList<QHostAddress> &hosts)
     };
     try {
         const Routes4 routes = defaultRoutes();
-        if (!routes.containsDefaultRoute()) {
-            qCDebug(lcSystem) << "Error while protecting route to host: default route was not found";
-            return;
-        }
-        const QHostAddress gateway = routes.getFirstRoute().gateway;
-        QList<QList<QStringList>> groups;
-        for (const QHostAddress &host : hosts)
-            groups << QList<QStringList> {StelvaneCommandLines::protectHost(host, gateway)};
-        helperWave(groups);
+        if (routes.containsDefaultRoute())
+            return routes.getFirstRoute().gateway;
+        qCDebug(lcSystem) << "Error while protecting route to host: default route was not found";
     } catch (const RoutingTableIPv4Exception &failure) {
         routingFailure(failure.text());
+        return QHostAddress();
     } catch (const Routes4Exception &failure) {
         routingFailure(failure.text());
+        return QHostAddress();
     }
+    return QHostAddress();
+}
+
+QList<QList<QStringList>> MacOSXAbstractionImpl::hostRouteGroups(const QList<QHostAddress> &hosts,
+                                                                 const QHostAddress &gateway)
+{
+    QList<QList<QStringList>> groups;
+    if (gateway.isNull())
+        return groups;
+    for (const QHostAddress &host : hosts)
+        groups << QList<QStringList> {StelvaneCommandLines::protectHost(host, gateway)};
+    return groups;
 }
 
 void MacOSXAbstractionImpl::releaseHosts(const QList<QHostAddress> &hosts)
@@ -347,8 +369,7 @@ void MacOSXAbstractionImpl::addSigTermHandler(HandlerList &list)
 bool MacOSXAbstractionImpl::canRunRouteProgram()
 {
     QProcess process;
-    process.start(platformProgram(QStringLiteral("/sbin/route"), QStringLiteral("route")), QStringList(),
-                  QIODevice::ReadWrite);
+    process.start(SystemPrograms::route(), QStringList(), QIODevice::ReadWrite);
     return process.waitForFinished(ProgramTimeoutMs) && process.exitStatus() == QProcess::NormalExit;
 }
 

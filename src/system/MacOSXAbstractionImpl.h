@@ -111,6 +111,11 @@ private:
     bool allInterfacesInState(const QStringList &services, bool enabled);
     // The kernel's default routes, lowest metric first. Throws the routing-table failures.
     static Routes4 defaultRoutes();
+    // The gateway of the first IPv4 default route; null, and logged or
+    // reported, when there is none or the table cannot be read.
+    QHostAddress ipv4Gateway();
+    // One group of runs per host, routing it through `gateway`; none without a gateway.
+    static QList<QList<QStringList>> hostRouteGroups(const QList<QHostAddress> &hosts, const QHostAddress &gateway);
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
 
     QString m_networkSetup;

@@ -1,7 +1,7 @@
 #include "system/NetworkSetup.h"
 
 #include "system/NetworkSetupFailed.h"
-#include "system/ProcessOutputLogger.h"
+#include "system/ProgramOutput.h"
 #include "system/ProgramWave.h"
 #include "system/SystemLogging.h"
 #include "system/SystemPrograms.h"
@@ -31,7 +31,7 @@ NetworkSetup::~NetworkSetup() = default;
 QByteArray NetworkSetup::execute(const QStringList &arguments, bool wantOutput)
 {
     qCDebug(lcSystem).noquote() << "Starting networksetup" << arguments.join(' ');
-    ProgramWave wave(m_program, QStringLiteral("networksetup"), {TimeoutSeconds, TimeoutSeconds});
+    ProgramWave wave(m_program, QStringLiteral("networksetup"), TimeoutSeconds);
     wave.setCloseInput(true);
     wave.setRetainOutput(wantOutput);
     wave.setOverLimit([](int, ProgramWave::Status status) {
@@ -66,7 +66,7 @@ QStringList NetworkSetup::getDnsServers(const QString &service)
 
 QStringList NetworkSetup::byteArrayAsList(const QByteArray &bytes)
 {
-    return ProcessOutputLogger::splitLines(bytes);
+    return ProgramOutput::splitLines(bytes);
 }
 
 // The first line is the program's note on the star that marks a disabled service.

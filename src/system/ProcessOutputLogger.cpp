@@ -1,21 +1,5 @@
 #include "system/ProcessOutputLogger.h"
 
-#include "system/SystemLogging.h"
-
-#include <QDebug>
-#include <QMetaEnum>
-#include <QTextStream>
-
-namespace {
-
-template<typename E>
-const char *enumName(E value)
-{
-    return QMetaEnum::fromType<E>().valueToKey(int(value));
-}
-
-} // namespace
-
 QSharedPointer<ProcessOutputLogger> ProcessOutputLogger::logProcessOutput(const QString &name, QProcess &process)
 {
     return QSharedPointer<ProcessOutputLogger>(new ProcessOutputLogger(name, process, false));
@@ -28,9 +12,8 @@ QSharedPointer<ProcessOutputLogger> ProcessOutputLogger::logAndRetainProcessOutp
 }
 
 ProcessOutputLogger::ProcessOutputLogger(const QString &name, QProcess &process, bool retain)
-    : m_name(name)
-    , m_process(&process)
-    , m_retain(retain)
+    : m_process(&process)
+    , m_output(name, retain)
 {
     connect(&process, &QProcess::readyReadStandardOutput, this, &ProcessOutputLogger::readStdOut);
     connect(&process, &QProcess::readyReadStandardError, this, &ProcessOutputLogger::readStdErr);
@@ -52,16 +35,12 @@ bool ProcessOutputLogger::waitForProcessFinished(int seconds)
 
 QByteArray ProcessOutputLogger::getStdOutCopy() const
 {
-    if (!m_retain)
-        qCDebug(lcSystem) << "Warning, misconfiguration: stdout was not kept in memory - empty bytearray is returned";
-    return m_stdoutCopy;
+    return m_output.standardOutput();
 }
 
 QByteArray ProcessOutputLogger::getStdErrCopy() const
 {
-    if (!m_retain)
-        qCDebug(lcSystem) << "Warning, misconfiguration: stderr was not kept in memory - empty bytearray is returned";
-    return m_stderrCopy;
+    return m_output.standardError();
 }
 
 void ProcessOutputLogger::readStdOut()
@@ -78,71 +57,39 @@ void ProcessOutputLogger::readStdErr()
 void ProcessOutputLogger::drain(QProcess::ProcessChannel channel)
 {
     const bool out = channel == QProcess::StandardOutput;
-    QByteArray &pending = out ? m_stdoutPending : m_stderrPending;
-    QByteArray &copy = out ? m_stdoutCopy : m_stderrCopy;
     for (;;) {
         const QByteArray chunk = out ? m_process->readAllStandardOutput() : m_process->readAllStandardError();
         if (chunk.isEmpty())
             return;
-        pending += chunk;
-        const int lastNewline = pending.lastIndexOf('\n');
-        if (lastNewline < 0)
-            continue;
-        const QByteArray complete = pending.left(lastNewline + 1);
-        if (m_retain)
-            copy += complete;
-        logLines(complete.left(lastNewline).trimmed(), out ? "stdout" : "stderr");
-        pending = pending.mid(lastNewline + 1);
+        m_output.append(channel, chunk);
     }
-}
-
-QStringList ProcessOutputLogger::splitLines(const QByteArray &bytes)
-{
-    QStringList lines;
-    QTextStream stream(bytes, QIODevice::ReadOnly);
-    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine())
-        lines << line.trimmed();
-    return lines;
-}
-
-void ProcessOutputLogger::logLines(const QByteArray &bytes, const char *stream) const
-{
-    for (const QString &line : splitLines(bytes))
-        qCDebug(lcSystem) << m_name << "===" << QString::fromLatin1(stream) << "==>>" << line;
 }
 
 void ProcessOutputLogger::printAndForgetLog()
 {
-    m_stdoutPending += m_process->readAllStandardOutput();
-    m_stderrPending += m_process->readAllStandardError();
-    if (m_retain) {
-        m_stdoutCopy += m_stdoutPending;
-        m_stderrCopy += m_stderrPending;
-    }
-    logLines(m_stdoutPending, "stdout");
-    logLines(m_stderrPending, "stderr");
+    const QByteArray out = m_process->readAllStandardOutput();
+    const QByteArray err = m_process->readAllStandardError();
+    m_output.flush(QProcess::StandardOutput, out);
+    m_output.flush(QProcess::StandardError, err);
     if (m_process->state() == QProcess::Running)
-        qCDebug(lcSystem) << m_name << "=== the process is still running ===";
+        m_output.logNote("the process is still running");
     else if (m_process->state() == QProcess::Starting)
-        qCDebug(lcSystem) << m_name << "=== the process is still starting ===";
-    m_stdoutPending.clear();
-    m_stderrPending.clear();
+        m_output.logNote("the process is still starting");
 }
 
 void ProcessOutputLogger::finished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     printAndForgetLog();
-    qCDebug(lcSystem).nospace() << m_name << " === process finished with exit code: " << exitCode
-                                << ", exit status: " << enumName(exitStatus) << " ===";
+    m_output.logFinished(exitCode, exitStatus);
 }
 
 void ProcessOutputLogger::errorOccurred(QProcess::ProcessError error)
 {
-    qCDebug(lcSystem).nospace() << m_name << " === an error occurred: " << enumName(error) << " ===";
+    m_output.logError(error);
     printAndForgetLog();
 }
 
 void ProcessOutputLogger::deleted()
 {
-    qCDebug(lcSystem) << m_name << "=== process destroyed ===";
+    m_output.logNote("process destroyed");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/ProgramOutput.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -28,9 +30,6 @@ public:
 
     void printAndForgetLog();
 
-    // The lines of `bytes`, each trimmed; empty lines kept.
-    static QStringList splitLines(const QByteArray &bytes);
-
 private slots:
     void readStdOut();
     void readStdErr();
@@ -40,13 +39,7 @@ private slots:
 
 private:
     void drain(QProcess::ProcessChannel channel);
-    void logLines(const QByteArray &bytes, const char *stream) const;
 
-    QString m_name;
     QProcess *m_process;
-    QByteArray m_stdoutPending;
-    QByteArray m_stderrPending;
-    bool m_retain;
-    QByteArray m_stdoutCopy;
-    QByteArray m_stderrCopy;
+    ProgramOutput m_output;
 };

@@ -1,41 +1,77 @@
 #include "system/ProgramWave.h"
 
-#include "system/ProcessOutputLogger.h"
+#include "system/ChildProcess.h"
+#include "system/ProgramOutput.h"
 
 #include <QDeadlineTimer>
-#include <QSharedPointer>
+#include <algorithm>
+#include <limits>
 #include <memory>
-#include <vector>
-
-// Declared in this order so that the logger goes before its process, as in a
-// single run.
-struct ProgramWave::Slot
-{
-    std::unique_ptr<QProcess> process;
-    QSharedPointer<ProcessOutputLogger> logger;
-    QDeadlineTimer deadline;
-    bool started = false;
-};
+#include <poll.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
-int remainingMs(const QDeadlineTimer &deadline)
-{
-    return int(qMax<qint64>(0, deadline.remainingTime()));
-}
+constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
+
+// Where the system gives no descriptor for a run's end, the run is looked at
+// this often.
+constexpr int EndCheckMs = 10;
+// A run whose outputs have both ended is exiting: it is given pauses from the
+// first to the last of these (about a millisecond in all) before the loop
+// waits for its end descriptor. The wake-up from another processor that the
+// descriptor brings can cost more than that on a loaded virtual machine.
+constexpr useconds_t FirstExitingPauseUs = 20;
+constexpr useconds_t LastExitingPauseUs = 640;
+// Which descriptor of a run a polled entry is: its input, its end, or else an output channel.
+constexpr int InputEntry = -1;
+constexpr int EndEntry = -2;
 
 } // namespace
 
-ProgramWave::ProgramWave(const QString &program, const QString &logName, const Limits &limits)
+struct ProgramWave::Slot
+{
+    Slot(const QString &logName, bool retain)
+        : output(logName, retain)
+    {
+    }
+
+    std::unique_ptr<ChildProcess> process = std::make_unique<ChildProcess>();
+    ProgramOutput output;
+    // The output as it arrived, logged when the run's turn comes.
+    std::vector<std::pair<QProcess::ProcessChannel, QByteArray>> chunks;
+    QDeadlineTimer deadline;
+    Status status = Status::NotStarted;
+    bool running = false;
+
+    void keep(QProcess::ProcessChannel channel, const QByteArray &chunk)
+    {
+        if (!chunk.isEmpty())
+            chunks.emplace_back(channel, chunk);
+    }
+
+    // The ended run's output and end, as a logger on its process would have logged them.
+    void log()
+    {
+        for (const auto &chunk : chunks)
+            output.append(chunk.first, chunk.second);
+        for (const QProcess::ProcessChannel channel : Outputs)
+            output.flush(channel);
+        output.logFinished(process->exitCode(), process->exitStatus());
+    }
+};
+
+ProgramWave::ProgramWave(const QString &program, const QString &logName, int finishSeconds)
     : m_program(program)
     , m_logName(logName)
-    , m_limits(limits)
+    , m_finishSeconds(finishSeconds)
 {
 }
 
-void ProgramWave::setPrepare(std::function<void(QProcess &)> prepare)
+void ProgramWave::setInput(std::function<QByteArray()> input)
 {
-    m_prepare = std::move(prepare);
+    m_input = std::move(input);
 }
 
 void ProgramWave::setOverLimit(std::function<void(int, Status)> overLimit)
@@ -55,75 +91,135 @@ void ProgramWave::setRetainOutput(bool retain)
 
 QList<ProgramWave::Run> ProgramWave::run(const QList<QStringList> &argumentLists) const
 {
-    std::vector<Slot> pending = startAll(argumentLists);
-    QList<Run> runs = awaitStarts(pending);
-    awaitFinishes(pending, runs);
-    return runs;
+    std::vector<Slot> runs = startAll(argumentLists);
+    awaitEnds(runs);
+    return results(runs);
 }
 
 std::vector<ProgramWave::Slot> ProgramWave::startAll(const QList<QStringList> &argumentLists) const
 {
-    std::vector<Slot> pending(size_t(argumentLists.size()));
-    for (size_t i = 0; i < pending.size(); ++i) {
-        Slot &slot = pending[i];
-        slot.process = std::make_unique<QProcess>();
-        slot.logger = m_retainOutput ? ProcessOutputLogger::logAndRetainProcessOutput(m_logName, *slot.process)
-                                     : ProcessOutputLogger::logProcessOutput(m_logName, *slot.process);
-        if (m_prepare)
-            m_prepare(*slot.process);
-        slot.deadline = QDeadlineTimer(qint64(m_limits.startSeconds) * 1000);
-        slot.process->start(m_program, argumentLists.at(int(i)), QIODevice::ReadWrite);
-    }
-    return pending;
-}
-
-QList<ProgramWave::Run> ProgramWave::awaitStarts(std::vector<Slot> &pending) const
-{
-    QList<Run> runs;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        Slot &slot = pending[i];
-        runs << Run();
-        slot.started = slot.process->waitForStarted(remainingMs(slot.deadline));
-        if (!slot.started) {
+    std::vector<Slot> runs;
+    runs.reserve(size_t(argumentLists.size()));
+    for (int i = 0; i < argumentLists.size(); ++i) {
+        runs.emplace_back(m_logName, m_retainOutput);
+        Slot &slot = runs.back();
+        const QByteArray input = m_input ? m_input() : QByteArray();
+        if (slot.process->start(m_program, argumentLists.at(i), input, m_closeInput) != 0) {
+            slot.output.logError(QProcess::FailedToStart);
             if (m_overLimit)
-                m_overLimit(int(i), Status::NotStarted);
-            slot.process->kill();
+                m_overLimit(i, Status::NotStarted);
             continue;
         }
-        slot.deadline = QDeadlineTimer(qint64(m_limits.finishSeconds) * 1000);
-        // Input written on start waits in the process object until it is
-        // flushed: without this a run would read it only when it is awaited,
-        // after the runs before it.
-        while (slot.process->bytesToWrite() > 0 && slot.process->waitForBytesWritten(remainingMs(slot.deadline))) {
-        }
-        if (m_closeInput)
-            slot.process->closeWriteChannel();
+        slot.running = true;
+        slot.deadline = QDeadlineTimer(qint64(m_finishSeconds) * 1000);
     }
     return runs;
 }
 
-void ProgramWave::awaitFinishes(std::vector<Slot> &pending, QList<Run> &runs) const
+void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
 {
-    for (size_t i = 0; i < pending.size(); ++i) {
-        Slot &slot = pending[i];
-        if (!slot.started)
-            continue;
-        QProcess &process = *slot.process;
-        if (!process.waitForFinished(remainingMs(slot.deadline)) && process.state() == QProcess::Running) {
-            runs[int(i)].status = Status::NotFinished;
-            if (m_overLimit)
-                m_overLimit(int(i), Status::NotFinished);
-            process.kill();
-            process.waitForFinished(1000);
-            continue;
+    size_t logged = 0;
+    for (;;) {
+        for (; logged < runs.size() && !runs[logged].running; ++logged) {
+            if (runs[logged].status != Status::NotStarted)
+                runs[logged].log();
         }
-        Run &run = runs[int(i)];
-        run.status = Status::Finished;
-        run.exitCode = process.exitCode();
-        run.exitStatus = process.exitStatus();
-        if (m_retainOutput) {
-            run.standardOutput = slot.logger->getStdOutCopy();
-            run.standardError = slot.logger->getStdErrCopy();
+        if (logged == runs.size())
+            return;
+        serve(runs);
+    }
+}
+
+void ProgramWave::serve(std::vector<Slot> &runs) const
+{
+    std::vector<pollfd> fds;
+    std::vector<std::pair<Slot *, int>> owners;
+    const auto watch = [&](Slot &slot, int fd, short events, int entry) {
+        if (fd < 0)
+            return;
+        fds.push_back({fd, events, 0});
+        owners.emplace_back(&slot, entry);
+    };
+    qint64 timeoutMs = std::numeric_limits<int>::max();
+    for (Slot &slot : runs) {
+        if (!slot.running)
+            continue;
+        watch(slot, slot.process->pendingInputFd(), POLLOUT, InputEntry);
+        watch(slot, slot.process->endFd(), POLLIN, EndEntry);
+        for (const QProcess::ProcessChannel channel : Outputs)
+            watch(slot, slot.process->outputFd(channel), POLLIN, int(channel));
+        timeoutMs = std::min(timeoutMs, std::max<qint64>(0, slot.deadline.remainingTime()));
+        if (slot.process->endFd() < 0)
+            timeoutMs = std::min(timeoutMs, qint64(EndCheckMs));
+    }
+    if (::poll(fds.data(), nfds_t(fds.size()), int(timeoutMs)) > 0) {
+        for (size_t i = 0; i < fds.size(); ++i) {
+            ChildProcess &process = *owners[i].first->process;
+            const int entry = owners[i].second;
+            if (fds[i].revents == 0 || entry == EndEntry)
+                continue;
+            if (entry == InputEntry) {
+                process.writeInput();
+                continue;
+            }
+            const auto channel = QProcess::ProcessChannel(entry);
+            owners[i].first->keep(channel, process.read(channel));
         }
     }
+    reapEnded(runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Slot &slot = runs[i];
+        if (!slot.running || !slot.deadline.hasExpired())
+            continue;
+        if (m_overLimit)
+            m_overLimit(int(i), Status::NotFinished);
+        slot.process->kill();
+        slot.process->reap(true);
+        end(slot, Status::NotFinished);
+    }
+}
+
+void ProgramWave::reapEnded(std::vector<Slot> &runs) const
+{
+    for (useconds_t pauseUs = FirstExitingPauseUs;; pauseUs *= 2) {
+        bool exiting = false;
+        for (Slot &slot : runs) {
+            if (!slot.running)
+                continue;
+            if (slot.process->reap(false))
+                end(slot, Status::Finished);
+            else
+                exiting = exiting || slot.process->outputsEnded();
+        }
+        if (!exiting || pauseUs > LastExitingPauseUs)
+            return;
+        ::usleep(pauseUs);
+    }
+}
+
+void ProgramWave::end(Slot &slot, Status status)
+{
+    for (const QProcess::ProcessChannel channel : Outputs)
+        slot.keep(channel, slot.process->readRest(channel));
+    slot.status = status;
+    slot.running = false;
+}
+
+QList<ProgramWave::Run> ProgramWave::results(const std::vector<Slot> &runs) const
+{
+    QList<Run> outcomes;
+    for (const Slot &slot : runs) {
+        Run outcome;
+        outcome.status = slot.status;
+        if (slot.status == Status::Finished) {
+            outcome.exitCode = slot.process->exitCode();
+            outcome.exitStatus = slot.process->exitStatus();
+            if (m_retainOutput) {
+                outcome.standardOutput = slot.output.standardOutput();
+                outcome.standardError = slot.output.standardError();
+            }
+        }
+        outcomes << outcome;
+    }
+    return outcomes;
 }

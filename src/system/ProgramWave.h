@@ -9,20 +9,15 @@
 #include <vector>
 
 // Runs one program once per argument list, all at the same time, and waits for
-// all: every run is started before any is waited for. Each run has its own
-// output logger and its own limits (the start limit counts from its start, the
-// finish limit from when its start was seen). The runs are then awaited in
-// order, so a run's output lines reach the log together. No threads: the
-// waits are the processes' own.
+// all. Each run is spawned without a copy of the client (see ChildProcess)
+// and finds its input waiting as it starts; then one loop serves the pipes of
+// every run as they become ready and reaps each run when it ends, each within
+// its own finish limit, counted from its start: no run waits for another. The
+// output of each run reaches the log, its lines together, as soon as it and
+// the runs before it have ended. No threads.
 class ProgramWave
 {
 public:
-    struct Limits
-    {
-        int startSeconds = 30;
-        int finishSeconds = 60;
-    };
-
     enum class Status { Finished, NotStarted, NotFinished };
 
     struct Run
@@ -36,13 +31,13 @@ public:
     };
 
     // `logName` names the program in the output lines ("Stelvane" === ...).
-    ProgramWave(const QString &program, const QString &logName, const Limits &limits);
+    ProgramWave(const QString &program, const QString &logName, int finishSeconds);
 
-    // Called for every run's process before it starts (to attach what writes its input).
-    void setPrepare(std::function<void(QProcess &)> prepare);
-    // Called when run `index` missed a limit, before it is killed: the caller's own log line.
+    // What each run reads on its standard input, made just before the run starts.
+    void setInput(std::function<QByteArray()> input);
+    // Called when run `index` did not start, or missed its limit before it is killed: the caller's own log line.
     void setOverLimit(std::function<void(int index, Status status)> overLimit);
-    // Closes each run's input once its pending input is written.
+    // Closes each run's input once its input is written.
     void setCloseInput(bool close);
     void setRetainOutput(bool retain);
 
@@ -51,18 +46,22 @@ public:
 private:
     struct Slot;
 
-    // Starts every run, each with its own logger and start limit.
+    // Starts every run with its input.
     std::vector<Slot> startAll(const QList<QStringList> &argumentLists) const;
-    // Waits for each start, then flushes and closes its input, so that every
-    // run reads its input before any is awaited.
-    QList<Run> awaitStarts(std::vector<Slot> &pending) const;
-    // Waits for each started run's end within its finish limit, in order.
-    void awaitFinishes(std::vector<Slot> &pending, QList<Run> &runs) const;
+    // Serves and reaps the runs until all have ended, logging them in order.
+    void awaitEnds(std::vector<Slot> &runs) const;
+    // One wait for any run's pipes, end or limit; then what it brought, and
+    // the runs over their limit killed.
+    void serve(std::vector<Slot> &runs) const;
+    // Reaps every run that has ended, giving those that are exiting a moment.
+    void reapEnded(std::vector<Slot> &runs) const;
+    static void end(Slot &slot, Status status);
+    QList<Run> results(const std::vector<Slot> &runs) const;
 
     QString m_program;
     QString m_logName;
-    Limits m_limits;
-    std::function<void(QProcess &)> m_prepare;
+    int m_finishSeconds;
+    std::function<QByteArray()> m_input;
     std::function<void(int, Status)> m_overLimit;
     bool m_closeInput = false;
     bool m_retainOutput = true;

@@ -49,10 +49,11 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<QStri
         qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.last();
     }
 
-    ProgramWave wave(m_program, QStringLiteral("Stelvane"), {m_timeouts.startSeconds, m_timeouts.finishSeconds});
+    ProgramWave wave(m_program, QStringLiteral("Stelvane"), m_timeouts.finishSeconds);
     // Standard error is always kept: a refusal is recognised by its text.
     wave.setRetainOutput(true);
-    wave.setPrepare([](QProcess &process) { new StelvaneSecurityCheck(&process); });
+    wave.setInput(
+        [] { return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds()); });
     wave.setOverLimit([&](int index, ProgramWave::Status status) {
         if (status == ProgramWave::Status::NotStarted)
             qCDebug(lcHelperRunner).noquote()

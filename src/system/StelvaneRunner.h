@@ -27,6 +27,7 @@ public:
 
     struct Timeouts
     {
+        // A run starts at once or not at all; its log line names this limit.
         int startSeconds = 30;
         int finishSeconds = 60;
     };

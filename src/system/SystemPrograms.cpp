@@ -19,6 +19,11 @@ QString SystemPrograms::systemProfiler()
     return QStringLiteral("system_profiler");
 }
 
+QString SystemPrograms::route()
+{
+    return QStringLiteral("/sbin/route");
+}
+
 QStringList SystemPrograms::lsOptions()
 {
     return {QStringLiteral("-al@RT")};
@@ -34,6 +39,11 @@ QString SystemPrograms::networksetup()
 QString SystemPrograms::systemProfiler()
 {
     return platformBin(QStringLiteral("system_profiler"));
+}
+
+QString SystemPrograms::route()
+{
+    return platformBin(QStringLiteral("route"));
 }
 
 // GNU ls has no -@ and its -T takes a tab size.

@@ -11,6 +11,7 @@ class SystemPrograms
 public:
     static QString networksetup();
     static QString systemProfiler();
+    static QString route();
     // Recursive long listing with all entries and full times (and extended
     // attributes where the platform's ls shows them).
     static QStringList lsOptions();

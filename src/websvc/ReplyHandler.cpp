@@ -9,14 +9,14 @@ ReplyHandler::ReplyHandler(QNetworkReply *reply, const QString &label, int timeo
     : m_label(label)
     , m_timeout(timeout)
     , m_reply(reply)
+    , m_manager(reply->manager())
     , m_maxSize(maxSize)
 {
     connect(reply, &QNetworkReply::downloadProgress, this, &ReplyHandler::onDownloadProgress);
     connect(reply, &QNetworkReply::uploadProgress, this, &ReplyHandler::onUploadProgress);
     connect(reply, &QNetworkReply::finished, this, &ReplyHandler::onRequestFinished);
     connect(reply, &QNetworkReply::readyRead, this, &ReplyHandler::onReadyRead);
-    // A reply destroyed under us (its manager went away) never finishes.
-    connect(reply, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(reply, &QObject::destroyed, this, &ReplyHandler::onReplyDestroyed);
     connect(&m_timer, &QTimer::timeout, this, &ReplyHandler::onRequestTimeout);
     m_timer.setSingleShot(true);
     m_timer.start(timeout);
@@ -110,6 +110,31 @@ void ReplyHandler::onRequestFinished()
             emit failure();
         else
             emit success(m_buffer);
+    }
+    deleteLater();
+}
+
+void ReplyHandler::onReplyDestroyed()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    // The request ended unfinished with the connection it ran on (see
+    // AccessCache). Its failure is reported once the one who dropped it is
+    // done, so that a client's retry goes out on the manager afresh.
+    QMetaObject::invokeMethod(this, &ReplyHandler::onRequestDropped, Qt::QueuedConnection);
+}
+
+void ReplyHandler::onRequestDropped()
+{
+    // A manager that went away took its requests along: there is nothing left
+    // to retry on.
+    if (m_manager) {
+        qCDebug(lcWebsvc).noquote() << m_label << ": "
+                                    << "HTTP request failed: "
+                                    << "its connection was dropped";
+        emit failure();
     }
     deleteLater();
 }

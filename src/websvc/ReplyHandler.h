@@ -6,12 +6,16 @@
 #include <QString>
 #include <QTimer>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 // Wraps one HTTP request already started by a client: collects the body in
 // chunks, fails on inactivity or an oversized body, and ends with exactly one
 // success() or failure(). It takes the reply and deletes itself and the reply
 // once the request is over, so callers must not keep it past either signal.
+// A request whose reply is deleted while it runs (the access cache was
+// cleared) fails too, reported from the event loop; one whose manager went
+// away ends without a word.
 class ReplyHandler : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,8 @@ private slots:
     void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
     void onReadyRead();
     void onRequestFinished();
+    void onReplyDestroyed();
+    void onRequestDropped();
 
 private:
     bool isOverLimit() const;
@@ -49,6 +55,7 @@ private:
     int m_timeout;
     QTimer m_timer;
     QPointer<QNetworkReply> m_reply;
+    QPointer<QNetworkAccessManager> m_manager;
     qint64 m_maxSize;
     qint64 m_chunkSize = CHUNK_SIZE;
     QByteArray m_buffer;

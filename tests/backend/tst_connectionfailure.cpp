@@ -21,6 +21,10 @@ private slots:
                                      << "UDP 1194"
                                      << ""
                                      << "the server's certificate is not trusted";
+        QTest::newRow("expired certificate") << "certificate-expired"
+                                             << "UDP 1194"
+                                             << ""
+                                             << "the server's certificate has expired";
         QTest::newRow("no answer, where known") << "no-answer"
                                                 << "UDP 1194"
                                                 << ""
@@ -74,37 +78,45 @@ private slots:
                  QString("Could not connect: the server refused the connection: Account disabled."));
     }
 
-    void aboutCredentials_data()
+    // Whether the user is asked to answer a refused login, or the server's
+    // reason stands whatever the user types: told by the engine's forms,
+    // never by the words of the server's sentence.
+    void refusal_data()
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("serverText");
-        QTest::addColumn<bool>("aboutCredentials");
+        QTest::addColumn<bool>("forTheUser");
+        QTest::addColumn<bool>("serverReason");
         QTest::newRow("plain refusal") << "auth-failure"
-                                       << "" << true;
+                                       << "" << true << false;
         QTest::newRow("session token") << "auth-failure (auth-token)"
-                                       << "" << true;
-        QTest::newRow("password named") << "auth-failure"
-                                        << "Wrong Password" << true;
-        QTest::newRow("user name named") << "auth-failure"
-                                         << "unknown username" << true;
-        QTest::newRow("challenge") << "auth-failure"
-                                   << "CRV1:R,E:Om01u7Fh4LrGBS7uh0SWmzwabUiGiW6l:Y3Ix:Your PIN" << true;
-        QTest::newRow("no shared cipher") << "auth-failure"
-                                          << "Data channel cipher negotiation failed (no shared cipher)" << false;
-        QTest::newRow("account closed") << "auth-failure"
-                                        << "Subscription expired" << false;
-        // A word that merely contains a credential word is not one.
-        QTest::newRow("word inside a word") << "auth-failure"
-                                            << "Footprint of the client is banned" << false;
+                                       << "" << true << false;
+        QTest::newRow("the server's question") << "auth-challenge"
+                                               << "Please enter token PIN" << true << false;
+        QTest::newRow("reason naming the login") << "auth-failure"
+                                                 << "too many login attempts from your address" << false << true;
+        QTest::newRow("reason naming the password") << "auth-failure"
+                                                    << "Wrong Password" << false << true;
+        QTest::newRow("reason naming a token") << "auth-failure"
+                                               << "token reuse detected" << false << true;
+        QTest::newRow("no shared cipher")
+            << "auth-failure"
+            << "Data channel cipher negotiation failed (no shared cipher)" << false << true;
         QTest::newRow("not a refusal") << "tls-error"
-                                       << "" << false;
+                                       << "" << false << false;
+        QTest::newRow("certificate") << "certificate"
+                                     << "" << false << false;
     }
-    void aboutCredentials()
+    void refusal()
     {
         QFETCH(QString, cause);
         QFETCH(QString, serverText);
-        QFETCH(bool, aboutCredentials);
-        QCOMPARE(ConnectionFailure(cause, QString(), serverText).isAboutCredentials(), aboutCredentials);
+        QFETCH(bool, forTheUser);
+        QFETCH(bool, serverReason);
+        const ConnectionFailure failure(cause, QString(), serverText);
+        QCOMPARE(failure.isForTheUser(), forTheUser);
+        QCOMPARE(failure.hasServerReason(), serverReason);
+        QCOMPARE(failure.isRefusedLogin(), forTheUser || serverReason);
     }
 
     void sameFailure()
@@ -122,6 +134,15 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::newRow("chain not trusted")
             << "VERIFY ERROR: depth=1, error=self-signed certificate in certificate chain: CN=Other CA, serial=1"
+            << "certificate";
+        QTest::newRow("server's certificate expired")
+            << "VERIFY ERROR: depth=0, error=certificate has expired: CN=server, serial=4660"
+            << "certificate-expired";
+        // The authority's copy the client holds is out of date, not the server's.
+        QTest::newRow("authority expired") << "VERIFY ERROR: depth=1, error=certificate has expired: CN=Orval Lab CA"
+                                           << "certificate";
+        QTest::newRow("server's certificate not yet valid")
+            << "VERIFY ERROR: depth=0, error=certificate is not yet valid: CN=server, serial=4660"
             << "certificate";
         QTest::newRow("name check") << "VERIFY X509NAME ERROR: CN=server, must be vpn.example"
                                     << "certificate";
@@ -158,27 +179,76 @@ private slots:
         QCOMPARE(failure.where(), cause.isEmpty() ? QString() : QString("UDP 1194"));
     }
 
+    // The library's summary line follows the engine's own check: it does not
+    // replace the cause that check named, but names one on its own.
+    void certificateSummary_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("after an expired certificate") << "certificate-expired"
+                                                      << "";
+        QTest::newRow("after an untrusted one") << "certificate"
+                                                << "";
+        QTest::newRow("alone") << ""
+                               << "certificate";
+        QTest::newRow("after another cause") << "no-answer"
+                                             << "certificate";
+    }
+    void certificateSummary()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, cause);
+        const ConnectionFailure before = reported.isEmpty() ? ConnectionFailure() : ConnectionFailure(reported);
+        QCOMPARE(OpenVpnFailureLog::fromLogMessage(
+                     "OpenSSL: error:0A000086:SSL routines::certificate verify failed:", "UDP 1194", before)
+                     .cause(),
+                 cause);
+    }
+
     void verificationFailed_data()
     {
         QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("serverText");
         QTest::newRow("with reason")
             << ">PASSWORD:Verification Failed: 'Auth' ['Data channel cipher negotiation failed (no shared cipher)']"
+            << "auth-failure"
             << "Data channel cipher negotiation failed (no shared cipher)";
+        QTest::newRow("reason naming the login")
+            << ">PASSWORD:Verification Failed: 'Auth' ['too many login attempts from your address']"
+            << "auth-failure"
+            << "too many login attempts from your address";
+        QTest::newRow("challenge")
+            << ">PASSWORD:Verification Failed: 'Auth' ['CRV1:R,E:Om01u7Fh4LrGBS7uh0SWmzwabUiGiW6l:Y3Ix:Please enter "
+               "token PIN: 6 digits']"
+            << "auth-challenge"
+            << "Please enter token PIN: 6 digits";
+        QTest::newRow("session ended") << ">PASSWORD:Verification Failed: 'Auth' ['SESSION: token expired']"
+                                       << "auth-challenge"
+                                       << "token expired";
+        // The form's word elsewhere in a sentence is the server's reason.
+        QTest::newRow("form word inside the reason")
+            << ">PASSWORD:Verification Failed: 'Auth' ['no new SESSION: server full']"
+            << "auth-failure"
+            << "no new SESSION: server full";
         QTest::newRow("plain") << ">PASSWORD:Verification Failed: 'Auth'"
+                               << ""
                                << "";
         QTest::newRow("empty reason") << ">PASSWORD:Verification Failed: 'Auth' ['']"
+                                      << ""
                                       << "";
         QTest::newRow("unterminated") << ">PASSWORD:Verification Failed: 'Auth' ['half"
+                                      << ""
                                       << "";
     }
     void verificationFailed()
     {
         QFETCH(QString, line);
+        QFETCH(QString, cause);
         QFETCH(QString, serverText);
         const ConnectionFailure failure = OpenVpnFailureLog::fromVerificationFailed(line);
+        QCOMPARE(failure.cause(), cause);
         QCOMPARE(failure.serverText(), serverText);
-        QCOMPARE(failure.cause(), serverText.isEmpty() ? QString() : QString("auth-failure"));
     }
 
     void where_data()
@@ -234,6 +304,34 @@ private slots:
         QCOMPARE(failure.cause(), cause);
         QCOMPARE(failure.where(), where);
         QVERIFY(OpenConnectProgress::isErrorText(text.trimmed()));
+    }
+
+    void openConnectCertificate_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("expired") << "certificate expired"
+                                 << "certificate-expired";
+        QTest::newRow("expired, the other TLS library's words") << "certificate has expired"
+                                                                << "certificate-expired";
+        QTest::newRow("another authority") << "signer not found"
+                                           << "certificate";
+        QTest::newRow("another server's name") << "certificate does not match hostname"
+                                               << "certificate";
+        QTest::newRow("not yet valid") << "certificate not yet activated"
+                                       << "certificate";
+        QTest::newRow("revoked") << "certificate revoked"
+                                 << "certificate";
+        QTest::newRow("no reason") << ""
+                                   << "certificate";
+    }
+    void openConnectCertificate()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, cause);
+        const ConnectionFailure failure = OpenConnectProgress::certificateFailureOf(reason);
+        QCOMPARE(failure.cause(), cause);
+        QCOMPARE(failure.where(), QString());
     }
 };
 

@@ -41,10 +41,23 @@ private slots:
                                                                     << -1;
         QTest::newRow("the server's text counts as part of the cause")
             << Steps {{1000, "auth-failure", "a"}, {2000, "auth-failure", "b"}, {3000, "auth-failure", "a"}} << -1;
-        QTest::newRow("a server's refusal counts") << Steps {{1000, "auth-failure", "no shared cipher"},
-                                                             {2000, "auth-failure", "no shared cipher"},
-                                                             {3000, "auth-failure", "no shared cipher"}}
-                                                   << 2;
+        // A server that counts attempts gets a second login, no third.
+        QTest::newRow("a server's refusal twice") << Steps {{1000, "auth-failure", "no shared cipher"},
+                                                            {2000, "auth-failure", "no shared cipher"},
+                                                            {3000, "auth-failure", "no shared cipher"}}
+                                                  << 1;
+        QTest::newRow("a server's refusal naming the login")
+            << Steps {{1000, "auth-failure", "too many login attempts from your address"},
+                      {2000, "auth-failure", "too many login attempts from your address"}}
+            << 1;
+        QTest::newRow("a server's refusal once") << Steps {{1000, "auth-failure", "no shared cipher"},
+                                                           {2000, "tls-error", ""},
+                                                           {3000, "auth-failure", "no shared cipher"}}
+                                                 << -1;
+        QTest::newRow("the server's questions do not count") << Steps {{1000, "auth-challenge", "Enter PIN"},
+                                                                       {2000, "auth-challenge", "Enter PIN"},
+                                                                       {3000, "auth-challenge", "Enter PIN"}}
+                                                             << -1;
         QTest::newRow("refused credentials do not count") << Steps {{1000, "auth-failure", ""},
                                                                     {2000, "auth-failure", ""},
                                                                     {3000, "auth-failure", ""},

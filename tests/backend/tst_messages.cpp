@@ -214,6 +214,23 @@ private slots:
         QCOMPARE(state.getState(), QStringLiteral("CONNECTED"));
     }
 
+    // A report of the public address is not another report of the state it
+    // came in (a frontend acting on state changes would take it for one).
+    void publicIpReportIsNoStateChange()
+    {
+        VpnConnectionState state {Params()};
+        state.updateState("CONNECTED", "SUCCESS", "10.8.0.2", "192.0.2.1");
+        state.updatedDetectedPublicIp(VpnConnectionState::FOUND, QHostAddress("192.0.2.1"), 1);
+        QVERIFY(state.isPublicIpChange());
+        QVERIFY(!state.isStateChanged());
+        QVERIFY(!state.isTlsCipherChange());
+        QVERIFY(!state.isFailureChange());
+        QCOMPARE(state.getState(), QStringLiteral("CONNECTED"));
+        state.updateState("RECONNECTING", "ping-restart", "10.8.0.2", "192.0.2.1");
+        QVERIFY(state.isStateChanged());
+        QVERIFY(!state.isPublicIpChange());
+    }
+
     void publicIp_data()
     {
         QTest::addColumn<int>("detection");

@@ -25,6 +25,11 @@ namespace {
 // update host already holds port 443 of the lab's server address.
 const QString VPN_ADDRESS = QStringLiteral("198.51.100.3");
 const QString VPN_HOST = QStringLiteral("vpn.lab.orvalvpn.example");
+// Beyond the router at the server's end of the link, as a real server is.
+const QString IPV6_VPN_ADDRESS = QStringLiteral("2001:db8:7::1");
+const QString IPV6_ROUTER = QStringLiteral("2001:db8:5::1");
+const QString IPV6_CLIENT = QStringLiteral("2001:db8:5::2");
+const QString IPV6_LINK_LOCAL_ROUTER = QStringLiteral("fe80::1");
 const QString STEALTH_PASSWORD = QStringLiteral("lab stealth secret");
 const QString STEALTH_METHOD = QStringLiteral("chacha20-ietf-poly1305");
 const QString ZIP_PATH = QStringLiteral("/Config/config.zip");
@@ -56,6 +61,20 @@ bool waitForPort(const QString &address, quint16 port, int timeoutMs = 20000)
         QThread::msleep(100);
     }
     return false;
+}
+
+// The exit code of a started program once it ended, -1 when it crashed or
+// had to be killed after 30 s; and its output.
+int exitCodeOf(QProcess &process, QString *output)
+{
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QString tunnelNetwork(bool udp)
@@ -214,12 +233,13 @@ bool ConnectionLab::serveCatalogue()
 bool ConnectionLab::startServers()
 {
     // The servers' own address on the server side (gone with the lab).
-    QProcess address;
-    Lab::startOnServer(address, QStringLiteral("ip"),
-                       {QStringLiteral("addr"), QStringLiteral("add"), VPN_ADDRESS + QStringLiteral("/32"),
-                        QStringLiteral("dev"), QStringLiteral("lo")});
-    if (!address.waitForFinished(10000) || address.exitCode() != 0) {
-        qWarning() << "ConnectionLab: cannot add" << VPN_ADDRESS << address.readAllStandardError();
+    QString failure;
+    if (runOnServer(QStringLiteral("ip"),
+                    {QStringLiteral("addr"), QStringLiteral("add"), VPN_ADDRESS + QStringLiteral("/32"),
+                     QStringLiteral("dev"), QStringLiteral("lo")},
+                    &failure)
+        != 0) {
+        qWarning() << "ConnectionLab: cannot add" << VPN_ADDRESS << failure;
         return false;
     }
     if (!Lab::startOpenVpnServer(m_udpServer, path("pki"), m_udp)
@@ -245,7 +265,14 @@ bool ConnectionLab::startServers()
         qWarning("ConnectionLab: stunnel or ss-server did not come up");
         return false;
     }
-    return startProxies() && Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT);
+    // ocserv shows a certificate of the authority the client's system trusts,
+    // naming the server by its name and by each of its addresses.
+    const QString ocservPki = path("ocserv-pki");
+    return startProxies() && QDir().mkpath(ocservPki)
+           && Lab::makeServerCertificate(Lab::trustedPki(), ocservPki, 2,
+                                         {QStringLiteral("DNS:") + VPN_HOST, QStringLiteral("IP:") + VPN_ADDRESS,
+                                          QStringLiteral("IP:") + IPV6_VPN_ADDRESS})
+           && Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), ocservPki);
 }
 
 // The name server each OpenVPN server pushes is its own tunnel address, as a
@@ -487,14 +514,57 @@ int ConnectionLab::run(const QString &program, const QStringList &arguments, QSt
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return exitCodeOf(process, output);
+}
+
+int ConnectionLab::runOnServer(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    Lab::startOnServer(process, program, arguments);
+    return exitCodeOf(process, output);
+}
+
+QString ConnectionLab::ipv6VpnAddress()
+{
+    return IPV6_VPN_ADDRESS;
+}
+
+bool ConnectionLab::addIpv6(bool throughLinkLocalRouter)
+{
+    return ipOnServer(QStringLiteral("-6 addr add %1/64 dev eth0 nodad").arg(IPV6_ROUTER))
+           && ipOnServer(QStringLiteral("-6 addr add %1/64 dev eth0 nodad").arg(IPV6_LINK_LOCAL_ROUTER))
+           && ipOnServer(QStringLiteral("-6 addr add %1/128 dev lo").arg(IPV6_VPN_ADDRESS))
+           && ip(QStringLiteral("-6 addr add %1/64 dev eth0 nodad").arg(IPV6_CLIENT))
+           && ip(QStringLiteral("-6 route add default via %1 dev eth0")
+                     .arg(throughLinkLocalRouter ? IPV6_LINK_LOCAL_ROUTER : IPV6_ROUTER));
+}
+
+void ConnectionLab::removeIpv6()
+{
+    ip(QStringLiteral("-6 route del default"));
+    ip(QStringLiteral("-6 addr del %1/64 dev eth0").arg(IPV6_CLIENT));
+    ipOnServer(QStringLiteral("-6 addr del %1/64 dev eth0").arg(IPV6_ROUTER));
+    ipOnServer(QStringLiteral("-6 addr del %1/64 dev eth0").arg(IPV6_LINK_LOCAL_ROUTER));
+    ipOnServer(QStringLiteral("-6 addr del %1/128 dev lo").arg(IPV6_VPN_ADDRESS));
+}
+
+bool ConnectionLab::ip(const QString &arguments)
+{
+    QString output;
+    if (run(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')), &output) == 0)
+        return true;
+    qWarning().noquote() << "ConnectionLab: ip" << arguments << "in the client namespace:" << output;
+    return false;
+}
+
+bool ConnectionLab::ipOnServer(const QString &arguments)
+{
+    QString output;
+    if (runOnServer(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')), &output) == 0)
+        return true;
+    qWarning().noquote() << "ConnectionLab: ip" << arguments << "in the server namespace:" << output;
+    return false;
 }
 
 QStringList ConnectionLab::nameServers()

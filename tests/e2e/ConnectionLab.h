@@ -123,11 +123,26 @@ public:
     // Freezes an OpenVPN server (SIGSTOP), as a server that stops answering
     // with its connections open, or lets it go on (SIGCONT).
     bool freezeServer(bool udp, bool frozen);
+    // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
+    QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.
     bool restartServer(bool udp, const QStringList &extraArguments = QStringList());
 
+    // IPv6 beside the lab's IPv4: addresses on both ends of the link
+    // (2001:db8:5::/64; the server's end, the client's router, also has
+    // fe80::1), an address of the servers' own beyond that router
+    // (ipv6VpnAddress(): restart a server to listen there) and the client's
+    // default route through the router, by its link-local address or by its
+    // global one. False, with a warning, when it cannot be set up;
+    // removeIpv6() takes it away again.
+    static bool addIpv6(bool throughLinkLocalRouter);
+    static void removeIpv6();
+    static QString ipv6VpnAddress();
+
     // Runs a program in the test's (client) namespace; its exit code and output.
     static int run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    // The same in the server namespace.
+    static int runOnServer(const QString &program, const QStringList &arguments, QString *output = nullptr);
     // The client namespace's routing table (both families), as `ip route` prints it.
     static QString routes();
     // The client namespace's name servers, in /etc/resolv.conf order.
@@ -136,6 +151,10 @@ public:
     static QStringList blackHoleRoutes();
 
 private:
+    // Runs ip with the arguments (words split at blanks) in either
+    // namespace; a failure is logged.
+    static bool ip(const QString &arguments);
+    static bool ipOnServer(const QString &arguments);
     bool makeBundle();
     bool serveCatalogue();
     bool startServers();

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -22,6 +23,8 @@ const QString OUTSIDE_ADDRESS = QStringLiteral("192.0.2.1");
 // On the lab's link, but nobody holds it.
 const QString SILENT_ADDRESS = QStringLiteral("198.51.100.99");
 const QString RESOLV_CONF = QStringLiteral("/etc/resolv.conf");
+// What a server that counts the attempts from an address tells a client.
+const QString REFUSAL = QStringLiteral("too many login attempts from your address");
 
 // The engines, their helper and transports still running in this (the
 // client's) network namespace; the lab's servers run in another one.
@@ -248,6 +251,69 @@ private slots:
         QVERIFY(seen("terminated"));
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        expectCleanQuit();
+    }
+
+    void serverRefusesWithItsReason_data()
+    {
+        QTest::addColumn<bool>("connectedFirst");
+        QTest::newRow("first connection") << false;
+        QTest::newRow("after connected") << true;
+    }
+    // The server refuses every login with its own reason, whatever the
+    // credentials: the engine gets the pair it had once more, never a third
+    // time, and the user reads the server's words: in the notice when the
+    // first connection is given up, with the request for the password when a
+    // connection that worked is asked again.
+    void serverRefusesWithItsReason()
+    {
+        QFETCH(bool, connectedFirst);
+        QTemporaryDir check;
+        const QStringList refusing = Lab::refusingLogins(check.path(), REFUSAL);
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        if (!connectedFirst)
+            QVERIFY(m_lab->restartServer(false, refusing));
+        QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        if (connectedFirst) {
+            QVERIFY(seen("connected"));
+            QVERIFY(m_lab->restartServer(false, refusing));
+            QVERIFY(seen("password 2 | " + REFUSAL));
+            QCOMPARE(Lab::refusedLogins(check.path()), 2);
+            m_lab->send("stop");
+        } else {
+            QVERIFY(seen("fatal Could not connect: the server refused the connection: " + REFUSAL + ". | "));
+            QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
+            QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        }
+        QVERIFY(seen("terminated"));
+        QCOMPARE(Lab::refusedLogins(check.path()), 2);
+        expectCleanQuit();
+    }
+
+    void certificateRefused_data()
+    {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("another authority") << false << "Could not connect: the server's certificate is not trusted.";
+        QTest::newRow("expired") << true << "Could not connect: the server's certificate has expired.";
+    }
+    // The server shows a certificate the client refuses: one from another
+    // authority, or one from the right authority that has expired. The
+    // first connection is given up with a notice that names which.
+    void certificateRefused()
+    {
+        QFETCH(bool, expired);
+        QFETCH(QString, notice);
+        QTemporaryDir pki;
+        QVERIFY(expired ? Lab::makeServerCertificate(m_lab->pkiDirectory(), pki.path(), -1) : Lab::makePki(pki.path()));
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(true); });
+        QVERIFY(
+            m_lab->restartServer(true, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
+        QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("fatal " + notice + " | "));
+        QVERIFY(seen("terminated"));
+        QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
         expectCleanQuit();
     }
 

@@ -5,6 +5,7 @@
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
 
+#include <QHostAddress>
 #include <QtTest>
 
 #include <csignal>
@@ -155,6 +156,67 @@ private slots:
                  qPrintable(m_lab->events().join('\n')));
     }
 
+    void connectsToAnIpv6ServerBeyondTheLink_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        // The OpenVPN server that listens on IPv6 instead ("udp", "tcp"); none for ocserv, which listens on both.
+        QTest::addColumn<QString>("openVpnServer");
+        QTest::addColumn<bool>("throughLinkLocalRouter");
+        QTest::newRow("OpenVPN UDP, through the link's router") << QStringList {"--protocol", "udp"} << "udp" << true;
+        QTest::newRow("OpenVPN TCP, through a global router") << QStringList {"--protocol", "tcp"} << "tcp" << false;
+        QTest::newRow("OpenConnect, through the link's router")
+            << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << QString() << true;
+    }
+    // The site's server answers over IPv6 only, beyond the client's network.
+    // The IPv6 leak protection makes the rest of IPv6 unreachable, but not
+    // the server: it is reached through the router as before, the tunnel
+    // carries traffic, and the end of the connection takes its route away.
+    void connectsToAnIpv6ServerBeyondTheLink()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, openVpnServer);
+        QFETCH(bool, throughLinkLocalRouter);
+        // Data rows are listed before the lab exists: its servers are asked here.
+        const QString tunnelServer = openVpnServer.isEmpty()
+                                         ? QStringLiteral("198.18.0.1")
+                                         : Lab::tunnelAddress(m_lab->server(openVpnServer == QLatin1String("udp")));
+        const auto removeIpv6 = qScopeGuard([] { ConnectionLab::removeIpv6(); });
+        QVERIFY(ConnectionLab::addIpv6(throughLinkLocalRouter));
+        const QString server = ConnectionLab::ipv6VpnAddress();
+        if (!openVpnServer.isEmpty()) {
+            const bool udp = openVpnServer == "udp";
+            QVERIFY(m_lab->restartServer(udp, {"--local", server, "--proto", udp ? "udp6" : "tcp6-server"}));
+        }
+        const auto usualServers = qScopeGuard([this, openVpnServer] {
+            if (!openVpnServer.isEmpty())
+                m_lab->restartServer(openVpnServer == "udp");
+        });
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setPreventIPv6Leak(true);
+            settings.setPinnedIP(ConnectionLab::SITE, QHostAddress(server));
+            settings.setHasPinnedIP(ConnectionLab::SITE, true);
+        }
+        const QString routesBefore = ConnectionLab::routes();
+
+        QVERIFY(connect(transport));
+        const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().section(' ', 3, 3), server);
+        const QString protection = ConnectionLab::blackHoleRoutes().join('\n');
+        QVERIFY2(protection.contains("unreachable ::/1 ") && protection.contains("unreachable 8000::/1 "),
+                 qPrintable(protection));
+        const QString router = throughLinkLocalRouter ? "fe80::1" : "2001:db8:5::1";
+        QVERIFY2(ConnectionLab::routes().contains(server + " via " + router + " dev eth0"),
+                 qPrintable(ConnectionLab::routes()));
+        QVERIFY(ping(tunnelServer));
+
+        QVERIFY(quit());
+        QTRY_COMPARE_WITH_TIMEOUT(ConnectionLab::routes(), routesBefore, 10000);
+        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
+                 qPrintable(m_lab->events().join('\n')));
+    }
+
     void asksForThePasswordUntilItIsRight()
     {
         QVERIFY(m_lab->startDriver({"--site", ConnectionLab::SITE, "--protocol", "udp"}));
@@ -228,6 +290,19 @@ private slots:
         QVERIFY(m_lab->eventsStartingWith("progress OPENVPN_STARTING").isEmpty());
         QCOMPARE(Lab::clientProcesses("openvpn"), QList<qint64>());
         QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
+    }
+
+    // A name server that never answers holds the host-name look-up, and with
+    // it one of Qt's look-up threads, for a quarter of an hour: "quit" ends the
+    // start and the driver without waiting for that thread.
+    void quitLeavesAHangingLookupBehind()
+    {
+        const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
+        QVERIFY(m_lab->startDriver(driverArguments({"--protocol", "udp"})));
+        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        QCOMPARE(Lab::clientProcesses("openvpn"), QList<qint64>());
     }
 
     // "skip" while the host names are being looked up: the start goes on

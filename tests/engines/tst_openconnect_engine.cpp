@@ -1,8 +1,10 @@
 #include "Lab.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 const QString USER = QStringLiteral("lab-user");
 const QString PASSWORD = QStringLiteral("lab \"pass\\word\"");
 const quint16 VPN_PORT = 4443;
+// A server whose certificate comes from an authority the system does not trust.
+const quint16 UNTRUSTED_PORT = 4447;
 
 // The client's end of the engine's two command channels, answering as the
 // product does and configuring the network itself when the vpnc-script asks.
@@ -18,6 +22,7 @@ class ClientSide : public QObject
 public:
     QString password = PASSWORD;
     int passwordAnswers = 1000; // how many password requests get an answer
+    quint16 serverPort = VPN_PORT;
     QStringList lines;
     QStringList scriptReasons;
     QMap<QString, QString> environment;
@@ -51,7 +56,7 @@ public:
 
     QStringList engineArguments() const
     {
-        return {QStringLiteral("https://%1:%2/").arg(Lab::serverAddress()).arg(VPN_PORT),
+        return {QStringLiteral("https://%1:%2/").arg(Lab::serverAddress()).arg(serverPort),
                 "--vyx-port-cmd-fd",
                 QString::number(m_commandServer.serverPort()),
                 "--vyx-port-cmd-fd-write",
@@ -96,7 +101,7 @@ private:
     {
         const QString envPrefix = QStringLiteral(">VPNINFO_PROGRESS >VPNC_SCRIPT_ENV ");
         if (line.startsWith(">REQUEST_TO_TRUST_CERTIFICATE"))
-            send(command, "yes\n");
+            send(command, "no\n");
         else if (line.startsWith(">REQUEST_USERNAME"))
             send(command, USER.toUtf8() + "\n");
         else if (line.startsWith(">REQUEST_PASSWORD") && passwordAnswers-- > 0)
@@ -156,7 +161,8 @@ private slots:
         // Each channel opens with the secret, before anything else.
         QCOMPARE(client.lines.first(), QStringLiteral(">CHANNEL_SECRET:") + ClientSide::SECRET);
         QCOMPARE(client.commandWrite->readLine(), QByteArray(">CHANNEL_SECRET:") + ClientSide::SECRET + '\n');
-        QVERIFY(client.seen(">VPNINFO_PROGRESS --servercert "));
+        // The server's certificate names it and comes from a trusted authority: no question.
+        QVERIFY(!client.seen(">REQUEST_TO_TRUST_CERTIFICATE"));
         QVERIFY(client.seen(">VPNINFO_PROGRESS CSTP connected"));
         QVERIFY(client.seen(">VPNINFO_PROGRESS Connected as 198.18.0."));
         QVERIFY(client.seen(">VPNINFO_PROGRESS >REMOTEIP " + Lab::serverAddress()));
@@ -177,6 +183,30 @@ private slots:
         QCOMPARE(engine.exitCode(), 0);
         QCOMPARE(client.scriptReasons.last(), QStringLiteral("disconnect"));
         QVERIFY(!client.seen(">VPNINFO_PROGRESS >VYXERR"));
+    }
+
+    // A certificate the engine cannot verify: it shows its hash, asks with
+    // the reason, and once told no, ends without a login.
+    void refusedCertificateEndsTheRunBeforeTheLogin()
+    {
+        QTemporaryDir pki;
+        QVERIFY(Lab::makePki(pki.path()));
+        QProcess untrusted;
+        const auto stop = qScopeGuard([&] { Lab::stop(untrusted); });
+        QVERIFY2(Lab::startOcserv(untrusted, USER, PASSWORD, UNTRUSTED_PORT, QStringLiteral("untrusted"), pki.path()),
+                 "the untrusted ocserv did not start");
+        ClientSide client;
+        client.serverPort = UNTRUSTED_PORT;
+        QProcess engine;
+        client.start(engine);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(engine.exitCode(), 1);
+        QCOMPARE(client.lines.filter(">REQUEST_TO_TRUST_CERTIFICATE"),
+                 QStringList {">REQUEST_TO_TRUST_CERTIFICATE signer not found"});
+        const int question = client.lines.indexOf(">REQUEST_TO_TRUST_CERTIFICATE signer not found");
+        QVERIFY(question > 0 && client.lines.at(question - 1).startsWith(">VPNINFO_PROGRESS --servercert pin-sha256:"));
+        QVERIFY(!client.seen(">REQUEST_USERNAME") && !client.seen(">REQUEST_PASSWORD"));
+        QVERIFY(client.scriptReasons.isEmpty());
     }
 
     void wrongPasswordIsAskedForAgain()

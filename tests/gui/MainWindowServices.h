@@ -16,7 +16,8 @@
 // Everything a main window needs, recording what the window asks of the
 // backend and the system; the window is made by the test (create()), after
 // the preferences it reads at construction are set, and shows the installed
-// catalogue as the run mode's model read it then (sites.reload() reads again).
+// catalogue as the run mode's model read it then (sites.reload() reads again),
+// or the sites of a model of the test's own (create(model)).
 struct MainWindowServices
 {
     RecordingVpnBackend backend;
@@ -33,9 +34,14 @@ struct MainWindowServices
 
     OrvalVPNMainWindow &create()
     {
-        window.reset(new OrvalVPNMainWindow(os, tracker, &network, statistics, backend, lifeCycle));
+        create(sites);
         sites.reload();
-        window->followServerSites(sites);
+        return *window;
+    }
+
+    OrvalVPNMainWindow &create(ServerSiteModel &model)
+    {
+        window.reset(new OrvalVPNMainWindow(os, tracker, &network, statistics, backend, model, lifeCycle));
         return *window;
     }
 };

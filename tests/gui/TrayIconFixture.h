@@ -70,13 +70,12 @@ struct TrayWorld
     FakeBackendStateTracker tracker;
     UserStatistics statistics;
     ServerSiteModel sites;
-    NotifyingTrayIcon tray {backend, os, tracker, statistics};
+    NotifyingTrayIcon tray {backend, os, tracker, statistics, sites};
 
     TrayWorld()
     {
         backend.frontend = &tray;
         sites.reload();
-        tray.followServerSites(sites);
     }
 };
 

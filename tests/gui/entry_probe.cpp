@@ -10,7 +10,7 @@
 int main(int argc, char **argv)
 {
     const bool throws = argc > 1 && qstrcmp(argv[1], "throw") == 0;
-    return ProcessEntry::run(
+    ProcessEntry::runAndExit(
         argc, argv,
         [throws](QApplication &, int, char **) {
             if (throws)

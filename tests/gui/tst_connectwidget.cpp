@@ -10,6 +10,7 @@
 
 #include "backend/OpenVpnConnectionParameters.h"
 #include "catalogue/HalvorixConfig.h"
+#include "catalogue/ServerSiteModel.h"
 #include "gui/OrvalVPNConnectWidget.h"
 #include "openvpn/ConnectVia.h"
 #include "prefs/Settings.h"
@@ -34,12 +35,25 @@ namespace {
 
 const GeoLocation VIENNA(48.2082, 16.3738);
 
+// The panel on a model of its own, which reads the sites that setSites gives.
 struct Panel
 {
+    QList<HalvorixServerSite> catalogue;
+    ServerSiteModel model {{[this] { return catalogue; }, [] { return QList<StealthProxy>(); }}};
     OrvalVPNConnectWidget widget;
     UserStatistics statistics;
 
-    Panel() { widget.setUserStatistics(&statistics); }
+    Panel()
+    {
+        widget.setUserStatistics(&statistics);
+        widget.followServerSites(model);
+    }
+
+    void setSites(const QList<HalvorixServerSite> &sites)
+    {
+        catalogue = sites;
+        model.reload();
+    }
 
     QPushButton &connect() const { return child<QPushButton>(widget, "connect"); }
     QLineEdit &username() const { return child<QLineEdit>(widget, "username"); }
@@ -134,10 +148,10 @@ private slots:
             settings.setMyLocation(VIENNA);
 
         Panel panel;
-        panel.widget.setServerSites(sites(catalogue));
+        panel.setSites(sites(catalogue));
         QCOMPARE(panel.currentId(), current);
         // An unknown identifier takes the first site of the list as it is now.
-        panel.widget.setCurrentServerSite(QStringLiteral("unknown"));
+        panel.model.setChosenSite(panel.model.siteFor(QStringLiteral("unknown")));
         QCOMPARE(panel.currentId(), firstAfterwards);
         // Nothing was stored by choosing.
         QCOMPARE(Settings().hasDefaultServerSite(), !stored.isEmpty());
@@ -170,7 +184,7 @@ private slots:
             Settings().rememberCredentials(QStringLiteral("alice"), QStringLiteral("secret"));
 
         Panel panel;
-        panel.widget.setServerSites(withSites ? HalvorixConfig::getServerSites() : QList<HalvorixServerSite>());
+        panel.setSites(withSites ? HalvorixConfig::getServerSites() : QList<HalvorixServerSite>());
         panel.widget.updateGUIFromSettings();
         if (edit == "clear user")
             panel.username().clear();
@@ -228,15 +242,14 @@ private slots:
     {
         Settings().rememberCredentials(QStringLiteral("alice"), QStringLiteral("secret"));
         Panel panel;
-        panel.widget.setServerSites(HalvorixConfig::getServerSites());
+        panel.setSites(HalvorixConfig::getServerSites());
         QVERIFY(panel.connect().isEnabled());
 
-        panel.widget.setCurrentServerSiteFromSettings(
-            SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("Nowhere")), false);
+        panel.model.setChosenSite(SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("Nowhere")));
         QCOMPARE(panel.protocolSelect().count(), 0);
         QVERIFY(!panel.connect().isEnabled());
 
-        panel.widget.setCurrentServerSiteFromSettings(sites({"CHE-Zurich"}).first(), false);
+        panel.model.setChosenSite(sites({"CHE-Zurich"}).first());
         QVERIFY(panel.connect().isEnabled());
     }
 
@@ -283,8 +296,8 @@ private slots:
         settings.setCheckTunTapOnConnect(tunTapCheck);
 
         Panel panel;
-        panel.widget.setServerSites(HalvorixConfig::getServerSites());
-        panel.widget.setCurrentServerSiteFromSettings(sites({site}).first(), false);
+        panel.setSites(HalvorixConfig::getServerSites());
+        panel.model.setChosenSite(sites({site}).first());
         panel.pick("protocolSelect", transport);
         panel.pick("portSelect", port);
         panel.pick("cipherSelect", cipher);
@@ -349,8 +362,8 @@ private slots:
             settings.setHasPinnedIP(zurich, pin == "on");
         }
         Panel panel;
-        panel.widget.setServerSites(HalvorixConfig::getServerSites());
-        panel.widget.setCurrentServerSiteFromSettings(sites({zurich}).first(), false);
+        panel.setSites(HalvorixConfig::getServerSites());
+        panel.model.setChosenSite(sites({zurich}).first());
         panel.widget.show();
 
         auto &pinBox = child<QCheckBox>(panel.widget, "pinServerIp");
@@ -385,7 +398,7 @@ private slots:
         Panel panel;
         const HalvorixServerSite site =
             SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("<b>Zurich</b>"));
-        panel.widget.setCurrentServerSiteFromSettings(site, false);
+        panel.model.setChosenSite(site);
         QCOMPARE(child<QLabel>(panel.widget, "city").text(), QStringLiteral("<b>Zurich</b>"));
         for (const char *name : {"country", "city", "remoteIp", "dedicatedIp"})
             QCOMPARE(child<QLabel>(panel.widget, name).textFormat(), Qt::PlainText);
@@ -395,15 +408,67 @@ private slots:
     {
         Panel panel;
         panel.widget.show();
-        panel.widget.setCurrentServerSiteFromSettings(
-            SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("office"), false,
-                                               QHostAddress(QStringLiteral("192.0.2.1"))),
-            false);
+        panel.model.setChosenSite(SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("office"),
+                                                                     false, QHostAddress(QStringLiteral("192.0.2.1"))));
         QVERIFY(child<QLabel>(panel.widget, "dedicatedIp").isVisible());
         QCOMPARE(child<QLabel>(panel.widget, "dedicatedIp").text(), QStringLiteral("192.0.2.1"));
-        panel.widget.setCurrentServerSiteFromSettings(sites({"CHE-Zurich"}).first(), false);
+        panel.model.setChosenSite(sites({"CHE-Zurich"}).first());
         QVERIFY(!child<QLabel>(panel.widget, "dedicatedIp").isVisible());
         QVERIFY(!child<QLabel>(panel.widget, "dedicatedIpLabel").isVisible());
+    }
+
+    void oneHeightForEverySite_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<bool>("stealth");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("dedicated");
+        QTest::newRow("plain") << "USA" << false << ""
+                               << "";
+        QTest::newRow("stealth") << "USA" << true << ""
+                                 << "";
+        QTest::newRow("pinned address on") << "GBR" << false << "on"
+                                           << "";
+        QTest::newRow("pinned address off") << "GBR" << false << "off"
+                                            << "";
+        QTest::newRow("dedicated address") << "ZAF" << false << ""
+                                           << "192.0.2.1";
+        QTest::newRow("dedicated and pinned addresses") << "ZAF" << false << "off"
+                                                        << "192.0.2.1";
+    }
+
+    // The map above the panel keeps its room: whatever rows a site shows
+    // (stealth, a pinned or a dedicated address), the panel asks for the
+    // height it asks for on a plain site, and has it again after.
+    void oneHeightForEverySite()
+    {
+        QFETCH(QString, country);
+        QFETCH(bool, stealth);
+        QFETCH(QString, pin);
+        QFETCH(QString, dedicated);
+        const HalvorixServerSite plain =
+            SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("Zurich"));
+        const HalvorixServerSite site =
+            SiteConnectionParameters::makeSite(country, QStringLiteral("City"), stealth, QHostAddress(dedicated));
+        Settings settings;
+        settings.forgetPinnedIP(site.getId());
+        if (!pin.isEmpty()) {
+            settings.setPinnedIP(site.getId(), QHostAddress(QStringLiteral("198.51.100.7")));
+            settings.setHasPinnedIP(site.getId(), pin == "on");
+        }
+        Panel panel;
+        panel.widget.show();
+        const auto heights = [&panel] {
+            return QPair<int, int>(panel.widget.minimumSizeHint().height(), panel.widget.sizeHint().height());
+        };
+        panel.model.setChosenSite(plain);
+        const QPair<int, int> plainHeights = heights();
+        panel.model.setChosenSite(site);
+        QVERIFY(child<QLabel>(panel.widget, "remoteIp").isVisible() == !pin.isEmpty());
+        QVERIFY(child<QLabel>(panel.widget, "dedicatedIp").isVisible() == !dedicated.isEmpty());
+        QCOMPARE(heights(), plainHeights);
+        panel.model.setChosenSite(plain);
+        QCOMPARE(heights(), plainHeights);
     }
 
     void settingsLink_data()
@@ -429,7 +494,7 @@ private slots:
         panel.widget.setOsAbstraction(&os);
         panel.widget.setVpnBackend(&backend);
         panel.widget.setBackendStateTracker(&tracker);
-        panel.widget.setServerSites(sites({"JPN-Tokyo"}));
+        panel.setSites(sites({"JPN-Tokyo"}));
         QCOMPARE(panel.currentId(), QStringLiteral("JPN-Tokyo"));
         QSignalSpy saved(&panel.widget, &OrvalVPNConnectWidget::settingsSaved);
         factory->answers << AnsweringMessageBoxFactory::pressInButtonBox(QDialogButtonBox::StandardButton(button));
@@ -451,6 +516,8 @@ private slots:
     void areaClick()
     {
         QFETCH(bool, inside);
+        ServerSiteModel model;
+        model.reload();
         QWidget parent;
         int parentPresses = 0;
         struct Watcher : QObject
@@ -469,7 +536,7 @@ private slots:
         } watcher(parentPresses);
         parent.installEventFilter(&watcher);
         auto *panel = new OrvalVPNConnectWidget(&parent);
-        panel->setServerSites(HalvorixConfig::getServerSites());
+        panel->followServerSites(model);
         parent.resize(900, 200);
         panel->resize(900, 200);
         parent.show();
@@ -490,7 +557,7 @@ private slots:
     void siteButton()
     {
         Panel panel;
-        panel.widget.setServerSites(sites({"JPN-Tokyo"}));
+        panel.setSites(sites({"JPN-Tokyo"}));
         QSignalSpy select(&panel.widget, &OrvalVPNConnectWidget::selectServerSite);
         QTest::mouseClick(&child<QToolButton>(panel.widget, "selectServerSite"), Qt::LeftButton);
         QCOMPARE(select.size(), 1);

@@ -7,6 +7,7 @@
 #include "MainWindowMapSteps.h"
 #include "MainWindowServices.h"
 #include "SiteConnectionParameters.h"
+#include "TrayIconFixture.h"
 
 #include "catalogue/HalvorixConfig.h"
 #include "core/LogHandlerOption.h"
@@ -29,6 +30,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -63,6 +65,13 @@ struct WindowWorld : MainWindowServices
     {
         create();
         // Past the replay of the attach: messages from here on are live.
+        QTest::qWait(1);
+        return *window;
+    }
+
+    OrvalVPNMainWindow &make(ServerSiteModel &model)
+    {
+        create(model);
         QTest::qWait(1);
         return *window;
     }
@@ -111,7 +120,9 @@ struct WindowWorld : MainWindowServices
             state.updateState(argument, QString(), QStringLiteral("10.8.0.6"), QStringLiteral("198.51.100.1"));
             w.onUpdateState(state);
         } else if (step.startsWith("password ")) {
-            w.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.toInt()));
+            // "password FAILURES[ | THE SERVER'S WORDS]"
+            w.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.section(" | ", 0, 0).toInt(),
+                                                        argument.section(" | ", 1)));
         } else if (step == "terminated") {
             w.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         } else if (step.startsWith("map pick ")) {
@@ -206,17 +217,23 @@ private slots:
         // panel shows the site being connected from then on.
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         const QString start = QStringLiteral("progress initial");
-        QTest::newRow("initial progress") << QStringList {start} << "loading" << false << true << true << "" << tokyo;
+        const QString starting = QStringLiteral("Starting");
+        const QString disconnected = QStringLiteral("Disconnected");
+        QTest::newRow("initial progress")
+            << QStringList {start} << "loading" << false << true << true << starting << tokyo;
         QTest::newRow("a running stage alone switches nothing")
             << QStringList {"progress running"} << "connect" << true << true << false << "Disconnected" << zurich;
         QTest::newRow("started keeps loading")
-            << QStringList {start, "result started"} << "loading" << false << true << true << "" << tokyo;
-        QTest::newRow("aborted") << QStringList {start, "result aborted"} << "connect" << true << true << false << ""
-                                 << tokyo;
-        QTest::newRow("checks failed, not retried")
-            << QStringList {start, "result checks failed"} << "connect" << true << true << false << "" << tokyo;
+            << QStringList {start, "result started"} << "loading" << false << true << true << starting << tokyo;
+        // A start that ends without a connection says so, as before the first.
+        QTest::newRow("aborted") << QStringList {start, "result aborted"} << "connect" << true << true << false
+                                 << disconnected << tokyo;
+        QTest::newRow("aborted, then a new start")
+            << QStringList {start, "result aborted", start} << "loading" << false << true << true << starting << tokyo;
+        QTest::newRow("checks failed, not retried") << QStringList {start, "result checks failed"} << "connect" << true
+                                                    << true << false << disconnected << tokyo;
         QTest::newRow("checks failed, retried") << QStringList {start, "answer yes", "result checks failed"}
-                                                << "loading" << false << true << true << "" << tokyo;
+                                                << "loading" << false << true << true << starting << tokyo;
         QTest::newRow("state: status page, still blocking")
             << QStringList {start, "state CONNECTED"} << "status" << false << true << true << "CONNECTED" << tokyo;
         QTest::newRow("first password request")
@@ -225,7 +242,7 @@ private slots:
                                     << false << "VPN Connection Terminated" << tokyo;
         // The state of the ended connection goes when the next start begins.
         QTest::newRow("terminated, then a new start") << QStringList {start, "state CONNECTED", "terminated", start}
-                                                      << "loading" << false << true << true << "" << tokyo;
+                                                      << "loading" << false << true << true << starting << tokyo;
         QTest::newRow("site button") << QStringList {"site button"} << "list" << true << false << true << "Disconnected"
                                      << zurich;
         QTest::newRow("list dismissed") << QStringList {"site button", "list dismiss"} << "connect" << true << true
@@ -238,16 +255,15 @@ private slots:
                                   << "JPN-Tokyo";
         // A start from the tray while the list is open: the list goes.
         QTest::newRow("list open, tray start")
-            << QStringList {"site button", start} << "loading" << false << false << true << "" << tokyo;
+            << QStringList {"site button", start} << "loading" << false << false << true << starting << tokyo;
         QTest::newRow("list open, tray start, connected") << QStringList {"site button", start, "state CONNECTED"}
                                                           << "status" << false << false << true << "CONNECTED" << tokyo;
         // A pick during a connection only updates the (hidden) panel.
         QTest::newRow("pick while connected") << QStringList {start, "state CONNECTED", "map pick JPN-Tokyo"}
                                               << "status" << false << true << true << "CONNECTED"
                                               << "JPN-Tokyo";
-        QTest::newRow("pick while starting")
-            << QStringList {start, "list pick JPN-Tokyo"} << "loading" << false << true << true << ""
-            << "JPN-Tokyo";
+        QTest::newRow("pick while starting") << QStringList {start, "list pick JPN-Tokyo"} << "loading" << false << true
+                                             << true << starting << "JPN-Tokyo";
         QTest::newRow("pick at the login") << QStringList {start, "password 1", "map pick JPN-Tokyo"} << "login"
                                            << false << true << true << "Credentials Required"
                                            << "JPN-Tokyo";
@@ -400,22 +416,34 @@ private slots:
     {
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<bool>("banner");
-        QTest::newRow("first request") << QStringList {"password 0"} << false;
-        QTest::newRow("retry") << QStringList {"password 1"} << true;
-        QTest::newRow("a new attempt after a failure") << QStringList {"password 2", "password 0"} << false;
+        QTest::addColumn<QString>("text");
+        const QString wrongCredentials = "Login failed! Wrong username or password.";
+        const QString reason = "too many login attempts from your address";
+        QTest::newRow("first request") << QStringList {"password 0"} << false << wrongCredentials;
+        QTest::newRow("retry") << QStringList {"password 1"} << true << wrongCredentials;
+        QTest::newRow("a new attempt after a failure")
+            << QStringList {"password 2", "password 0"} << false << wrongCredentials;
+        // The server's words, never the page's guess of them.
+        QTest::newRow("retry with the server's reason") << QStringList {"password 1 | " + reason} << true << reason;
+        QTest::newRow("a plain refusal after a reason")
+            << QStringList {"password 1 | " + reason, "password 2"} << true << wrongCredentials;
     }
 
     void loginBanner()
     {
         QFETCH(QStringList, requests);
         QFETCH(bool, banner);
+        QFETCH(QString, text);
         WindowWorld world;
         world.make();
         world.deliver("progress initial");
         for (const QString &request : requests)
             world.deliver(request);
         QCOMPARE(world.page(), QStringLiteral("login"));
-        QCOMPARE(!child<QLabel>(*world.window, "authFailed").isHidden(), banner);
+        const QLabel &shown = child<QLabel>(*world.window, "authFailed");
+        QCOMPARE(!shown.isHidden(), banner);
+        QCOMPARE(shown.text(), text);
+        QCOMPARE(shown.textFormat(), Qt::PlainText);
     }
 
     // An empty site (a click on a map without sites) neither stores "-" nor
@@ -809,6 +837,47 @@ private slots:
         QCOMPARE(child<QLabel>(panel, "country").text(), QStringLiteral("Japan"));
     }
 
+    // A pick in the server list reaches every reader of the chosen site: the
+    // connect page shows it, the tray's Connect starts it, the status page
+    // and the tray show the connection to it; and a start from the tray's
+    // menu is on the connect page before the backend reports it.
+    void aPickReachesEveryReader()
+    {
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites};
+        const QString tokyo = QStringLiteral("JPN-Tokyo");
+        world.deliver("site button");
+        world.deliver("list pick " + tokyo);
+        QCOMPARE(world.currentSite(), tokyo);
+        QCOMPARE(world.sites.chosenSite().getId(), tokyo);
+        QCOMPARE(Settings().defaultServerSite(), tokyo);
+
+        tray.entry("Connect")->trigger();
+        QCOMPARE(world.backend.starts.size(), 1);
+        const QSharedPointer<ConnectionParameters> started = world.backend.starts.first().parameters;
+        QCOMPARE(started->getServerSite().getId(), tokyo);
+        window.onVpnStartupProgress(
+            VpnStartupProgress(started, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+        VpnConnectionState state(started);
+        state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("198.51.100.1"));
+        window.onUpdateState(state);
+        tray.onUpdateState(state);
+        QCOMPARE(world.page(), QStringLiteral("status"));
+        QCOMPARE(child<QLabel>(child<QWidget>(window, "statusWidget"), "country").text(), QStringLiteral("Japan"));
+        QVERIFY2(tray.icon().toolTip().contains(QStringLiteral("\nJPN - Tokyo\n")), qPrintable(tray.icon().toolTip()));
+        QCOMPARE(world.currentSite(), tokyo);
+
+        window.vpnTerminated(VpnTerminationReport(started, false, false));
+        tray.vpnTerminated(VpnTerminationReport(started, false, false));
+        tray.startVPN(QStringLiteral("CHE-Zurich"));
+        QCOMPARE(world.backend.starts.size(), 2);
+        QCOMPARE(world.currentSite(), QStringLiteral("CHE-Zurich"));
+        QCOMPARE(child<QLabel>(child<QWidget>(window, "connectWidget"), "country").text(),
+                 QStringLiteral("Switzerland"));
+    }
+
     // The run mode's model hears of the download and feeds the window.
     void newCatalogue()
     {
@@ -834,7 +903,7 @@ private slots:
         WindowWorld first;
         WindowWorld second;
         for (WindowWorld *world : {&first, &second}) {
-            world->make().followServerSites(model);
+            world->make(model);
             QCOMPARE(world->currentSite(), QStringLiteral("USA-Dallas"));
         }
         QCOMPARE(readings, 1);
@@ -943,6 +1012,121 @@ private slots:
         window.findChild<QAction *>("actionPreferences")->trigger();
         QCOMPARE(m_factory->shown.size(), 3);
         QVERIFY2(plain.isEmpty(), qPrintable(QStringLiteral("plain group boxes: ") + plain.join(QLatin1Char(' '))));
+    }
+
+    void settingsLinkFollowsThePanel_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("connect page") << QStringList() << true;
+        QTest::newRow("server list open") << QStringList {"site button"} << false;
+        QTest::newRow("list dismissed") << QStringList {"site button", "list dismiss"} << true;
+        QTest::newRow("list pick") << QStringList {"site button", "list pick JPN-Tokyo"} << true;
+    }
+
+    // Under the server list the panel is disabled, and its preferences link
+    // looks it: no link, drawn no darker than the panel's other captions.
+    // On the connect page it is the black link again.
+    void settingsLinkFollowsThePanel()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, offered);
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QString &step : steps)
+            world.deliver(step);
+        auto &link = child<QLabel>(window, "settings");
+        // The darkest colour a label paints: its text's.
+        const auto ink = [](QLabel &label) {
+            const QImage picture = label.grab().toImage();
+            int darkest = 255;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x)
+                    darkest = qMin(darkest, qGray(picture.pixel(x, y)));
+            }
+            return darkest;
+        };
+        QCOMPARE(link.isEnabled(), offered);
+        QCOMPARE(link.textFormat() == Qt::PlainText ? QStringList() : anchors(link.text()),
+                 offered ? QStringList {"settings"} : QStringList());
+        if (offered)
+            QCOMPARE(ink(link), 0);
+        else
+            QCOMPARE(ink(link), ink(child<QLabel>(window, "portLabel")));
+    }
+
+    void preferencesFitTheirTabs_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("firstTab");
+        for (const char *opener : {"menu", "link"}) {
+            for (int tab : {0, 3, 6})
+                QTest::addRow("%s, tab %d first", opener, tab) << opener << tab;
+        }
+    }
+
+    // The preferences open as large as their largest tab asks, whichever tab
+    // shows first and whoever opens them: every tab whole, and no more room
+    // than the dialog asks for once every tab has laid out; no button's
+    // text touches its frame; and a refusal line does not make it grow.
+    void preferencesFitTheirTabs()
+    {
+        QFETCH(QString, opener);
+        QFETCH(int, firstTab);
+        Settings().setSettingsDialogCurrentTabIndex(firstTab);
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Closer than this to the frame, a text reads as cut.
+        const int textRoom = 8;
+        QSize opened;
+        QSize page;
+        QSize largestTab;
+        QSize asked;
+        QSize refused;
+        QStringList cramped;
+        m_factory->answers << [&](QDialog &dialog) {
+            auto &tabs = child<QTabWidget>(dialog, "tabWidget");
+            opened = dialog.size();
+            page = tabs.currentWidget()->size();
+            for (int i = 0; i < tabs.count(); ++i) {
+                tabs.setCurrentIndex(i);
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                largestTab = largestTab.expandedTo(tabs.widget(i)->minimumSizeHint());
+                for (QPushButton *button : tabs.widget(i)->findChildren<QPushButton *>()) {
+                    const int spare = button->width() - button->fontMetrics().horizontalAdvance(button->text());
+                    if (button->isVisible() && spare < 2 * textRoom)
+                        cramped << QStringLiteral("%1 (%2 px spare)").arg(button->objectName()).arg(spare);
+                }
+            }
+            asked = dialog.sizeHint();
+            // A refused MTU says why under the field, in the room the tab had.
+            tabs.setCurrentWidget(&child<QWidget>(dialog, "network"));
+            auto &mtu = child<QComboBox>(dialog, "mtuComboBox");
+            mtu.setCurrentIndex(mtu.count() - 1);
+            child<QLineEdit>(dialog, "mtuLineEdit").setText(QStringLiteral("70000"));
+            QVERIFY(child<QLabel>(dialog, "mtuCheck").isVisible());
+            refused = tabs.currentWidget()->minimumSizeHint();
+            dialog.reject();
+        };
+        if (opener == QLatin1String("menu"))
+            window.findChild<QAction *>("actionPreferences")->trigger();
+        else
+            emit child<QLabel>(window, "settings").linkActivated(QStringLiteral("settings"));
+        QCOMPARE(m_factory->shown.size(), 1);
+        const auto text = [](const QSize &size) {
+            return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+        };
+        QVERIFY2(page.width() >= largestTab.width() && page.height() >= largestTab.height(),
+                 qPrintable(QStringLiteral("tabs cut: %1 for %2").arg(text(page), text(largestTab))));
+        QVERIFY2(opened.width() <= asked.width() && opened.height() <= asked.height(),
+                 qPrintable(QStringLiteral("opened at %1, asks %2").arg(text(opened), text(asked))));
+        QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(QStringLiteral(", "))));
+        QVERIFY2(refused.height() <= page.height(),
+                 qPrintable(QStringLiteral("a refusal needs %1 of %2").arg(text(refused), text(page))));
     }
 
     void credentialsAfterPreferences_data()

@@ -31,6 +31,9 @@ Q_DECLARE_METATYPE(VpnFrontend *)
 namespace {
 
 const QString DEDICATED = QStringLiteral("ZAF-255.255.255.254");
+// A server's own words for refusing a login, as long as such a sentence gets.
+const QString SERVER_REASON = QStringLiteral(
+    "too many login attempts from your address: wait 15 minutes, or reset your password on the account page");
 
 HalvorixServerSite siteOf(const QString &id)
 {
@@ -165,6 +168,8 @@ private slots:
 
         window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         shoot(window, QStringLiteral("login"));
+        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
+        shoot(window, QStringLiteral("login-server-reason"));
 
         window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         window.onUpdateAvailable(QStringLiteral("2.0.0"), QUrl(QStringLiteral("https://www.orvalvpn.example/get")),
@@ -210,11 +215,10 @@ private slots:
                 check(where);
                 if (QTest::currentTestFailed())
                     return;
-                // Stealth or not, the panel does not jump; rows of addresses
-                // add to it. Its layout settles from the event loop, which a
-                // loaded machine runs late.
-                if (!Settings().hasPinnedIP(site.getId()) && site.getId() != DEDICATED)
-                    QTRY_VERIFY2(bottomPanel.height() == plainPanelHeight, qPrintable(where));
+                // Stealth or not, with an address pinned or dedicated or
+                // not, the panel does not jump. Its layout settles from the
+                // event loop, which a loaded machine runs late.
+                QTRY_VERIFY2(bottomPanel.height() == plainPanelHeight, qPrintable(where));
             }
             if (proxy == Settings::STEALTH)
                 shoot(window, QStringLiteral("connect-stealth-proxy"));
@@ -223,6 +227,7 @@ private slots:
         window.onSettingsSaved();
         window.onServerSiteSelected(siteOf(DEDICATED));
         check("dedicated and pinned");
+        QTRY_COMPARE(bottomPanel.height(), plainPanelHeight);
         shoot(window, QStringLiteral("connect-dedicated-ip"));
         // The pinned address stands over the dedicated one, the captions end together.
         const QWidget &panel = *window.findChild<QWidget *>(QStringLiteral("connectWidget"));
@@ -233,6 +238,7 @@ private slots:
         QCOMPARE(at("remoteIp").left(), at("dedicatedIp").left());
         QCOMPARE(at("remoteIpLabel").right(), at("dedicatedIpLabel").right());
         window.onServerSiteSelected(siteOf(QStringLiteral("GBR-London")));
+        QTRY_COMPARE(bottomPanel.height(), plainPanelHeight);
         shoot(window, QStringLiteral("connect-pinned-ip"));
 
         using P = VpnStartupProgress;
@@ -249,6 +255,8 @@ private slots:
         }
         window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         check("login");
+        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
+        check("login with the server's words");
         window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         check("terminated");
         window.onVpnStartupProgress(P(parameters(), P::INIT_CONNECTION, P::INITIAL));

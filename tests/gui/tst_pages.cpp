@@ -71,7 +71,7 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         for (const char *state : {"CONNECTING", "TCP_CONNECT", "ASSIGN_IP", "ADD_ROUTES", "RECONNECTING", "WAIT",
-                                  "Disconnected", "Reserved for the window", ""})
+                                  "Disconnected", "Starting", "Reserved for the window", ""})
             QTest::newRow(*state ? state : "cleared") << QString::fromLatin1(state);
     }
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
@@ -22,12 +24,13 @@ const QString NOT_CONNECTED = QStringLiteral("IP address pinning is available wh
 
 enum SiteKind { RANDOM, PINNED, DEDICATED };
 
-QSharedPointer<ConnectionParameters> parameters(SiteKind kind = RANDOM, const QString &cipher = "AES-256-GCM")
+QSharedPointer<ConnectionParameters> parameters(SiteKind kind = RANDOM, const QString &cipher = "AES-256-GCM",
+                                                const QString &auth = "SHA512")
 {
     const QHostAddress dedicated = kind == DEDICATED ? QHostAddress(QStringLiteral("198.51.100.9")) : QHostAddress();
     return QSharedPointer<ConnectionParameters>(new SiteConnectionParameters(
         SiteConnectionParameters::makeSite(QStringLiteral("SE"), QStringLiteral("Stockholm"), false, dedicated),
-        HalvorixServerSite::UDP, cipher, QStringLiteral("SHA512")));
+        HalvorixServerSite::UDP, cipher, auth));
 }
 
 QSharedPointer<VpnConnectionState> state(const QString &name, const QString &remoteIp = QString())
@@ -91,26 +94,37 @@ private slots:
     {
         QTest::addColumn<QString>("cipher");
         QTest::addColumn<bool>("warning");
-        QTest::newRow("a cipher") << "AES-256-GCM" << false;
-        QTest::newRow("none") << "none" << true;
-        QTest::newRow("None is another name") << "None" << false;
-        QTest::newRow("markup stays text") << "<b>AES</b>" << false;
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<QString>("hmac");
+        QTest::newRow("a cipher") << "AES-256-GCM" << false << "SHA512"
+                                  << "SHA512";
+        QTest::newRow("none") << "none" << true << "SHA512"
+                              << "SHA512";
+        QTest::newRow("None is another name") << "None" << false << "SHA512"
+                                              << "SHA512";
+        QTest::newRow("markup stays text") << "<b>AES</b>" << false << "SHA512"
+                                           << "SHA512";
+        // A cipher that authenticates itself: no HMAC, said as for the other unknowns.
+        QTest::newRow("no HMAC") << "AES-256-GCM" << false << ""
+                                 << "n/a";
     }
 
     void initializeShowsTheAttempt()
     {
         QFETCH(QString, cipher);
         QFETCH(bool, warning);
+        QFETCH(QString, auth);
+        QFETCH(QString, hmac);
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters(RANDOM, cipher));
+        page.initialize(parameters(RANDOM, cipher, auth));
         QCOMPARE(child(page, "country").text(), QStringLiteral("Sweden"));
         QCOMPARE(child(page, "city").text(), QStringLiteral("Stockholm"));
         QCOMPARE(child(page, "protocol").text(), QStringLiteral("UDP"));
         QCOMPARE(child(page, "cipher").text(), cipher);
         QCOMPARE(child(page, "cipher").textFormat(), Qt::PlainText);
         QCOMPARE(child(page, "cipherWarningSign").isVisible(), warning);
-        QCOMPARE(child(page, "hmac").text(), QStringLiteral("SHA512"));
+        QCOMPARE(child(page, "hmac").text(), hmac);
         QCOMPARE(child(page, "pfsAndTlsVersion").text(), QStringLiteral("n/a / n/a"));
         const char *notAvailable[] = {"status", "localIp", "remoteIp", "publicIp", "sent", "received", "connectedFor"};
         for (const char *name : notAvailable)
@@ -133,7 +147,13 @@ private slots:
                                             << "No / TLSv1.2";
         QTest::newRow("nothing known yet") << false << ""
                                            << ""
-                                           << "n/a / ";
+                                           << "n/a / n/a";
+        QTest::newRow("cipher known, TLS version not yet") << false << "AES256-SHA"
+                                                           << ""
+                                                           << "No / n/a";
+        QTest::newRow("forward secrecy, TLS version not yet") << true << "TLS_AES_256_GCM_SHA384"
+                                                              << ""
+                                                              << "Yes / n/a";
         QTest::newRow("engine text with markup") << false << "<img src=x>"
                                                  << "TLSv1.2"
                                                  << "No / TLSv1.2";
@@ -164,6 +184,7 @@ private slots:
         QTest::addColumn<int>("detection");
         QTest::addColumn<int>("cycle");
         QTest::addColumn<QString>("address");
+        // What the user reads.
         QTest::addColumn<QString>("text");
         using S = VpnConnectionState;
         QTest::newRow("nothing detected") << int(S::NOTHING_DETECTED) << 0 << ""
@@ -182,9 +203,8 @@ private slots:
                                             << "Detecting.";
         QTest::newRow("found another address") << int(S::FOUND) << 0 << "203.0.113.50"
                                                << "203.0.113.50";
-        QTest::newRow("found the server's address: verified")
-            << int(S::FOUND) << 0 << "192.0.2.1"
-            << QString("<a href=\"%1\" style=\"color: #FFFFFF\">Verified</a>").arg(UPDATE_SERVER);
+        QTest::newRow("found the server's address: verified") << int(S::FOUND) << 0 << "192.0.2.1"
+                                                              << "Verified";
         QTest::newRow("failed") << int(S::DETECTION_FAILED) << 2 << ""
                                 << "Detection Failed.";
         QTest::newRow("unknown state") << 9 << 0 << ""
@@ -204,7 +224,15 @@ private slots:
         connection->updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState(detection),
                                             QHostAddress(address), cycle);
         page.onUpdateState(*connection);
-        QCOMPARE(child(page, "publicIp").text(), text);
+        QTextDocument shown;
+        shown.setHtml(child(page, "publicIp").text());
+        QCOMPARE(shown.toPlainText(), text);
+        // Only "Verified" is a link, to the address check page, in the
+        // colour of the page's other values.
+        const QTextCharFormat format = shown.begin().begin().fragment().charFormat();
+        QCOMPARE(format.anchorHref(), text == QLatin1String("Verified") ? UPDATE_SERVER : QString());
+        if (format.isAnchor())
+            QCOMPARE(format.foreground().color(), child(page, "localIp").palette().color(QPalette::WindowText));
     }
 
     void remoteIp_data()
@@ -529,34 +557,46 @@ private slots:
     {
         QTest::addColumn<QString>("engineState");
         QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("waitingFor");
         QTest::addColumn<QString>("shown");
         QTest::newRow("reconnecting") << "RECONNECTING"
-                                      << "certificate"
+                                      << "certificate" << QString()
                                       << "Reconnecting: the server's certificate is not trusted";
         QTest::newRow("waiting") << "WAIT"
-                                 << "no-answer"
-                                 << "Reconnecting: no answer from the server on UDP 1194";
+                                 << "no-answer" << QString() << "Reconnecting: no answer from the server on UDP 1194";
         QTest::newRow("unknown cause") << "RECONNECTING"
-                                       << "odd-word"
-                                       << "Reconnecting: odd-word";
+                                       << "odd-word" << QString() << "Reconnecting: odd-word";
         QTest::newRow("no cause") << "RECONNECTING"
-                                  << ""
-                                  << "";
+                                  << "" << QString() << "";
         // A report that arrives while connected is not shown as a retry.
         QTest::newRow("connected") << "CONNECTED"
-                                   << "no-answer"
-                                   << "";
+                                   << "no-answer" << QString() << "";
+        // Until a failure is known, what the attempt waits for.
+        QTest::newRow("first answer awaited") << "WAIT"
+                                              << ""
+                                              << "Waiting for the server's first answer on UDP 1194"
+                                              << "Waiting for the server's first answer on UDP 1194";
+        QTest::newRow("a known failure first") << "WAIT"
+                                               << "no-answer"
+                                               << "Waiting for the server's first answer on UDP 1194"
+                                               << "Reconnecting: no answer from the server on UDP 1194";
+        QTest::newRow("connected waits for nothing") << "CONNECTED"
+                                                     << ""
+                                                     << "Setting up the tunnel"
+                                                     << "";
     }
     // The cause stands next to the state, which keeps the engine's word.
     void failure()
     {
         QFETCH(QString, engineState);
         QFETCH(QString, cause);
+        QFETCH(QString, waitingFor);
         QFETCH(QString, shown);
         OrvalVPNStatusWidget page;
         page.show();
         page.initialize(parameters());
         QSharedPointer<VpnConnectionState> connection = state(engineState);
+        connection->updateWaitingFor(waitingFor);
         if (!cause.isEmpty())
             connection->updateFailure(ConnectionFailure(cause, QStringLiteral("UDP 1194")));
         page.onUpdateState(*connection);

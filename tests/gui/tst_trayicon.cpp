@@ -244,6 +244,28 @@ private slots:
                  QString("OrvalVPN - RECONNECTING\nReconnecting: the server stopped answering"));
     }
 
+    // Until a failure is known, the tooltip tells what the first attempt
+    // waits for; a failure takes its place, and CONNECTED ends both.
+    void tooltipTellsWhatTheAttemptWaitsFor()
+    {
+        TrayWorld world;
+        VpnConnectionState connection(parametersFor(LOS_ANGELES_ASIA));
+        connection.updateWaitingFor("Waiting for the server's first answer on TCP 443");
+        connection.updateState("WAIT", QString(), QString(), QString());
+        world.tray.onUpdateState(connection);
+        QCOMPARE(world.tray.icon().toolTip(),
+                 QString("OrvalVPN - WAIT\nWaiting for the server's first answer on TCP 443"));
+        connection.updateFailure(ConnectionFailure("no-answer", "TCP 443"));
+        world.tray.onUpdateState(connection);
+        QCOMPARE(world.tray.icon().toolTip(),
+                 QString("OrvalVPN - WAIT\nReconnecting: no answer from the server on TCP 443"));
+        connection.updateState("CONNECTED", "SUCCESS", "10.8.0.6", "198.51.100.1");
+        world.tray.onUpdateState(connection);
+        QVERIFY2(!world.tray.icon().toolTip().contains("Waiting")
+                     && !world.tray.icon().toolTip().contains("Reconnecting"),
+                 qPrintable(world.tray.icon().toolTip()));
+    }
+
     void disconnectedTooltip()
     {
         TrayWorld world;
@@ -326,22 +348,27 @@ private slots:
     void passwordRequest_data()
     {
         QTest::addColumn<int>("retry");
+        QTest::addColumn<QString>("serverText");
         QTest::addColumn<bool>("autoLogin");
         QTest::addColumn<bool>("remembered");
         QTest::addColumn<QString>("shown");
         const QString required = "Login Required! | Please enter your credentials to log into OrvalVPN service.";
         const QString failed = "Login Failed! | Wrong username or password.";
-        QTest::newRow("first, auto-login with remembered credentials") << 0 << true << true << QString();
-        QTest::newRow("first, auto-login without credentials") << 0 << true << false << required;
-        QTest::newRow("first, remembered without auto-login") << 0 << false << true << required;
-        QTest::newRow("first, neither") << 0 << false << false << required;
-        QTest::newRow("retry, whatever the preferences") << 1 << true << true << failed;
-        QTest::newRow("second retry") << 2 << false << false << failed;
+        QTest::newRow("first, auto-login with remembered credentials") << 0 << "" << true << true << QString();
+        QTest::newRow("first, auto-login without credentials") << 0 << "" << true << false << required;
+        QTest::newRow("first, remembered without auto-login") << 0 << "" << false << true << required;
+        QTest::newRow("first, neither") << 0 << "" << false << false << required;
+        QTest::newRow("retry, whatever the preferences") << 1 << "" << true << true << failed;
+        QTest::newRow("second retry") << 2 << "" << false << false << failed;
+        QTest::newRow("retry with the server's reason")
+            << 1 << "too many login attempts from your address" << true << true
+            << "Login Failed! | too many login attempts from your address";
     }
 
     void passwordRequest()
     {
         QFETCH(int, retry);
+        QFETCH(QString, serverText);
         QFETCH(bool, autoLogin);
         QFETCH(bool, remembered);
         QFETCH(QString, shown);
@@ -352,7 +379,7 @@ private slots:
         else
             settings.forgetCredentials();
         TrayWorld world;
-        world.tray.vpnPasswordRequest(PasswordRequestMessage(parametersFor(LOS_ANGELES_ASIA), retry));
+        world.tray.vpnPasswordRequest(PasswordRequestMessage(parametersFor(LOS_ANGELES_ASIA), retry, serverText));
         QCOMPARE(world.tray.notifications, shown.isEmpty() ? QStringList() : QStringList {shown});
         QVERIFY(world.backend.calls.isEmpty());
         QVERIFY(m_boxes->shown.isEmpty());

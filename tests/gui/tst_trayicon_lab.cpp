@@ -75,22 +75,21 @@ struct TrayLabWorld
     QStringList reports;
     QSharedPointer<RecordingFrontend> recorder {new RecordingFrontend(QStringLiteral("backend"), reports)};
     FakeBackendStateTracker tracker;
+    // The run mode's catalogue model, the dispatcher's first frontend; it outlives the tray.
+    QSharedPointer<ServerSiteModel> sites {QSharedPointer<ServerSiteModel>::create()};
     // Before the services: the frontends outlive them (see BackendServices).
     QSharedPointer<ShowingTrayIcon> tray;
-    // The run mode's catalogue model, the dispatcher's first frontend.
-    QSharedPointer<ServerSiteModel> sites {QSharedPointer<ServerSiteModel>::create()};
     MacOSXAbstractionImpl os;
     BackendServices services {os, BackendServices::WebSetup::product()};
 
     TrayLabWorld()
     {
-        tray.reset(new ShowingTrayIcon(services.backend, os, tracker, UserStatistics::getUserStatistics()));
+        tray.reset(new ShowingTrayIcon(services.backend, os, tracker, UserStatistics::getUserStatistics(), *sites));
         services.dispatcher.add(sites);
         services.dispatcher.add(recorder);
         services.dispatcher.add(tray);
         services.backend.init(QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), false);
         sites->reload();
-        tray->followServerSites(*sites);
     }
 
     int count(const QString &report) const { return reports.count(QStringLiteral("backend:") + report); }

@@ -6,6 +6,7 @@
 #include "TrayIconFixture.h"
 
 #include "catalogue/LocalConfigSource.h"
+#include "catalogue/ServerSiteModel.h"
 #include "gui/ApplicationTranslation.h"
 #include "gui/TrayIcon.h"
 #include "prefs/Settings.h"
@@ -42,6 +43,7 @@ class TestTrayIconXvfb : public QObject
     RecordingOsAbstraction m_os;
     FakeBackendStateTracker m_tracker;
     UserStatistics m_statistics;
+    ServerSiteModel m_sites;
     QScopedPointer<TrayIcon> m_tray;
 
     QSystemTrayIcon &icon() const { return *m_tray->findChild<QSystemTrayIcon *>(); }
@@ -68,7 +70,7 @@ private slots:
         settings.setDisplayNotifications(true);
         // trayer takes a moment to claim the tray after it starts.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
-        m_tray.reset(new TrayIcon(m_backend, m_os, m_tracker, m_statistics));
+        m_tray.reset(new TrayIcon(m_backend, m_os, m_tracker, m_statistics, m_sites));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QTRY_VERIFY_WITH_TIMEOUT(!icon().geometry().isEmpty() && icon().geometry().bottom() > screen.height() / 2,
                                  10000);

@@ -6,7 +6,8 @@
 
 // A frontend that writes down every message with the details the handlers
 // decide: "error <message>|<informative>", "fatal <message>",
-// "terminated failedToStart=<bool>", "password <failures>", "bytes <in> <out>"...
+// "terminated failedToStart=<bool>", "password <failures>[ | <server's words>]",
+// "bytes <in> <out>"...
 class RecordingFrontendLog : public VpnFrontend
 {
 public:
@@ -36,7 +37,9 @@ public:
     void onEventClosed(quint64 id) override { calls << QStringLiteral("closed %1").arg(id); }
     void vpnPasswordRequest(const PasswordRequestMessage &m) override
     {
-        calls << QStringLiteral("password %1").arg(m.getPasswordFailures());
+        const QString serverText = m.getServerText();
+        calls << QStringLiteral("password %1").arg(m.getPasswordFailures())
+                     + (serverText.isEmpty() ? QString() : " | " + serverText);
     }
     void onUpdateByteCount(ByteCount c) override
     {

@@ -23,6 +23,7 @@ public:
     {
         calls << QStringLiteral("updateFailure %1|%2|%3").arg(failure.cause(), failure.where(), failure.serverText());
     }
+    void updateWaitingFor(const QString &waitingFor) override { calls << "updateWaitingFor " + waitingFor; }
     void clearDetectedPublicIp() override { calls << QStringLiteral("clearDetectedPublicIp"); }
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState, QHostAddress address,
                                  int detectionCycle) override

@@ -250,20 +250,42 @@ void TestEngineHandlers::credentialsAnswerOnlyOnce()
 
 void TestEngineHandlers::credentialsAfterARefusal_data()
 {
-    QTest::addColumn<QString>("serverText");
+    // What the engine reports before each of its requests after the first:
+    // "" for a plain refusal, else the refusal's cause and the server's words.
+    QTest::addColumn<QStringList>("refusals");
     QTest::addColumn<QStringList>("socket");
     QTest::addColumn<QStringList>("frontend");
-    // Other credentials would not help: the engine gets the pair it had.
-    QTest::newRow("no shared cipher") << "Data channel cipher negotiation failed (no shared cipher)"
-                                      << QStringList {"sendUsernamePassword alice secret"} << QStringList {};
-    QTest::newRow("reason names the password") << "Wrong password" << QStringList {} << QStringList {"password 1"};
-    QTest::newRow("plain refusal") << "" << QStringList {} << QStringList {"password 1"};
+    const QStringList sentAgain {"sendUsernamePassword alice secret"};
+    // Other credentials would not help: the engine gets the pair it had once
+    // more, and the user meets the server's words when it refuses again.
+    QTest::newRow("no shared cipher")
+        << QStringList {"auth-failure|Data channel cipher negotiation failed (no shared cipher)",
+                        "auth-failure|Data channel cipher negotiation failed (no shared cipher)"}
+        << sentAgain << QStringList {"password 2 | Data channel cipher negotiation failed (no shared cipher)"};
+    // The words of the sentence do not make it the user's.
+    QTest::newRow("reason naming the login")
+        << QStringList {"auth-failure|too many login attempts from your address",
+                        "auth-failure|too many login attempts from your address"}
+        << sentAgain << QStringList {"password 2 | too many login attempts from your address"};
+    QTest::newRow("reason naming the password")
+        << QStringList {"auth-failure|Wrong password", ""} << sentAgain << QStringList {"password 2"};
+    // Another reason is answered once more on its own.
+    QTest::newRow("two reasons") << QStringList {"auth-failure|server full", "auth-failure|maintenance"}
+                                 << sentAgain + sentAgain << QStringList {};
+    QTest::newRow("plain refusal") << QStringList {"", ""} << QStringList {}
+                                   << QStringList {"password 1", "password 2"};
+    QTest::newRow("the server's question") << QStringList {"auth-challenge|Please enter token PIN"} << QStringList {}
+                                           << QStringList {"password 1 | Please enter token PIN"};
+    // A reason explains only the request that follows it.
+    QTest::newRow("reason, then a plain refusal")
+        << QStringList {"auth-challenge|Please enter token PIN", ""} << QStringList {}
+        << QStringList {"password 1 | Please enter token PIN", "password 2"};
 }
 
 // The engine asks again after the server refused the pair it was sent.
 void TestEngineHandlers::credentialsAfterARefusal()
 {
-    QFETCH(QString, serverText);
+    QFETCH(QStringList, refusals);
     QFETCH(QStringList, socket);
     QFETCH(QStringList, frontend);
     Settings().setAutoLoginOnConnect(false);
@@ -273,19 +295,15 @@ void TestEngineHandlers::credentialsAfterARefusal()
     RecordingFrontendLog recorder;
     CredentialsHandler handler(recorder, managementSocket, parameters(), QString(), QString());
     CredentialsStore::setUsernamePassword("alice", "secret");
-    if (!serverText.isEmpty())
-        handler.onFailure(ConnectionFailure(ConnectionFailure::AUTH_FAILURE, QString(), serverText));
-    handler.onPassword(1);
+    const auto forget = qScopeGuard([] { CredentialsStore::clearUsernamePassword(); });
+    for (int failures = 1; failures <= refusals.size(); ++failures) {
+        const QString refusal = refusals.at(failures - 1);
+        if (!refusal.isEmpty())
+            handler.onFailure(ConnectionFailure(refusal.section('|', 0, 0), QString(), refusal.section('|', 1)));
+        handler.onPassword(failures);
+    }
     QCOMPARE(socketCalls, socket);
     QCOMPARE(recorder.calls, frontend);
-
-    // One refusal answers one request: the next goes to the user.
-    socketCalls.clear();
-    recorder.calls.clear();
-    handler.onPassword(2);
-    QCOMPARE(socketCalls, QStringList());
-    QCOMPARE(recorder.calls, QStringList({"password 2"}));
-    CredentialsStore::clearUsernamePassword();
 }
 
 void TestEngineHandlers::validNameServers_data()

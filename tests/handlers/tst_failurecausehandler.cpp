@@ -85,8 +85,30 @@ private slots:
         m_list.onFailure(certificate);
         m_list.onFailure(certificate);
         m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
-        QCOMPARE(m_tracker.calls, QStringList({"updateState WAIT|||", "updateFailure certificate|UDP 1194|",
-                                               "updateState RECONNECTING|tls-error||"}));
+        QCOMPARE(m_tracker.calls, QStringList({"updateWaitingFor Waiting for the server's first answer",
+                                               "updateState WAIT|||", "updateFailure certificate|UDP 1194|",
+                                               "updateWaitingFor ", "updateState RECONNECTING|tls-error||"}));
+    }
+
+    // Each state says what the attempt waits for, once, before the state
+    // itself reaches the frontend; where the engine tries, once known, is
+    // part of it, and CONNECTED waits for nothing.
+    void tellsWhatTheAttemptWaitsFor()
+    {
+        startEngine();
+        Remote remote("vpn.example", 443, "tcp-client");
+        m_list.onRemote(remote);
+        for (OpenVpnState each : {OpenVpnState::TCP_CONNECT, OpenVpnState::WAIT, OpenVpnState::WAIT, OpenVpnState::AUTH,
+                                  OpenVpnState::GET_CONFIG, OpenVpnState::CONNECTED})
+            m_list.onState(state(each));
+        QCOMPARE(m_tracker.calls,
+                 QStringList(
+                     {"updateWaitingFor Waiting for the server to take the connection on TCP 443",
+                      "updateState TCP_CONNECT|||", "updateWaitingFor Waiting for the server's first answer on TCP 443",
+                      "updateState WAIT|||", "updateState WAIT|||",
+                      "updateWaitingFor Waiting for the server to authenticate the connection", "updateState AUTH|||",
+                      "updateWaitingFor Waiting for the server's settings for the tunnel", "updateState GET_CONFIG|||",
+                      "updateWaitingFor ", "updateState CONNECTED|||"}));
     }
 
     void givesUpAfterTheSameFailureThreeTimes_data()

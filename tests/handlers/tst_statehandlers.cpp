@@ -253,6 +253,11 @@ void TestStateHandlers::legacySignals_data()
         << QStringList {"fatal:blocking DNS failed!"} << QStringList {"fatal blocking DNS failed! vpnFatal=1"};
     QTest::newRow("filter is exact") << QStringList {"fatal:Blocking DNS failed! "}
                                      << QStringList {"fatal Blocking DNS failed!  vpnFatal=1"};
+    // The engine's last error comes with its end: the user reads it once the
+    // end has put the system back.
+    QTest::newRow("fatal text at the end")
+        << QStringList {"fatal:Failed to connect", "terminated"}
+        << QStringList {"terminated failedToStart=false", "fatal Failed to connect vpnFatal=1"};
 }
 
 void TestStateHandlers::legacySignals()
@@ -268,6 +273,8 @@ void TestStateHandlers::legacySignals()
     LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
 
     sendEvents(handler, events);
+    // Fatal notices come from the event loop.
+    QCoreApplication::processEvents();
     QCOMPARE(frontend.calls, expected);
 }
 

@@ -26,11 +26,20 @@ private slots:
         QCOMPARE(info.addresses().value(0).toString(), QStringLiteral("203.0.113.7"));
     }
 
+    void updateHostIsTrustedByQtAndRecordsRequests_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("by name") << Lab::updateHost();
+        // The lab's certificate names the server's address too: a client that
+        // connects by address verifies it as well.
+        QTest::newRow("by address") << Lab::serverAddress();
+    }
     void updateHostIsTrustedByQtAndRecordsRequests()
     {
+        QFETCH(QString, host);
         Lab::serve(QStringLiteral("/hello.txt"), "hello");
         QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(QStringLiteral("https://%1/hello.txt").arg(Lab::updateHost())));
+        QNetworkRequest request(QUrl(QStringLiteral("https://%1/hello.txt").arg(host)));
         request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("lab-test"));
         QScopedPointer<QNetworkReply> reply(manager.get(request));
         QSignalSpy finished(reply.data(), &QNetworkReply::finished);

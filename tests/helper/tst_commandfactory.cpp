@@ -110,6 +110,13 @@ private slots:
                                      << "route: add|198.51.100.7/32|192.0.2.1";
         QTest::newRow("ReleaseHost") << "ReleaseHost" << QStringList {"198.51.100.7"}
                                      << "route: delete|198.51.100.7/32";
+        QTest::newRow("ProtectHost IPv6") << "ProtectHost" << QStringList {"2001:db8:7::1", "2001:db8:5::1"}
+                                          << "route: add|-inet6|2001:db8:7::1/128|2001:db8:5::1";
+        QTest::newRow("ProtectHost IPv6 through the link's router")
+            << "ProtectHost" << QStringList {"fd00:7::1", "fe80::1%en0"}
+            << "route: add|-inet6|fd00:7::1/128|fe80::1%en0";
+        QTest::newRow("ReleaseHost IPv6")
+            << "ReleaseHost" << QStringList {"2001:db8:7::1"} << "route: delete|-inet6|2001:db8:7::1/128";
         QTest::newRow("SetInterfaceUp") << "SetInterfaceUp" << QStringList {"utun3"} << "ifconfig: utun3|up";
         QTest::newRow("SetIPv4Address") << "SetIPv4Address"
                                         << QStringList {"utun3", "10.8.0.2", "255.255.255.0", "10.8.0.1"}
@@ -185,6 +192,25 @@ private slots:
             {"host as option", "ProtectHost", {"-net", "10.0.0.0"}, "IPAddress=-net"},
             {"host with prefix", "ReleaseHost", {"10.0.0.0/8"}, "IPAddress=10.0.0.0/8"},
             {"IPv6 host", "ProtectHost", {"fd00::1", "192.0.2.1"}, "IPAddress=fd00::1"},
+            {"IPv4 host through an IPv6 gateway",
+             "ProtectHost",
+             {"198.51.100.7", "fe80::1%en0"},
+             "IPAddress=198.51.100.7"},
+            {"IPv6 host with its interface", "ProtectHost", {"fd00::1%en0", "fe80::1%en0"}, "IPAddress=fd00::1%en0"},
+            {"link-local host", "ReleaseHost", {"fe80::1"}, "IPAddress=fe80::1"},
+            {"loopback host", "ReleaseHost", {"::1"}, "IPAddress=::1"},
+            {"unspecified host", "ProtectHost", {"::", "2001:db8:5::1"}, "IPAddress=::"},
+            {"multicast host", "ProtectHost", {"ff02::1", "2001:db8:5::1"}, "IPAddress=ff02::1"},
+            {"IPv4-mapped host", "ReleaseHost", {"::ffff:192.0.2.1"}, "IPAddress=::ffff:192.0.2.1"},
+            {"IPv6 host with prefix", "ReleaseHost", {"2001:db8::/32"}, "IPAddress=2001:db8::/32"},
+            {"link-local gateway without its interface", "ProtectHost", {"fd00::1", "fe80::1"}, "Gateway=fe80::1"},
+            {"global gateway with an interface", "ProtectHost", {"fd00::1", "fd00::2%en0"}, "Gateway=fd00::2%en0"},
+            {"gateway interface as option", "ProtectHost", {"fd00::1", "fe80::1%-a"}, "Gateway=fe80::1%-a"},
+            {"gateway interface with shell text",
+             "ProtectHost",
+             {"fd00::1", "fe80::1%en0;reboot"},
+             "Gateway=fe80::1%en0;reboot"},
+            {"gateway interface empty", "ProtectHost", {"fd00::1", "fe80::1%"}, "Gateway=fe80::1%"},
             {"gateway as option", "Add4SplittedRouteToGateway", {"-interface", "1"}, "gateway=-interface"},
             {"gateway as name", "ProtectHost", {"198.51.100.7", "router.example"}, "Gateway=router.example"},
             {"interface as option", "SetInterfaceUp", {"-a"}, "interface_name=-a"},

@@ -30,8 +30,9 @@ QString run(const QStringList &command)
 const QByteArray SECRET = "secret-first-line-4f1c9a";
 
 // Everything the tests put into a routing table or onto an interface.
-const QStringList MARKS = {"0.0.0.0/2", "64.0.0.0/2", "128.0.0.0/2",  "192.0.0.0/2", "0.0.0.0/1", "128.0.0.0/1",
-                           "::/1",      "8000::/1",   "198.51.100.7", "10.8.0.2",    "fd00:8::2"};
+const QStringList MARKS = {"0.0.0.0/2",   "64.0.0.0/2",    "128.0.0.0/2", "192.0.0.0/2",  "0.0.0.0/1",
+                           "128.0.0.0/1", "::/1",          "8000::/1",    "198.51.100.7", "10.8.0.2",
+                           "fd00:8::2",   "2001:db8:7::5", "fd00:77::2"};
 
 // Removes the namespace even when a test fails half-way.
 class Namespace
@@ -253,21 +254,49 @@ private slots:
         QVERIFY2(!routes6().contains("unreachable"), qPrintable(routes6()));
     }
 
+    void hostRoute_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<HelperBundle::User>("user");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("IPv4") << "198.51.100.7"
+                              << "10.77.0.1" << HelperBundle::User::Nobody << "198.51.100.7 via 10.77.0.1 dev sv0";
+        QTest::newRow("IPv6 through a global gateway")
+            << "2001:db8:7::5"
+            << "fd00:77::1" << HelperBundle::User::Root << "2001:db8:7::5 via fd00:77::1 dev sv0";
+        QTest::newRow("IPv6 through the link's router")
+            << "2001:db8:7::5"
+            << "fe80::1%sv0" << HelperBundle::User::Nobody << "2001:db8:7::5 via fe80::1 dev sv0";
+    }
+    // Any user keeps a server reachable outside the protective routes, and
+    // takes the route away again.
     void hostRoute()
     {
-        const HelperBundle::Result added =
-            helper({"ProtectHost", "198.51.100.7", "10.77.0.1"}, HelperBundle::User::Nobody);
+        QFETCH(QString, host);
+        QFETCH(QString, gateway);
+        QFETCH(HelperBundle::User, user);
+        QFETCH(QString, route);
+        const bool ipv6 = host.contains(':');
+        const auto routes = [this, ipv6] { return ipv6 ? routes6() : routes4(); };
+        QVERIFY(m_ns.exec({"ip", "-6", "addr", "replace", "fd00:77::2/64", "dev", "sv0", "nodad"}));
+        const auto removeAddress = qScopeGuard([this] {
+            m_ns.exec({"ip", "-6", "addr", "del", "fd00:77::2/64", "dev", "sv0"});
+        });
+        const QString destination = host + (ipv6 ? "/128" : "/32");
+
+        const HelperBundle::Result added = helper({"ProtectHost", host, gateway}, user);
         QCOMPARE(added.exitCode, 0);
-        QCOMPARE(added.out, QByteArray("hostroute\nadd host 198.51.100.7: gateway 10.77.0.1\n"));
-        QCOMPARE(added.err, QByteArray("add\n198.51.100.7/32\n10.77.0.1\n"));
-        QVERIFY2(routes4().contains("198.51.100.7 via 10.77.0.1 dev sv0"), qPrintable(routes4()));
-        const HelperBundle::Result again = helper({"ProtectHost", "198.51.100.7", "10.77.0.1"});
+        QCOMPARE(added.out, QString("hostroute\nadd host %1: gateway %2\n").arg(host, gateway).toUtf8());
+        QCOMPARE(added.err, QString("add\n%1%2\n%3\n").arg(ipv6 ? "-inet6\n" : "", destination, gateway).toUtf8());
+        QVERIFY2(routes().contains(route), qPrintable(routes()));
+        const HelperBundle::Result again = helper({"ProtectHost", host, gateway});
         QCOMPARE(again.exitCode, 1);
         QVERIFY(again.err.contains("route: writing to routing socket: File exists"));
-        const HelperBundle::Result released = helper({"ReleaseHost", "198.51.100.7"}, HelperBundle::User::Nobody);
-        QCOMPARE(released.out, QByteArray("delete host 198.51.100.7\n"));
+        const HelperBundle::Result released = helper({"ReleaseHost", host}, user);
+        QCOMPARE(released.out, QString("delete host %1\n").arg(host).toUtf8());
         QCOMPARE(released.exitCode, 0);
-        QVERIFY(!routes4().contains("198.51.100.7"));
+        QVERIFY2(!routes().contains(host), qPrintable(routes()));
     }
 
     void defaultRoute()

@@ -11,7 +11,9 @@
 #include "system/MacOSXAbstractionImpl.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace OpenConnectLab;
@@ -20,10 +22,38 @@ namespace {
 
 using World = OpenConnectBackendWorld<MacOSXAbstractionImpl>;
 
+// An impostor's OpenConnect server beside the lab's, logging every login it
+// is asked for.
+const quint16 IMPOSTOR_PORT = 4445;
+const QString IMPOSTOR = QStringLiteral("impostor-ocserv");
+
 QString tunnelDevices()
 {
     return run("ip", {"-o", "link", "show", "type", "tun"}).trimmed();
 }
+
+// What a connection changes on the system: routes of both families (the
+// black holes among them) and the name servers.
+QString systemState()
+{
+    QFile resolvConf("/etc/resolv.conf");
+    resolvConf.open(QIODevice::ReadOnly);
+    return run("ip", {"-4", "route"}) + run("ip", {"-6", "route"}) + QString::fromUtf8(resolvConf.readAll());
+}
+
+// Reads the system back when a notice of a failed connection arrives: the
+// window holds the user in a box with it from then until OK.
+class NoticeReadingFrontend : public RecordingFrontend
+{
+public:
+    QStringList systemAtNotice;
+
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
+    {
+        RecordingFrontend::onReceiveFatalErrorMessage(message);
+        systemAtNotice << systemState();
+    }
+};
 
 } // namespace
 
@@ -146,7 +176,129 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 2, 30000);
     }
 
+    void refusalIsNamedWithTheSystemRestored_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<QStringList>("boxes");
+        // Nobody listens at that port of the server.
+        QTest::newRow("connection") << 4444 << PASSWORD
+                                    << QStringList {"fatal Could not connect: the server refused the connection on "
+                                                    "TCP 4444."}
+                                    << QStringList();
+        QTest::newRow("password") << 4443 << QStringLiteral("wrong") << QStringList()
+                                  << QStringList {"Login Failed. Please try to connect again."};
+    }
+    // The server refuses the connection or the password: what tells the user,
+    // the frontend's notice or the driver's own box, comes once the
+    // connection's black holes, routes and name servers are gone.
+    void refusalIsNamedWithTheSystemRestored()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, password);
+        QFETCH(QStringList, notices);
+        QFETCH(QStringList, boxes);
+        QVERIFY(writeFile(m_config.filePath("openconnect.json"),
+                          QStringLiteral(R"({"default": {"port": %1}})").arg(port).toUtf8()));
+        const auto usualPort =
+            qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
+        const QString before = systemState();
+        BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
+        NoticeReadingFrontend &frontend = world.frontend;
+        m_boxes->answers << [&frontend](QDialog &box) {
+            frontend.systemAtNotice << systemState();
+            RecordingMessageBoxFactory::press(QMessageBox::Ok)(box);
+        };
+
+        world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, password);
+        QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
+        QTRY_COMPARE_WITH_TIMEOUT(frontend.systemAtNotice.size(), 1, 60000);
+        QCOMPARE(frontend.errors, notices);
+        QCOMPARE(shownTexts(), boxes);
+        QCOMPARE(frontend.systemAtNotice.first(), before);
+        QCOMPARE(frontend.terminations.size(), 1);
+    }
+
+    void untrustedCertificateIsRefusedBeforeTheLogin_data()
+    {
+        QTest::addColumn<bool>("fromTheTrustedAuthority");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("notice");
+        const QString address = QStringLiteral("IP:") + Lab::serverAddress();
+        const QString notTrusted = QStringLiteral("Could not connect: the server's certificate is not trusted.");
+        QTest::newRow("another authority") << false << 2 << QStringList {address} << "certificate" << notTrusted;
+        QTest::newRow("another server's name")
+            << true << 2 << QStringList {QStringLiteral("DNS:vpn.elsewhere.example")} << "certificate" << notTrusted;
+        QTest::newRow("expired") << true << -1 << QStringList {address} << "certificate-expired"
+                                 << QStringLiteral("Could not connect: the server's certificate has expired.");
+    }
+    // Someone between the user and the server answers in its place, with a
+    // certificate the engine cannot verify, and would take the login on to
+    // the real server: the client refuses the certificate, so that server
+    // hears no login, and the notice names why once the system is put back.
+    // Nobody tries that server again.
+    void untrustedCertificateIsRefusedBeforeTheLogin()
+    {
+        QFETCH(bool, fromTheTrustedAuthority);
+        QFETCH(int, days);
+        QFETCH(QStringList, names);
+        QFETCH(QString, cause);
+        QFETCH(QString, notice);
+        QTemporaryDir pki;
+        const QString authority = fromTheTrustedAuthority ? Lab::trustedPki() : pki.filePath("another-ca");
+        QVERIFY(fromTheTrustedAuthority || Lab::makePki(authority));
+        QVERIFY(Lab::makeServerCertificate(authority, pki.path(), days, names));
+        QProcess impostor;
+        const auto stopImpostor = qScopeGuard([&] { Lab::stop(impostor); });
+        QVERIFY2(Lab::startOcserv(impostor, USER, PASSWORD, IMPOSTOR_PORT, IMPOSTOR, pki.path()),
+                 "the impostor's ocserv did not start");
+        QVERIFY(writeFile(m_config.filePath("openconnect.json"),
+                          QStringLiteral(R"({"default": {"port": %1}})").arg(IMPOSTOR_PORT).toUtf8()));
+        const auto usualPort =
+            qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
+        const QString before = systemState();
+        BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
+        NoticeReadingFrontend &frontend = world.frontend;
+
+        world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, PASSWORD);
+        QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
+        QTRY_VERIFY_WITH_TIMEOUT(!frontend.systemAtNotice.isEmpty() || frontend.reached("CONNECTED"), 60000);
+        const QByteArray heard = impostorLog();
+        QVERIFY2(!heard.contains("authenticate user") && !heard.contains(USER.toUtf8()), heard.constData());
+        QVERIFY(!frontend.reached("CONNECTED"));
+        QCOMPARE(frontend.errors, QStringList {"fatal " + notice});
+        QCOMPARE(frontend.systemAtNotice.first(), before);
+        QCOMPARE(frontend.passwordRequests, 0);
+        QCOMPARE(m_boxes->shown.size(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 1, 30000);
+        QTest::qWait(2000);
+        QCOMPARE(frontend.terminations.size(), 1);
+        QCOMPARE(frontend.errors.size(), 1);
+        // One engine, asked once: one connection to that server.
+        QCOMPARE(world.extra->count("started"), 1);
+        QCOMPARE(world.extra->startingWith("failure"), QStringList {"failure " + cause + ' '});
+        QCOMPARE(systemState(), before);
+    }
+
 private:
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const RecordingMessageBoxFactory::Shown &shown : m_boxes->shown)
+            texts << shown.text;
+        return texts;
+    }
+
+    static QByteArray impostorLog()
+    {
+        QFile file(Lab::ocservLog(IMPOSTOR));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     static bool isSubsequence(const QStringList &all, const QStringList &wanted)
     {
         int next = 0;

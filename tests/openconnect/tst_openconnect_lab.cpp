@@ -211,6 +211,8 @@ private slots:
         socket.startVPN(parameters());
         QTRY_COMPARE_WITH_TIMEOUT(loginFailed.count(), 1, 40000);
         QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
+        // It comes once the engine's end was reported.
+        QCOMPARE(handler.count("terminated"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 20000);
         QTest::qWait(500);
         QCOMPARE(terminated.count(), 1);

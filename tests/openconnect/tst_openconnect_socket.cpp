@@ -126,9 +126,8 @@ private slots:
         QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
         QCOMPARE(CredentialsStore::getUsername(), QStringLiteral("us\ter "));
 
+        // A certificate the engine verified: it asks nothing.
         engine.progress("--servercert pin-sha256:abc");
-        engine.send(">REQUEST_TO_TRUST_CERTIFICATE untrusted");
-        QTRY_VERIFY(engine.received.contains("yes\n\n"));
 
         for (const char *variable : {"reason=connect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1",
                                      "INTERNAL_IP4_ADDRESS=198.18.0.2", "INTERNAL_IP4_NETMASK=255.255.255.255"})
@@ -213,30 +212,106 @@ private slots:
                  QStringList({"fatal Could not connect: no answer from the server on TCP 4443."}));
     }
 
+    // An engine the server refuses ends at once: the client may hear of its
+    // end before it has taken the engine's connections, which hold why.
+    void lastWordsOfAnEngineThatEndedAtOnceAreHeard()
+    {
+        startRun();
+        EngineSide engine;
+        QVERIFY(engine.connectTo(*m_socket, runSecret()));
+        engine.progress("Failed to connect to 198.51.100.1:4444: Connection refused");
+        engine.progress("Failed to open HTTPS connection to 198.51.100.1");
+        QVERIFY(engine.cmdFd.waitForBytesWritten(5000) || engine.cmdFd.bytesToWrite() == 0);
+        engine.cmdFd.disconnectFromHost();
+        engine.cmdFdWrite.disconnectFromHost();
+        // Its end comes first, before the event loop has seen its connections.
+        m_socket->processFinished(1, QProcess::NormalExit);
+        endEngine(1);
+        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        QCOMPARE(m_handler.startingWith("failure"), QStringList({"failure refused TCP 4444"}));
+        QCOMPARE(m_handler.startingWith("fatal"),
+                 QStringList({"fatal Could not connect: the server refused the connection on TCP 4444."}));
+        QVERIFY(m_handler.events.indexOf("fatal Could not connect: the server refused the connection on TCP 4444.")
+                < m_handler.events.indexOf("terminated"));
+    }
+
+    void certificateTheEngineCouldNotVerifyIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<bool>("engineSaysMore");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("notice");
+        const QString notTrusted = QStringLiteral("Could not connect: the server's certificate is not trusted.");
+        QTest::newRow("another authority")
+            << QByteArray("signer not found") << true << "failure certificate " << notTrusted;
+        QTest::newRow("another server's name")
+            << QByteArray("certificate does not match hostname") << true << "failure certificate " << notTrusted;
+        QTest::newRow("expired") << QByteArray("certificate expired") << true << "failure certificate-expired "
+                                 << QStringLiteral("Could not connect: the server's certificate has expired.");
+        QTest::newRow("no reason, nothing more said") << QByteArray() << false << "failure certificate " << notTrusted;
+    }
+    // The engine asks only about a certificate it could not verify: the
+    // answer is no, the engine is stopped, and its end names the cause
+    // (whatever summary the engine adds), with the engine's reason in the log.
+    void certificateTheEngineCouldNotVerifyIsRefused()
+    {
+        QFETCH(QByteArray, reason);
+        QFETCH(bool, engineSaysMore);
+        QFETCH(QString, failure);
+        QFETCH(QString, notice);
+        EngineSide engine;
+        startEngine(engine);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing the server's certificate: " + reason));
+        engine.progress("--servercert pin-sha256:abc");
+        engine.send(">REQUEST_TO_TRUST_CERTIFICATE " + reason);
+        QTRY_VERIFY(engine.received.contains("no\n\n"));
+        QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
+        QVERIFY(!engine.received.contains("yes"));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList {failure});
+        if (engineSaysMore) {
+            engine.progress("SSL connection failure: Error in the certificate.");
+            engine.progress("Failed to open HTTPS connection to vpn1.example");
+        }
+        endEngine(1);
+        engine.cmdFd.disconnectFromHost();
+        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList {"fatal " + notice});
+        QVERIFY(m_handler.events.indexOf("fatal " + notice) < m_handler.events.indexOf("terminated"));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList {failure});
+    }
+
     void secondRequestFailsTheLoginAfterTheEngineWasStopped()
     {
         EngineSide engine;
         startEngine(engine);
         QSignalSpy loginFailed(m_socket.data(), &OpenConnectManagementSocket::loginFailed);
+        QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
         bool stopSentFirst = false;
+        int terminationsReportedFirst = 0;
         connect(m_socket.data(), &OpenConnectManagementSocket::loginFailed, this, [&] {
             engine.collect();
             stopSentFirst = engine.receivedWrite.endsWith("x\n");
+            terminationsReportedFirst = m_handler.count("terminated") + terminated.count();
         });
         m_handler.onPasswordRequest = [this](int) { m_socket->sendUsernamePassword("user", "wrong"); };
         engine.send(">REQUEST_USERNAME");
         engine.send(">REQUEST_PASSWORD");
         QTRY_VERIFY(engine.received.contains("wrong\n\n"));
         engine.send(">REQUEST_PASSWORD");
-        QTRY_COMPARE(loginFailed.count(), 1);
-        QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
-        QVERIFY(stopSentFirst);
+        QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
         QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
 
         // The engine is stuck waiting for an answer: the stop ends in a kill.
+        // The user hears of the failure only with the engine's end, once the
+        // handlers have put the system back.
         QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
+        QCOMPARE(loginFailed.count(), 0);
         engine.cmdFd.disconnectFromHost();
-        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        QTRY_COMPARE(loginFailed.count(), 1);
+        QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
+        QVERIFY(stopSentFirst);
+        QCOMPARE(terminationsReportedFirst, 2);
+        QCOMPARE(m_handler.count("terminated"), 1);
         QCOMPARE(loginFailed.count(), 1);
     }
 
@@ -255,6 +330,10 @@ private slots:
         startEngine(engine);
 
         failLogin(engine);
+        // Requests from the stopping engine show nothing more, and ask the
+        // user nothing.
+        engine.send(">REQUEST_PASSWORD");
+        endStoppedEngine(engine);
         QTRY_COMPARE(boxes->shown.size(), 1);
         const RecordingMessageBoxFactory::Shown &shown = boxes->shown.first();
         QCOMPARE(shown.text, QStringLiteral("Login Failed. Please try to connect again."));
@@ -264,11 +343,9 @@ private slots:
         QCOMPARE(shown.informativeText, QString());
         QCOMPARE(shown.title, QStringLiteral("OrvalVPN")); // the factory's own: the notice has none
         QVERIFY(stoppedBeforeTheBox);
-
-        // Requests from the stopping engine show nothing more.
-        engine.send(">REQUEST_PASSWORD");
         QTest::qWait(200);
         QCOMPARE(boxes->shown.size(), 1);
+        QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
     }
 
     void loginFailureWithoutABoxGoesToTheLog()
@@ -279,6 +356,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "OpenConnect login failed, nobody to tell the user: "
                                            "Login Failed. Please try to connect again.");
         failLogin(engine);
+        endStoppedEngine(engine);
         QTRY_COMPARE(loginFailed.count(), 1);
     }
 
@@ -503,6 +581,14 @@ private:
         engine.send(">REQUEST_PASSWORD");
         QTRY_VERIFY(engine.received.contains("wrong\n\n"));
         engine.send(">REQUEST_PASSWORD");
+    }
+
+    // The engine told to stop after a failed login waits for an answer: it
+    // is killed, and its channel closes.
+    void endStoppedEngine(EngineSide &engine)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
+        engine.cmdFd.disconnectFromHost();
     }
 
     QStringList readArguments() const

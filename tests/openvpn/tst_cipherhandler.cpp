@@ -16,6 +16,7 @@ public:
         reports << QStringLiteral("%1 %2 %3").arg(isPfs ? "pfs" : "no-pfs", tlsVersion, cipherInfo).trimmed();
     }
     void updateFailure(const ConnectionFailure &) override {}
+    void updateWaitingFor(const QString &) override {}
     void clearDetectedPublicIp() override {}
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState, QHostAddress, int) override {}
 

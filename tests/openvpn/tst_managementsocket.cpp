@@ -394,6 +394,14 @@ private slots:
             << QByteArray(">LOG:1700000000,N,VERIFY ERROR: depth=1, error=self-signed certificate in certificate "
                           "chain: CN=Other CA\n")
             << QStringList {"failure certificate||"};
+        // The library's summary that follows the check's own line keeps its
+        // cause; the next step's summary names one again.
+        QTest::newRow("expired certificate and the library's summary")
+            << QByteArray(">LOG:1700000000,N,VERIFY ERROR: depth=0, error=certificate has expired: CN=server\n"
+                          ">LOG:1700000000,N,OpenSSL: error:0A000086:SSL routines::certificate verify failed:\n"
+                          ">STATE:1700000001,RECONNECTING,tls-error,,\n"
+                          ">LOG:1700000002,N,OpenSSL: error:0A000086:SSL routines::certificate verify failed:\n")
+            << QStringList {"failure certificate-expired||", "state RECONNECTING", "failure certificate||"};
         // Where the engine tried is the remote it was answered with.
         QTest::newRow("no answer on the accepted remote")
             << QByteArray(">REMOTE:vpn.example.net,1194,udp\n"

@@ -7,6 +7,7 @@
 #include "backend/BackendStateTracker.h"
 #include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/NullConnectionParameters.h"
+#include "catalogue/ServerSiteModel.h"
 #include "gui/FrontendLifecycle.h"
 #include "gui/TrayIcon.h"
 #include "prefs/Settings.h"
@@ -54,6 +55,7 @@ struct World
     RecordingVpnBackend backend;
     RecordingOsAbstraction os;
     UserStatistics statistics;
+    ServerSiteModel sites;
     VpnFrontendDispatcher dispatcher;
     QSharedPointer<DaemonVpnFrontend> logOnly {new DaemonVpnFrontend(&manager, backend, location)};
     LogOnlyTracker tracker {*logOnly};
@@ -93,7 +95,7 @@ struct World
 
     QSharedPointer<TrayIcon> makeTray()
     {
-        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics), &QObject::deleteLater);
+        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics, sites), &QObject::deleteLater);
         tray->setStopWaitMs(QUIT_BOUND_MS);
         trays << tray.data();
         return tray;

@@ -4,14 +4,17 @@
 #include "Screenshot.h"
 
 #include "core/LogHandlerOption.h"
+#include "core/TunnelType.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/DnsRecoveryPreference.h"
 #include "prefs/Settings.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QMessageBox>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -109,6 +112,21 @@ class TestGuiLab : public QObject
         return QString();
     }
 
+    // The catalogue checks the update host received.
+    static int catalogueChecksAsked()
+    {
+        const QJsonArray requests = Lab::requests();
+        return int(std::count_if(requests.begin(), requests.end(), [](const QJsonValue &request) {
+            return request["path"].toString() == "/Config/default.txt";
+        }));
+    }
+
+    // The client's log line for each answer to a catalogue check it took in.
+    static QRegularExpression configTxtAnswered()
+    {
+        return QRegularExpression("^WebConfigSource/HandleConfigTxtReply$", QRegularExpression::MultilineOption);
+    }
+
     // Runs the lab's OpenVPN server (TCP or UDP) with these extra options
     // until the returned guard puts its usual one back.
     auto serverWith(bool udp, const QStringList &arguments)
@@ -122,9 +140,15 @@ class TestGuiLab : public QObject
         return ConnectionLab::run("ping", {"-c", "1", "-W", "5", address}) == 0;
     }
 
-    // After a clean-up run only the host route that kept the server reachable
-    // outside the tunnel may stay (nothing records it; the next connection
-    // takes it over).
+    // The host route that kept the server reachable outside the tunnel, which
+    // a clean-up run leaves (nothing records it; the next connection takes it
+    // over), with its destination.
+    static QRegularExpression leftHostRoute()
+    {
+        return QRegularExpression("^([0-9.]+) via \\S+ dev eth0 \\n", QRegularExpression::MultilineOption);
+    }
+
+    // After a clean-up run only the left host route may stay.
     void expectRestored(const SystemSnapshot &before, bool afterCleanUp = false)
     {
         QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openvpn"), QList<qint64>(), 15000);
@@ -133,7 +157,7 @@ class TestGuiLab : public QObject
         const auto routes = [afterCleanUp] {
             QString table = ConnectionLab::routes();
             if (afterCleanUp)
-                table.remove(QRegularExpression("^[0-9.]+ via \\S+ dev eth0 \\n", QRegularExpression::MultilineOption));
+                table.remove(leftHostRoute());
             return table;
         };
         QTRY_COMPARE_WITH_TIMEOUT(routes(), before.routes, 10000);
@@ -157,6 +181,11 @@ private slots:
 
     void init()
     {
+        // Each case starts from the lab's own routes, whichever case's
+        // clean-up run came before it.
+        auto left = leftHostRoute().globalMatch(ConnectionLab::routes());
+        while (left.hasNext())
+            QCOMPARE(ConnectionLab::run("ip", {"route", "del", left.next().captured(1)}), 0);
         m_lab->resetHome();
         Settings settings(m_lab->settingsFile());
         settings.setLogHandlerOption(LogHandlerOption::StdErrHandler());
@@ -204,6 +233,23 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // The catalogue check that CONNECTED starts is sent and gets its answer:
+    // nothing else heard on CONNECTED ends it.
+    void connectedChecksTheCatalogue()
+    {
+        QVERIFY(startGui());
+        const int askedBefore = catalogueChecksAsked();
+        const int answeredBefore = m_lab->driverLog().count(configTxtAnswered());
+        QVERIFY(askedBefore > 0 && answeredBefore > 0);
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QTRY_VERIFY2_WITH_TIMEOUT(catalogueChecksAsked() > askedBefore, qPrintable(m_lab->diagnostics()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().count(configTxtAnswered()) > answeredBefore,
+                                  qPrintable(m_lab->diagnostics()), 30000);
+        QVERIFY2(!m_lab->driverLog().contains("Can not download config.txt"), qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // A name server that never answers holds the host-name look-up: the
     // loading page offers Continue, and the start goes on with the addresses
     // the catalogue holds for the site.
@@ -236,6 +282,23 @@ private slots:
         QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
         expectRestored(before);
         QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // A name server that never answers holds the host-name look-up, and with
+    // it one of Qt's look-up threads, for a quarter of an hour: quitting ends
+    // the start and the program without waiting for that thread.
+    void quitLeavesAHangingLookupBehind()
+    {
+        Settings(m_lab->settingsFile()).setStillActiveWarningEnable(false);
+        QVERIFY(startGui());
+        const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
+        const SystemSnapshot before;
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        m_lab->send("quit");
+        QCOMPARE(m_lab->waitForExit(45000), 0);
+        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        expectRestored(before);
     }
 
     void quitWhileConnectedRestores_data()
@@ -325,6 +388,50 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // A wrong password on an OpenConnect connection (started from the tray's
+    // menu: the window's connect page offers OpenVPN) ends in the login-failed
+    // box, which comes once the engine's end has put the routes and name
+    // servers back: names resolve while the user reads it.
+    void wrongOpenConnectPasswordIsToldWithTheSystemRestored()
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
+            // Chosen by the user: the store keeps no site equal to the
+            // built-in default, and the tray connects only to a chosen one.
+            settings.setDefaultServerSite(QStringLiteral("USA-New York"));
+        }
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        m_lab->send("menu Connect");
+        QVERIFY2(m_lab->waitFor("password 0") >= 0, qPrintable(m_lab->diagnostics()));
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password wrong-password");
+        m_lab->send("click loginWidget/login");
+        const int shown = m_lab->waitFor("box-shown ", 60000);
+        QVERIFY2(shown >= 0, qPrintable(m_lab->diagnostics()));
+        // Read while the box is open; its first moment came after the end.
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
+        QCOMPARE(ConnectionLab::routes(), before.routes);
+        QCOMPARE(resolvConf(), before.resolvConf);
+        const int terminated = m_lab->events().indexOf("terminated");
+        QVERIFY2(terminated >= 0 && terminated < shown, qPrintable(m_lab->diagnostics()));
+
+        const QString box = waitForBox(10000);
+        QCOMPARE(box, QString("OrvalVPN | %1 | Login Failed. Please try to connect again. |  | OK")
+                          .arg(int(QMessageBox::Information)));
+        shoot("openconnect-login-failed");
+        m_lab->send("answer OK");
+        QVERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->eventsStartingWith("box-shown "),
+                 QStringList {"box-shown Login Failed. Please try to connect again."});
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     void firstConnectionThatCannotSucceed_data()
     {
         QTest::addColumn<QString>("failure");
@@ -341,6 +448,14 @@ private slots:
             << "TCP"
             << "Could not connect: the server refused the connection: Data channel cipher negotiation failed (no "
                "shared cipher).";
+        QTest::newRow("expired certificate") << "expired"
+                                             << "UDP"
+                                             << "Could not connect: the server's certificate has expired.";
+        // Words about the login do not make it the user's to answer.
+        QTest::newRow("refused with the server's reason")
+            << "refusal"
+            << "TCP"
+            << "Could not connect: the server refused the connection: too many login attempts from your address.";
     }
     // A first connection the server cannot accept ends within 65 s with an
     // error box that names the cause (and offers the log); the user is not
@@ -358,6 +473,12 @@ private slots:
             serverOptions =
                 QStringList {"--ca",  otherPki.filePath("ca.crt"),    "--cert", otherPki.filePath("server.crt"),
                              "--key", otherPki.filePath("server.key")};
+        } else if (failure == "expired") {
+            QVERIFY(Lab::makeServerCertificate(m_lab->pkiDirectory(), otherPki.path(), -1));
+            serverOptions =
+                QStringList {"--cert", otherPki.filePath("server.crt"), "--key", otherPki.filePath("server.key")};
+        } else if (failure == "refusal") {
+            serverOptions = Lab::refusingLogins(otherPki.path(), "too many login attempts from your address");
         } else if (failure == "cipher") {
             serverOptions = QStringList {"--data-ciphers", "AES-192-GCM"};
         } else {
@@ -387,6 +508,26 @@ private slots:
         QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
         expectRestored(before);
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The server takes the connection but never answers (frozen, its
+    // connections open): while the first attempt waits, the status page says
+    // what for, next to the engine's state word.
+    void firstAttemptShowsWhatItWaitsFor()
+    {
+        QVERIFY(startGui());
+        QVERIFY(m_lab->freezeServer(false, true));
+        const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
+        const SystemSnapshot before;
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/status"), QString("WAIT"), 30000);
+        QCOMPARE(read("statusWidget/failure"), QString("Waiting for the server's first answer on TCP 443"));
+        shoot("status-page-waiting");
+        m_lab->send("click statusWidget/disconnect");
+        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        expectRestored(before);
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
         QCOMPARE(m_lab->quit(), 0);
     }
 

@@ -1,6 +1,7 @@
 #include "gui/StartupChecks.h"
 
 #include "catalogue/ConnectionParameters.h"
+#include "catalogue/ServerSiteModel.h"
 #include "core/GeoLocation.h"
 #include "core/TunnelType.h"
 #include "prefs/DnsRecoveryPreference.h"
@@ -402,9 +403,12 @@ private slots:
                     GeoLocation(location.section(',', 0, 0).toDouble(), location.section(',', 1).toDouble()));
             settings.setDefaultTunnelType(TunnelType::fromString(tunnelType));
         }
+        // The run mode's model has read the catalogue before.
+        ServerSiteModel sites;
+        sites.reload();
 
         LogCapture capture;
-        StartupChecks(m_statistics).connectAtLaunchIfNecessary(m_backend, m_os);
+        StartupChecks(m_statistics).connectAtLaunchIfNecessary(m_backend, m_os, sites);
         const QStringList lines = LogCapture::lines();
 
         if (logLine == QLatin1String("-"))
@@ -433,6 +437,9 @@ private slots:
         // The site becomes the default together with the OpenVPN choice it was started with.
         QCOMPARE(after.defaultServerSite(), started);
         QVERIFY(after.hasDefaultOpenVpn243SelectionConfigCipher());
+        // And the chosen site, that of the same row.
+        QCOMPARE(sites.chosenSite().getId(), started);
+        QCOMPARE(sites.chosenSite().getUdpConfigFile(), udpFile);
     }
 
     // The site a start uses carries the address pinned for it in the preferences.
@@ -446,7 +453,9 @@ private slots:
             settings.setPinnedIP(QStringLiteral("DEU-Berlin"), QHostAddress(QStringLiteral("192.0.2.44")));
             settings.setHasPinnedIP(QStringLiteral("DEU-Berlin"), true);
         }
-        StartupChecks(m_statistics).connectAtLaunchIfNecessary(m_backend, m_os);
+        ServerSiteModel sites;
+        sites.reload();
+        StartupChecks(m_statistics).connectAtLaunchIfNecessary(m_backend, m_os, sites);
         QCOMPARE(m_backend.starts.size(), 1);
         const HalvorixServerSite site = m_backend.starts[0].parameters->getServerSite();
         QVERIFY(site.isPinned());

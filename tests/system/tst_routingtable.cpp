@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "routedump/RouteDumpSysctl.h"
 #include "system/BsdRouteLayout.h"
+#include "system/Ipv6DefaultGateway.h"
 #include "system/Routes4.h"
 #include "system/Routes4Exception.h"
 #include "system/RoutingTableIPv4.h"
@@ -372,6 +373,34 @@ private slots:
         } catch (const Routes4Exception &e) {
             QCOMPARE(e.text(), QStringLiteral("Routes4::getFirstRoute failed. Info: The list is empty"));
         }
+    }
+
+    void ipv6DefaultGateway_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("gateway");
+        const QByteArray head = "   route to: ::\ndestination: default\n       mask: default\n";
+        const QByteArray tail =
+            "      flags: <UP,GATEWAY,DONE,STATIC,PRCLONING>\n recvpipe  sendpipe\n       0         0\n";
+        QTest::newRow("router on the link")
+            << head + "    gateway: fe80::1%en0\n  interface: en0\n" + tail << "fe80::1%en0";
+        // The scope is the interface's when the gateway line lacks it.
+        QTest::newRow("link-local without scope")
+            << head + "    gateway: fe80::a:b\n  interface: en5\n" + tail << "fe80::a:b%en5";
+        QTest::newRow("global gateway") << head + "    gateway: 2001:db8:5::1\n  interface: en0\n" + tail
+                                        << "2001:db8:5::1";
+        // A default route straight onto an interface (a tunnel) has no next hop to name.
+        QTest::newRow("interface route") << head + "  interface: utun2\n" + tail << QString();
+        QTest::newRow("link-local without any interface") << head + "    gateway: fe80::1\n" + tail << QString();
+        QTest::newRow("IPv4 gateway") << head + "    gateway: 192.0.2.1\n  interface: en0\n" + tail << QString();
+        QTest::newRow("nothing") << QByteArray() << QString();
+    }
+    void ipv6DefaultGateway()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, gateway);
+        const QHostAddress found = Ipv6DefaultGateway::fromOutput(output);
+        QCOMPARE(found.isNull() ? QString() : found.toString(), gateway);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "NetnsSandbox.h"
+#include "system/Ipv6DefaultGateway.h"
 #include "system/RoutingTableIPv4.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 // The real kernel table, read through the platform's route dump, inside a
@@ -41,6 +43,33 @@ private slots:
                  Route4Entry("orvtst0", QHostAddress("0.0.0.0"), 0, QHostAddress("10.231.0.1"), 1));
         QCOMPARE(defaults.entries().at(1),
                  Route4Entry("orvtst0", QHostAddress("0.0.0.0"), 0, QHostAddress("10.231.0.9"), 2));
+    }
+
+    void ipv6DefaultGatewayFromTheRouteProgram_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("gateway");
+        QTest::newRow("none") << QString() << QString();
+        QTest::newRow("global") << "default via fd00:231::1 dev orvtst2"
+                                << "fd00:231::1";
+        QTest::newRow("the link's router") << "default via fe80::1 dev orvtst2"
+                                           << "fe80::1%orvtst2";
+    }
+    // What the system layer routes an IPv6 server through, as the platform's
+    // route program reports the kernel's table.
+    void ipv6DefaultGatewayFromTheRouteProgram()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, gateway);
+        QVERIFY(NetnsSandbox::ip("link add orvtst2 type veth peer name orvtst3"));
+        const auto remove = qScopeGuard([] { NetnsSandbox::ip("link del orvtst2"); });
+        QVERIFY(NetnsSandbox::ip("-6 addr add fd00:231::2/64 dev orvtst2 nodad"));
+        QVERIFY(NetnsSandbox::ip("link set orvtst2 up"));
+        QVERIFY(NetnsSandbox::ip("link set orvtst3 up"));
+        if (!route.isEmpty())
+            QVERIFY(NetnsSandbox::ip("-6 route add " + route));
+        const QHostAddress found = Ipv6DefaultGateway::query(ORVAL_BUNDLE_DIR "/Platform/bin/route");
+        QCOMPARE(found.isNull() ? QString() : found.toString(), gateway);
     }
 };
 

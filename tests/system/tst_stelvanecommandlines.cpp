@@ -46,6 +46,10 @@ private slots:
                                       << Lines {{"ProtectHost", "192.0.2.10", "192.0.2.1"}};
         QTest::newRow("release host") << Lines {C::releaseHost(QHostAddress("192.0.2.10"))}
                                       << Lines {{"ReleaseHost", "192.0.2.10"}};
+        // The router on the link goes with the interface it is reached through.
+        QTest::newRow("protect IPv6 host")
+            << Lines {C::protectHost(QHostAddress("2001:DB8:7:0::1"), QHostAddress("fe80::1%en0"))}
+            << Lines {{"ProtectHost", "2001:db8:7::1", "fe80::1%en0"}};
         QTest::newRow("unreachable pair") << C::removeIPv6UnreachableRoutes()
                                           << Lines {{"RemoveSimpleSplittedIPV6RouteToUnreachable", "1"},
                                                     {"RemoveSimpleSplittedIPV6RouteToUnreachable", "2"}};

@@ -166,6 +166,7 @@ void TestHttpsServer::incomingConnection(qintptr descriptor)
         emit requestReceived();
         m_responder(request, connection);
     });
+    emit accepted();
     socket->startServerEncryption();
 }
 

@@ -106,6 +106,8 @@ public:
 
 signals:
     void requestReceived();
+    // A client's connection came in; its TLS handshake starts.
+    void accepted();
 
 protected:
     void incomingConnection(qintptr descriptor) override;

@@ -229,6 +229,23 @@ private slots:
         QVERIFY(failed > aborted);
         QVERIFY(log.indexOf("Test/Run :  ReplyHandler destroyed", failed) > failed);
     }
+
+    // A manager that goes away takes its requests along: with nothing left to
+    // retry on, the handler goes without a word.
+    void managerGoneEndsTheRequestSilently()
+    {
+        m_server->setResponder(TestHttpsServer::silent());
+        QPointer<ReplyHandler> handler = new ReplyHandler(m_manager->get(QNetworkRequest(m_server->url("/held"))),
+                                                          QStringLiteral("Test/Gone"), 600000, 0);
+        QSignalSpy failure(handler.data(), &ReplyHandler::failure);
+        QSignalSpy success(handler.data(), &ReplyHandler::success);
+        QTRY_COMPARE(m_server->requests.size(), 1);
+        delete m_manager;
+        m_manager = nullptr;
+        QTRY_VERIFY(handler.isNull());
+        QCOMPARE(failure.count(), 0);
+        QCOMPARE(success.count(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReplyHandler)

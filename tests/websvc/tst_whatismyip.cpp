@@ -1,3 +1,4 @@
+#include "websvc/AccessCache.h"
 #include "websvc/WhatIsMyIp.h"
 
 #include "TestHttpsServer.h"
@@ -126,6 +127,30 @@ private slots:
         QCOMPARE(m_updates.at(2).state, 2);
         QCOMPARE(m_updates.at(2).address, QHostAddress("198.51.100.1"));
         QCOMPARE(m_updates.at(2).count, 2);
+    }
+
+    // The access cache is cleared whenever a tunnel comes or goes: an attempt
+    // then in flight went out the old way. It fails at once, not after its
+    // time-out, and the next attempt finds the address.
+    void attemptInFlightAtAClearIsMadeAgain()
+    {
+        int served = 0;
+        m_server->setResponder([&](const TestHttpRequest &, TestConnection *connection) {
+            if (++served > 1)
+                connection->respond(200, "198.51.100.1");
+        });
+        LogCapture log;
+        m_client->queryMyIp();
+        QTRY_COMPARE(m_server->requests.size(), 1);
+        AccessCache::clear(*m_manager);
+        QTRY_COMPARE_WITH_TIMEOUT(m_updates.size(), 3, 10000);
+        QCOMPARE(m_updates.at(1).state, 1);
+        QCOMPARE(m_updates.at(1).count, 2);
+        QCOMPARE(m_updates.at(2).state, 2);
+        QCOMPARE(m_updates.at(2).address, QHostAddress("198.51.100.1"));
+        QCOMPARE(m_updates.at(2).count, 2);
+        QVERIFY(log.contains("WhatIsMyIp/OnFailure: retrying"));
+        QVERIFY(!log.contains("HTTP request timed out"));
     }
 };
 

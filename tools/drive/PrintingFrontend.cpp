@@ -25,6 +25,12 @@ void PrintingFrontend::onUpdateState(const VpnConnectionState &state)
         m_log.print(QStringLiteral("cause ") + state.getFailure().describe());
         return;
     }
+    if (state.isPublicIpChange()) {
+        m_log.print(QStringLiteral("public-ip %1 %2")
+                        .arg(int(state.getPublicIpDetectionState()))
+                        .arg(state.getDetectedPublicIpAddress().toString()));
+        return;
+    }
     m_log.print(QStringLiteral("state %1 %2 %3").arg(state.getState(), state.getLocalIp(), state.getRemoteIp()));
 }
 
@@ -50,7 +56,9 @@ void PrintingFrontend::onEventClosed(quint64)
 
 void PrintingFrontend::vpnPasswordRequest(const PasswordRequestMessage &request)
 {
-    m_log.print(QStringLiteral("password %1").arg(request.getPasswordFailures()));
+    const QString serverText = request.getServerText();
+    m_log.print(QStringLiteral("password %1").arg(request.getPasswordFailures())
+                + (serverText.isEmpty() ? QString() : QStringLiteral(" | ") + serverText));
 }
 
 void PrintingFrontend::onUpdateByteCount(ByteCount byteCount)

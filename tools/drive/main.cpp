@@ -9,6 +9,7 @@
 #include "app/CleanUpRunnable.h"
 #include "app/HelperBootstrap.h"
 #include "app/MessagePattern.h"
+#include "app/ProcessExit.h"
 
 #include <QCoreApplication>
 
@@ -36,7 +37,11 @@ int main(int argc, char **argv)
     }
 
     HelperBootstrap(QCoreApplication::applicationDirPath()).init_permissions();
-    Drive drive(log, options);
-    drive.start();
-    return application.exec();
+    int exitCode = 0;
+    {
+        Drive drive(log, options);
+        drive.start();
+        exitCode = application.exec();
+    }
+    ProcessExit::now(exitCode);
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -35,6 +36,10 @@ bool GuiCommands::eventFilter(QObject *watched, QEvent *event)
         // Every event of the program passes an application's filter: the
         // benchmarks measure the GUI, not this.
         qApp->removeEventFilter(this);
+    }
+    if (event->type() == QEvent::Show) {
+        if (auto *box = qobject_cast<QMessageBox *>(watched))
+            m_log.print(QStringLiteral("box-shown ") + EventLog::oneLine(box->text()));
     }
     return QObject::eventFilter(watched, event);
 }
@@ -66,6 +71,8 @@ void GuiCommands::execute(const QString &line)
         answer(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("box"))
         describeBox();
+    else if (command == QLatin1String("menu"))
+        triggerMenuEntry(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("quit"))
         quit();
     else
@@ -197,6 +204,24 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
     if (picture.isNull() || !picture.save(file, "PNG"))
         return fail(QStringLiteral("No picture"), file);
     m_log.print(QStringLiteral("shot ") + file);
+}
+
+void GuiCommands::triggerMenuEntry(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *const menu = qobject_cast<QMenu *>(widget);
+        if (!menu)
+            continue;
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')) != text)
+                continue;
+            if (!action->isEnabled())
+                return fail(QStringLiteral("Disabled"), text);
+            action->trigger();
+            return;
+        }
+    }
+    fail(QStringLiteral("No such entry"), text);
 }
 
 void GuiCommands::quit()

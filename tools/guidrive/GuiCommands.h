@@ -23,10 +23,13 @@ class OrvalVPNRunnable;
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
 //   box               prints "box TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTON, BUTTON"
 //                     of the open message box, ICON the QMessageBox::Icon number
+//   menu TEXT         triggers the entry TEXT ("Connect") of a menu of its own
+//                     (the tray's); the entry must be enabled
 //   quit              File > Quit of the main window (the tray's Quit without one)
 //
 // End of input quits as well. It prints "window-shown" when a main window
-// first appears, and "error ..." for a command it cannot carry out.
+// first appears, "box-shown TEXT" at the moment a message box appears, and "error ..." for a command it cannot carry
+// out.
 class GuiCommands : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,7 @@ private:
     void chooseRow(QListWidget &list, const QString &text);
     void read(const QString &name);
     void shot(const QString &file, bool wholeScreen);
+    void triggerMenuEntry(const QString &text);
     void quit();
     // The first object of that name ("page/name" within a page) in any
     // top-level widget; null when none.

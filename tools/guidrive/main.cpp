@@ -47,5 +47,5 @@ int main(int argc, char **argv)
 {
     OpenVPNSimulatorDialog::install();
     OpenConnectLoginFailedBox::install();
-    return ProcessEntry::run(argc, argv, runModes, [] { return QSharedPointer<MessageBoxOrvalVPN>::create(); });
+    ProcessEntry::runAndExit(argc, argv, runModes, [] { return QSharedPointer<MessageBoxOrvalVPN>::create(); });
 }

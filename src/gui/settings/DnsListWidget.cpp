@@ -3,6 +3,8 @@
 #include "gui/settings/DnsListEntryDialog.h"
 #include "ui_DnsListWidget.h"
 
+#include <QHostAddress>
+#include <QStringList>
 #include <QStyle>
 
 namespace {
@@ -13,11 +15,16 @@ DnsListEntry entryOf(const QListWidgetItem &item)
     return item.data(Qt::UserRole).value<DnsListEntry>();
 }
 
-// A null address shows as the empty text.
+// Only the addresses the entry has: a missing second one leaves no
+// dangling comma that reads as an address lost.
 QString displayText(const DnsListEntry &entry)
 {
-    return QStringLiteral("%1 : ( %2, %3 )")
-        .arg(entry.getName(), entry.getDns1().toString(), entry.getDns2().toString());
+    QStringList addresses;
+    for (const QHostAddress &address : {entry.getDns1(), entry.getDns2()}) {
+        if (!address.isNull())
+            addresses << address.toString();
+    }
+    return QStringLiteral("%1 : ( %2 )").arg(entry.getName(), addresses.join(QStringLiteral(", ")));
 }
 } // namespace
 

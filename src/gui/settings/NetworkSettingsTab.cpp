@@ -98,7 +98,7 @@ void NetworkSettingsTab::loadOpenVpn(const Settings &settings)
     for (MtuPreference *preference : MtuPreference::ALLMTUPREFERENCES())
         m_ui.mtuComboBox->addItem(preference->displayName(), QVariant::fromValue(preference));
     m_ui.mtuComboBox->setCurrentText(mtu->displayName());
-    m_ui.mtuLineEdit->setText(QString::number(mtu->getMtu()));
+    showMtu(*mtu);
 }
 
 void NetworkSettingsTab::save(Settings &settings)
@@ -169,6 +169,11 @@ void NetworkSettingsTab::refreshDnsPreferenceComboBoxes()
     // a built-in action.
     for (int i = 0; i < 3; ++i)
         setCurrentItemByDataOrFirstEntry(combos[i], chosen.at(i));
+}
+
+void NetworkSettingsTab::showMtu(const MtuPreference &mtu)
+{
+    m_ui.mtuLineEdit->setText(mtu.getMtu() > 0 ? QString::number(mtu.getMtu()) : QString());
 }
 
 MtuPreference *NetworkSettingsTab::chosenMtu() const

@@ -41,6 +41,9 @@ public:
 
     // The MTU choice of the current item; null when no item holds one.
     MtuPreference *chosenMtu() const;
+    // Shows the choice's MTU; the default has none (the server's applies),
+    // and its field stays empty rather than read 0.
+    void showMtu(const MtuPreference &mtu);
 
 private:
     void loadLeakProtection(const Settings &settings, bool globalRouteAlreadyActive);

@@ -43,6 +43,21 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QList<StealthProxy> &steal
     widget->init(stealthProxies);
     if (!autoLoginAllowed)
         widget->disableAutoLogin();
+    fitToTabs();
 }
 
 SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::fitToTabs()
+{
+    // The layouts of the tabs not shown yet still hold the sizes their
+    // widgets asked for before the style sheets (the dialog's, and the main
+    // window's above it) restyled them: larger ones, and the dialog would
+    // open taller than its tallest tab. Every widget asks again. The size
+    // asked for, not the least one, leaves the tallest tab room for a line
+    // that says why an input is refused, so the dialog does not grow under
+    // the user's typing.
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->updateGeometry();
+    resize(sizeHint());
+}

@@ -29,6 +29,9 @@ signals:
     void settingsSaved();
 
 private:
+    // As large as the largest tab asks, whichever tab shows first.
+    void fitToTabs();
+
     QScopedPointer<Ui_SettingsDialog> m_ui;
     OsAbstraction &m_osAbstraction;
     VpnBackend &m_vpnBackend;

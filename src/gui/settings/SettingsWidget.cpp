@@ -441,7 +441,7 @@ void SettingsWidget::on_mtuComboBox_currentIndexChanged(int index)
     const MtuPreference *mtu = index < 0 ? nullptr : m_networkTab.chosenMtu();
     if (!mtu)
         return;
-    m_ui->mtuLineEdit->setText(QString::number(mtu->getMtu()));
+    m_networkTab.showMtu(*mtu);
     m_ui->mtuLineEdit->setEnabled(mtu->isCustomMtu());
     // The text may not have changed while the choice did.
     on_mtuLineEdit_textChanged(m_ui->mtuLineEdit->text());

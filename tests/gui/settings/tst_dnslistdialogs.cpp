@@ -225,8 +225,8 @@ private slots:
         QCOMPARE(shownTexts(dialog),
                  (QStringList {"Alpha : ( 10.0.0.1, 10.0.0.2 )", "Cloudflare : ( 1.1.1.1, 1.0.0.1 )",
                                "Google : ( 8.8.8.8, 8.8.4.4 )", "Level3 : ( 4.2.2.2, 4.2.2.3 )",
-                               "OpenDNS : ( 208.67.222.222, 208.67.220.220 )", "Quad9 : ( 9.9.9.9,  )",
-                               "Zeta : ( 10.0.0.9,  )"}));
+                               "OpenDNS : ( 208.67.222.222, 208.67.220.220 )", "Quad9 : ( 9.9.9.9 )",
+                               "Zeta : ( 10.0.0.9 )"}));
         QCOMPARE(listOf(dialog)->item(0)->data(Qt::UserRole).value<DnsListEntry>(),
                  custom("Alpha", "10.0.0.1", "10.0.0.2"));
         QVERIFY(listOf(dialog)->selectedItems().isEmpty());
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(result.getNames(),
                  (QStringList {"Level3", "Google", "OpenDNS", "Cloudflare", "Quad9", "Zeta", "Alpha"}));
         QCOMPARE(result.last(), custom("Alpha", "10.0.0.1"));
-        QCOMPARE(shownTexts(widget).first(), QStringLiteral("Alpha : ( 10.0.0.1,  )"));
+        QCOMPARE(shownTexts(widget).first(), QStringLiteral("Alpha : ( 10.0.0.1 )"));
     }
 
     void addRefusesAnExistingName()

@@ -401,15 +401,18 @@ private slots:
     void mtuChoice_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("typed");
+        // Typed into the custom field; shown in the field of a fixed choice.
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("editable");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<int>("storedMtu");
+        // The default has no MTU of its own: its field stays empty.
+        const QMap<QString, QString> shown {{"Default", ""}, {"Low", "512"}, {"Medium", "24000"}, {"High", "48000"}};
         const QList<MtuPreference *> all = MtuPreference::ALLMTUPREFERENCES();
         for (int i = 0; i < all.size(); ++i) {
             if (!all.at(i)->isCustomMtu())
                 QTest::newRow(qPrintable(all.at(i)->displayName()))
-                    << i << QString() << false << false << all.at(i)->getMtu();
+                    << i << shown.value(all.at(i)->displayName(), "?") << false << false << all.at(i)->getMtu();
             else {
                 QTest::newRow("custom 1400") << i << "1400" << true << false << 1400;
                 QTest::newRow("custom 100: refused") << i << "100" << true << true << 1300;
@@ -426,7 +429,7 @@ private slots:
     void mtuChoice()
     {
         QFETCH(int, index);
-        QFETCH(QString, typed);
+        QFETCH(QString, text);
         QFETCH(bool, editable);
         QFETCH(bool, refused);
         QFETCH(int, storedMtu);
@@ -444,9 +447,9 @@ private slots:
         const MtuPreference *chosen = combo->currentData().value<MtuPreference *>();
         QCOMPARE(edit->isEnabled(), editable);
         if (!editable)
-            QCOMPARE(edit->text(), QString::number(chosen->getMtu()));
+            QCOMPARE(edit->text(), text);
         else
-            edit->setText(typed);
+            edit->setText(text);
         QCOMPARE(edit->styleSheet(), refused ? QStringLiteral("color : red") : QStringLiteral("color : black"));
         QCOMPARE(check->isHidden(), !refused);
         QCOMPARE(check->text(), refused ? QStringLiteral("The MTU must be a number from 512 to 48000.") : QString());
@@ -472,6 +475,41 @@ private slots:
         combo->setCurrentIndex(all.indexOf(MtuPreference::LOW_MTUPREFERENCE()));
         QVERIFY(control<QLabel>(*dialog, "mtuCheck")->isHidden());
         QCOMPARE(control<QLineEdit>(*dialog, "mtuLineEdit")->styleSheet(), QStringLiteral("color : black"));
+        QVERIFY(SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
+    }
+
+    void mtuShownAtLoad_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("nothing stored") << "" << 0 << "" << false;
+        QTest::newRow("default, with a stray value") << "default-mtu-from-config" << 1400 << "" << false;
+        QTest::newRow("low") << "low-mtu" << 1400 << "512" << false;
+        QTest::newRow("custom 1400") << "custom-mtu" << 1400 << "1400" << true;
+    }
+
+    // The stored choice opens with its MTU in the field; the default, which
+    // leaves the MTU to the server, with an empty field, never "0".
+    void mtuShownAtLoad()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        QFETCH(bool, editable);
+        {
+            // The keys as a stored file holds them.
+            Settings store;
+            if (!type.isEmpty())
+                store.setValue(QStringLiteral("mtu-type"), type);
+            store.setValue(QStringLiteral("mtu-value"), value);
+        }
+        const auto dialog = m_world->open();
+        QLineEdit *edit = control<QLineEdit>(*dialog, "mtuLineEdit");
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->isEnabled(), editable);
+        QVERIFY(control<QLabel>(*dialog, "mtuCheck")->isHidden());
         QVERIFY(SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
     }
 

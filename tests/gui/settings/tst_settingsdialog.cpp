@@ -91,7 +91,6 @@ private slots:
         const auto dialog = m_world->open();
         QCOMPARE(dialog->objectName(), QStringLiteral("SettingsDialog"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Settings"));
-        QCOMPARE(dialog->size(), QSize(457, 300));
         QVERIFY(dialog->isModal());
         for (auto which : {QDialogButtonBox::Save, QDialogButtonBox::Cancel, QDialogButtonBox::RestoreDefaults})
             QVERIFY(SettingsDialogWorld::button(*dialog, which));

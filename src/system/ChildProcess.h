@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// One run of a program, started with posix_spawn. A fork, as QProcess makes
+// it, copies the page tables of the whole client on the caller's thread and
+// marks all its memory copy-on-write, and the child tears that copy down
+// again at its exec: starts cost with the client's size and queue up one
+// behind the other. A spawn shares the client's memory until the exec, so a
+// start costs what the program's own start costs. The program's standard
+// input, output and error are pipes; their ends here never block. Destroyed
+// while the program runs, it kills and reaps it.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // Starts `program` (searched in PATH when the name has no slash) in this
+    // process's environment, with `input` to be written on its standard input
+    // (closed once written when `closeInput`). Returns 0, or the errno value
+    // of why it did not start.
+    int start(const QString &program, const QStringList &arguments, const QByteArray &input, bool closeInput);
+
+    // The descriptor to poll for writing while input waits to be written, else -1.
+    int pendingInputFd() const;
+    void writeInput();
+    // The descriptor of an output, -1 once it has reached its end.
+    int outputFd(QProcess::ProcessChannel channel) const;
+    // What the output holds now; at its end (or on an error) the descriptor is closed.
+    QByteArray read(QProcess::ProcessChannel channel);
+    bool outputsEnded() const;
+    // Reads what the outputs still hold without waiting, then closes them:
+    // for a program that has ended, and whatever it started may keep them open.
+    QByteArray readRest(QProcess::ProcessChannel channel);
+
+    // A descriptor that polls readable once the program has ended, -1 where
+    // the system offers none: its end is then found by asking again.
+    int endFd() const;
+    // True once the program has ended and been reaped; waits for that when `wait`.
+    bool reap(bool wait);
+    void kill();
+
+    // As QProcess reports them: the exit status, or the signal that ended it.
+    int exitCode() const;
+    QProcess::ExitStatus exitStatus() const;
+
+private:
+    void closeInput();
+    int &descriptor(QProcess::ProcessChannel channel);
+
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    // Reaped by someone else: its status is lost.
+    bool m_lost = false;
+    int m_waitStatus = 0;
+    int m_input = -1;
+    int m_output = -1;
+    int m_error = -1;
+    int m_end = -1;
+    QByteArray m_pendingInput;
+    bool m_closeInput = false;
+};

@@ -222,7 +222,7 @@ private slots:
         if (remembered)
             Settings().rememberCredentials(QStringLiteral("alice"), QStringLiteral("secret"));
         Panel panel;
-        panel.widget.setServerSites(HalvorixConfig::getServerSites());
+        panel.setSites(HalvorixConfig::getServerSites());
         for (int connection = 0; connection < 3; ++connection) {
             panel.username().selectAll();
             QTest::keyClicks(&panel.username(), QStringLiteral("bob"));

@@ -4,6 +4,7 @@
 // public-IP text.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "CountingPaintDevice.h"
 #include "MapTestSites.h"
 
 #include "core/VpnConnectionState.h"
@@ -406,6 +407,21 @@ private slots:
         QCOMPARE(selected.count(), 2);
         QCOMPARE(selected.at(0).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("Frankfurt"));
         QCOMPARE(selected.at(1).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("London"));
+    }
+
+    // A repaint of a small area (under a label that changes on a panel over
+    // the map) draws only what touches it: not every site's marker.
+    void partialRepaintDrawsOnlyThere()
+    {
+        OrvalVpnMapWidget &view = map();
+        view.setServerSites(MapTestSites::catalogue());
+        CountingDevice whole(view.size());
+        view.render(&whole);
+        QVERIFY2(whole.engine.images > 5, qPrintable(QString::number(whole.engine.images)));
+
+        CountingDevice part(view.size());
+        view.render(&part, QPoint(), QRegion(QRect(20, 570, 90, 18)));
+        QVERIFY2(part.engine.images <= 2, qPrintable(QString::number(part.engine.images)));
     }
 
     void emptyMapSelectsNothing()

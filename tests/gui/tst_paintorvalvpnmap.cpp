@@ -2,6 +2,7 @@
 // art in plain colours so that each element can be found by its colour: the
 // map copies, nests, the own location, callouts, the banner and the
 // connection curve; and the callout texts.
+#include "CountingPaintDevice.h"
 #include "MapTestSites.h"
 
 #include "gui/CalloutPlacement.h"
@@ -10,11 +11,9 @@
 #include "gui/OrvalVpnMapResources.h"
 #include "gui/PaintOrvalVpnMap.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 #include <QTextDocument>
-#include <climits>
 
 namespace {
 const QColor BACKGROUND(20, 20, 20);
@@ -121,63 +120,6 @@ struct Frame
         this->painter(resources).paint(&painter);
         return image;
     }
-};
-
-// A paint device that draws nothing and counts what it is asked to draw.
-class CountingEngine : public QPaintEngine
-{
-public:
-    int images = 0;
-    int paths = 0;
-    int texts = 0;
-
-    CountingEngine()
-        : QPaintEngine(AllFeatures)
-    {
-    }
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++images; }
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++images; }
-    void drawPath(const QPainterPath &) override { ++paths; }
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++paths; }
-    void drawTextItem(const QPointF &, const QTextItem &) override { ++texts; }
-    Type type() const override { return User; }
-};
-
-class CountingDevice : public QPaintDevice
-{
-public:
-    explicit CountingDevice(const QSize &size)
-        : m_size(size)
-    {
-    }
-    QPaintEngine *paintEngine() const override { return &engine; }
-    mutable CountingEngine engine;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return m_size.width() * 254 / 960;
-        case PdmHeightMM: return m_size.height() * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_size;
 };
 
 // The callout's lines as text; each image shows as "[image]", so that markup

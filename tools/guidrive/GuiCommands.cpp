@@ -33,9 +33,6 @@ bool GuiCommands::eventFilter(QObject *watched, QEvent *event)
     if (!m_windowShown && event->type() == QEvent::Show && qobject_cast<QMainWindow *>(watched)) {
         m_windowShown = true;
         m_log.print(QStringLiteral("window-shown"));
-        // Every event of the program passes an application's filter: the
-        // benchmarks measure the GUI, not this.
-        qApp->removeEventFilter(this);
     }
     if (event->type() == QEvent::Show) {
         if (auto *box = qobject_cast<QMessageBox *>(watched))

@@ -63,4 +63,3 @@ protected:
 private:
     QSize m_size;
 };
-

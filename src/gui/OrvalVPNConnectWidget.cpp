@@ -168,14 +168,14 @@ void OrvalVPNConnectWidget::updateGUIFromSettings()
 void OrvalVPNConnectWidget::updateCredentials()
 {
     Settings settings;
-    if (settings.remembersCredentials()) {
-        m_ui->username->setText(settings.getUsername());
-        m_ui->password->setText(settings.getPassword());
+    const bool remembered = settings.remembersCredentials();
+    // Set, never cleared: clear() is an edit that can be undone, so the
+    // fields' undo history would keep every typed and cleared character,
+    // the password's among them, and grow with each connection.
+    m_ui->username->setText(remembered ? settings.getUsername() : QString());
+    m_ui->password->setText(remembered ? settings.getPassword() : QString());
+    if (remembered)
         m_ui->rememberCredentials->setChecked(true);
-    } else {
-        m_ui->username->clear();
-        m_ui->password->clear();
-    }
     updateConnectButton();
 }
 

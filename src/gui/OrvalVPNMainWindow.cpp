@@ -170,6 +170,10 @@ void OrvalVPNMainWindow::showConnectPage()
     m_ui->serverListWidget->hide();
     m_ui->stackedWidget->hide();
     m_ui->bottomPanel->show();
+    if (m_panelFocus) {
+        m_panelFocus->setFocus();
+        m_panelFocus.clear();
+    }
     m_ui->blockingWidget->blocking = false;
     m_ui->connectWidget->updateGUIFromSettings();
     updateState();
@@ -212,6 +216,13 @@ void OrvalVPNMainWindow::showLoginPage()
 
 void OrvalVPNMainWindow::showConnectionPage(QWidget &page)
 {
+    // Left in the hidden panel, the focus would keep a line edit's caret
+    // blinking, unseen, as long as the connection runs: it waits for the panel.
+    QWidget *const focus = focusWidget();
+    if (focus && m_ui->bottomPanel->isAncestorOf(focus)) {
+        m_panelFocus = focus;
+        focus->clearFocus();
+    }
     // What goes is hidden before the page shows: for a moment both would
     // count in the window's minimum size, and the window would grow for good.
     m_ui->bottomPanel->hide();

@@ -6,6 +6,7 @@
 #include "gui/EventMessageCloserImpl.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -130,6 +131,8 @@ private:
     ServerSiteModel &m_serverSites;
     QNetworkAccessManager *m_networkManager;
     ConnectionStatus *m_connectionStatus;
+    // Where the keyboard focus was in the connect panel when a connection page hid it.
+    QPointer<QWidget> m_panelFocus;
     UserStatistics &m_userStatistics;
     VpnBackend &m_backend;
     // Every message made from the window's construction on has at least this identifier.

@@ -10,6 +10,8 @@
 #include "ui_OrvalVPNStatusWidget.h"
 
 #include <QDebug>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QTextDocument>
 
 namespace {
@@ -67,11 +69,11 @@ void OrvalVPNStatusWidget::initialize(QSharedPointer<ConnectionParameters> param
     m_ui->localIp->setText(NOT_AVAILABLE);
     updateRemoteIp(m_lastState, m_lastRemoteIp);
     m_ui->publicIp->setText(NOT_AVAILABLE);
-    m_ui->sent->setText(NOT_AVAILABLE);
-    m_ui->received->setText(NOT_AVAILABLE);
+    showSteadily(*m_ui->sent, NOT_AVAILABLE);
+    showSteadily(*m_ui->received, NOT_AVAILABLE);
     m_connectionTime = 0;
     m_connectedAt = QDateTime();
-    m_ui->connectedFor->setText(NOT_AVAILABLE);
+    showSteadily(*m_ui->connectedFor, NOT_AVAILABLE);
     m_byteCountShown = true;
     m_connectionTimeShown = true;
 }
@@ -80,7 +82,9 @@ void OrvalVPNStatusWidget::onUpdateState(const VpnConnectionState &connectionSta
 {
     qCDebug(lcGui) << "StatusWidget::onUpdateState";
     m_connectionTime = connectionState.getConnectionTime();
-    m_connectedAt = connectionState.getConnectedAtTimestamp();
+    // In UTC, as the clock reads it every second: local times would be
+    // converted through the time zone each time.
+    m_connectedAt = connectionState.getConnectedAtTimestamp().toUTC();
     qCDebug(lcGui) << "Connection Times updated: "
                    << "connectionCount" << connectionState.getConnectionCount() << " , "
                    << "connectedAt" << m_connectedAt.toString(Qt::TextDate) << " , "
@@ -193,18 +197,35 @@ void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &r
     m_ui->pinServerIP->setEnabled(m_ui->pinServerIP->isChecked() || !QHostAddress(m_ui->remoteIp->text()).isNull());
 }
 
+void OrvalVPNStatusWidget::showSteadily(QLabel &label, const QString &text)
+{
+    // One measure of the new text; its size as the layout would give it only
+    // when its width differs.
+    const qreal width = QFontMetricsF(label.font()).horizontalAdvance(text);
+    label.setText(text);
+    if (label.minimumSize() == label.maximumSize() && m_steadyWidths.value(&label, -1) == width)
+        return;
+    m_steadyWidths.insert(&label, width);
+    label.setMinimumSize(0, 0);
+    label.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    label.setFixedSize(label.sizeHint());
+}
+
 void OrvalVPNStatusWidget::onUpdateByteCount(ByteCount byteCount)
 {
     m_byteCount = byteCount;
     m_byteCountShown = false;
-    if (canBeSeen())
+    // While the clock ticks, the counts (the engine's, once a second) show
+    // with its next tick: the page is laid out and repainted once a second,
+    // not twice.
+    if (!m_connectionTimer.isActive() && canBeSeen())
         showByteCount();
 }
 
 void OrvalVPNStatusWidget::showByteCount()
 {
-    m_ui->sent->setText(m_byteCount.humanReadableByteCount(m_byteCount.getBytesSent(), 0));
-    m_ui->received->setText(m_byteCount.humanReadableByteCount(m_byteCount.getBytesReceived(), 0));
+    showSteadily(*m_ui->sent, m_byteCount.humanReadableByteCount(m_byteCount.getBytesSent(), 0));
+    showSteadily(*m_ui->received, m_byteCount.humanReadableByteCount(m_byteCount.getBytesReceived(), 0));
     m_byteCountShown = true;
 }
 
@@ -235,20 +256,23 @@ void OrvalVPNStatusWidget::on_refreshPublicIp_clicked()
 
 qint64 OrvalVPNStatusWidget::getConnectionSeconds() const
 {
-    return m_connectedAt.isValid() ? m_connectionTime + m_connectedAt.msecsTo(QDateTime::currentDateTime())
+    return m_connectedAt.isValid() ? m_connectionTime + m_connectedAt.msecsTo(QDateTime::currentDateTimeUtc())
                                    : m_connectionTime;
 }
 
 void OrvalVPNStatusWidget::refreshConnectionTime()
 {
     m_connectionTimeShown = false;
-    if (canBeSeen())
-        showConnectionTime();
+    if (!canBeSeen())
+        return;
+    showConnectionTime();
+    if (!m_byteCountShown)
+        showByteCount();
 }
 
 void OrvalVPNStatusWidget::showConnectionTime()
 {
-    m_ui->connectedFor->setText(FormatSecondToHHMMSS(getConnectionSeconds()).toString());
+    showSteadily(*m_ui->connectedFor, FormatSecondToHHMMSS(getConnectionSeconds()).toString());
     m_connectionTimeShown = true;
 }
 

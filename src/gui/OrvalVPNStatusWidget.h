@@ -4,6 +4,7 @@
 #include "core/ByteCount.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QTimer>
@@ -11,6 +12,8 @@
 
 class ConnectionParameters;
 class VpnConnectionState;
+
+class QLabel;
 
 namespace Ui {
 class OrvalVPNStatusWidget;
@@ -62,6 +65,12 @@ private:
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo);
     void onPublicIp(const VpnConnectionState &connectionState);
     void updateRemoteIp(const QString &state, const QString &remoteIp);
+    // The counts and the clock change every second, nearly always into digits
+    // of the same width. A label whose size follows its text has the whole
+    // window laid out again on each change; one held at the size of its text
+    // repaints alone, and takes a new size only when a text of another width
+    // comes.
+    void showSteadily(QLabel &label, const QString &text);
 
     QScopedPointer<Ui::OrvalVPNStatusWidget> m_ui;
     QTimer m_connectionTimer;
@@ -74,4 +83,6 @@ private:
     ByteCount m_byteCount;
     bool m_byteCountShown = true;
     bool m_connectionTimeShown = true;
+    // The width of the text each steady label holds.
+    QHash<const QLabel *, qreal> m_steadyWidths;
 };

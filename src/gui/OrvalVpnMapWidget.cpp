@@ -7,6 +7,7 @@
 #include "gui/OrvalVpnMapCallouts.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -196,6 +197,7 @@ void OrvalVpnMapWidget::showAustralia()
 void OrvalVpnMapWidget::setServerSites(const QList<HalvorixServerSite> &newServerSites)
 {
     m_serverSites = newServerSites;
+    m_orderedFor.reset();
     update();
 }
 
@@ -268,11 +270,15 @@ void OrvalVpnMapWidget::wheelEvent(QWheelEvent *event)
         event->accept();
 }
 
-void OrvalVpnMapWidget::paintEvent(QPaintEvent *)
+void OrvalVpnMapWidget::paintEvent(QPaintEvent *event)
 {
-    // The painter clips to the event's region: a partial repaint draws little.
+    // The painter clips to the event's region, and what lies wholly outside
+    // it is not drawn at all: a label that changes on a panel over the map
+    // repaints only the map under it.
     QPainter painter(this);
-    frame().paint(&painter);
+    PaintOrvalVpnMap frame = this->frame();
+    frame.setPaintedArea(event->region());
+    frame.paint(&painter);
 }
 
 bool OrvalVpnMapWidget::eventFilter(QObject *watched, QEvent *event)
@@ -385,9 +391,15 @@ HalvorixServerSite OrvalVpnMapWidget::findClosestToMouse() const
 
 QList<HalvorixServerSite> OrvalVpnMapWidget::serverSitesOrderdByDistanceTo2(QPointF point) const
 {
-    QList<HalvorixServerSite> ordered = m_serverSites;
-    std::sort(ordered.begin(), ordered.end(), CompareHalvorixServerSiteByDistanceToMouse(point, mapWidth()));
-    return ordered;
+    // Every comparison projects two sites anew: a map that does not move keeps
+    // its order over the repaints of whatever changes on the panels over it.
+    if (m_orderedFor != point) {
+        m_sitesByDistance = m_serverSites;
+        std::sort(m_sitesByDistance.begin(), m_sitesByDistance.end(),
+                  CompareHalvorixServerSiteByDistanceToMouse(point, mapWidth()));
+        m_orderedFor = point;
+    }
+    return m_sitesByDistance;
 }
 
 void OrvalVpnMapWidget::showPreset(double zoom, double longitude, double latitude)

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class ConnectionParameters;
 class OrvalVpnMapCallouts;
@@ -123,4 +124,7 @@ private:
     bool m_showingServerList;
     QList<QPointer<QWidget>> m_overlays;
     QSharedPointer<OrvalVpnMapCallouts> m_callouts;
+    // The sites by distance to the map point they were last ordered for.
+    mutable std::optional<QPointF> m_orderedFor;
+    mutable QList<HalvorixServerSite> m_sitesByDistance;
 };

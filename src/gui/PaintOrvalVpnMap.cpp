@@ -107,6 +107,16 @@ void PaintOrvalVpnMap::setCoveredArea(const QRegion &area)
     m_coveredArea = area;
 }
 
+void PaintOrvalVpnMap::setPaintedArea(const QRegion &area)
+{
+    m_paintedArea = area;
+}
+
+bool PaintOrvalVpnMap::shows(const QRectF &rect) const
+{
+    return !m_paintedArea || m_paintedArea->intersects(touched(rect));
+}
+
 void PaintOrvalVpnMap::setCallouts(const QSharedPointer<OrvalVpnMapCallouts> &callouts)
 {
     m_callouts = callouts;
@@ -181,6 +191,8 @@ void PaintOrvalVpnMap::paintMap(QPainter *painter) const
     // Each copy starts again from the painter's own transform: combined ones
     // would shift and scale the later copies twice.
     for (int i = -1; i <= 1; ++i) {
+        if (!shows(copy(i).mapRect(QRectF(0, 0, w, w))))
+            continue;
         const SavedPainterState state(painter);
         painter->setWorldTransform(copy(i), true);
         painter->drawImage(QRectF(0, 0, w, w), map, QRectF(0, 0, map.width(), map.height()));
@@ -214,9 +226,13 @@ void PaintOrvalVpnMap::paintNest(QPainter *painter, const GeoLocation &location)
     if (!isSet(location))
         return;
     const QPointF projected = project(location);
+    const QSizeF size = scaled(m_resources->nest, NEST_SCALE);
     for (int i = -1; i <= 1; ++i) {
+        const QPointF centre = copy(i).map(projected);
+        if (!shows(centredOn(centre, size)))
+            continue;
         const SavedPainterState state(painter);
-        painter->translate(copy(i).map(projected));
+        painter->translate(centre);
         drawCentred(painter, m_resources->nest, NEST_SCALE);
     }
 }
@@ -233,13 +249,17 @@ void PaintOrvalVpnMap::paintConnectLocations(QPainter *painter) const
                           (home.y() + site.y()) / 2 + 0.3 * (home.x() - site.x()));
     QPainterPath path(home);
     path.quadTo(control, site);
+    const QTransform transform = copy(int(int(site.x()) / mapWidth()));
+    // The wide pen reaches 3 pixels beyond the line, its square caps a little more.
+    if (!shows(transform.map(path).boundingRect().adjusted(-5, -5, 5, 5)))
+        return;
 
     QPen wide(QBrush(Qt::green), 6.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     wide.setCosmetic(true);
     const QPen thin(QBrush(Qt::green), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
 
     const SavedPainterState state(painter);
-    painter->setWorldTransform(copy(int(int(site.x()) / mapWidth())));
+    painter->setWorldTransform(transform);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setOpacity(0.4);
     painter->strokePath(path, wide);
@@ -252,8 +272,11 @@ void PaintOrvalVpnMap::paintHome(QPainter *painter, const GeoLocation &location)
     if (!isSet(location))
         return;
     paintCallout(painter, homeCallout());
+    const QPointF anchor = getLocationToDrawNextToReference(location, QPointF(m_width * 0.5, m_height * 0.5));
+    if (!shows(centredOn(anchor, scaled(m_resources->home, HOME_SCALE))))
+        return;
     const SavedPainterState state(painter);
-    painter->translate(getLocationToDrawNextToReference(location, QPointF(m_width * 0.5, m_height * 0.5)));
+    painter->translate(anchor);
     painter->setOpacity(0.75);
     drawCentred(painter, m_resources->home, HOME_SCALE);
 }
@@ -279,7 +302,7 @@ QPointF PaintOrvalVpnMap::getLocationToDrawNextToReference(const GeoLocation &lo
 void PaintOrvalVpnMap::paintBanner(QPainter *painter) const
 {
     const QImage &banner = m_resources->banner;
-    if (banner.isNull())
+    if (banner.isNull() || !shows(bannerRect()))
         return;
     const SavedPainterState state(painter);
     painter->drawImage(bannerRect(), banner, QRectF(banner.rect()));
@@ -333,7 +356,7 @@ PaintOrvalVpnMap::Callout PaintOrvalVpnMap::placedCallout(const QString &html, c
 
 void PaintOrvalVpnMap::paintCallout(QPainter *painter, const std::optional<Callout> &callout) const
 {
-    if (!callout)
+    if (!callout || !shows(callout->rect))
         return;
     const SavedPainterState state(painter);
     painter->translate(callout->rect.topLeft());
@@ -344,6 +367,8 @@ void PaintOrvalVpnMap::paintCallout(QPainter *painter, const std::optional<Callo
 
 void PaintOrvalVpnMap::paintSiteMarker(QPainter *painter, const QPointF &anchor) const
 {
+    if (!shows(centredOn(anchor, scaled(m_resources->marker, MARKER_SCALE))))
+        return;
     const SavedPainterState state(painter);
     painter->translate(anchor);
     drawCentred(painter, m_resources->marker, MARKER_SCALE);

@@ -47,6 +47,11 @@ public:
                      bool showingServerList);
 
     void paint(QPainter *painter) const;
+    // Draws only what touches the area (widget pixels) when painting: a
+    // repaint under a small widget over the map then costs little. The
+    // painter must clip to the area, or what lies beside it is left out.
+    // Everything by default.
+    void setPaintedArea(const QRegion &area);
     // Widget pixels under the see-through panels that lie over the map: the
     // markers show through them, but callouts are placed clear of them (and
     // of the banner) so that they read whole. Empty by default.
@@ -94,6 +99,8 @@ private:
     Callout placedCallout(const QString &html, const QString &countryCode, const QPointF &anchor,
                           const QSizeF &markerSize) const;
     void paintCallout(QPainter *painter, const std::optional<Callout> &callout) const;
+    // Whether a drawing within the rectangle (widget pixels) touches the painted area.
+    bool shows(const QRectF &rect) const;
     QSizeF siteMarkerSize() const;
     QRegion restackedNests(const PaintOrvalVpnMap &before) const;
     bool sameView(const PaintOrvalVpnMap &other) const;
@@ -117,5 +124,6 @@ private:
     int m_height;
     bool m_showingServerList;
     QRegion m_coveredArea;
+    std::optional<QRegion> m_paintedArea;
     QSharedPointer<OrvalVpnMapCallouts> m_callouts;
 };

@@ -26,6 +26,12 @@
 #include <QDebug>
 #include <QProcess>
 
+#ifdef __APPLE__
+#include <malloc/malloc.h>
+#else
+#include "malloczone/MallocZoneRelief.h"
+#endif
+
 namespace {
 
 constexpr int ProgramTimeoutMs = 30000;
@@ -94,6 +100,20 @@ void MacOSXAbstractionImpl::printSystemInfo()
     if (!m_systemInfo)
         m_systemInfo.reset(new SystemInfoCollection);
     m_systemInfo->start();
+}
+
+void MacOSXAbstractionImpl::afterEngineStop()
+{
+    // A connection's short-lived work (among it the web requests after the
+    // connect and after the disconnect, each time in a new network thread)
+    // leaves peaks that the allocator holds freed, scattered over its heaps:
+    // without this the resident memory grows with every connection of the day.
+#ifdef __APPLE__
+    const size_t released = malloc_zone_pressure_relief(nullptr, 0);
+#else
+    const size_t released = orvalplatform::malloc_zone_pressure_relief(nullptr, 0);
+#endif
+    qCDebug(lcSystem) << "Memory given back after the engine stopped:" << released << "bytes";
 }
 
 void MacOSXAbstractionImpl::setInterfacesState(const QStringList &services, bool up)

@@ -41,7 +41,8 @@ public:
     void enableInterfaces(const QStringList &services) override;
     void disableInterfaces(const QStringList &services) override;
     void beforeEngineStart() override {}
-    void afterEngineStop() override {}
+    // Hands the memory the run freed back to the system.
+    void afterEngineStop() override;
     void setNameServers(const QStringList &servers) override;
     void removeNameServers() override;
     void pushNameServers(const QString &stage, const QStringList &servers, int mode) override;

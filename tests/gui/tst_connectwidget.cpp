@@ -204,6 +204,38 @@ private slots:
         QCOMPARE(Settings().defaultServerSite() == QLatin1String("-"), false);
     }
 
+    void credentialsResetLeavesNothingToUndo_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("nothing remembered") << false << "";
+        QTest::newRow("remembered") << true << "alice";
+    }
+
+    // The panel resets the credentials each time it shows again, after every
+    // connection: what was typed before must not come back by Undo, nor stay
+    // in the fields' undo history, which would grow by every connection.
+    void credentialsResetLeavesNothingToUndo()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(QString, user);
+        if (remembered)
+            Settings().rememberCredentials(QStringLiteral("alice"), QStringLiteral("secret"));
+        Panel panel;
+        panel.setSites(HalvorixConfig::getServerSites());
+        for (int connection = 0; connection < 3; ++connection) {
+            panel.username().selectAll();
+            QTest::keyClicks(&panel.username(), QStringLiteral("bob"));
+            panel.password().selectAll();
+            QTest::keyClicks(&panel.password(), QStringLiteral("pw"));
+            panel.widget.updateGUIFromSettings();
+        }
+        QCOMPARE(panel.username().text(), user);
+        QVERIFY(!panel.username().isUndoAvailable());
+        panel.username().undo();
+        QCOMPARE(panel.username().text(), user);
+    }
+
     // The controller switches Connect off for a site without any transport;
     // the next site that has one switches it on again.
     void connectComesBackWithATransport()

@@ -22,6 +22,7 @@
 #include "prefs/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -295,6 +296,30 @@ private slots:
         QCOMPARE(world.currentSite(), site);
         QCOMPARE(Settings().defaultServerSite(), site);
         QCOMPARE(world.backend.callsOf("startVPN").size(), steps.contains("answer yes") ? 1 : 0);
+    }
+
+    // The connection pages hide the connect panel: a focus left in it would
+    // keep the password's caret blinking unseen, for as long as the
+    // connection runs. It comes back with the panel.
+    void panelFocusWaitsForThePanel()
+    {
+        WindowWorld world;
+        world.factory = m_factory.data();
+        OrvalVPNMainWindow &window = world.make();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QLineEdit &password = child<QLineEdit>(child<QWidget>(window, "connectWidget"), "password");
+        password.setFocus();
+        QVERIFY(password.hasFocus());
+
+        for (const char *step : {"progress initial", "state CONNECTED"}) {
+            world.deliver(step);
+            QVERIFY(!password.hasFocus());
+            QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->isVisible());
+        }
+        world.deliver("terminated");
+        QCOMPARE(world.page(), QStringLiteral("connect"));
+        QVERIFY(password.hasFocus());
     }
 
     void mapShowsTheConnectionOnlyWhileAStartRuns_data()

@@ -4,6 +4,7 @@
 // public-IP text.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "CountingPaintDevice.h"
 #include "MapTestSites.h"
 
 #include "core/VpnConnectionState.h"
@@ -389,6 +390,38 @@ private slots:
         QTest::mouseMove(&view, onScreen(view, -18.0, mouseLongitude));
         QCOMPARE(closest.count(), 1);
         QCOMPARE(closest.last().at(0).value<HalvorixServerSite>().getCity(), nearest);
+    }
+
+    // A new catalogue under a mouse that stays: the nearest site is one of the new sites.
+    void newSitesAreNearestUnderAMouseThatStays()
+    {
+        OrvalVpnMapWidget &view = map();
+        view.setServerSites(MapTestSites::catalogue());
+        view.showEurope();
+        const QPoint frankfurt = onScreen(view, 50.1109, 8.6821);
+        QTest::mouseMove(&view, frankfurt);
+        QSignalSpy selected(&view, &OrvalVpnMapWidget::serverSiteSelected);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, frankfurt);
+        view.setServerSites({MapTestSites::london()});
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, frankfurt);
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(selected.at(0).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("Frankfurt"));
+        QCOMPARE(selected.at(1).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("London"));
+    }
+
+    // A repaint of a small area (under a label that changes on a panel over
+    // the map) draws only what touches it: not every site's marker.
+    void partialRepaintDrawsOnlyThere()
+    {
+        OrvalVpnMapWidget &view = map();
+        view.setServerSites(MapTestSites::catalogue());
+        CountingDevice whole(view.size());
+        view.render(&whole);
+        QVERIFY2(whole.engine.images > 5, qPrintable(QString::number(whole.engine.images)));
+
+        CountingDevice part(view.size());
+        view.render(&part, QPoint(), QRegion(QRect(20, 570, 90, 18)));
+        QVERIFY2(part.engine.images <= 2, qPrintable(QString::number(part.engine.images)));
     }
 
     void emptyMapSelectsNothing()

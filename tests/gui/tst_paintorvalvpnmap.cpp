@@ -2,6 +2,7 @@
 // art in plain colours so that each element can be found by its colour: the
 // map copies, nests, the own location, callouts, the banner and the
 // connection curve; and the callout texts.
+#include "CountingPaintDevice.h"
 #include "MapTestSites.h"
 
 #include "gui/CalloutPlacement.h"
@@ -605,6 +606,94 @@ private slots:
                               (home.y() + end.y()) / 2 + 0.3 * (home.x() - end.x()));
         const QPoint middle = frame.matrix().map(0.25 * home + 0.5 * control + 0.25 * end).toPoint();
         QVERIFY(count(image, QRect(middle - QPoint(2, 2), QSize(5, 5)), isCurveGreen) > 5);
+    }
+
+    // A frame with every element: sites, the own location, the curve, the
+    // connected site's callout and the banner.
+    static Frame everything()
+    {
+        Frame frame;
+        frame.zoom = 0.6;
+        frame.centre = (MapProjection::toMap(MapTestSites::dallas(), MAP_WIDTH)
+                        + MapProjection::toMap(MapTestSites::london().getLocation(), MAP_WIDTH))
+                       / 2;
+        frame.sites = MapTestSites::catalogue();
+        frame.start = MapTestSites::dallas();
+        frame.connected = true;
+        frame.connectedSite = MapTestSites::london();
+        return frame;
+    }
+
+    void partialRepaintDrawsAsTheWholeFrame_data()
+    {
+        QTest::addColumn<QString>("area");
+        for (const char *area : {"far from all", "across the connected callout", "on the curve", "on a nest",
+                                 "across the banner's edge", "across a map copy's edge", "the whole frame"})
+            QTest::newRow(area) << area;
+    }
+
+    // A repaint of part of the map draws there exactly what the whole frame
+    // draws, however little of each element it touches.
+    void partialRepaintDrawsAsTheWholeFrame()
+    {
+        QFETCH(QString, area);
+        const Frame frame = everything();
+        const PaintOrvalVpnMap whole = frame.painter(m_art);
+        QRect rect;
+        if (area == "far from all")
+            rect = QRect(20, 520, 90, 18);
+        else if (area == "across the connected callout")
+            rect = whole.callouts().first().rect.toAlignedRect().adjusted(-40, 30, 0, 40);
+        else if (area == "on the curve")
+            rect = QRect(frame.at(MapTestSites::dallas()).toPoint(), QSize(12, 12)).translated(20, -30);
+        else if (area == "on a nest")
+            rect = QRect(frame.at(MapTestSites::catalogue().at(1).getLocation()).toPoint(), QSize(6, 6));
+        else if (area == "across the banner's edge")
+            rect = QRect(whole.bannerRect().bottomLeft().toPoint() - QPoint(10, 10), QSize(20, 20));
+        else if (area == "across a map copy's edge")
+            rect = QRect(frame.matrix().map(QPointF(MAP_WIDTH, 300)).toPoint() - QPoint(8, 8), QSize(16, 16));
+        else
+            rect = QRect(QPoint(), frame.size);
+        QVERIFY(QRect(QPoint(), frame.size).contains(rect));
+
+        // As in a widget's repaint, the painter clips to the area either way.
+        const auto render = [&](bool onlyTheArea) {
+            QImage image(frame.size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setClipRegion(rect);
+            PaintOrvalVpnMap drawn = frame.painter(m_art);
+            if (onlyTheArea)
+                drawn.setPaintedArea(rect);
+            drawn.paint(&painter);
+            return image;
+        };
+        QCOMPARE(render(true), render(false));
+    }
+
+    // A repaint under a small widget over the map, away from every element,
+    // draws the background and the map under it, nothing else: no text
+    // laid out, no curve stroked, no nest.
+    void partialRepaintDrawsOnlyWhatItTouches()
+    {
+        const Frame frame = everything();
+        CountingDevice whole(frame.size);
+        {
+            QPainter painter(&whole);
+            frame.painter(m_art).paint(&painter);
+        }
+        QVERIFY(whole.engine.texts > 0 && whole.engine.paths > 0 && whole.engine.images > 20);
+
+        CountingDevice part(frame.size);
+        {
+            QPainter painter(&part);
+            PaintOrvalVpnMap drawn = frame.painter(m_art);
+            drawn.setPaintedArea(QRect(20, 520, 90, 18));
+            drawn.paint(&painter);
+        }
+        QCOMPARE(part.engine.texts, 0);
+        QCOMPARE(part.engine.paths, 0);
+        QVERIFY2(part.engine.images <= 2, qPrintable(QString::number(part.engine.images)));
     }
 
     void siteCallout_data()

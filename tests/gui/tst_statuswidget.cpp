@@ -50,6 +50,29 @@ QTimer &connectionTimer(OrvalVPNStatusWidget &page)
 {
     return *page.findChild<QTimer *>(QStringLiteral("connectionTimer"));
 }
+
+// Counts the events of one type that the widgets get.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, const QList<QWidget *> &widgets)
+        : m_type(type)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == m_type ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
 } // namespace
 
 class TestStatusWidget : public QObject
@@ -402,6 +425,7 @@ private slots:
                                           QDateTime::currentDateTime().addMSecs(-5000));
         page->onUpdateState(*connection);
         page->onUpdateByteCount(ByteCount(1024, 7));
+        page->refreshConnectionTime();
         QCOMPARE(child(*page, "connectedFor").text(), QStringLiteral("00:00:05"));
 
         if (unseen == "hidden")
@@ -424,6 +448,82 @@ private slots:
         QTRY_COMPARE(child(*page, "connectedFor").text(), QStringLiteral("00:01:05"));
         QCOMPARE(child(*page, "received").text(), QStringLiteral("3.000 MiB"));
         QCOMPARE(child(*page, "sent").text(), QStringLiteral("1.500 KiB"));
+    }
+
+    void countsShowWithTheClock_data()
+    {
+        QTest::addColumn<QString>("engineState");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("connected: with the next tick") << "CONNECTED" << false;
+        QTest::newRow("reconnecting: at once") << "RECONNECTING" << true;
+    }
+
+    // While connected the clock and the counts change together, once a
+    // second: each change lays the window out and repaints the map under the
+    // page, so the counts wait for the clock's tick rather than take a
+    // second turn of their own. Without a ticking clock they show at once.
+    void countsShowWithTheClock()
+    {
+        QFETCH(QString, engineState);
+        QFETCH(bool, atOnce);
+        OrvalVPNStatusWidget page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.initialize(parameters());
+        page.onUpdateState(*state(engineState));
+        page.onUpdateByteCount(ByteCount(1536, 1024));
+        QCOMPARE(child(page, "received").text(), atOnce ? QStringLiteral("1.500 KiB") : QStringLiteral("n/a"));
+        QCOMPARE(child(page, "sent").text(), atOnce ? QStringLiteral("1.000 KiB") : QStringLiteral("n/a"));
+        page.refreshConnectionTime();
+        QCOMPARE(child(page, "received").text(), QStringLiteral("1.500 KiB"));
+        QCOMPARE(child(page, "sent").text(), QStringLiteral("1.000 KiB"));
+    }
+
+    // Each second the counts and the clock change, nearly always into digits
+    // of the same width: then nothing is laid out again (which would go up
+    // to the window, whose pages and map all take part), only the labels
+    // repaint. A text that needs more room still gets it.
+    void secondsOfTheSameWidthLayNothingOut()
+    {
+        QWidget window;
+        auto *page = new OrvalVPNStatusWidget(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        page->initialize(parameters());
+        auto connection = state(QStringLiteral("CONNECTED"));
+        connection->updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
+                                          QDateTime::currentDateTime().addMSecs(-5000));
+        page->onUpdateState(*connection);
+        page->onUpdateByteCount(ByteCount(1280, 1280));
+        page->refreshConnectionTime();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QLabel &received = child(*page, "received");
+        QCOMPARE(received.text(), QStringLiteral("1.250 KiB"));
+        const QFontMetrics metrics(received.font());
+        QVERIFY2(metrics.horizontalAdvance("1.250 KiB") == metrics.horizontalAdvance("1.500 KiB"),
+                 "the font's digits are not of one width");
+
+        EventCounter layouts(QEvent::LayoutRequest, {&window, page});
+        connection->updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
+                                          QDateTime::currentDateTime().addMSecs(-6000));
+        page->onUpdateState(*connection);
+        page->onUpdateByteCount(ByteCount(1536, 1536));
+        page->refreshConnectionTime();
+        QCoreApplication::processEvents();
+        QCOMPARE(received.text(), QStringLiteral("1.500 KiB"));
+        QCOMPARE(child(*page, "connectedFor").text(), QStringLiteral("00:00:06"));
+        QCOMPARE(layouts.count, 0);
+
+        page->onUpdateByteCount(ByteCount(3 * 1024 * 1024 + 1, 1536));
+        page->refreshConnectionTime();
+        QTRY_VERIFY(layouts.count > 0);
+        QCOMPARE(received.text(), QStringLiteral("3.000 MiB"));
+        QTRY_VERIFY(received.width() >= metrics.horizontalAdvance(received.text()));
+        // The next connection starts again from "n/a": the label does not keep
+        // the width of the longest count.
+        page->initialize(parameters());
+        QTRY_VERIFY(received.width() < metrics.horizontalAdvance(QStringLiteral("3.000 MiB")));
     }
 
     void timerRunsWhileConnectedAndStopsOnDisconnect()

@@ -56,11 +56,12 @@ APART = {
     },
     "platform": {
         "routedump/RouteDumpSysctl.h": "the macOS route-dump call, made by the system layer",
+        "malloczone/MallocZoneRelief.h": "the macOS allocator's pressure relief, asked for by the system layer",
     },
 }
 
 # Include prefixes that name an area other than its folder under src/.
-PREFIX_AREA = {"routedump": "platform"}
+PREFIX_AREA = {"routedump": "platform", "malloczone": "platform"}
 
 # Upward includes imposed by a signature: file -> (included headers, reason).
 EXCEPTIONS = {

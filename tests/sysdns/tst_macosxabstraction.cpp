@@ -19,6 +19,19 @@
 
 namespace {
 
+// The process's resident memory, as the system counts it.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtDebugMsg)
@@ -465,6 +478,29 @@ private slots:
         QVERIFY2(
             faults < memory.pages() / 8,
             qPrintable(QStringLiteral("%1 faults writing %2 pages after the check").arg(faults).arg(memory.pages())));
+    }
+
+    // Memory freed while connected but held by the allocator (here 64 MB of
+    // small blocks, every 64th of which stays, so that no heap can simply
+    // shrink) leaves the resident set once the engine has stopped.
+    void engineStopGivesFreedMemoryBack()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The sanitizer's allocator keeps the pages of its own.");
+#endif
+        QList<QByteArray> blocks;
+        for (int i = 0; i < 16384; ++i)
+            blocks.append(QByteArray(4096, 'x'));
+        QList<QByteArray> staying;
+        for (int i = 0; i < blocks.size(); i += 64)
+            staying.append(blocks.at(i));
+        blocks.clear();
+        const qint64 held = residentKb();
+        m_os->afterEngineStop();
+        const qint64 after = residentKb();
+        QVERIFY(held > 0 && after > 0);
+        QVERIFY2(held - after > 32 * 1024, qPrintable(QStringLiteral("%1 kB, then %2 kB").arg(held).arg(after)));
+        QCOMPARE(staying.size(), 256);
     }
 
     void loginItemNames_data()

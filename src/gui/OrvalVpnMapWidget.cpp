@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ OrvalVpnMapWidget::OrvalVpnMapWidget(QWidget *parent)
     , m_callouts(QSharedPointer<OrvalVpnMapCallouts>::create())
 {
     setMouseTracking(true);
-    update();
+    redraw();
 }
 
 OrvalVpnMapWidget::~OrvalVpnMapWidget() = default;
@@ -99,6 +100,7 @@ void OrvalVpnMapWidget::onDisconnected()
 {
     m_connected = false;
     m_viewOffset = QPointF();
+    redraw();
 }
 
 void OrvalVpnMapWidget::setConnectedServerSite(QSharedPointer<ConnectionParameters> parameters)
@@ -124,7 +126,7 @@ void OrvalVpnMapWidget::setConnectedServerSite(QSharedPointer<ConnectionParamete
         const double fitY = qBound(MIN_ZOOM, height() / qAbs(site.y() - home.y()), MAX_ZOOM);
         m_zoomFactor = qMin(fitX, fitY) / CONNECTION_FIT_MARGIN;
     }
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::setStartLocation(GeoLocation start)
@@ -134,7 +136,7 @@ void OrvalVpnMapWidget::setStartLocation(GeoLocation start)
     m_pan = QPointF();
     m_viewOffset = QPointF();
     m_center = MapProjection::toMap(start, mapWidth());
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::centerAroundLocation(GeoLocation center)
@@ -142,7 +144,7 @@ void OrvalVpnMapWidget::centerAroundLocation(GeoLocation center)
     m_pan = QPointF();
     m_viewOffset = QPointF();
     this->m_center = MapProjection::toMap(center, mapWidth());
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::setPublicIp(const VpnConnectionState &connectionState)
@@ -166,7 +168,7 @@ void OrvalVpnMapWidget::showDefault()
 {
     m_zoomFactor = DEFAULT_ZOOM;
     m_pan = DEFAULT_PAN;
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::showEurope()
@@ -198,21 +200,21 @@ void OrvalVpnMapWidget::setServerSites(const QList<HalvorixServerSite> &newServe
 {
     m_serverSites = newServerSites;
     m_orderedFor.reset();
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::zoomIn()
 {
     m_zoomFactor = qMin(MAX_ZOOM, m_zoomFactor * ZOOM_STEP);
     limitDrawingBeyondMap();
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::zoomOut()
 {
     m_zoomFactor = qMax(MIN_ZOOM, m_zoomFactor / ZOOM_STEP);
     limitDrawingBeyondMap();
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::moveNorth()
@@ -259,7 +261,7 @@ void OrvalVpnMapWidget::mouseMoveEvent(QMouseEvent *event)
     // The map follows the mouse.
     m_pan += mouseOnMap() - before;
     limitDrawingBeyondMap();
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::wheelEvent(QWheelEvent *event)
@@ -270,15 +272,40 @@ void OrvalVpnMapWidget::wheelEvent(QWheelEvent *event)
         event->accept();
 }
 
-void OrvalVpnMapWidget::paintEvent(QPaintEvent *event)
+void OrvalVpnMapWidget::paintEvent(QPaintEvent *)
 {
-    // The painter clips to the event's region, and what lies wholly outside
-    // it is not drawn at all: a label that changes on a panel over the map
-    // repaints only the map under it.
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawn.size() != size() * ratio) {
+        m_drawn = QPixmap(size() * ratio);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_stale = rect();
+    }
+    if (!m_stale.isEmpty())
+        drawStale();
+    // Clipped to the event's region: a label that changes on a panel over the
+    // map copies only the map under it.
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_drawn);
+}
+
+void OrvalVpnMapWidget::drawStale()
+{
+    QPainter painter(&m_drawn);
+    painter.setClipRegion(m_stale);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // What lies wholly outside the stale area is not drawn at all.
     PaintOrvalVpnMap frame = this->frame();
-    frame.setPaintedArea(event->region());
+    frame.setPaintedArea(m_stale);
     frame.paint(&painter);
+    m_stale = QRegion();
+}
+
+void OrvalVpnMapWidget::redraw()
+{
+    m_stale = rect();
+    update();
 }
 
 bool OrvalVpnMapWidget::eventFilter(QObject *watched, QEvent *event)
@@ -288,7 +315,7 @@ bool OrvalVpnMapWidget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::Move:
-    case QEvent::Resize: update(); break;
+    case QEvent::Resize: redraw(); break;
     default: break;
     }
     return QWidget::eventFilter(watched, event);
@@ -306,16 +333,19 @@ PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
 
 void OrvalVpnMapWidget::changeFrame(const std::function<void()> &change)
 {
-    // A hidden map is painted whole when it shows again.
+    // A hidden map is drawn whole when it shows again.
     if (!isVisible()) {
         change();
+        m_stale = rect();
         return;
     }
     const PaintOrvalVpnMap before = frame();
     change();
     const QRegion changed = frame().changedFrom(before);
-    if (!changed.isEmpty())
+    if (!changed.isEmpty()) {
+        m_stale += changed;
         update(changed);
+    }
 }
 
 void OrvalVpnMapWidget::setOverlays(const QList<QWidget *> &overlays)
@@ -329,7 +359,7 @@ void OrvalVpnMapWidget::setOverlays(const QList<QWidget *> &overlays)
         overlay->installEventFilter(this);
         m_overlays.append(overlay);
     }
-    update();
+    redraw();
 }
 
 QList<QRectF> OrvalVpnMapWidget::calloutRects() const
@@ -408,13 +438,13 @@ void OrvalVpnMapWidget::showPreset(double zoom, double longitude, double latitud
     m_pan = QPointF();
     m_viewOffset = QPointF();
     m_center = MapProjection::toMap(longitude, latitude, mapWidth());
-    update();
+    redraw();
 }
 
 void OrvalVpnMapWidget::moveBy(double x, double y)
 {
     m_pan += QPointF(x, y);
-    update();
+    redraw();
 }
 
 QPointF OrvalVpnMapWidget::mouseOnMap() const

@@ -6,6 +6,7 @@
 #include "gui/PaintOrvalVpnMap.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QRegion>
@@ -92,6 +93,10 @@ private:
     PaintOrvalVpnMap frame() const;
     // Applies the change and repaints where the frame differs from the one before it.
     void changeFrame(const std::function<void()> &change);
+    // The whole frame drawn again at the next repaint.
+    void redraw();
+    // Draws the stale area of the current frame into m_drawn.
+    void drawStale();
     void zoom(QWheelEvent *event);
     void updateMousePos(QMouseEvent *event);
     static QString publicIpText(const VpnConnectionState &connectionState);
@@ -124,6 +129,12 @@ private:
     bool m_showingServerList;
     QList<QPointer<QWidget>> m_overlays;
     QSharedPointer<OrvalVpnMapCallouts> m_callouts;
+    // The frame as drawn, kept between repaints: a repaint that the map's own
+    // state did not ask for (a label changing on a panel over the map, once a
+    // second while connected) copies from it instead of drawing the map again.
+    QPixmap m_drawn;
+    // Where m_drawn no longer shows the current frame.
+    QRegion m_stale;
     // The sites by distance to the map point they were last ordered for.
     mutable std::optional<QPointF> m_orderedFor;
     mutable QList<HalvorixServerSite> m_sitesByDistance;

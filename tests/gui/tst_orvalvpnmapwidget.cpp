@@ -87,6 +87,24 @@ QRegion united(const QList<QRegion> &regions)
     return all;
 }
 
+// The same picture, but for the resampling of a scaled image where a repaint's
+// clip cuts through it: no colour channel of a pixel differs by more than a
+// few steps (a stale marker or callout differs by far more).
+bool nearlyEqual(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (qAbs(p.red() - q.red()) > 8 || qAbs(p.green() - q.green()) > 8 || qAbs(p.blue() - q.blue()) > 8)
+                return false;
+        }
+    }
+    return true;
+}
+
 VpnConnectionState detection(int state, int cycle, const QHostAddress &address = QHostAddress())
 {
     VpnConnectionState connectionState {QSharedPointer<NullConnectionParameters>::create()};
@@ -409,19 +427,71 @@ private slots:
         QCOMPARE(selected.at(1).at(0).value<HalvorixServerSite>().getCity(), QStringLiteral("London"));
     }
 
-    // A repaint of a small area (under a label that changes on a panel over
-    // the map) draws only what touches it: not every site's marker.
-    void partialRepaintDrawsOnlyThere()
+    // A repaint that the map's own state did not ask for (a label changing on
+    // a panel over the map, once a second while connected) copies what was
+    // drawn: no image, marker or text of the map is drawn again.
+    void repaintUnderAPanelCopiesWhatWasDrawn()
     {
         OrvalVpnMapWidget &view = map();
         view.setServerSites(MapTestSites::catalogue());
         CountingDevice whole(view.size());
         view.render(&whole);
-        QVERIFY2(whole.engine.images > 5, qPrintable(QString::number(whole.engine.images)));
-
         CountingDevice part(view.size());
-        view.render(&part, QPoint(), QRegion(QRect(20, 570, 90, 18)));
-        QVERIFY2(part.engine.images <= 2, qPrintable(QString::number(part.engine.images)));
+        // The map alone, without the window's background.
+        view.render(&part, QPoint(), QRegion(QRect(20, 570, 90, 18)), QWidget::RenderFlags());
+        QCOMPARE(part.engine.images, 1);
+        QCOMPARE(part.engine.paths + part.engine.texts, 0);
+    }
+
+    void changeAfterAPaintShows_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"disconnect", "public IP", "server list", "mouse to another site", "sites", "zoom",
+                                   "panel moved", "zoom while hidden"})
+            QTest::newRow(change) << QString(change);
+    }
+
+    // What a change shows is what a map drawn first in the changed state
+    // shows: nothing of the frame before it stays.
+    void changeAfterAPaintShows()
+    {
+        QFETCH(QString, change);
+        const HalvorixServerSite saoPaulo = MapTestSites::site("BRA", "Sao Paulo", -23.5505, -46.6333);
+        const auto picture = [&](bool paintedBefore) {
+            OrvalVpnMapWidget &view = map(787, 560);
+            auto *panel = new QWidget(&view);
+            panel->setGeometry(20, 20, 200, 200);
+            view.setOverlays({panel});
+            view.setServerSites({MapTestSites::london(), saoPaulo});
+            view.setStartLocation(MapTestSites::dallas());
+            if (change == "disconnect")
+                view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london()));
+            if (paintedBefore)
+                view.grab();
+            if (change == "disconnect")
+                view.onDisconnected();
+            else if (change == "public IP")
+                view.setPublicIp(detection(VpnConnectionState::FOUND, 0, QHostAddress("203.0.113.7")));
+            else if (change == "server list")
+                view.mainWindowIsShowingServerList();
+            else if (change == "mouse to another site")
+                QTest::mouseMove(&view, onScreen(view, -23.5505, -46.6333) + QPoint(5, 5));
+            else if (change == "sites")
+                view.setServerSites({MapTestSites::london()});
+            else if (change == "zoom")
+                view.zoomIn();
+            else if (change == "panel moved")
+                panel->move(400, 300);
+            else {
+                view.hide();
+                view.zoomIn();
+                view.show();
+            }
+            return view.grab().toImage();
+        };
+        const QImage fresh = picture(false);
+        const QImage changed = picture(true);
+        QVERIFY2(nearlyEqual(changed, fresh), "the frame before the change still shows");
     }
 
     void emptyMapSelectsNothing()

@@ -6,6 +6,7 @@
 
 #include "CountingPaintDevice.h"
 #include "MapTestSites.h"
+#include "SameColours.h"
 
 #include "core/VpnConnectionState.h"
 #include "gui/MapProjection.h"
@@ -85,24 +86,6 @@ QRegion united(const QList<QRegion> &regions)
     for (const QRegion &region : regions)
         all += region;
     return all;
-}
-
-// The same picture, but for the resampling of a scaled image where a repaint's
-// clip cuts through it: no colour channel of a pixel differs by more than a
-// few steps (a stale marker or callout differs by far more).
-bool nearlyEqual(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y);
-            const QColor q = b.pixelColor(x, y);
-            if (qAbs(p.red() - q.red()) > 8 || qAbs(p.green() - q.green()) > 8 || qAbs(p.blue() - q.blue()) > 8)
-                return false;
-        }
-    }
-    return true;
 }
 
 VpnConnectionState detection(int state, int cycle, const QHostAddress &address = QHostAddress())
@@ -491,7 +474,9 @@ private slots:
         };
         const QImage fresh = picture(false);
         const QImage changed = picture(true);
-        QVERIFY2(nearlyEqual(changed, fresh), "the frame before the change still shows");
+        // The resampling of a scaled image where a repaint's clip cuts through it
+        // differs by a few steps of colour; a stale marker or callout by far more.
+        QVERIFY2(sameColours(changed, fresh, 8), "the frame before the change still shows");
     }
 
     void emptyMapSelectsNothing()

@@ -1,6 +1,7 @@
 // The server list offscreen: orders, region filter, selection of the current
 // site, the signals, and the row painter checked pixel by pixel.
 #include "CatalogueFixtures.h"
+#include "SameColours.h"
 #include "Screenshot.h"
 
 #include "catalogue/CountryCode.h"
@@ -184,19 +185,10 @@ QImage badgeSquare(const QColor &background, const QStringList &images)
     return square;
 }
 
+// Text and badges drawn two ways differ by a step or two of colour.
 bool sameColours(const QImage &a, const QImage &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y);
-            const QColor q = b.pixelColor(x, y);
-            if (qAbs(p.red() - q.red()) > 2 || qAbs(p.green() - q.green()) > 2 || qAbs(p.blue() - q.blue()) > 2)
-                return false;
-        }
-    }
-    return true;
+    return sameColours(a, b, 2);
 }
 
 const QString PIN = QStringLiteral(":/images/halvorix-pushpin.png");

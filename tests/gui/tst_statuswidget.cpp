@@ -40,6 +40,26 @@ QSharedPointer<VpnConnectionState> state(const QString &name, const QString &rem
     return result;
 }
 
+// The page hears that the connection has been up for the milliseconds.
+void connectedFor(OrvalVPNStatusWidget &page, VpnConnectionState &connection, qint64 milliseconds)
+{
+    connection.updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
+                                     QDateTime::currentDateTime().addMSecs(-milliseconds));
+    page.onUpdateState(connection);
+}
+
+// A status page shown in the window, connected for five seconds.
+OrvalVPNStatusWidget &connectedPage(QWidget &window, const QSharedPointer<VpnConnectionState> &connection)
+{
+    auto *page = new OrvalVPNStatusWidget(&window);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qWarning("status page window not exposed");
+    page->initialize(parameters());
+    connectedFor(*page, *connection, 5000);
+    return *page;
+}
+
 template<typename T = QLabel>
 T &child(QWidget &page, const char *name)
 {
@@ -416,14 +436,8 @@ private slots:
     {
         QFETCH(QString, unseen);
         QWidget window;
-        auto *page = new OrvalVPNStatusWidget(&window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        page->initialize(parameters());
         auto connection = state(QStringLiteral("CONNECTED"));
-        connection->updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
-                                          QDateTime::currentDateTime().addMSecs(-5000));
-        page->onUpdateState(*connection);
+        OrvalVPNStatusWidget *page = &connectedPage(window, connection);
         page->onUpdateByteCount(ByteCount(1024, 7));
         page->refreshConnectionTime();
         QCOMPARE(child(*page, "connectedFor").text(), QStringLiteral("00:00:05"));
@@ -433,9 +447,7 @@ private slots:
         else
             window.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(unseen == "hidden" || window.isMinimized());
-        connection->updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
-                                          QDateTime::currentDateTime().addMSecs(-65000));
-        page->onUpdateState(*connection);
+        connectedFor(*page, *connection, 65000);
         page->refreshConnectionTime();
         page->onUpdateByteCount(ByteCount(3 * 1024 * 1024, 1536));
         QCOMPARE(child(*page, "connectedFor").text(), QStringLiteral("00:00:05"));
@@ -486,14 +498,8 @@ private slots:
     void secondsOfTheSameWidthLayNothingOut()
     {
         QWidget window;
-        auto *page = new OrvalVPNStatusWidget(&window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        page->initialize(parameters());
         auto connection = state(QStringLiteral("CONNECTED"));
-        connection->updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
-                                          QDateTime::currentDateTime().addMSecs(-5000));
-        page->onUpdateState(*connection);
+        OrvalVPNStatusWidget *page = &connectedPage(window, connection);
         page->onUpdateByteCount(ByteCount(1280, 1280));
         page->refreshConnectionTime();
         QCoreApplication::processEvents();
@@ -505,9 +511,7 @@ private slots:
                  "the font's digits are not of one width");
 
         EventCounter layouts(QEvent::LayoutRequest, {&window, page});
-        connection->updateConnectionTimes(1, QDateTime::currentDateTime(), 0,
-                                          QDateTime::currentDateTime().addMSecs(-6000));
-        page->onUpdateState(*connection);
+        connectedFor(*page, *connection, 6000);
         page->onUpdateByteCount(ByteCount(1536, 1536));
         page->refreshConnectionTime();
         QCoreApplication::processEvents();

@@ -151,6 +151,18 @@ private slots:
         }
     }
 
+    void connectionsOfTheAttackersOwn_data() { listenerBesideTheClientsPorts_data(); }
+    // The attacker's own connections to each of the client's ports, one
+    // after another from the moment it listens, each greeting as an engine
+    // does: one of them meets the start's gate open, before the client's
+    // engine comes, and is held there, not taken for the engine.
+    void connectionsOfTheAttackersOwn()
+    {
+        QFETCH(QStringList, tunnel);
+        QFETCH(QString, tunnelServer);
+        connectDespite("knock", tunnel, tunnelServer);
+    }
+
     void engineAimedAtTheManagementPort_data()
     {
         QTest::addColumn<QString>("aim");
@@ -167,9 +179,8 @@ private slots:
     }
 
     // No check of the helper's sees this remote: the engine asks the
-    // attacker's management for it, and is told the port the client's helper
-    // run names (its arguments are anyone's to read) the moment that run
-    // shows.
+    // attacker's management for it, and is told the client's port (its
+    // listeners are anyone's to see) the moment it listens.
     void remoteChangedByTheAttackersManagement()
     {
         connectDespite("changed-remote", {"--protocol", "udp"}, openVpnTunnelServer(*m_lab));

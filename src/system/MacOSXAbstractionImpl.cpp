@@ -188,7 +188,7 @@ void MacOSXAbstractionImpl::protectHosts(const QList<QHostAddress> &hosts)
         groups += hostRouteGroups(ipv4, ipv4Gateway());
     // The IPv6 leak protection makes all of IPv6 unreachable but for these.
     if (!ipv6.isEmpty())
-        groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(SystemPrograms::route()));
+        groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(m_route));
     helperWave(groups);
 }
 

@@ -93,6 +93,13 @@ inline bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// The site's OpenConnect server listens at `port` (the lab's ocserv at VPN_PORT).
+inline bool writeServerPort(const QString &configDir, int port)
+{
+    return writeFile(configDir + "/openconnect.json",
+                     QStringLiteral(R"({"default": {"port": %1}})").arg(port).toUtf8());
+}
+
 // Makes `configDir` the configuration directory, with one site whose
 // OpenConnect server is the lab's ocserv (read from the site's UDP file,
 // whatever the protocol).
@@ -100,7 +107,7 @@ inline bool writeSite(const QString &configDir)
 {
     QSettings().setValue("config/configDir", configDir);
     return writeFile(configDir + "/site-udp.conf", "client\nremote " + Lab::serverAddress().toUtf8() + " 1194\n")
-           && writeFile(configDir + "/openconnect.json", "{\"default\": {\"port\": 4443}}");
+           && writeServerPort(configDir, VPN_PORT);
 }
 
 inline QSharedPointer<ConnectionParameters> parameters(const QString &configDir,

@@ -84,6 +84,8 @@ private slots:
 
     void cleanup()
     {
+        // A case that pointed the site elsewhere leaves it at the lab's server.
+        QVERIFY(writeServerPort(m_config.path(), VPN_PORT));
         OpenConnectManagementSocket::setLoginFailedNotifier({});
         MessageBoxFactory::setInstance({});
     }
@@ -199,10 +201,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QStringList, notices);
         QFETCH(QStringList, boxes);
-        QVERIFY(writeFile(m_config.filePath("openconnect.json"),
-                          QStringLiteral(R"({"default": {"port": %1}})").arg(port).toUtf8()));
-        const auto usualPort =
-            qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
+        QVERIFY(writeServerPort(m_config.path(), port));
         const QString before = systemState();
         BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
         NoticeReadingFrontend &frontend = world.frontend;
@@ -255,10 +254,7 @@ private slots:
         const auto stopImpostor = qScopeGuard([&] { Lab::stop(impostor); });
         QVERIFY2(Lab::startOcserv(impostor, USER, PASSWORD, IMPOSTOR_PORT, IMPOSTOR, pki.path()),
                  "the impostor's ocserv did not start");
-        QVERIFY(writeFile(m_config.filePath("openconnect.json"),
-                          QStringLiteral(R"({"default": {"port": %1}})").arg(IMPOSTOR_PORT).toUtf8()));
-        const auto usualPort =
-            qScopeGuard([this] { writeFile(m_config.filePath("openconnect.json"), R"({"default": {"port": 4443}})"); });
+        QVERIFY(writeServerPort(m_config.path(), IMPOSTOR_PORT));
         const QString before = systemState();
         BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
         NoticeReadingFrontend &frontend = world.frontend;

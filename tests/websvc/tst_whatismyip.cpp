@@ -21,6 +21,16 @@ class TestWhatIsMyIp : public WebClientTest
     // Every updateIp of the client, in order.
     QList<Update> m_updates;
 
+    // The second attempt was announced, and found 198.51.100.1.
+    void verifyFoundOnTheSecondAttempt() const
+    {
+        QCOMPARE(m_updates.at(1).state, 1);
+        QCOMPARE(m_updates.at(1).count, 2);
+        QCOMPARE(m_updates.at(2).state, 2);
+        QCOMPARE(m_updates.at(2).address, QHostAddress("198.51.100.1"));
+        QCOMPARE(m_updates.at(2).count, 2);
+    }
+
 private slots:
     void init()
     {
@@ -122,11 +132,7 @@ private slots:
         });
         m_client->queryMyIp();
         QTRY_COMPARE_WITH_TIMEOUT(m_updates.size(), 3, 10000);
-        QCOMPARE(m_updates.at(1).state, 1);
-        QCOMPARE(m_updates.at(1).count, 2);
-        QCOMPARE(m_updates.at(2).state, 2);
-        QCOMPARE(m_updates.at(2).address, QHostAddress("198.51.100.1"));
-        QCOMPARE(m_updates.at(2).count, 2);
+        verifyFoundOnTheSecondAttempt();
     }
 
     // The access cache is cleared whenever a tunnel comes or goes: an attempt
@@ -144,11 +150,7 @@ private slots:
         QTRY_COMPARE(m_server->requests.size(), 1);
         AccessCache::clear(*m_manager);
         QTRY_COMPARE_WITH_TIMEOUT(m_updates.size(), 3, 10000);
-        QCOMPARE(m_updates.at(1).state, 1);
-        QCOMPARE(m_updates.at(1).count, 2);
-        QCOMPARE(m_updates.at(2).state, 2);
-        QCOMPARE(m_updates.at(2).address, QHostAddress("198.51.100.1"));
-        QCOMPARE(m_updates.at(2).count, 2);
+        verifyFoundOnTheSecondAttempt();
         QVERIFY(log.contains("WhatIsMyIp/OnFailure: retrying"));
         QVERIFY(!log.contains("HTTP request timed out"));
     }

@@ -325,7 +325,11 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
     if (!isSet(site.getLocation()))
         return std::nullopt;
     const QPointF anchor = getLocationToDrawNextToReference(site.getLocation(), m_mousePosition);
-    return placedCallout(siteCalloutHtml(site), site.getCountryCode(), anchor, siteMarkerSize());
+    // Placed after the own location's callout, and clear of it.
+    QList<QRectF> others;
+    if (const std::optional<Callout> home = homeCallout())
+        others << home->rect;
+    return placedCallout(siteCalloutHtml(site), site.getCountryCode(), anchor, siteMarkerSize(), others);
 }
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::connectedCallout() const
@@ -338,13 +342,14 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::connectedCallout() co
 }
 
 PaintOrvalVpnMap::Callout PaintOrvalVpnMap::placedCallout(const QString &html, const QString &countryCode,
-                                                          const QPointF &anchor, const QSizeF &markerSize) const
+                                                          const QPointF &anchor, const QSizeF &markerSize,
+                                                          const QList<QRectF> &otherCallouts) const
 {
     const QSizeF text = m_callouts->document(html, countryCode).size();
     // The backdrop reaches beyond the text: a fifth to the right, three tenths below.
     const QRectF above(anchor.x() - text.width() * 0.5, anchor.y() - text.height() - CALLOUT_LIFT,
                        int(text.width() * 1.2), int(text.height() * 1.3));
-    QList<QRectF> covered;
+    QList<QRectF> covered = otherCallouts;
     for (const QRect &rect : m_coveredArea)
         covered << QRectF(rect);
     if (!bannerRect().isEmpty())

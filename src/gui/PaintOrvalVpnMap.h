@@ -95,9 +95,9 @@ private:
     std::optional<Callout> connectedCallout() const;
     // The callout of the HTML for a marker of the size centred on the anchor:
     // above it, its text ending 50 pixels above it, unless that would not
-    // read whole.
+    // read whole (clear of the panels, the banner and the callouts given).
     Callout placedCallout(const QString &html, const QString &countryCode, const QPointF &anchor,
-                          const QSizeF &markerSize) const;
+                          const QSizeF &markerSize, const QList<QRectF> &otherCallouts = {}) const;
     void paintCallout(QPainter *painter, const std::optional<Callout> &callout) const;
     // Whether a drawing within the rectangle (widget pixels) touches the painted area.
     bool shows(const QRectF &rect) const;

@@ -530,6 +530,22 @@ private slots:
             QVERIFY(is(image.pixelColor(frame.at(hovered.getLocation()).toPoint()), NEST));
     }
 
+    // A site next to the own location: its callout stands clear of the own
+    // location's, both read whole.
+    void calloutsOfNeighboursDoNotOverlap()
+    {
+        Frame frame;
+        frame.zoom = 1.0;
+        frame.centre = QPointF(540, 480);
+        frame.start = place(30, -100);
+        const HalvorixServerSite neighbour = MapTestSites::site("CAN", "Neighbour", 33, -95);
+        frame.sites = {neighbour};
+        frame.mouse = frame.at(neighbour.getLocation());
+        const QList<PaintOrvalVpnMap::Callout> callouts = frame.painter(m_art).callouts();
+        QCOMPARE(callouts.size(), 2);
+        QVERIFY(!callouts.at(0).rect.intersects(callouts.at(1).rect));
+    }
+
     void noCalloutForASiteThatIsNotPlaced()
     {
         Frame frame;

@@ -37,7 +37,8 @@ bool makeFolder(const QString &path, mode_t mode, uid_t owner)
 }
 
 // Puts an entry of the given kind at `path`: "private" (this user's, 0700),
-// "open" (this user's, 0755), "writable" (this user's, 0777), "sticky" (this
+// "open" (this user's, 0755), "writable" (this user's, 0777), "group-writable"
+// (this user's, 0775), "others-writable" (this user's, 0757), "sticky" (this
 // user's, 01777), "others" (another user's, 0755), "link" (this user's link
 // to a private folder elsewhere), "others' link" (another user's link to
 // one), "file", "fifo", or nothing ("missing").
@@ -59,7 +60,8 @@ bool make(const QString &path, const QString &kind, const QString &scratch)
                && (kind == "link" || ::lchown(native.constData(), OTHER_USER, OTHER_USER) == 0);
     }
     const QMap<QString, mode_t> modes {
-        {"private", 0700}, {"open", 0755}, {"writable", 0777}, {"sticky", 01777}, {"others", 0755}};
+        {"private", 0700},         {"open", 0755},    {"writable", 0777}, {"group-writable", 0775},
+        {"others-writable", 0757}, {"sticky", 01777}, {"others", 0755}};
     return modes.contains(kind) && makeFolder(path, modes.value(kind), kind == "others" ? OTHER_USER : geteuid());
 }
 } // namespace
@@ -166,6 +168,15 @@ private slots:
                                                  << "home"
                                                  << "writable"
                                                  << "%home is writable by others than its owner (mode 0777)";
+        QTest::newRow("home writable by its group") << "unset"
+                                                    << "home"
+                                                    << "group-writable"
+                                                    << "%home is writable by others than its owner (mode 0775)";
+        QTest::newRow("home writable by others, not its group")
+            << "unset"
+            << "home"
+            << "others-writable"
+            << "%home is writable by others than its owner (mode 0757)";
         QTest::newRow("home of another user") << "unset"
                                               << "home"
                                               << "others"

@@ -157,7 +157,7 @@ int OpenVpnCommand::execute()
     }
     if (m_config.empty())
         throw ExecFailedException(m_p.program, {}, "the configuration was not checked and sealed");
-    exec(engine, m_p.program, arguments(m_config));
+    exec(engine, m_p.program, engineArguments());
     return -1;
 }
 

@@ -64,6 +64,8 @@ public:
     int execute() override;
     // The engine's arguments, with `configArgument` after "--config".
     std::list<std::string> arguments(const std::string &configArgument) const;
+    // Those it is started with: the sealed configuration after "--config".
+    std::list<std::string> engineArguments() const { return arguments(m_config); }
 
 private:
     Parameters m_p;

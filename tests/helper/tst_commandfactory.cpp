@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace stelvane;
 
 namespace {
@@ -53,6 +55,26 @@ QString describe(Command *command)
 }
 
 const char SECRET[] = "0123456789abcdef0123456789abcdef";
+
+// Every user can read an engine's command line: the secret is in none of
+// its arguments.
+void secretInNoArgument(const std::list<std::string> &engineArguments)
+{
+    for (const std::string &argument : engineArguments)
+        QVERIFY2(argument.find(SECRET) == std::string::npos, argument.c_str());
+}
+
+// OpenVPN's secret is in its sealed configuration, once, as its last line.
+void sealedConfigurationEndsWithTheSecret(const std::list<std::string> &engineArguments)
+{
+    const auto config = std::find(engineArguments.cbegin(), engineArguments.cend(), "--config");
+    QVERIFY(config != engineArguments.cend() && std::next(config) != engineArguments.cend());
+    QFile sealed(QString::fromStdString(*std::next(config)));
+    QVERIFY2(sealed.open(QIODevice::ReadOnly), qPrintable(sealed.fileName()));
+    const QByteArray content = sealed.readAll();
+    QVERIFY2(content.endsWith(QByteArray("\necho ") + SECRET + "\n"), content.constData());
+    QCOMPARE(content.count(SECRET), 1);
+}
 
 QString refused(const QString &command, const QStringList &arguments, const QString &message)
 {
@@ -405,6 +427,10 @@ private slots:
         QFETCH(QString, built);
         CommandFactory factory("OpenVPN", toList(arguments), SECRET);
         const std::unique_ptr<Command> created = factory.createCommand();
+        if (const auto *command = dynamic_cast<OpenVpnCommand *>(created.get())) {
+            secretInNoArgument(command->engineArguments());
+            sealedConfigurationEndsWithTheSecret(command->engineArguments());
+        }
         QCOMPARE(describe(created.get()), built);
     }
 
@@ -536,6 +562,8 @@ private slots:
         QFETCH(QString, built);
         CommandFactory factory("OpenConnect", toList(arguments), SECRET);
         const std::unique_ptr<Command> created = factory.createCommand();
+        if (const auto *command = dynamic_cast<OpenConnectCommand *>(created.get()))
+            secretInNoArgument(command->arguments("SCRIPT"));
         QCOMPARE(describe(created.get()), built);
     }
 

@@ -33,13 +33,6 @@ QSet<int> descriptorsOf(pid_t pid)
     return open;
 }
 
-// The name of the program a process runs, once it runs it.
-QByteArray comm(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The descriptors of this process that a program it starts inherits anyway:
 // the standard ones and those it was itself given open across its start.
 QSet<int> inheritedByAnyProgram()
@@ -95,20 +88,25 @@ private slots:
     // A program holds its standard descriptors and nothing of the client's:
     // neither the client's ends of its own pipes, whose input would then
     // never end, nor those of another program running beside it, whose end
-    // would wait for both.
+    // would wait for both. Each program is looked at once it has said it is
+    // settled (past its loader and start-up, waiting on its input), when it
+    // opens nothing more: a look during its start-up would see its loader's
+    // and locale files.
     void aProgramHoldsOnlyItsStandardDescriptors()
     {
         const QSet<int> inherited = inheritedByAnyProgram();
-        EngineProcess first;
-        EngineProcess second;
-        first.start(QStringLiteral("sleep"), {QStringLiteral("30")}, "input\n");
-        second.start(QStringLiteral("sleep"), {QStringLiteral("30")}, "input\n");
-        QVERIFY(first.processId() > 0 && second.processId() > 0);
-        for (const EngineProcess *process : {&first, &second}) {
-            const pid_t pid = pid_t(process->processId());
-            QTRY_COMPARE(comm(pid), QByteArray("sleep\n"));
-            // The program's loader holds its libraries' files open a moment after the start.
-            QTRY_COMPARE(descriptorsOf(pid), inherited);
+        EngineProcess programs[2];
+        QByteArray said[2];
+        for (int i = 0; i < 2; ++i) {
+            connect(&programs[i], &EngineProcess::readyReadStandardOutput, this,
+                    [&programs, &said, i] { said[i] += programs[i].readAllStandardOutput(); });
+            programs[i].start(QStringLiteral("/bin/sh"), shell(QStringLiteral("read first; echo settled; read second")),
+                              "input\n");
+            QVERIFY(programs[i].processId() > 0);
+        }
+        for (int i = 0; i < 2; ++i) {
+            QTRY_COMPARE(said[i], QByteArray("settled\n"));
+            QCOMPARE(descriptorsOf(pid_t(programs[i].processId())), inherited);
         }
     }
 

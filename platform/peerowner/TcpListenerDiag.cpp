@@ -56,9 +56,9 @@ bool ask(int fd, unsigned char family)
 }
 
 // One listener of an answer, its attributes after it.
-TcpSocketEntry entryOf(nlmsghdr &message)
+TcpSocketEntry entryOf(const nlmsghdr &message)
 {
-    auto *diag = static_cast<inet_diag_msg *>(NLMSG_DATA(&message));
+    const auto *diag = static_cast<const inet_diag_msg *>(NLMSG_DATA(&message));
     TcpSocketEntry entry;
     entry.state = diag->idiag_state;
     entry.uid = diag->idiag_uid;
@@ -71,7 +71,8 @@ TcpSocketEntry entryOf(nlmsghdr &message)
         std::memcpy(entry.local.address.data(), diag->id.idiag_src, 16);
     }
     int left = static_cast<int>(message.nlmsg_len - NLMSG_SPACE(sizeof *diag));
-    for (auto *attribute = reinterpret_cast<rtattr *>(reinterpret_cast<char *>(diag) + NLMSG_ALIGN(sizeof *diag));
+    for (const auto *attribute =
+             reinterpret_cast<const rtattr *>(reinterpret_cast<const char *>(diag) + NLMSG_ALIGN(sizeof *diag));
          RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
         if (attribute->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(attribute) >= 1)
             entry.v6Only = *static_cast<const unsigned char *>(RTA_DATA(attribute)) != 0;
@@ -90,15 +91,9 @@ bool receive(int fd, std::vector<TcpSocketEntry> &entries)
             continue;
         if (size <= 0 || static_cast<size_t>(size) > buffer.size())
             return false;
-        auto left = static_cast<unsigned int>(size);
-        for (auto *message = reinterpret_cast<nlmsghdr *>(buffer.data()); NLMSG_OK(message, left);
-             message = NLMSG_NEXT(message, left)) {
-            if (message->nlmsg_type == NLMSG_DONE)
-                return true;
-            if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                return false;
-            entries.push_back(entryOf(*message));
-        }
+        const DiagAnswer answer = parseListenerDiagAnswer(buffer.data(), static_cast<size_t>(size), entries);
+        if (answer != DiagAnswer::More)
+            return answer == DiagAnswer::Done;
     }
 }
 
@@ -113,6 +108,24 @@ bool readByDiag(std::vector<TcpSocketEntry> &entries)
 }
 
 } // namespace
+
+DiagAnswer parseListenerDiagAnswer(const void *answer, std::size_t size, std::vector<TcpSocketEntry> &entries)
+{
+    auto left = static_cast<unsigned int>(size);
+    for (const auto *message = static_cast<const nlmsghdr *>(answer); NLMSG_OK(message, left);
+         message = NLMSG_NEXT(message, left)) {
+        if (message->nlmsg_type == NLMSG_DONE)
+            return DiagAnswer::Done;
+        if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY || message->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            return DiagAnswer::Failed;
+        entries.push_back(entryOf(*message));
+        // The answer may end inside the last message's padding, where the
+        // step to the next one would pass its end.
+        if (NLMSG_ALIGN(message->nlmsg_len) > left)
+            break;
+    }
+    return DiagAnswer::More;
+}
 
 std::vector<TcpSocketEntry> readTcpListeners()
 {

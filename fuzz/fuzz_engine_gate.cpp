@@ -1,0 +1,120 @@
+// libFuzzer target: the engine gate's reading of a connection's lines, with
+// the OpenVPN engine's proof (ManagementSocket::showsSecret) as the client
+// uses it. The bytes arrive on a loopback connection to the gate. When the
+// gate takes a connection for the engine, the line that showed the secret is
+// the first complete line that does, `before` holds the lines before it, and
+// what follows it is still unread; a connection whose first line shows the
+// secret is always taken. A line passes the proof only as the engine lists
+// its echo: an optional ">ECHO:", a time in digits, a comma and the secret.
+// Each input costs a connection and a timer the gate sets for it, which
+// outlives it until it expires (20 s), so this target runs slower than most.
+#include "openvpn/EngineGate.h"
+#include "openvpn/ManagementSocket.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/socket.h>
+
+namespace {
+
+const QByteArray SECRET = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
+
+bool shows(const QByteArray &line)
+{
+    return ManagementSocket::showsSecret(line, SECRET);
+}
+
+void check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+void checkProof(const QByteArray &line)
+{
+    check(!ManagementSocket::showsSecret(line, QByteArray()));
+    if (!shows(line))
+        return;
+    const QByteArray entry = line.startsWith(">ECHO:") ? line.mid(6) : line;
+    const int comma = entry.indexOf(',');
+    check(comma > 0 && entry.mid(comma + 1) == SECRET);
+    check(std::all_of(entry.cbegin(), entry.cbegin() + comma, [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+struct Taken
+{
+    QTcpSocket *socket = nullptr;
+    QList<QByteArray> before;
+};
+
+// What the gate made of `bytes` sent on one connection.
+Taken throughTheGate(QTcpServer &server, EngineGate &gate, const QByteArray &bytes)
+{
+    Taken taken;
+    const QMetaObject::Connection watch =
+        QObject::connect(&gate, &EngineGate::engineConnected, [&taken](QTcpSocket *socket, const QList<QByteArray> &before) {
+            taken = {socket, before};
+        });
+    gate.open("echo on all\n", shows);
+    QCoreApplication::sendPostedEvents();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    check(client.waitForConnected(10000));
+    // Ended with a reset, so that no port waits out its time after the close.
+    const linger reset {1, 0};
+    ::setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client.write(bytes);
+    check(bytes.isEmpty() || client.waitForBytesWritten(10000));
+    gate.judgeArrived();
+    gate.close("the input has ended");
+    QObject::disconnect(watch);
+    return taken;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication application(*argc, *argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static QTcpServer server;
+    static EngineGate gate(server, "fuzz");
+    if (!server.isListening())
+        check(server.listen(QHostAddress::LocalHost));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    checkProof(bytes);
+
+    const Taken taken = throughTheGate(server, gate, bytes);
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast(); // what follows the last line's end
+    const auto secretLine = std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+        checkProof(line.trimmed());
+        return shows(line.trimmed());
+    });
+    check(!taken.socket || secretLine != lines.cend());
+    check(taken.socket || lines.isEmpty() || !shows(lines.first().trimmed()));
+    if (taken.socket) {
+        QList<QByteArray> before;
+        int read = 0;
+        for (auto line = lines.cbegin(); line != secretLine; ++line) {
+            before << line->trimmed();
+            read += line->size() + 1;
+        }
+        check(taken.before == before);
+        check(taken.socket->readAll() == bytes.mid(read + secretLine->size() + 1));
+        delete taken.socket;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

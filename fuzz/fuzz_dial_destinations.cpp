@@ -43,7 +43,8 @@ void checkOpenVpn(const std::string &config, const OpenVpnDialDestinations::Argu
         if (destination.argument == "configFile")
             check(destination.value == arguments.configFile && destination.line >= 1 && destination.line <= lines);
         else
-            check(destination.line == 0 && (destination.argument == "remote" || destination.argument == "ProxyAddress"));
+            check(destination.line == 0
+                  && (destination.argument == "remote" || destination.argument == "ProxyAddress"));
         check(!arguments.proxy || destination.argument != "remote");
     }
     check(!arguments.proxy || !destinations.empty());

@@ -57,8 +57,8 @@ struct Taken
 Taken throughTheGate(QTcpServer &server, EngineGate &gate, const QByteArray &bytes)
 {
     Taken taken;
-    const QMetaObject::Connection watch =
-        QObject::connect(&gate, &EngineGate::engineConnected, [&taken](QTcpSocket *socket, const QList<QByteArray> &before) {
+    const QMetaObject::Connection watch = QObject::connect(
+        &gate, &EngineGate::engineConnected, [&taken](QTcpSocket *socket, const QList<QByteArray> &before) {
             taken = {socket, before};
         });
     gate.open("echo on all\n", shows);

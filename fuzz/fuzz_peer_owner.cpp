@@ -32,8 +32,8 @@ void check(bool holds)
 bool same(const std::vector<TcpSocketEntry> &a, const std::vector<TcpSocketEntry> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TcpSocketEntry &x, const TcpSocketEntry &y) {
-        return x.local == y.local && x.remote == y.remote && x.state == y.state && x.uid == y.uid
-               && x.inode == y.inode && x.v6Only == y.v6Only;
+        return x.local == y.local && x.remote == y.remote && x.state == y.state && x.uid == y.uid && x.inode == y.inode
+               && x.v6Only == y.v6Only;
     });
 }
 
@@ -56,7 +56,8 @@ std::string printed(const TcpEndpoint &endpoint)
 
 std::string printed(const std::vector<TcpSocketEntry> &entries)
 {
-    std::string table = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
     for (const TcpSocketEntry &entry : entries) {
         char state[3];
         std::snprintf(state, sizeof state, "%02X", unsigned(entry.state));
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const unsigned short port = size >= 2 ? static_cast<unsigned short>(data[0] << 8 | data[1]) : 0;
 
-    const std::vector<TcpSocketEntry> table = parseTcpSocketTable(std::string(reinterpret_cast<const char *>(data), size));
+    const std::vector<TcpSocketEntry> table =
+        parseTcpSocketTable(std::string(reinterpret_cast<const char *>(data), size));
     check(same(parseTcpSocketTable(printed(table)), table));
     checkOwners(table, port);
 

@@ -6,6 +6,7 @@
 #include "prefs/Settings.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -79,6 +80,41 @@ class TestConnectionLab : public QObject
         return false;
     }
 
+    // Every user can read an engine's command line: the run's secret, which
+    // its sealed configuration ends with as an "echo", is neither there nor
+    // in its environment. The configuration is read as root through the
+    // engine's own descriptor.
+    static bool engineHoldsTheSecretOnlyInItsConfiguration()
+    {
+        const QList<qint64> engines = Lab::clientProcesses("openvpn");
+        if (engines.size() != 1) {
+            qWarning() << "OpenVPN engines running:" << engines;
+            return false;
+        }
+        const QString process = QString("/proc/%1/").arg(engines.first());
+        const QByteArray commandLine = readFile(process + "cmdline");
+        const QList<QByteArray> arguments = commandLine.split('\0');
+        const int config = arguments.indexOf("--config");
+        const QString sealed = config >= 0 && config + 1 < arguments.size()
+                                   ? QString(arguments.at(config + 1)).replace("/proc/self/", process)
+                                   : QString();
+        const QByteArray content = readFile(sealed);
+        const QByteArray lastLine = content.left(content.size() - 1).split('\n').last();
+        const QByteArray secret = lastLine.mid(int(qstrlen("echo ")));
+        if (!content.endsWith('\n') || !lastLine.startsWith("echo ")
+            || !QRegularExpression("^[0-9a-f]{32}$").match(QString(secret)).hasMatch()) {
+            qWarning().noquote() << "the sealed configuration" << sealed << "does not end with the secret:" << content;
+            return false;
+        }
+        for (const QString &shown : {QString("cmdline"), QString("environ")}) {
+            if (readFile(process + shown).contains(secret)) {
+                qWarning().noquote() << "the engine's" << shown << "holds the secret";
+                return false;
+            }
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -128,6 +164,7 @@ private slots:
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
         QCOMPARE(connected.size(), 1);
         QVERIFY2(connected.first().section(' ', 2, 2).startsWith(tunnelNetwork), qPrintable(connected.first()));
+        QVERIFY(engineHoldsTheSecretOnlyInItsConfiguration());
         QVERIFY(ping(tunnelServer));
         const QString peer = m_lab->lastPeerAddress(udpServer);
         QVERIFY(!peer.isEmpty());

@@ -6,11 +6,10 @@
 // what follows it is still unread; a connection whose first line shows the
 // secret is always taken. A line passes the proof only as the engine lists
 // its echo: an optional ">ECHO:", a time in digits, a comma and the secret.
-// Each input costs a connection and a timer the gate sets for it, which
-// outlives it until it expires (20 s), so this target runs slower than most.
 #include "openvpn/EngineGate.h"
 #include "openvpn/ManagementSocket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -77,6 +76,19 @@ Taken throughTheGate(QTcpServer &server, EngineGate &gate, const QByteArray &byt
     return taken;
 }
 
+// The gate bounds each connection's wait with a timer, which outlives the
+// connection until it expires, 20 s later, and then does nothing. Those of
+// an input's connections, all gone once it is judged, end here instead: the
+// event loop that would expire them does not run, and they would pile up.
+void expireTimersOfGoneConnections()
+{
+    const QObjectList timers = QAbstractEventDispatcher::instance()->children();
+    for (QObject *timer : timers) {
+        if (qstrcmp(timer->metaObject()->className(), "QSingleShotTimer") == 0)
+            delete timer;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -116,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         delete taken.socket;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expireTimersOfGoneConnections();
     return 0;
 }

@@ -209,6 +209,11 @@ private slots:
         QVERIFY(TestFiles::write(m_config + "/probe.conf", "client\nkey-direction 5\n"));
         QVERIFY(TestFiles::write(m_config + "/root-only.conf", "client\n"));
         QVERIFY(QFile::setPermissions(m_config + "/root-only.conf", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString hidden = m_bundle.root() + "/root-only";
+        QVERIFY(QDir().mkpath(hidden));
+        QVERIFY(TestFiles::write(hidden + "/secret", "#!/bin/sh\n"));
+        QVERIFY(
+            QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     void runs_data()
@@ -314,6 +319,34 @@ private slots:
         addForBothUsers("link in the helper directory", openVpn(contents("Helpers/sh")), now, 10, "",
                         "OpenVpn: Err 404\n");
         addForBothUsers("missing engine", openVpn(contents("Helpers/none")), now, 10, "", "OpenVpn: Err 501\n");
+        // Paths into a folder only root may search: whether something is there
+        // is for the caller to find out itself, never for the helper to tell.
+        const QString engineToHidden = contents("Helpers/../../../root-only/");
+        const QString scriptToHidden = contents("Resources/app/bin/../../../../../root-only/");
+        const struct
+        {
+            const char *name;
+            QStringList arguments;
+            QByteArray rootErr;
+            QByteArray nobodyErr;
+        } hiddenPaths[] = {
+            {"engine in a root-only folder", openVpn(engineToHidden + "secret"), "OpenVpn: Err 404\n",
+             "OpenVpn: Err 501\n"},
+            {"no engine in a root-only folder", openVpn(engineToHidden + "none"), "OpenVpn: Err 501\n",
+             "OpenVpn: Err 501\n"},
+            {"script in a root-only folder", openConnect(contents("Helpers/openconnect"), scriptToHidden + "secret"),
+             "OpenConnect: Err 405\n", "OpenConnect: Err 501\n"},
+            {"no script in a root-only folder", openConnect(contents("Helpers/openconnect"), scriptToHidden + "none"),
+             "OpenConnect: Err 501\n", "OpenConnect: Err 501\n"},
+            {"engine the caller can see", openVpn(contents("Helpers/../../../outside.conf")), "OpenVpn: Err 404\n",
+             "OpenVpn: Err 404\n"},
+        };
+        for (const auto &path : hiddenPaths) {
+            QTest::newRow(qPrintable(QString("root: ") + path.name))
+                << path.arguments << now << HelperBundle::User::Root << 10 << QByteArray() << path.rootErr;
+            QTest::newRow(qPrintable(QString("nobody: ") + path.name))
+                << path.arguments << now << HelperBundle::User::Nobody << 10 << QByteArray() << path.nobodyErr;
+        }
         addForBothUsers("script outside app/bin",
                         openConnect(contents("Helpers/openconnect"), contents("Resources/vpnc-script")), now, 10, "",
                         "OpenConnect: Err 405\n");

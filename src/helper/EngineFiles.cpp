@@ -9,11 +9,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace stelvane {
+
+namespace {
+
+// The files of /proc answer by who reads them: the helper's own folder there,
+// read by the helper itself, shows what the caller could never read of a
+// root process (its memory map, its open files).
+bool isProcFileSystem(const struct statfs &fileSystem)
+{
+    return fileSystem.f_type == PROC_SUPER_MAGIC;
+}
+
+// Why the open file `fd` may not be handed to an engine, or an empty string.
+// Looked at on the open file: a folder on the way may have become a link
+// into /proc since the path was resolved.
+std::string openFileRefusal(int fd)
+{
+    struct stat info
+    {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<std::size_t>(info.st_size) > EngineFiles::MAX_SIZE)
+        return "not a regular file of at most 1 MiB";
+    struct statfs fileSystem
+    {};
+    if (fstatfs(fd, &fileSystem) != 0 || isProcFileSystem(fileSystem))
+        return "a file of /proc";
+    return std::string();
+}
+
+} // namespace
 
 EngineFiles::EngineFiles(const std::string &directory)
 {
@@ -21,8 +52,11 @@ EngineFiles::EngineFiles(const std::string &directory)
     char resolved[PATH_MAX];
     struct stat info
     {};
+    struct statfs fileSystem
+    {};
     if (directory.empty() || directory.front() != '/' || realpath(directory.c_str(), resolved) == nullptr
-        || stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode))
+        || stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode) || statfs(resolved, &fileSystem) != 0
+        || isProcFileSystem(fileSystem))
         throw IllegalArgumentException("PathToConfigDir", directory);
     m_directory = resolved;
 }
@@ -52,13 +86,10 @@ bool EngineFiles::read(const std::string &name, std::string &content, std::strin
         refusal = "not readable by the caller";
         return false;
     }
-    struct stat info
-    {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || static_cast<std::size_t>(info.st_size) > MAX_SIZE) {
+    refusal = fd < 0 ? "not a regular file of at most 1 MiB" : openFileRefusal(fd);
+    if (!refusal.empty()) {
         if (fd >= 0)
             close(fd);
-        refusal = "not a regular file of at most 1 MiB";
         return false;
     }
     content.clear();

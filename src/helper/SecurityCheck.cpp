@@ -1,7 +1,9 @@
 #include "helper/SecurityCheck.h"
 
 #include "StelvaneEngineDigests.h"
+#include "helper/CallerRights.h"
 #include "helper/DeadlineLineReader.h"
+#include "helper/IllegalArgumentException.h"
 #include "helper/SHA256.h"
 #include "helper/SecurityException.h"
 #include "helper/SharedKey.h"
@@ -44,6 +46,22 @@ std::string processPath(pid_t pid, int code)
     if (proc_pidpath(pid, buffer, sizeof buffer) <= 0)
         throw SecurityException(code);
     return buffer;
+}
+
+// `path` made canonical with the caller's rights: whether a path exists in
+// a folder the caller cannot search is no answer the helper may give.
+bool resolvedAsCaller(const std::string &path, std::string &resolved)
+{
+    try {
+        const CallerRights callerRights("path");
+        char buffer[PATH_MAX];
+        if (realpath(path.c_str(), buffer) == nullptr)
+            return false;
+        resolved = buffer;
+        return true;
+    } catch (const IllegalArgumentException &) {
+        return false;
+    }
 }
 
 long long nowMs()
@@ -177,10 +195,10 @@ void SecurityCheck::resourcesAppBinPathVerified(const std::string &path) const
 
 std::string SecurityCheck::ownFileVerified(const std::string &path, const std::string &ownFile, int code) const
 {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr)
+    std::string resolved;
+    if (!resolvedAsCaller(path, resolved))
         throw SecurityException(501);
-    if (std::string(resolved) != bundleRoot() + "/Contents/" + ownFile)
+    if (resolved != bundleRoot() + "/Contents/" + ownFile)
         throw SecurityException(code);
     return resolved;
 }

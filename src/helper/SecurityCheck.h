@@ -30,7 +30,8 @@ public:
 
     // The canonical path of `path`, which must resolve to exactly `ownFile`
     // (a path inside the helper's bundle, relative to "<bundle>/Contents/");
-    // `code` is thrown when it resolves elsewhere, 501 when it does not resolve.
+    // `code` is thrown when it resolves elsewhere, 501 when it does not resolve
+    // with the caller's rights.
     std::string ownFileVerified(const std::string &path, const std::string &ownFile, int code) const;
     // Opens `path` (a regular file), checks its digest and returns the still
     // open descriptor, so that what runs later is what was checked.

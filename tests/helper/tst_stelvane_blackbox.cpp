@@ -18,7 +18,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -209,6 +212,11 @@ private slots:
         QVERIFY(TestFiles::write(m_config + "/probe.conf", "client\nkey-direction 5\n"));
         QVERIFY(TestFiles::write(m_config + "/root-only.conf", "client\n"));
         QVERIFY(QFile::setPermissions(m_config + "/root-only.conf", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString hidden = m_bundle.root() + "/root-only";
+        QVERIFY(QDir().mkpath(hidden));
+        QVERIFY(TestFiles::write(hidden + "/secret", "#!/bin/sh\n"));
+        QVERIFY(
+            QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 
     void runs_data()
@@ -307,6 +315,13 @@ private slots:
             << failure("OpenVPN", shadow.mid(1),
                        "IllegalArgumentException: configFile=shadow (not readable by the caller)");
 
+        // The helper's own folder of /proc, read as the helper, would show what no
+        // caller may read of a root process; a refusal would quote it.
+        const QStringList ownProc =
+            QStringList {"OpenVPN", contents("Helpers/openvpn_v2_4"), "/proc/self", "maps"} + openVpn("x").mid(4);
+        addForBothUsers("configuration folder in /proc", ownProc, now, 255, "",
+                        failure("OpenVPN", ownProc.mid(1), "IllegalArgumentException: PathToConfigDir=/proc/self"));
+
         // Engines that are not the bundle's own.
         addForBothUsers("engine outside the bundle", openVpn("/bin/true"), now, 10, "", "OpenVpn: Err 404\n");
         addForBothUsers("other engine of the bundle", openVpn(contents("Helpers/openconnect")), now, 10, "",
@@ -314,6 +329,34 @@ private slots:
         addForBothUsers("link in the helper directory", openVpn(contents("Helpers/sh")), now, 10, "",
                         "OpenVpn: Err 404\n");
         addForBothUsers("missing engine", openVpn(contents("Helpers/none")), now, 10, "", "OpenVpn: Err 501\n");
+        // Paths into a folder only root may search: whether something is there
+        // is for the caller to find out itself, never for the helper to tell.
+        const QString engineToHidden = contents("Helpers/../../../root-only/");
+        const QString scriptToHidden = contents("Resources/app/bin/../../../../../root-only/");
+        const struct
+        {
+            const char *name;
+            QStringList arguments;
+            QByteArray rootErr;
+            QByteArray nobodyErr;
+        } hiddenPaths[] = {
+            {"engine in a root-only folder", openVpn(engineToHidden + "secret"), "OpenVpn: Err 404\n",
+             "OpenVpn: Err 501\n"},
+            {"no engine in a root-only folder", openVpn(engineToHidden + "none"), "OpenVpn: Err 501\n",
+             "OpenVpn: Err 501\n"},
+            {"script in a root-only folder", openConnect(contents("Helpers/openconnect"), scriptToHidden + "secret"),
+             "OpenConnect: Err 405\n", "OpenConnect: Err 501\n"},
+            {"no script in a root-only folder", openConnect(contents("Helpers/openconnect"), scriptToHidden + "none"),
+             "OpenConnect: Err 501\n", "OpenConnect: Err 501\n"},
+            {"engine the caller can see", openVpn(contents("Helpers/../../../outside.conf")), "OpenVpn: Err 404\n",
+             "OpenVpn: Err 404\n"},
+        };
+        for (const auto &path : hiddenPaths) {
+            QTest::newRow(qPrintable(QString("root: ") + path.name))
+                << path.arguments << now << HelperBundle::User::Root << 10 << QByteArray() << path.rootErr;
+            QTest::newRow(qPrintable(QString("nobody: ") + path.name))
+                << path.arguments << now << HelperBundle::User::Nobody << 10 << QByteArray() << path.nobodyErr;
+        }
         addForBothUsers("script outside app/bin",
                         openConnect(contents("Helpers/openconnect"), contents("Resources/vpnc-script")), now, 10, "",
                         "OpenConnect: Err 405\n");
@@ -341,6 +384,30 @@ private slots:
         QCOMPARE(result.err, err);
         QCOMPARE(result.out, out);
         QCOMPARE(result.exitCode, exitCode);
+    }
+
+    // A /proc inside the configuration folder, as a chroot's or a
+    // container's is: the files of the helper's own folder there are refused.
+    void procInsideTheConfigurationFolder()
+    {
+        // The mount lives in a namespace of this test process's own, which
+        // ends with it.
+        QVERIFY(unshare(CLONE_NEWNS) == 0);
+        QVERIFY(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
+        const QByteArray proc = QFile::encodeName(m_config + "/proc");
+        QVERIFY(QDir().mkpath(m_config + "/proc"));
+        QVERIFY(mount("proc", proc.constData(), "proc", 0, nullptr) == 0);
+        const auto unmount = qScopeGuard([&proc] {
+            umount2(proc.constData(), MNT_DETACH);
+            rmdir(proc.constData());
+        });
+        const QStringList arguments = openVpn(contents("Helpers/openvpn_v2_4"), "proc/self/maps");
+        for (HelperBundle::User user : {HelperBundle::User::Root, HelperBundle::User::Nobody}) {
+            const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), user);
+            QCOMPARE(result.err, failure("OpenVPN", arguments.mid(1),
+                                         "IllegalArgumentException: configFile=proc/self/maps (a file of /proc)"));
+            QCOMPARE(result.exitCode, 255);
+        }
     }
 
     void callerThatNeverWritesIsDropped()

@@ -29,6 +29,7 @@ int CleanUpRunnable::run()
     }
     m_server.cleanUpPreviousInstance();
     system->removeRoutesToDns();
+    system->removePinnedHostRoutes();
     system->cleanUpBlackHoleRoutes();
     if (Settings().shouldRemoveInternetKillSwitchOnClose())
         system->enableKillSwitchInterfaces();

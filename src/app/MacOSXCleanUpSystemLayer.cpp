@@ -2,6 +2,7 @@
 
 #include "prefs/Settings.h"
 #include "system/InternetKillSwitchManager.h"
+#include "system/PinnedHostRoutes.h"
 
 MacOSXCleanUpSystemLayer::MacOSXCleanUpSystemLayer()
     : m_dnsStack(m_osAbstraction)
@@ -18,6 +19,11 @@ void MacOSXCleanUpSystemLayer::recoverDnsStack(const QStringList &stageNames)
 void MacOSXCleanUpSystemLayer::removeRoutesToDns()
 {
     m_osAbstraction.removeRoutesToDns();
+}
+
+void MacOSXCleanUpSystemLayer::removePinnedHostRoutes()
+{
+    PinnedHostRoutes::releaseAll(m_osAbstraction);
 }
 
 void MacOSXCleanUpSystemLayer::cleanUpBlackHoleRoutes()

@@ -16,6 +16,7 @@ public:
 
     void recoverDnsStack(const QStringList &stageNames) override;
     void removeRoutesToDns() override;
+    void removePinnedHostRoutes() override;
     void cleanUpBlackHoleRoutes() override;
     void enableKillSwitchInterfaces() override;
 

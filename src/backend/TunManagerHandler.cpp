@@ -8,6 +8,7 @@
 #include "openvpn/Remote.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
+#include "system/PinnedHostRoutes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -68,7 +69,7 @@ void TunManagerHandler::onRemote(Remote &remote)
     }
     releaseProtectedRemote();
     m_protectedRemote = address;
-    m_os.protectHost(m_protectedRemote);
+    PinnedHostRoutes::pin(m_os, m_protectedRemote);
     remote.setHost(address.toString());
 }
 
@@ -135,7 +136,7 @@ void TunManagerHandler::releaseProtectedRemote()
 {
     if (m_protectedRemote.isNull())
         return;
-    m_os.releaseHost(m_protectedRemote);
+    PinnedHostRoutes::release(m_os, m_protectedRemote);
     // A later termination event must not remove a route someone else added since.
     m_protectedRemote = QHostAddress();
 }

@@ -13,6 +13,8 @@ public:
     // and stores the emptied stage list.
     virtual void recoverDnsStack(const QStringList &stageNames) = 0;
     virtual void removeRoutesToDns() = 0;
+    // Removes the recorded host routes to VPN servers and proxies, and the record.
+    virtual void removePinnedHostRoutes() = 0;
     virtual void cleanUpBlackHoleRoutes() = 0;
     // Re-enables the network services that the internet kill switch disabled.
     virtual void enableKillSwitchInterfaces() = 0;

@@ -6,6 +6,7 @@
 #include "openvpn/PushedOptions.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
+#include "system/PinnedHostRoutes.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -165,7 +166,8 @@ bool VpncScript::connectScript(OsAbstraction &os, Settings &) const
     const QHostAddress gateway = address(GATEWAY);
     const QHostAddress local = address(ADDRESS);
     const QHostAddress netmask = address(NETMASK);
-    const bool done = succeeds(os, [&] { os.protectHost(gateway); }) && succeeds(os, [&] { os.setInterfaceUp(tunnel); })
+    const bool done = succeeds(os, [&] { PinnedHostRoutes::pin(os, gateway); })
+                      && succeeds(os, [&] { os.setInterfaceUp(tunnel); })
                       && succeeds(os, [&] { os.setIPv4AddressAndGateway(tunnel, local, netmask, local); })
                       && succeeds(os, [&] { os.add4SplittedRoutesToInterface(tunnel); });
     if (done)
@@ -181,10 +183,10 @@ bool VpncScript::reconnectingScript(OsAbstraction &os, Settings &) const
 {
     qCDebug(lcEngine) << "vpncscript reconnecting";
     const QHostAddress gateway = address(GATEWAY);
-    const bool released = succeeds(os, [&] { os.releaseHost(gateway); });
+    const bool released = succeeds(os, [&] { PinnedHostRoutes::release(os, gateway); });
     if (!released)
         qCDebug(lcEngine) << "vpncscript reconnecting: the old route to the server could not be removed";
-    if (succeeds(os, [&] { os.protectHost(gateway); }))
+    if (succeeds(os, [&] { PinnedHostRoutes::pin(os, gateway); }))
         return true;
     // Without the host route the engine's own traffic would enter the tunnel.
     tellUser(QStringLiteral("A problem occurred while setting up the network."),
@@ -196,7 +198,7 @@ void VpncScript::undoConnect(OsAbstraction &os) const
 {
     const QString tunnel = device();
     os.remove4SplittedRoutes();
-    os.releaseHost(address(GATEWAY));
+    PinnedHostRoutes::release(os, address(GATEWAY));
     os.deleteIPv4Address(tunnel, address(ADDRESS), address(NETMASK));
     os.setInterfaceDown(tunnel);
 }

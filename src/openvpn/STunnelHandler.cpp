@@ -10,6 +10,7 @@
 #include "openvpn/Remote.h"
 #include "openvpn/RemoteLock.h"
 #include "system/OsAbstraction.h"
+#include "system/PinnedHostRoutes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -90,7 +91,7 @@ void STunnelHandler::onRemote(Remote &remote)
     if (m_process.state() != QProcess::NotRunning) {
         qCDebug(lcEngine) << "Protecting route to" << m_serverAddress.toString();
         answerWithLocalEndpoint(remote);
-        m_os.protectHost(m_serverAddress);
+        PinnedHostRoutes::pin(m_os, m_serverAddress);
         return;
     }
     m_remoteLock = remote.getRemoteLock();
@@ -103,7 +104,7 @@ void STunnelHandler::onRemote(Remote &remote)
     } else if (m_localPort == 0) {
         failStart(QStringLiteral("No free local port for STunnel"));
     } else {
-        m_os.protectHost(m_serverAddress);
+        PinnedHostRoutes::pin(m_os, m_serverAddress);
         startSTunnel();
     }
     answerWithLocalEndpoint(remote);
@@ -209,5 +210,5 @@ void STunnelHandler::onOpenVpnTerminated()
     m_process.waitForFinished(5000);
     if (m_remoteLock)
         m_remoteLock->abort();
-    m_os.releaseHost(m_serverAddress);
+    PinnedHostRoutes::release(m_os, m_serverAddress);
 }

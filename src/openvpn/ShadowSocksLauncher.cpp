@@ -10,6 +10,7 @@
 #include "openvpn/LocalPortProbe.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
+#include "system/PinnedHostRoutes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -121,7 +122,7 @@ void ShadowSocksLauncher::onHold(Hold &hold)
 {
     if (hold.getNumber() != 0) {
         qCDebug(lcEngine) << "Protecting route to" << m_serverAddress.toString();
-        m_os.protectHost(m_serverAddress);
+        PinnedHostRoutes::pin(m_os, m_serverAddress);
         return;
     }
     const QList<StealthProxy> chosen = chooseStealthProxy(m_proxySource(), Settings().getStealthProxyId());
@@ -190,7 +191,7 @@ void ShadowSocksLauncher::startShadowSocks()
     m_stderrLines = LineSplitter();
     const QStringList args = arguments(m_configFile->fileName());
     qCDebug(lcEngine) << "Starting ShadowSocks:" << m_program << args;
-    m_os.protectHost(m_serverAddress);
+    PinnedHostRoutes::pin(m_os, m_serverAddress);
     m_process.start(m_program, args, QIODevice::ReadWrite);
     if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
         qCDebug(lcEngine) << "Can't start ShadowSocks.";
@@ -307,5 +308,5 @@ void ShadowSocksLauncher::onOpenVpnTerminated()
     endWait();
     stopProcess();
     if (!m_serverAddress.isNull())
-        m_os.releaseHost(m_serverAddress);
+        PinnedHostRoutes::release(m_os, m_serverAddress);
 }

@@ -65,7 +65,17 @@ QStringList Settings::textList(const char *key) const
 
 void Settings::store(const char *key, const QVariant &newValue)
 {
-    setValue(QLatin1String(key), newValue);
+    storeAt(QLatin1String(key), newValue);
+}
+
+void Settings::storeAt(const QString &key, const QVariant &newValue)
+{
+    // QSettings writes an empty list as "@Invalid()"; an absent key reads back
+    // as the same empty list and leaves nothing behind in the file.
+    if (newValue.userType() == QMetaType::QStringList && newValue.toStringList().isEmpty())
+        remove(key);
+    else
+        setValue(key, newValue);
 }
 
 // Top-level keys: leave "preferences" for the one access and come back.
@@ -81,7 +91,7 @@ QVariant Settings::topLevelValue(const QString &key, const QVariant &defaultValu
 void Settings::setTopLevelValue(const QString &key, const QVariant &newValue)
 {
     leaveGroup();
-    setValue(key, newValue);
+    storeAt(key, newValue);
     enterGroup();
 }
 

@@ -180,6 +180,11 @@ public:
     void setRecoverDNSStackOnStart(const DnsRecoveryPreference &preference);
     QStringList getDnsStackNames();
     void setDnsStackNames(const QStringList &names);
+    // The hosts whose routes outside the tunnel the client pinned and has not
+    // yet released (top level "routes/pinned-hosts"), so that a clean-up run
+    // can remove what a run that did not end cleanly left.
+    QStringList pinnedHostRoutes();
+    void setPinnedHostRoutes(const QStringList &hosts);
 
     // Paths and the store itself.
     bool isPreferenceFileWritable() const;
@@ -271,6 +276,8 @@ private:
     QString text(const char *key, const QString &defaultValue = QString()) const;
     QStringList textList(const char *key) const;
     void store(const char *key, const QVariant &value);
+    // Writes at `key` of the current group; an empty string list removes it.
+    void storeAt(const QString &key, const QVariant &value);
     bool scriptShouldRun(const QString &path) const;
 
     // QSettings moves its read position (group, array) only through non-const

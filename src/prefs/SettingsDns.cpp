@@ -9,6 +9,7 @@
 
 namespace {
 using SettingsKeys::KEY_DNS_STACK;
+using SettingsKeys::KEY_PINNED_HOST_ROUTES;
 
 const QString KEY_CUSTOM_DNS = QStringLiteral("dns/custom-dns");
 const QString DNS_GROUP = QStringLiteral("dns");
@@ -42,6 +43,16 @@ QStringList Settings::getDnsStackNames()
 void Settings::setDnsStackNames(const QStringList &names)
 {
     setTopLevelValue(QLatin1String(KEY_DNS_STACK), names);
+}
+
+QStringList Settings::pinnedHostRoutes()
+{
+    return topLevelValue(QLatin1String(KEY_PINNED_HOST_ROUTES)).toStringList();
+}
+
+void Settings::setPinnedHostRoutes(const QStringList &hosts)
+{
+    setTopLevelValue(QLatin1String(KEY_PINNED_HOST_ROUTES), hosts);
 }
 
 // Name-server entries.

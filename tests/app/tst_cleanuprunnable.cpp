@@ -24,6 +24,7 @@ public:
 
     void recoverDnsStack(const QStringList &stageNames) override { steps << "dns:" + stageNames.join(','); }
     void removeRoutesToDns() override { steps << "routes"; }
+    void removePinnedHostRoutes() override { steps << "pinned"; }
     void cleanUpBlackHoleRoutes() override { steps << "blackholes"; }
     void enableKillSwitchInterfaces() override { steps << "interfaces"; }
 
@@ -81,14 +82,16 @@ private slots:
         QTest::addColumn<bool>("killSwitch");
         QTest::addColumn<bool>("removeOnClose");
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("nothing recorded") << QStringList() << false << false << QStringList {"routes", "blackholes"};
+        QTest::newRow("nothing recorded")
+            << QStringList() << false << false << QStringList {"routes", "pinned", "blackholes"};
         QTest::newRow("dns stack recorded") << QStringList {"Connect", "Custom"} << false << false
-                                            << QStringList {"dns:Connect,Custom", "routes", "blackholes"};
+                                            << QStringList {"dns:Connect,Custom", "routes", "pinned", "blackholes"};
         QTest::newRow("kill switch removed on close")
-            << QStringList() << true << true << QStringList {"routes", "blackholes", "interfaces"};
-        QTest::newRow("kill switch kept") << QStringList() << true << false << QStringList {"routes", "blackholes"};
+            << QStringList() << true << true << QStringList {"routes", "pinned", "blackholes", "interfaces"};
+        QTest::newRow("kill switch kept")
+            << QStringList() << true << false << QStringList {"routes", "pinned", "blackholes"};
         QTest::newRow("removal without kill switch")
-            << QStringList() << false << true << QStringList {"routes", "blackholes"};
+            << QStringList() << false << true << QStringList {"routes", "pinned", "blackholes"};
     }
 
     void steps()

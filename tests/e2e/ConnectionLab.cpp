@@ -621,7 +621,17 @@ void ConnectionLab::stopServer(bool udp)
 
 bool ConnectionLab::freezeServer(bool udp, bool frozen)
 {
-    const qint64 pid = (udp ? m_udpServer : m_tcpServer).processId();
+    return freeze(udp ? m_udpServer : m_tcpServer, frozen);
+}
+
+bool ConnectionLab::freezeOpenConnectServer(bool frozen)
+{
+    return freeze(m_openConnectServer, frozen);
+}
+
+bool ConnectionLab::freeze(const QProcess &server, bool frozen)
+{
+    const qint64 pid = server.processId();
     return pid > 0 && ::kill(pid_t(pid), frozen ? SIGSTOP : SIGCONT) == 0;
 }
 

@@ -123,6 +123,8 @@ public:
     // Freezes an OpenVPN server (SIGSTOP), as a server that stops answering
     // with its connections open, or lets it go on (SIGCONT).
     bool freezeServer(bool udp, bool frozen);
+    // The same for ocserv: it accepts connections it never answers.
+    bool freezeOpenConnectServer(bool frozen);
     // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
     QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.
@@ -155,6 +157,7 @@ private:
     // namespace; a failure is logged.
     static bool ip(const QString &arguments);
     static bool ipOnServer(const QString &arguments);
+    static bool freeze(const QProcess &server, bool frozen);
     bool makeBundle();
     bool serveCatalogue();
     bool startServers();

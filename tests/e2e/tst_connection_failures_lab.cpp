@@ -76,6 +76,24 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+// Stops (SIGSTOP) or resumes the engines in the client namespace; true when
+// there was one.
+bool freezeEngines(bool frozen)
+{
+    bool found = false;
+    for (const char *name : {"openvpn", "openconnect"}) {
+        for (qint64 pid : Lab::clientProcesses(name))
+            found = ::kill(pid_t(pid), frozen ? SIGSTOP : SIGCONT) == 0 || found;
+    }
+    return found;
+}
+
+// Whether the client has its host route to the VPN server outside the tunnel.
+bool serverRoutePinned()
+{
+    return ConnectionLab::routes().contains(ConnectionLab::vpnAddress() + " via ");
+}
+
 bool ping(const QString &address)
 {
     return ConnectionLab::run("ping", {"-n", "-c", "3", "-i", "0.2", "-W", "1", address}) == 0;
@@ -188,6 +206,24 @@ class TestConnectionFailuresLab : public QObject
         QVERIFY(cleanUp.waitForFinished(60000));
         QVERIFY2(cleanUp.exitStatus() == QProcess::NormalExit && cleanUp.exitCode() == 0,
                  cleanUp.readAll().constData());
+    }
+    // Ends the driver with `signal` and calls `afterExit` once it is gone: a
+    // kill leaves everything to the product's clean-up run, started once the
+    // engine has followed its management connection; on a termination signal
+    // the client kills its engine and turns into that run itself.
+    void endAbruptly(
+        int signal, const std::function<void()> &afterExit = [] {})
+    {
+        m_lab->signalDriver(signal);
+        const auto dump = qScopeGuard([this] {
+            if (QTest::currentTestFailed())
+                qWarning().noquote() << m_lab->diagnostics();
+        });
+        QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
+        afterExit();
+        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        if (signal == SIGKILL)
+            runProductCleanUp();
     }
     static bool signalNameServer(int signal)
     {
@@ -428,35 +464,79 @@ private slots:
                  "the connection should have added black-hole routes");
         QVERIFY(!enginesLeft().isEmpty());
 
-        m_lab->signalDriver(signal);
-        if (signal == SIGKILL) {
-            QCOMPARE(m_lab->waitForExit(10000), -1);
-            // The engine follows its management connection.
-            QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
-            runProductCleanUp();
-        } else {
-            const auto dump = qScopeGuard([this] {
-                if (QTest::currentTestFailed())
-                    qWarning().noquote() << m_lab->diagnostics();
-            });
-            QCOMPARE(m_lab->waitForExit(60000), 0);
-        }
+        endAbruptly(signal);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QCOMPARE(resolvConf(), m_resolvConfBefore);
         QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
         QCOMPARE(Settings(m_lab->settingsFile()).getDnsStackNames(), QStringList());
-        // Only the host route that kept the server reachable outside the
-        // tunnel is left (nothing records it); the next connection takes it
-        // over and removes it when it ends, as it does everything else.
-        QCOMPARE(ConnectionLab::routes().remove(
-                     QRegularExpression("^[0-9.]+ via \\S+ dev eth0 \\n", QRegularExpression::MultilineOption)),
-                 m_routesBefore);
+        QCOMPARE(ConnectionLab::routes(), m_routesBefore);
         QVERIFY(started(arguments));
         QVERIFY(seen("connected"));
         QCOMPARE(m_lab->eventsStartingWith("error"), QStringList());
         expectCleanQuit();
+    }
+
+    void serverRouteGoneAfterAbruptEnd_data()
+    {
+        QTest::addColumn<bool>("openConnect");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("signal");
+        for (const bool openConnect : {false, true}) {
+            for (const char *step : {"remote", "connected", "disconnect"}) {
+                for (const int signal : {SIGKILL, SIGTERM}) {
+                    QTest::addRow("%s, %s, %s", openConnect ? "OpenConnect" : "OpenVPN", step,
+                                  signal == SIGKILL ? "kill -9" : "SIGTERM")
+                        << openConnect << QString(step) << signal;
+                }
+            }
+        }
+    }
+    // The client ends abruptly while its host route keeps the VPN server
+    // reachable outside the tunnel: once the server's address is chosen (the
+    // server does not answer yet), while connected, or while it disconnects
+    // (the engine does not answer yet). After the clean-up run the routes of
+    // both families are as before the connect.
+    void serverRouteGoneAfterAbruptEnd()
+    {
+        QFETCH(bool, openConnect);
+        QFETCH(QString, step);
+        QFETCH(int, signal);
+        // The clean-up removes the routes to the name servers too: the server
+        // must not be one of them, or the row would pass by coincidence.
+        QVERIFY(!ConnectionLab::nameServers().contains(ConnectionLab::vpnAddress()));
+        const auto freezeServer = [&](bool frozen) {
+            return openConnect ? m_lab->freezeOpenConnectServer(frozen) : m_lab->freezeServer(true, frozen);
+        };
+        const auto thaw = [&] {
+            freezeServer(false);
+            freezeEngines(false);
+        };
+        const auto thawLater = qScopeGuard(thaw);
+        if (step == "remote")
+            QVERIFY(freezeServer(true));
+        const QStringList tunnel = openConnect ? QStringList {"--tunnel", "openconnect", "--protocol", "tcp"}
+                                               : QStringList {"--protocol", "udp"};
+        QVERIFY(started(tunnel + QStringList {"--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen(step == "remote" ? "engine started" : "connected"));
+        QVERIFY2(waitUntil(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        if (step == "disconnect") {
+            QVERIFY(freezeEngines(true));
+            m_lab->send("stop");
+            // Commands run in order: once this one is answered, the stop was sent.
+            m_lab->send("stop-sent");
+            QVERIFY(seen("error Unknown command | stop-sent"));
+        }
+        endAbruptly(signal, thaw);
+        if (QTest::currentTestFailed())
+            return;
+        // The end came within the step.
+        QCOMPARE(m_lab->eventsStartingWith("terminated"), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("connected").isEmpty(), step == "remote");
+        QCOMPARE(ConnectionLab::routes(), m_routesBefore);
+        QCOMPARE(Settings(m_lab->settingsFile()).pinnedHostRoutes(), QStringList());
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
+        QCOMPARE(resolvConf(), m_resolvConfBefore);
     }
 
     void cleanUpAndKillSwitchLink_data()

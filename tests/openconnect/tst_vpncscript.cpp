@@ -2,6 +2,7 @@
 #include "RecordingOsAbstraction.h"
 
 #include "openconnect/VpncScript.h"
+#include "prefs/Settings.h"
 
 #include <QTest>
 
@@ -148,6 +149,23 @@ private slots:
             os, {}, frontend, environment({"reason=disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})));
         QCOMPARE(os.calls.size(), 4);
         QVERIFY(frontend.errors.isEmpty());
+    }
+
+    // The route to the server stays in the crash record from the connect
+    // script to the disconnect script, while it is on the system.
+    void hostRouteIsRecordedWhilePinned()
+    {
+        Settings().setPinnedHostRoutes({});
+        RecordingOsAbstraction os;
+        RecordingFrontend frontend;
+        QVERIFY(VpncScript::createAndExecuteVpncScript(os, {}, frontend, environment(CONNECT)));
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.1"});
+        QVERIFY(VpncScript::createAndExecuteVpncScript(os, {}, frontend,
+                                                       environment({"reason=reconnecting", "VPNGATEWAY=192.0.2.1"})));
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.1"});
+        QVERIFY(VpncScript::createAndExecuteVpncScript(
+            os, {}, frontend, environment({"reason=disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})));
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
     }
 
     void deviceNames_data()

@@ -43,7 +43,13 @@ class TestTunManagerHandler : public QObject
     }
 
 private slots:
-    void init() { Settings().clear(); }
+    void init()
+    {
+        Settings settings;
+        settings.clear();
+        // A reset keeps the crash records.
+        settings.setPinnedHostRoutes({});
+    }
 
     void splitRoutesFollowThePushedGateway_data()
     {
@@ -119,6 +125,8 @@ private slots:
         QVERIFY(!second.isModified());
         QCOMPARE(f.os.calls,
                  (QStringList {"protectHost 192.0.2.10", "releaseHost 192.0.2.10", "protectHost 192.0.2.11"}));
+        // What a clean-up after a crash would remove: the route on the system now.
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.11"});
     }
 
     void noAddressLeavesEverythingAlone()
@@ -139,9 +147,11 @@ private slots:
         f.pools.append(pool("192.0.2.10"));
         Remote remote("vpn.example.net", 1194, "udp");
         f.handler.onRemote(remote);
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.10"});
         f.handler.onOpenVpnFailedToStart();
         f.handler.onOpenVpnTerminated();
         QCOMPARE(f.os.callsOf("releaseHost"), QStringList {"releaseHost 192.0.2.10"});
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
     }
 
     void killSwitchCheckAfterTermination_data()

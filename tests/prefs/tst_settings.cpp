@@ -381,6 +381,42 @@ private slots:
         QCOMPARE(later.group(), QStringLiteral("preferences"));
     }
 
+    void emptiedRecordLeavesNoKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Accessor>("record");
+        QTest::newRow("DNS stack") << "dns/current-dns-stack"
+                                   << Accessor {
+                                          [](Settings &s) { return QVariant(s.getDnsStackNames()); },
+                                          [](Settings &s, const QVariant &v) { s.setDnsStackNames(v.toStringList()); }};
+        QTest::newRow("kill-switch services") << "preferences/internet-kill-switch-disabled-interfaces"
+                                              << accessor(&Settings::internetKillSwitchDisabledInterfaces,
+                                                          &Settings::setInternetKillSwitchDisabledInterfaces);
+        QTest::newRow("pinned host routes")
+            << "routes/pinned-hosts"
+            << Accessor {[](Settings &s) { return QVariant(s.pinnedHostRoutes()); },
+                         [](Settings &s, const QVariant &v) { s.setPinnedHostRoutes(v.toStringList()); }};
+    }
+    // A crash record emptied after its changes were undone is no key at all,
+    // not a key holding "@Invalid()", and reads back as empty.
+    void emptiedRecordLeavesNoKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(Accessor, record);
+        {
+            Settings settings;
+            record.set(settings, QStringList {"first", "second"});
+            record.set(settings, QStringList());
+            QCOMPARE(record.get(settings).toStringList(), QStringList());
+        }
+        QSettings raw;
+        QVERIFY(!raw.contains(key));
+        QFile file(raw.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY2(!content.contains("@Invalid()"), content.constData());
+    }
+
     void freshStoreTopLevelDefaults()
     {
         Settings settings;
@@ -488,6 +524,7 @@ private slots:
             raw.setValue("dns/current-dns-stack", QStringList {"start", "beforeConnect"});
             raw.setValue("dns/custom-dns/size", 0);
             raw.setValue("preferences/internet-kill-switch-disabled-interfaces", QStringList {"Wi-Fi"});
+            raw.setValue("routes/pinned-hosts", QStringList {"198.51.100.3"});
         }
         Settings settings;
         settings.setAutoConnectOnStartup(true);
@@ -516,6 +553,7 @@ private slots:
         QCOMPARE(raw.value("saved-network-adapter-state/start/Wi-Fi").toStringList(), QStringList {"192.0.2.53"});
         QCOMPARE(settings.getDnsStackNames(), (QStringList {"start", "beforeConnect"}));
         QCOMPARE(settings.internetKillSwitchDisabledInterfaces(), QStringList {"Wi-Fi"});
+        QCOMPARE(settings.pinnedHostRoutes(), QStringList {"198.51.100.3"});
         QVERIFY(!raw.contains("dns/custom-dns/size"));
         QVERIFY(!raw.contains("preferences/auto-connect-on-startup"));
         QVERIFY(UserStatistics::getUserStatistics().getServerFrecuencyUsage().isEmpty());

@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(os.calls, (QStringList {"restoreNameServers afterConnect", "restoreNameServers beforeConnect",
                                          "restoreNameServers start"}));
         QVERIFY(persisted().isEmpty());
-        QVERIFY(persistedValueExists());
+        // The emptied record is no key, not an "@Invalid()" one.
+        QVERIFY(!persistedValueExists());
     }
 
     void systemNameServers_data()

@@ -173,9 +173,11 @@ private slots:
         later.run(*launcher);
         QCOMPARE(later.released.count(), 1);
         QCOMPARE(m_os.callsOf("protectHost").size(), 2);
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"127.0.0.1"});
 
         launcher->onOpenVpnTerminated();
         QCOMPARE(m_os.callsOf("releaseHost"), QStringList {"releaseHost 127.0.0.1"});
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
         QVERIFY(LocalPortProbe::isFree(launcher->getLocalPort()));
     }
 

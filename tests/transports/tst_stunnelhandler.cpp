@@ -8,6 +8,7 @@
 #include "core/OpenVpnGenericState.h"
 #include "openvpn/Remote.h"
 #include "openvpn/STunnelHandler.h"
+#include "prefs/Settings.h"
 
 #include <QStandardPaths>
 
@@ -176,9 +177,11 @@ private slots:
         QCOMPARE(again.getPort(), handler->getLocalPort());
         QVERIFY(again.isModified());
         QCOMPARE(m_os.callsOf("protectHost").size(), 2);
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"127.0.0.1"});
 
         handler->onOpenVpnTerminated();
         QCOMPARE(m_os.callsOf("releaseHost"), QStringList {"releaseHost 127.0.0.1"});
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
         QTcpSocket after;
         after.connectToHost("127.0.0.1", quint16(handler->getLocalPort()));
         QVERIFY(!after.waitForConnected(2000));

@@ -1,0 +1,51 @@
+#include "system/PinnedHostRoutes.h"
+
+#include "prefs/Settings.h"
+#include "system/OsAbstraction.h"
+#include "system/SystemLogging.h"
+
+#include <QDebug>
+
+void PinnedHostRoutes::pin(OsAbstraction &os, const QHostAddress &host)
+{
+    record(host, true);
+    os.protectHost(host);
+}
+
+void PinnedHostRoutes::release(OsAbstraction &os, const QHostAddress &host)
+{
+    os.releaseHost(host);
+    record(host, false);
+}
+
+void PinnedHostRoutes::releaseAll(OsAbstraction &os)
+{
+    Settings settings;
+    QList<QHostAddress> hosts;
+    for (const QString &text : settings.pinnedHostRoutes()) {
+        const QHostAddress host(text);
+        if (!host.isNull())
+            hosts << host;
+    }
+    if (!hosts.isEmpty()) {
+        qCDebug(lcSystem) << "Removing pinned host routes" << hosts;
+        os.releaseHosts(hosts);
+    }
+    settings.setPinnedHostRoutes(QStringList());
+    settings.sync();
+}
+
+void PinnedHostRoutes::record(const QHostAddress &host, bool pinned)
+{
+    if (host.isNull())
+        return;
+    Settings settings;
+    QStringList hosts = settings.pinnedHostRoutes();
+    const QString text = host.toString();
+    // One route per destination: pinning it twice still leaves one to remove.
+    hosts.removeAll(text);
+    if (pinned)
+        hosts << text;
+    settings.setPinnedHostRoutes(hosts);
+    settings.sync();
+}

@@ -1,0 +1,78 @@
+#include "RecordingOsAbstraction.h"
+#include "prefs/Settings.h"
+#include "system/PinnedHostRoutes.h"
+
+#include <QSettings>
+#include <QTest>
+
+// The record of the pinned host routes over the recording system layer; the
+// record is read back from the real settings store.
+class TestPinnedHostRoutes : public QObject
+{
+    Q_OBJECT
+
+    static QStringList recorded() { return Settings().pinnedHostRoutes(); }
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    // A crash while the route changes must find it recorded: the host is
+    // recorded before its route is added, and forgotten only after the route
+    // is gone.
+    void recordSpansTheRoute_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("IPv4") << "198.51.100.3";
+        QTest::newRow("IPv6") << "2001:db8:7::1";
+    }
+    void recordSpansTheRoute()
+    {
+        QFETCH(QString, host);
+        RecordingOsAbstraction os;
+        QStringList recordAtCall;
+        os.onCall = [&](const QString &) { recordAtCall = recorded(); };
+
+        PinnedHostRoutes::pin(os, QHostAddress(host));
+        QCOMPARE(recordAtCall, QStringList {host});
+        PinnedHostRoutes::release(os, QHostAddress(host));
+        QCOMPARE(recordAtCall, QStringList {host});
+        QCOMPARE(os.calls, (QStringList {"protectHost " + host, "releaseHost " + host}));
+        QCOMPARE(recorded(), QStringList());
+    }
+
+    // The routing table holds one route per destination: a host pinned twice
+    // (the engine's remote and its transport's server) is released once.
+    void hostPinnedTwiceIsRecordedOnce()
+    {
+        RecordingOsAbstraction os;
+        const QHostAddress server("198.51.100.3");
+        PinnedHostRoutes::pin(os, server);
+        PinnedHostRoutes::pin(os, QHostAddress("192.0.2.10"));
+        PinnedHostRoutes::pin(os, server);
+        QCOMPARE(recorded(), (QStringList {"192.0.2.10", "198.51.100.3"}));
+        PinnedHostRoutes::release(os, server);
+        QCOMPARE(recorded(), QStringList {"192.0.2.10"});
+    }
+
+    // The clean-up run: every recorded route goes, then the record; an entry
+    // that is no address is dropped without a helper run.
+    void releaseAllRemovesEveryRecordedRoute()
+    {
+        Settings().setPinnedHostRoutes({"198.51.100.3", "not an address", "2001:db8:7::1"});
+        RecordingOsAbstraction os;
+        PinnedHostRoutes::releaseAll(os);
+        QCOMPARE(os.calls, (QStringList {"releaseHost 198.51.100.3", "releaseHost 2001:db8:7::1"}));
+        QCOMPARE(recorded(), QStringList());
+        QVERIFY(!QSettings().contains("routes/pinned-hosts"));
+    }
+
+    void releaseAllWithoutRecordChangesNothing()
+    {
+        RecordingOsAbstraction os;
+        PinnedHostRoutes::releaseAll(os);
+        QCOMPARE(os.calls, QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPinnedHostRoutes)
+#include "tst_pinnedhostroutes.moc"

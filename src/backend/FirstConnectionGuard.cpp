@@ -7,26 +7,57 @@ void FirstConnectionGuard::start(qint64 now)
     m_startedAt = now;
 }
 
+void FirstConnectionGuard::serverAnswered()
+{
+    m_attemptAnswered = true;
+}
+
 bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint64 now)
 {
-    if (!isWatching())
+    if (!m_started)
         return false;
+    const bool wasInFlight = m_attemptAnswered;
+    m_attemptAnswered = false;
+    const bool repeated = repeatsTooOften(failure);
+    if (m_connected)
+        return repeated && m_last.isLasting();
+    return repeated || timeUpAfterAttempt(wasInFlight, now);
+}
+
+bool FirstConnectionGuard::repeatsTooOften(const ConnectionFailure &failure)
+{
     if (!failure.isForTheUser()) {
-        m_repeats = failure == m_last ? m_repeats + 1 : 1;
+        m_repeats = failure.isTemporaryRefusal() ? 0 : (failure == m_last ? m_repeats + 1 : 1);
         m_last = failure;
     }
-    const int allowed = m_last.hasServerReason() ? REFUSAL_REPEATS : REPEATS;
-    return m_repeats >= allowed || isTimeUp(now);
+    return m_repeats >= (m_last.hasServerReason() ? REFUSAL_REPEATS : REPEATS);
+}
+
+bool FirstConnectionGuard::timeUpAfterAttempt(bool wasInFlight, qint64 now)
+{
+    if (elapsed(now) < TIME_LIMIT_MS)
+        return false;
+    if (!wasInFlight || m_graceUntil >= 0)
+        return true;
+    m_graceUntil = elapsed(now) + ANSWER_GRACE_MS;
+    return false;
 }
 
 bool FirstConnectionGuard::isTimeUp(qint64 now) const
 {
-    return isWatching() && elapsed(now) >= TIME_LIMIT_MS;
+    return remainingMs(now) == 0;
 }
 
 qint64 FirstConnectionGuard::remainingMs(qint64 now) const
 {
-    return qMax<qint64>(0, TIME_LIMIT_MS - elapsed(now));
+    if (!isWatching())
+        return -1;
+    const qint64 spent = elapsed(now);
+    if (spent < TIME_LIMIT_MS)
+        return TIME_LIMIT_MS - spent;
+    if (m_attemptAnswered)
+        return qMax<qint64>(0, IN_FLIGHT_LIMIT_MS - spent);
+    return qMax<qint64>(0, m_graceUntil - spent);
 }
 
 void FirstConnectionGuard::pause(qint64 now)

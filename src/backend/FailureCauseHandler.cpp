@@ -123,6 +123,11 @@ void FailureCauseHandler::on(const OpenVpnStateAuth &)
     m_guard.serverAnswered();
 }
 
+void FailureCauseHandler::on(const OpenVpnStateGetConfig &)
+{
+    m_guard.channelUp();
+}
+
 void FailureCauseHandler::on(const OpenVpnStateConnected &)
 {
     m_guard.connected();

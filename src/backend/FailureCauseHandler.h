@@ -50,6 +50,7 @@ public:
 protected:
     using OpenVpnStateNullHandler::on;
     void on(const OpenVpnStateAuth &state) override;
+    void on(const OpenVpnStateGetConfig &state) override;
     void on(const OpenVpnStateConnected &state) override;
     void on(const OpenVpnStateReconnecting &state) override;
 

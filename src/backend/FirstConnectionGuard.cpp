@@ -9,15 +9,20 @@ void FirstConnectionGuard::start(qint64 now)
 
 void FirstConnectionGuard::serverAnswered()
 {
-    m_attemptAnswered = true;
+    m_progress = qMax(m_progress, Progress::Answered);
+}
+
+void FirstConnectionGuard::channelUp()
+{
+    m_progress = Progress::ChannelUp;
 }
 
 bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint64 now)
 {
     if (!m_started)
         return false;
-    const bool wasInFlight = m_attemptAnswered;
-    m_attemptAnswered = false;
+    const bool wasInFlight = isInFlight();
+    m_progress = Progress::None;
     const bool repeated = repeatsTooOften(failure);
     if (m_connected)
         return repeated && m_last.isLasting();
@@ -55,9 +60,14 @@ qint64 FirstConnectionGuard::remainingMs(qint64 now) const
     const qint64 spent = elapsed(now);
     if (spent < TIME_LIMIT_MS)
         return TIME_LIMIT_MS - spent;
-    if (m_attemptAnswered)
+    if (isInFlight())
         return qMax<qint64>(0, IN_FLIGHT_LIMIT_MS - spent);
     return qMax<qint64>(0, m_graceUntil - spent);
+}
+
+bool FirstConnectionGuard::isInFlight() const
+{
+    return m_progress >= (m_graceUntil < 0 ? Progress::Answered : Progress::ChannelUp);
 }
 
 void FirstConnectionGuard::pause(qint64 now)

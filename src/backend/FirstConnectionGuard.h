@@ -13,8 +13,9 @@
 //   cannot succeed, not one in flight: an attempt the server has answered runs
 //   to its end. When such an attempt fails after the bound, the link may have
 //   dropped inside it and come back: the engine's next attempt still gets its
-//   chance once the server answers it within ANSWER_GRACE_MS, and runs to its
-//   end in turn; nothing after it does. The engine ends a silent exchange
+//   chance, ANSWER_GRACE_MS to set up the secure channel (a server that
+//   answers but cannot agree on it is not waited for again), and then runs to
+//   its end in turn; nothing after it does. The engine ends a silent exchange
 //   by itself within a minute; IN_FLIGHT_LIMIT_MS ends one it would not.
 // A temporary refusal (the server asks to be tried later) and a refusal the
 // user is asked to answer (other credentials, the server's question) never
@@ -32,7 +33,9 @@ public:
     void start(qint64 now);
     // The server answered the attempt under way.
     void serverAnswered();
-    bool isAttemptAnswered() const { return m_attemptAnswered; }
+    // The attempt under way set up the secure channel with the server.
+    void channelUp();
+    bool isAttemptAnswered() const { return m_progress != Progress::None; }
     // Whether the connection must be given up after this attempt's failure.
     bool attemptFailed(const ConnectionFailure &failure, qint64 now);
     // Whether the time is up and no attempt in flight holds it off.
@@ -53,6 +56,10 @@ private:
     bool repeatsTooOften(const ConnectionFailure &failure);
     // The time rule at the end of an attempt, in flight or not.
     bool timeUpAfterAttempt(bool wasInFlight, qint64 now);
+    // Whether the attempt under way holds the bound off.
+    bool isInFlight() const;
+
+    enum class Progress { None, Answered, ChannelUp };
 
     bool m_started = false;
     bool m_connected = false;
@@ -61,7 +68,7 @@ private:
     qint64 m_pausedTotal = 0;
     ConnectionFailure m_last;
     int m_repeats = 0;
-    bool m_attemptAnswered = false;
+    Progress m_progress = Progress::None;
     // The elapsed time until which the engine's next attempt may still be
     // answered after the bound; -1 while that chance is not given.
     qint64 m_graceUntil = -1;

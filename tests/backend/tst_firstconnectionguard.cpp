@@ -7,7 +7,8 @@ Q_DECLARE_METATYPE(ConnectionFailure)
 namespace {
 // One step of a run: at `at` ms, a failed attempt (cause), a pause for a
 // password ("pause"), its end ("resume"), the server's answer to the
-// attempt under way ("answered"), CONNECTED ("connected"), or a look at the
+// attempt under way ("answered"), the secure channel set up ("channel"),
+// CONNECTED ("connected"), or a look at the
 // clock ("tick").
 struct Step
 {
@@ -103,11 +104,19 @@ private slots:
         // The link dropped inside the exchange and came back: the engine's
         // next attempt gets its chance.
         QTest::newRow("the next attempt after one in flight")
-            << Steps {{1000, "answered", ""}, {61000, "tls-error", ""},  {62000, "answered", ""},
-                      {100000, "tick", ""},   {100500, "connected", ""}, {300000, "tick", ""}}
+            << Steps {{1000, "answered", ""}, {61000, "tls-error", ""}, {62000, "answered", ""},
+                      {62100, "channel", ""}, {100000, "tick", ""},     {100500, "connected", ""},
+                      {300000, "tick", ""}}
             << -1;
         QTest::newRow("the next attempt unanswered")
             << Steps {{1000, "answered", ""}, {61000, "tls-error", ""}, {70999, "tick", ""}, {71000, "tick", ""}} << 3;
+        // A server that answers but cannot agree on the channel.
+        QTest::newRow("the next attempt sets up no channel") << Steps {{1000, "answered", ""},
+                                                                       {61000, "tls-error", ""},
+                                                                       {62000, "answered", ""},
+                                                                       {70999, "tick", ""},
+                                                                       {71000, "tick", ""}}
+                                                             << 4;
         QTest::newRow("the next attempt fails too") << Steps {{1000, "answered", ""},
                                                               {61000, "tls-error", ""},
                                                               {62000, "answered", ""},
@@ -163,6 +172,8 @@ private slots:
                 guard.connected();
             else if (step.what == "answered")
                 guard.serverAnswered();
+            else if (step.what == "channel")
+                guard.channelUp();
             else if (step.what == "tick")
                 stop = guard.isTimeUp(step.at);
             else

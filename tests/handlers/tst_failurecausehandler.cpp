@@ -33,6 +33,7 @@ private:
     VpnStateTracker &m_tracker;
 };
 } // namespace
+Q_DECLARE_METATYPE(OpenVpnState)
 
 // The handler that tells why the engine cannot connect and ends a first
 // connection that cannot succeed, driven through a fake clock.
@@ -305,21 +306,24 @@ private slots:
 
     void attemptInFlightAtTheBound_data()
     {
-        QTest::addColumn<bool>("nextAnswered");
-        QTest::addColumn<bool>("nextConnects");
+        // How far the engine's next attempt gets within the grace.
+        QTest::addColumn<OpenVpnState>("reached");
+        QTest::addColumn<bool>("connects");
         QTest::addColumn<int>("sigTermsAtTheEnd");
         // The link came back: the engine's next attempt connects.
-        QTest::newRow("the link came back") << true << true << 0;
-        QTest::newRow("the next attempt fails too") << true << false << 1;
-        QTest::newRow("the next attempt is not answered") << false << false << 1;
+        QTest::newRow("the link came back") << OpenVpnState::GET_CONFIG << true << 0;
+        QTest::newRow("the next attempt fails too") << OpenVpnState::GET_CONFIG << false << 1;
+        // A server that answers but cannot agree on the channel.
+        QTest::newRow("the next attempt sets up no channel") << OpenVpnState::AUTH << false << 1;
+        QTest::newRow("the next attempt is not answered") << OpenVpnState::WAIT << false << 1;
     }
     // The link drops inside the first TLS exchange, which the engine ends
     // after the bound ran out: the attempt in flight is not cut, and the
     // engine's next one gets its chance.
     void attemptInFlightAtTheBound()
     {
-        QFETCH(bool, nextAnswered);
-        QFETCH(bool, nextConnects);
+        QFETCH(OpenVpnState, reached);
+        QFETCH(bool, connects);
         QFETCH(int, sigTermsAtTheEnd);
         startEngine();
         m_list.onState(state(OpenVpnState::WAIT));
@@ -330,23 +334,25 @@ private slots:
         m_list.onFailure(ConnectionFailure(ConnectionFailure::TLS_TIMEOUT, "UDP 1194"));
         m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
         QCOMPARE(sigTerms(), 0);
-        m_list.onState(state(OpenVpnState::WAIT));
-        if (nextAnswered) {
-            m_now += 500;
-            m_list.onState(state(OpenVpnState::AUTH));
-            m_now += FirstConnectionGuard::ANSWER_GRACE_MS;
-            m_list.onState(state(nextConnects ? OpenVpnState::CONNECTED : OpenVpnState::GET_CONFIG));
-            QCOMPARE(sigTerms(), 0);
-            if (!nextConnects) {
-                m_list.onFailure(ConnectionFailure(ConnectionFailure::TLS_TIMEOUT, "UDP 1194"));
-                m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
-            }
-        } else {
-            m_now += FirstConnectionGuard::ANSWER_GRACE_MS - 1;
-            m_list.onState(state(OpenVpnState::WAIT));
-            QCOMPARE(sigTerms(), 0);
-            m_now += 1;
+        for (OpenVpnState each : {OpenVpnState::WAIT, OpenVpnState::AUTH, OpenVpnState::GET_CONFIG}) {
+            if (each <= reached)
+                m_list.onState(state(each));
+        }
+        // The grace runs out, told by a state just before (the timer follows
+        // the fake clock) and by the timer.
+        m_now += FirstConnectionGuard::ANSWER_GRACE_MS - 1;
+        m_list.onState(state(reached));
+        QCOMPARE(sigTerms(), 0);
+        m_now += 1;
+        if (reached != OpenVpnState::GET_CONFIG) {
             QTRY_COMPARE(sigTerms(), 1);
+        } else if (connects) {
+            m_list.onState(state(OpenVpnState::CONNECTED));
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(sigTerms(), 0);
+            m_list.onFailure(ConnectionFailure("certificate", "UDP 1194"));
+            m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
         }
         QCOMPARE(sigTerms(), sigTermsAtTheEnd);
     }

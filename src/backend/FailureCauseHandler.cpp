@@ -56,9 +56,7 @@ void FailureCauseHandler::onOpenVpnTerminated()
 {
     m_running = false;
     m_deadline.stop();
-    // Nothing is tried any more: the status shows no attempt.
-    publish(ConnectionFailure());
-    publishWait(QString());
+    clearAttempt();
     if (m_stoppedFor.isNull())
         return;
     m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stopNotice, m_parameters->getConnectionInfo()));
@@ -176,6 +174,15 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
         return;
     m_published = failure;
     m_stateTracker.updateFailure(failure);
+}
+
+void FailureCauseHandler::clearAttempt()
+{
+    const bool shown = !m_published.isNull() || !m_waitingFor.isEmpty();
+    publishWait(QString());
+    m_published = ConnectionFailure();
+    if (shown)
+        m_stateTracker.updateFailure(m_published);
 }
 
 void FailureCauseHandler::publishWait(const QString &waitingFor)

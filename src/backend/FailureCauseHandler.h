@@ -60,6 +60,8 @@ private slots:
 private:
     void publish(const ConnectionFailure &failure);
     void publishWait(const QString &waitingFor);
+    // Nothing is tried any more: the status shows no attempt.
+    void clearAttempt();
     void giveUp(const ConnectionFailure &failure);
     // The server halted the session: the engine ends by itself.
     void endedByServer(const ConnectionFailure &failure);

@@ -69,7 +69,7 @@ private:
     ConnectionFailure m_last;
     int m_repeats = 0;
     Progress m_progress = Progress::None;
-    // The elapsed time until which the engine's next attempt may still be
-    // answered after the bound; -1 while that chance is not given.
+    // The elapsed time until which the engine's next attempt may still set
+    // up its channel after the bound; -1 while that chance is not given.
     qint64 m_graceUntil = -1;
 };

@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(sigTerms(), 1);
         m_tracker.calls.clear();
         m_list.onOpenVpnTerminated();
-        QCOMPARE(m_tracker.calls, QStringList({"updateFailure ||", "updateWaitingFor "}));
+        QCOMPARE(m_tracker.calls, QStringList({"updateWaitingFor ", "updateFailure ||"}));
     }
 
     // An engine that ended by itself is no longer watched.

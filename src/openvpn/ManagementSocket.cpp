@@ -240,7 +240,8 @@ void ManagementSocket::handleHold(const QByteArray &line)
     // server's back-off among them. The lock goes with the hold, and its
     // timer with it, when the engine ends meanwhile.
     qCDebug(lcEngine) << "ManagementSocket: the engine asks to wait" << waitSeconds << "s before the hold is released";
-    QTimer::singleShot(waitSeconds * 1000, ownLock, &HoldLock::release);
+    // Precise: a coarse timer may end a long wait early.
+    QTimer::singleShot(waitSeconds * 1000, Qt::PreciseTimer, ownLock, &HoldLock::release);
 }
 
 int ManagementSocket::holdWaitSeconds(const QByteArray &line)

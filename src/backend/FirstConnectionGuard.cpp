@@ -26,7 +26,13 @@ bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint6
     const bool repeated = repeatsTooOften(failure);
     if (m_connected)
         return repeated && m_last.isLasting();
-    return repeated || timeUpAfterAttempt(wasInFlight, now);
+    if (repeated)
+        return true;
+    if (m_graceUntil >= 0)
+        m_graceUntil = 0;
+    else if (wasInFlight && !failure.isRefusedLogin() && !failure.isTemporaryRefusal())
+        offerTheNextAttempt(now);
+    return isTimeUp(now);
 }
 
 bool FirstConnectionGuard::repeatsTooOften(const ConnectionFailure &failure)
@@ -38,14 +44,11 @@ bool FirstConnectionGuard::repeatsTooOften(const ConnectionFailure &failure)
     return m_repeats >= (m_last.hasServerReason() ? REFUSAL_REPEATS : REPEATS);
 }
 
-bool FirstConnectionGuard::timeUpAfterAttempt(bool wasInFlight, qint64 now)
+void FirstConnectionGuard::offerTheNextAttempt(qint64 now)
 {
-    if (elapsed(now) < TIME_LIMIT_MS)
-        return false;
-    if (!wasInFlight || m_graceUntil >= 0)
-        return true;
-    m_graceUntil = elapsed(now) + ANSWER_GRACE_MS;
-    return false;
+    const qint64 until = elapsed(now) + ANSWER_GRACE_MS;
+    if (until > TIME_LIMIT_MS)
+        m_graceUntil = until;
 }
 
 bool FirstConnectionGuard::isTimeUp(qint64 now) const

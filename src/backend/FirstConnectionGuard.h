@@ -11,12 +11,15 @@
 //   recover by itself.
 // - 60 s after the start without CONNECTED. The bound ends an attempt that
 //   cannot succeed, not one in flight: an attempt the server has answered runs
-//   to its end. When such an attempt fails after the bound, the link may have
-//   dropped inside it and come back: the engine's next attempt still gets its
-//   chance, ANSWER_GRACE_MS to set up the secure channel (a server that
-//   answers but cannot agree on it is not waited for again), and then runs to
-//   its end in turn; nothing after it does. The engine ends a silent exchange
-//   by itself within a minute; IN_FLIGHT_LIMIT_MS ends one it would not.
+//   to its end. When such an attempt fails after the bound, or so shortly
+//   before it that the engine's next attempt cannot show what it does, and
+//   not by a refusal (the server's word), the link may have dropped inside
+//   it and come back: the next attempt gets its
+//   chance, until ANSWER_GRACE_MS after that failure to set up the secure
+//   channel (a server that answers but cannot agree on it is not waited for
+//   again), and then runs to its end in turn; nothing after it does. The
+//   engine ends a silent exchange by itself within a minute;
+//   IN_FLIGHT_LIMIT_MS ends one it would not.
 // A temporary refusal (the server asks to be tried later) and a refusal the
 // user is asked to answer (other credentials, the server's question) never
 // count as repeats. Time the user spends on a password request does not count.
@@ -54,8 +57,9 @@ private:
     qint64 elapsed(qint64 now) const;
     // Counts `failure` in the run of equal ones; true once it is long enough.
     bool repeatsTooOften(const ConnectionFailure &failure);
-    // The time rule at the end of an attempt, in flight or not.
-    bool timeUpAfterAttempt(bool wasInFlight, qint64 now);
+    // After an attempt in flight failed: its chance for the next attempt,
+    // once, when the bound runs out within it.
+    void offerTheNextAttempt(qint64 now);
     // Whether the attempt under way holds the bound off.
     bool isInFlight() const;
 
@@ -70,6 +74,7 @@ private:
     int m_repeats = 0;
     Progress m_progress = Progress::None;
     // The elapsed time until which the engine's next attempt may still set
-    // up its channel after the bound; -1 while that chance is not given.
+    // up its channel after the bound; -1 while that chance is not given, 0
+    // once that attempt failed.
     qint64 m_graceUntil = -1;
 };

@@ -108,6 +108,19 @@ private slots:
                       {62100, "channel", ""}, {100000, "tick", ""},     {100500, "connected", ""},
                       {300000, "tick", ""}}
             << -1;
+        // The same when the exchange ran out just before the bound.
+        QTest::newRow("one in flight that failed just before the bound")
+            << Steps {{1000, "answered", ""},  {59700, "tls-error", ""}, {60000, "tick", ""},
+                      {60500, "answered", ""}, {60600, "channel", ""},   {61000, "connected", ""}}
+            << -1;
+        QTest::newRow("its next attempt gets nowhere")
+            << Steps {{1000, "answered", ""}, {59700, "tls-error", ""}, {69699, "tick", ""}, {69700, "tick", ""}} << 3;
+        // A refusal is the server's word, not a link that dropped.
+        QTest::newRow("a refusal in flight at the bound") << Steps {{1000, "answered", ""},
+                                                                    {61000, "auth-temporary", "busy"},
+                                                                    {62000, "answered", ""},
+                                                                    {62100, "channel", ""}}
+                                                          << 1;
         QTest::newRow("the next attempt unanswered")
             << Steps {{1000, "answered", ""}, {61000, "tls-error", ""}, {70999, "tick", ""}, {71000, "tick", ""}} << 3;
         // A server that answers but cannot agree on the channel.

@@ -54,13 +54,16 @@ bool CredentialsHandler::answerAutomatically()
 
 void CredentialsHandler::onFailure(const ConnectionFailure &failure)
 {
-    if (failure.isRefusedLogin())
+    if (failure.isRefusedLogin() || failure.isTemporaryRefusal())
         m_refusal = failure;
 }
 
 bool CredentialsHandler::answerWithTheLastPair(const ConnectionFailure &refusal)
 {
-    if (!refusal.hasServerReason() || refusal == m_answeredAgain)
+    // A temporary refusal is no verdict on the credentials: the engine may
+    // have them again after every one.
+    const bool again = refusal.isTemporaryRefusal() || (refusal.hasServerReason() && refusal != m_answeredAgain);
+    if (!again)
         return false;
     const QString username = CredentialsStore::getUsername();
     const QString password = CredentialsStore::getPassword();

@@ -17,7 +17,8 @@ class VpnFrontend;
 // when it gave a reason for refusing the last login, but for the one after a
 // refusal with the server's own reason: other credentials would not change
 // that reason, so the engine gets the pair it last had once more (only once
-// for the same reason: a server that counts attempts gets no more).
+// for the same reason: a server that counts attempts gets no more); after a
+// temporary refusal, every time.
 class CredentialsHandler : public QObject, public NullHandler
 {
     Q_OBJECT

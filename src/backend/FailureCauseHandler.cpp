@@ -39,6 +39,7 @@ void FailureCauseHandler::onOpenVpnStarted(qint64)
     m_published = ConnectionFailure();
     m_waitingFor.clear();
     m_stoppedFor = ConnectionFailure();
+    m_stopNotice.clear();
     m_where.clear();
     m_serverAnswered = false;
     m_running = true;
@@ -55,10 +56,10 @@ void FailureCauseHandler::onOpenVpnTerminated()
 {
     m_running = false;
     m_deadline.stop();
+    clearAttempt();
     if (m_stoppedFor.isNull())
         return;
-    m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
-                                                        m_parameters->getConnectionInfo()));
+    m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stopNotice, m_parameters->getConnectionInfo()));
     m_stoppedFor = ConnectionFailure();
 }
 
@@ -66,7 +67,7 @@ void FailureCauseHandler::onState(const OpenVpnGenericState &state)
 {
     m_guard.resume(m_clock());
     dispatch(state);
-    publishWait(state);
+    publishWait(ConnectionWait::describe(state.state, m_where));
     checkTime();
 }
 
@@ -79,8 +80,34 @@ void FailureCauseHandler::onPassword(int)
 
 void FailureCauseHandler::onFailure(const ConnectionFailure &failure)
 {
-    m_pending = failure;
-    publish(failure);
+    if (failure.cause() == QLatin1String(ConnectionFailure::SERVER_HALT)) {
+        endedByServer(failure);
+        return;
+    }
+    m_pending = resolved(failure);
+    publish(m_pending);
+}
+
+ConnectionFailure FailureCauseHandler::resolved(const ConnectionFailure &failure) const
+{
+    if (failure.cause() != QLatin1String(ConnectionFailure::TLS_TIMEOUT))
+        return failure;
+    // A server that answered and let the exchange run out could not agree
+    // on the channel (or lost the link in the middle, which the guard allows
+    // for); one that never answered says nothing at all.
+    if (m_guard.isAttemptAnswered())
+        return ConnectionFailure(QLatin1String(ConnectionFailure::TLS_ERROR));
+    return ConnectionFailure(QLatin1String(ConnectionFailure::NO_ANSWER), failure.where());
+}
+
+void FailureCauseHandler::endedByServer(const ConnectionFailure &failure)
+{
+    if (!m_running || !m_stoppedFor.isNull())
+        return;
+    qCInfo(lcBackend).noquote() << "The server ended the connection";
+    m_stoppedFor = failure;
+    m_stopNotice = m_guard.isWatching() ? failure.stopMessage() : failure.endMessage();
+    m_deadline.stop();
 }
 
 void FailureCauseHandler::onRemote(Remote &remote)
@@ -91,6 +118,12 @@ void FailureCauseHandler::onRemote(Remote &remote)
 void FailureCauseHandler::on(const OpenVpnStateAuth &)
 {
     m_serverAnswered = true;
+    m_guard.serverAnswered();
+}
+
+void FailureCauseHandler::on(const OpenVpnStateGetConfig &)
+{
+    m_guard.channelUp();
 }
 
 void FailureCauseHandler::on(const OpenVpnStateConnected &)
@@ -143,9 +176,17 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
     m_stateTracker.updateFailure(failure);
 }
 
-void FailureCauseHandler::publishWait(const OpenVpnGenericState &state)
+void FailureCauseHandler::clearAttempt()
 {
-    const QString waitingFor = ConnectionWait::describe(state.state, m_where);
+    const bool shown = !m_published.isNull() || !m_waitingFor.isEmpty();
+    publishWait(QString());
+    m_published = ConnectionFailure();
+    if (shown)
+        m_stateTracker.updateFailure(m_published);
+}
+
+void FailureCauseHandler::publishWait(const QString &waitingFor)
+{
     if (waitingFor == m_waitingFor)
         return;
     m_waitingFor = waitingFor;
@@ -159,6 +200,7 @@ void FailureCauseHandler::giveUp(const ConnectionFailure &failure)
     qCInfo(lcBackend).noquote() << "Giving up the connection:" << failure.cause() << failure.where()
                                 << failure.serverText();
     m_stoppedFor = failure;
+    m_stopNotice = failure.stopMessage();
     m_deadline.stop();
     publish(failure);
     m_socket.sendSigTerm();
@@ -166,7 +208,10 @@ void FailureCauseHandler::giveUp(const ConnectionFailure &failure)
 
 void FailureCauseHandler::armTimer()
 {
-    if (!m_guard.isWatching())
+    const qint64 remaining = m_guard.remainingMs(m_clock());
+    if (remaining < 0) {
+        m_deadline.stop();
         return;
-    m_deadline.start(int(m_guard.remainingMs(m_clock())));
+    }
+    m_deadline.start(int(remaining));
 }

@@ -15,13 +15,15 @@ class ConnectionParameters;
 class VpnFrontend;
 class VpnStateTracker;
 
-// Tells the user why the engine cannot connect, and ends a first connection
-// that cannot succeed. Each failure the engine reports is published with the
+// Tells the user why the engine cannot connect, and ends a connection that
+// cannot succeed. Each failure the engine reports is published with the
 // connection's state while not connected, and until one is, what the attempt
 // waits for (its state in a sentence); each RECONNECTING turns the last
 // report (or the state's own cause word) into the attempt's failure. When
 // the guard gives up, the engine is stopped as a user stop would, and once
-// it has ended (the system restored) one fatal notice names the cause.
+// it has ended (the system restored) one fatal notice names the cause; so
+// does the end of a session the server halted. Once the engine has ended,
+// no failure or wait stays published.
 // Must come before the handler that publishes the engine's states, so that
 // a state reaches the frontend with its failure.
 class FailureCauseHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
@@ -48,6 +50,7 @@ public:
 protected:
     using OpenVpnStateNullHandler::on;
     void on(const OpenVpnStateAuth &state) override;
+    void on(const OpenVpnStateGetConfig &state) override;
     void on(const OpenVpnStateConnected &state) override;
     void on(const OpenVpnStateReconnecting &state) override;
 
@@ -56,8 +59,15 @@ private slots:
 
 private:
     void publish(const ConnectionFailure &failure);
-    void publishWait(const OpenVpnGenericState &state);
+    void publishWait(const QString &waitingFor);
+    // Nothing is tried any more: the status shows no attempt.
+    void clearAttempt();
     void giveUp(const ConnectionFailure &failure);
+    // The server halted the session: the engine ends by itself.
+    void endedByServer(const ConnectionFailure &failure);
+    // `failure` as the user is to read it: a TLS deadline told by whether the
+    // server answered the attempt.
+    ConnectionFailure resolved(const ConnectionFailure &failure) const;
     // Why, when the time is up.
     ConnectionFailure timeUpFailure() const;
     void armTimer();
@@ -78,6 +88,7 @@ private:
     bool m_serverAnswered = false;
     // Set when the client gave up: the notice waits for the engine's end.
     ConnectionFailure m_stoppedFor;
+    QString m_stopNotice;
     // Between the engine's start and its end.
     bool m_running = false;
 };

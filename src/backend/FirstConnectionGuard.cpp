@@ -7,26 +7,70 @@ void FirstConnectionGuard::start(qint64 now)
     m_startedAt = now;
 }
 
+void FirstConnectionGuard::serverAnswered()
+{
+    m_progress = qMax(m_progress, Progress::Answered);
+}
+
+void FirstConnectionGuard::channelUp()
+{
+    m_progress = Progress::ChannelUp;
+}
+
 bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint64 now)
 {
-    if (!isWatching())
+    if (!m_started)
         return false;
+    const bool wasInFlight = isInFlight();
+    m_progress = Progress::None;
+    const bool repeated = repeatsTooOften(failure);
+    if (m_connected)
+        return repeated && m_last.isLasting();
+    if (repeated)
+        return true;
+    if (m_graceUntil >= 0)
+        m_graceUntil = 0;
+    else if (wasInFlight && !failure.isRefusedLogin() && !failure.isTemporaryRefusal())
+        offerTheNextAttempt(now);
+    return isTimeUp(now);
+}
+
+bool FirstConnectionGuard::repeatsTooOften(const ConnectionFailure &failure)
+{
     if (!failure.isForTheUser()) {
-        m_repeats = failure == m_last ? m_repeats + 1 : 1;
+        m_repeats = failure.isTemporaryRefusal() ? 0 : (failure == m_last ? m_repeats + 1 : 1);
         m_last = failure;
     }
-    const int allowed = m_last.hasServerReason() ? REFUSAL_REPEATS : REPEATS;
-    return m_repeats >= allowed || isTimeUp(now);
+    return m_repeats >= (m_last.hasServerReason() ? REFUSAL_REPEATS : REPEATS);
+}
+
+void FirstConnectionGuard::offerTheNextAttempt(qint64 now)
+{
+    const qint64 until = elapsed(now) + ANSWER_GRACE_MS;
+    if (until > TIME_LIMIT_MS)
+        m_graceUntil = until;
 }
 
 bool FirstConnectionGuard::isTimeUp(qint64 now) const
 {
-    return isWatching() && elapsed(now) >= TIME_LIMIT_MS;
+    return remainingMs(now) == 0;
 }
 
 qint64 FirstConnectionGuard::remainingMs(qint64 now) const
 {
-    return qMax<qint64>(0, TIME_LIMIT_MS - elapsed(now));
+    if (!isWatching())
+        return -1;
+    const qint64 spent = elapsed(now);
+    if (spent < TIME_LIMIT_MS)
+        return TIME_LIMIT_MS - spent;
+    if (isInFlight())
+        return qMax<qint64>(0, IN_FLIGHT_LIMIT_MS - spent);
+    return qMax<qint64>(0, m_graceUntil - spent);
+}
+
+bool FirstConnectionGuard::isInFlight() const
+{
+    return m_progress >= (m_graceUntil < 0 ? Progress::Answered : Progress::ChannelUp);
 }
 
 void FirstConnectionGuard::pause(qint64 now)

@@ -24,22 +24,26 @@ const Sentence SENTENCES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the connection on %1")},
     {ConnectionFailure::RESOLVE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server's name could not be resolved"),
      nullptr},
-    {ConnectionFailure::TIMEOUT, QT_TRANSLATE_NOOP("ConnectionFailure", "no connection within 60 seconds"), nullptr},
+    {ConnectionFailure::TIMEOUT,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not complete the connection in time"), nullptr},
     {"connection-failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached on %1")},
-    {"tls-error", QT_TRANSLATE_NOOP("ConnectionFailure", "the secure channel to the server could not be set up"),
-     nullptr},
+    {ConnectionFailure::TLS_ERROR,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the secure channel to the server could not be set up"), nullptr},
     {"connection-reset", QT_TRANSLATE_NOOP("ConnectionFailure", "the server closed the connection"), nullptr},
     {"ping-restart", QT_TRANSLATE_NOOP("ConnectionFailure", "the server stopped answering"), nullptr},
     {"ping-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server stopped answering"), nullptr},
     {ConnectionFailure::AUTH_FAILURE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"), nullptr},
     {ConnectionFailure::AUTH_CHALLENGE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server asks for the login again"),
      nullptr},
+    {ConnectionFailure::AUTH_TEMPORARY,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server temporarily refused the connection"), nullptr},
     {"auth-failure (auth-token)",
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server no longer accepts the session's token"), nullptr},
     {"server-pushed-connection-reset", QT_TRANSLATE_NOOP("ConnectionFailure", "the server asked for a new connection"),
      nullptr},
-    {"server-pushed-halt", QT_TRANSLATE_NOOP("ConnectionFailure", "the server ended the connection"), nullptr},
+    {ConnectionFailure::SERVER_HALT, QT_TRANSLATE_NOOP("ConnectionFailure", "the server ended the connection"),
+     nullptr},
     {"remote-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server ended the connection"), nullptr},
     {"inactive", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was idle for too long"), nullptr},
     {"init_instance", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection could not be set up"), nullptr},
@@ -62,6 +66,8 @@ ConnectionFailure::ConnectionFailure(const QString &cause, const QString &where,
 
 QString ConnectionFailure::describe() const
 {
+    if (!m_serverText.isEmpty() && isTemporaryRefusal())
+        return tr("the server temporarily refused the connection: %1").arg(m_serverText);
     if (!m_serverText.isEmpty())
         return tr("the server refused the connection: %1").arg(m_serverText);
     const Sentence *sentence = sentenceOf(m_cause);
@@ -79,10 +85,20 @@ QString ConnectionFailure::retryText() const
 
 QString ConnectionFailure::stopMessage() const
 {
+    return tr("Could not connect: %1.").arg(sentenceWithoutStop());
+}
+
+QString ConnectionFailure::endMessage() const
+{
+    return tr("Disconnected: %1.").arg(sentenceWithoutStop());
+}
+
+QString ConnectionFailure::sentenceWithoutStop() const
+{
     QString sentence = describe();
     if (sentence.endsWith(QLatin1Char('.')))
         sentence.chop(1);
-    return tr("Could not connect: %1.").arg(sentence);
+    return sentence;
 }
 
 bool ConnectionFailure::isRefusedLogin() const
@@ -98,6 +114,17 @@ bool ConnectionFailure::isForTheUser() const
 bool ConnectionFailure::hasServerReason() const
 {
     return m_cause.startsWith(QLatin1String(AUTH_FAILURE)) && !m_serverText.isEmpty();
+}
+
+bool ConnectionFailure::isTemporaryRefusal() const
+{
+    return m_cause == QLatin1String(AUTH_TEMPORARY);
+}
+
+bool ConnectionFailure::isLasting() const
+{
+    return m_cause == QLatin1String(CERTIFICATE) || m_cause == QLatin1String(CERTIFICATE_EXPIRED)
+           || m_cause == QLatin1String(TLS_ERROR) || hasServerReason();
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const

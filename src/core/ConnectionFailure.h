@@ -24,6 +24,16 @@ public:
     // A refused login that is the server's question to the user (a challenge
     // to answer, or a new login once its session ended), in the server's words.
     static constexpr const char *AUTH_CHALLENGE = "auth-challenge";
+    // The server turned the login away for now and asked to be tried again
+    // later ("AUTH_FAILED,TEMP"); its own words, if any, are the server text.
+    static constexpr const char *AUTH_TEMPORARY = "auth-temporary";
+    // The TLS exchange ran out of time; the handler tells whether the server
+    // had answered (TLS_ERROR) or not (NO_ANSWER).
+    static constexpr const char *TLS_TIMEOUT = "tls-timeout";
+    // The engine's word for a TLS exchange that failed.
+    static constexpr const char *TLS_ERROR = "tls-error";
+    // The engine's word for the end of the session by the server.
+    static constexpr const char *SERVER_HALT = "server-pushed-halt";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),
@@ -40,6 +50,8 @@ public:
     QString retryText() const;
     // The headline of the notice when the client gives up.
     QString stopMessage() const;
+    // The headline of the notice when a working connection ended.
+    QString endMessage() const;
     // A refused login, for whatever reason.
     bool isRefusedLogin() const;
     // A refused login the engine asks the user to answer: the server gave no
@@ -48,11 +60,20 @@ public:
     // A refused login with the server's own reason, which other credentials
     // would not change.
     bool hasServerReason() const;
+    // A refusal the server asks to be tried again later.
+    bool isTemporaryRefusal() const;
+    // A cause that waiting does not take away: the server's certificate, a
+    // TLS exchange the server answered but could not complete, a refusal
+    // with the server's own reason.
+    bool isLasting() const;
 
     bool operator==(const ConnectionFailure &other) const;
     bool operator!=(const ConnectionFailure &other) const { return !(*this == other); }
 
 private:
+    // describe() without a full stop at its end.
+    QString sentenceWithoutStop() const;
+
     QString m_cause;
     QString m_where;
     QString m_serverText;

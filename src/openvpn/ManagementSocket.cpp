@@ -21,8 +21,10 @@
 #include <QScopedValueRollback>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Text as the engine sends it: Latin-1 up to the first zero byte.
@@ -185,7 +187,7 @@ void ManagementSocket::handleMessageFromOpenVpn(const QByteArray &line)
 {
     qCDebug(lcEngine).noquote() << "OpenVPN mgmt message:" << text(line);
     if (line.startsWith(">HOLD:"))
-        handleHold();
+        handleHold(line);
     else if (line.startsWith(">LOG:"))
         handleLog(restOf(line));
     else if (line.startsWith(">REMOTE:"))
@@ -202,11 +204,14 @@ void ManagementSocket::handleMessageFromOpenVpn(const QByteArray &line)
         handleUpDown(line);
     else if (line.startsWith(">FATAL:"))
         m_handler.onFatal(text(restOf(line)));
+    else if (line.startsWith(">NOTIFY:info,server-pushed-halt"))
+        // The server ended the session; the engine's end follows.
+        m_handler.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::SERVER_HALT)));
     else
         qCDebug(lcEngine).noquote() << "unhandled message:" << text(line);
 }
 
-void ManagementSocket::handleHold()
+void ManagementSocket::handleHold(const QByteArray &line)
 {
     if (m_holdCount == 0) {
         // The echo history was asked for when the engine connected.
@@ -226,7 +231,26 @@ void ManagementSocket::handleHold()
     connect(hold, &Hold::abort, this, &ManagementSocket::holdAbort);
     HoldLock *ownLock = (*hold)();
     m_handler.onHold(*hold);
-    ownLock->release();
+    const int waitSeconds = holdWaitSeconds(line);
+    if (waitSeconds == 0) {
+        ownLock->release();
+        return;
+    }
+    // The pause the engine would make by itself before its next attempt, a
+    // server's back-off among them. The lock goes with the hold, and its
+    // timer with it, when the engine ends meanwhile.
+    qCDebug(lcEngine) << "ManagementSocket: the engine asks to wait" << waitSeconds << "s before the hold is released";
+    // Precise: a coarse timer may end a long wait early.
+    QTimer::singleShot(waitSeconds * 1000, Qt::PreciseTimer, ownLock, &HoldLock::release);
+}
+
+int ManagementSocket::holdWaitSeconds(const QByteArray &line)
+{
+    bool isNumber = false;
+    const int seconds = line.mid(line.lastIndexOf(':') + 1).trimmed().toInt(&isNumber);
+    if (!isNumber || seconds <= 0)
+        return 0;
+    return qMin(seconds, std::numeric_limits<int>::max() / 1000);
 }
 
 void ManagementSocket::handleLog(const QByteArray &rest)

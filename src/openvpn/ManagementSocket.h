@@ -42,6 +42,9 @@ public:
     // Whether a line of a new connection shows `secret` as the engine lists
     // its echo history ("TIME,TEXT", or ">ECHO:TIME,TEXT" in real time).
     static bool showsSecret(const QByteArray &line, const QByteArray &secret);
+    // The seconds a ">HOLD:Waiting for hold release:N" line asks the client
+    // to wait before it releases the hold; 0 when it names none.
+    static int holdWaitSeconds(const QByteArray &line);
 
 signals:
     void onOpenVpnTerminated();
@@ -67,7 +70,7 @@ private:
     void sendCommand(const QString &command);
     static QString escape(const QString &value, const QString &label);
     void handleMessageFromOpenVpn(const QByteArray &line);
-    void handleHold();
+    void handleHold(const QByteArray &line);
     void handleLog(const QByteArray &rest);
     void handleVerificationFailed(const QByteArray &line);
     void handleRemote(const QByteArray &rest);

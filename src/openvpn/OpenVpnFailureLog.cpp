@@ -17,7 +17,8 @@ struct LogPattern
 // The engine's own texts, first match wins: the certificate checks (an
 // expired server certificate told apart from the other refusals), the TCP
 // connect (refused before the rest), the UDP reads the network refused, the
-// TLS deadline, the name look-up.
+// TLS deadline (whether the server answered tells what it means), the name
+// look-up.
 const LogPattern PATTERNS[] = {
     {"^VERIFY ERROR: depth=0, error=certificate has expired", ConnectionFailure::CERTIFICATE_EXPIRED},
     {"^VERIFY (X509NAME |KU |EKU )?ERROR", ConnectionFailure::CERTIFICATE},
@@ -26,7 +27,7 @@ const LogPattern PATTERNS[] = {
     {"^TCP: connect to .* failed: (No route to host|Network is unreachable|Connection timed out)",
      ConnectionFailure::NO_ANSWER},
     {"^read UDP.*\\[(ECONNREFUSED|EHOSTUNREACH|ENETUNREACH)\\]", ConnectionFailure::NO_ANSWER},
-    {"^TLS Error: TLS key negotiation failed to occur", ConnectionFailure::NO_ANSWER},
+    {"^TLS Error: TLS key negotiation failed to occur", ConnectionFailure::TLS_TIMEOUT},
     {"^RESOLVE: Cannot resolve host address", ConnectionFailure::RESOLVE},
 };
 
@@ -63,6 +64,20 @@ QString questionOf(const QString &reason)
     }
     return QString();
 }
+
+// Whether `reason` is the engine's form of a temporary refusal, which it
+// tells by the prefix "TEMP" alone: "TEMP[flags]: text", flags and text
+// optional. The flags (the server's back-off) are the engine's business;
+// `text` gets the server's words.
+bool readTemporaryRefusal(const QString &reason, QString &text)
+{
+    static const QRegularExpression temporary(QStringLiteral("^TEMP(\\[[^\\]]*\\])?:?(.*)$"));
+    const QRegularExpressionMatch match = temporary.match(reason);
+    if (!match.hasMatch())
+        return false;
+    text = match.captured(2).trimmed();
+    return true;
+}
 } // namespace
 
 ConnectionFailure OpenVpnFailureLog::fromLogMessage(const QString &message, const QString &where,
@@ -87,6 +102,9 @@ ConnectionFailure OpenVpnFailureLog::fromVerificationFailed(const QString &line)
     const QString reason = line.mid(start + 2, end - start - 2).trimmed();
     if (reason.isEmpty())
         return ConnectionFailure();
+    QString temporary;
+    if (readTemporaryRefusal(reason, temporary))
+        return ConnectionFailure(QLatin1String(ConnectionFailure::AUTH_TEMPORARY), QString(), temporary);
     const QString question = questionOf(reason);
     if (!question.isNull())
         return ConnectionFailure(QLatin1String(ConnectionFailure::AUTH_CHALLENGE), QString(), question);

@@ -15,8 +15,9 @@ public:
                                             const ConnectionFailure &reported = ConnectionFailure());
     // The server's reason of ">PASSWORD:Verification Failed: 'Auth' ['reason']",
     // or, when the reason is the engine's form of a question to the user (a
-    // challenge, a session's end), that question; null when the line gives
-    // none (a plain refusal).
+    // challenge, a session's end), that question, or when it is the engine's
+    // form of a temporary refusal, the server's words without that form; null
+    // when the line gives none (a plain refusal).
     static ConnectionFailure fromVerificationFailed(const QString &line);
     // "UDP 1194" from the remote the engine was answered with.
     static QString where(const QString &protocol, int port);

@@ -54,6 +54,19 @@ private slots:
             << ""
             << "Data channel cipher negotiation failed (no shared cipher)"
             << "the server refused the connection: Data channel cipher negotiation failed (no shared cipher)";
+        QTest::newRow("temporary refusal")
+            << "auth-temporary"
+            << ""
+            << "The server is busy, please try again later"
+            << "the server temporarily refused the connection: The server is busy, please try again later";
+        QTest::newRow("temporary refusal without words") << "auth-temporary"
+                                                         << ""
+                                                         << ""
+                                                         << "the server temporarily refused the connection";
+        QTest::newRow("server ended the session") << "server-pushed-halt"
+                                                  << ""
+                                                  << ""
+                                                  << "the server ended the connection";
         QTest::newRow("unknown word") << "sigusr1-custom"
                                       << "UDP 1194"
                                       << ""
@@ -102,6 +115,8 @@ private slots:
         QTest::newRow("no shared cipher")
             << "auth-failure"
             << "Data channel cipher negotiation failed (no shared cipher)" << false << true;
+        QTest::newRow("temporary refusal") << "auth-temporary"
+                                           << "The server is busy" << false << false;
         QTest::newRow("not a refusal") << "tls-error"
                                        << "" << false << false;
         QTest::newRow("certificate") << "certificate"
@@ -154,7 +169,7 @@ private slots:
                                               << "no-answer";
         QTest::newRow("tls deadline")
             << "TLS Error: TLS key negotiation failed to occur within 60 seconds (check your network connectivity)"
-            << "no-answer";
+            << "tls-timeout";
         QTest::newRow("tcp refused") << "TCP: connect to [AF_INET]198.51.100.99:443 failed: Connection refused"
                                      << "refused";
         QTest::newRow("tcp no route") << "TCP: connect to [AF_INET]198.51.100.99:443 failed: No route to host"
@@ -231,6 +246,26 @@ private slots:
             << ">PASSWORD:Verification Failed: 'Auth' ['no new SESSION: server full']"
             << "auth-failure"
             << "no new SESSION: server full";
+        // The engine's form of a temporary refusal: the server's words
+        // without it, flags or not.
+        QTest::newRow("temporary, with back-off")
+            << ">PASSWORD:Verification Failed: 'Auth' ['TEMP[backoff 30]: The server is busy, please try again later']"
+            << "auth-temporary"
+            << "The server is busy, please try again later";
+        QTest::newRow("temporary, several flags")
+            << ">PASSWORD:Verification Failed: 'Auth' ['TEMP[backoff 5,advance addr]:maintenance']"
+            << "auth-temporary"
+            << "maintenance";
+        QTest::newRow("temporary, no flags") << ">PASSWORD:Verification Failed: 'Auth' ['TEMP: try later']"
+                                             << "auth-temporary"
+                                             << "try later";
+        QTest::newRow("temporary, bare") << ">PASSWORD:Verification Failed: 'Auth' ['TEMP']"
+                                         << "auth-temporary"
+                                         << "";
+        QTest::newRow("temporary word inside the reason")
+            << ">PASSWORD:Verification Failed: 'Auth' ['no TEMP accounts']"
+            << "auth-failure"
+            << "no TEMP accounts";
         QTest::newRow("plain") << ">PASSWORD:Verification Failed: 'Auth'"
                                << ""
                                << "";

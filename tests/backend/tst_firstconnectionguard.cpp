@@ -6,8 +6,10 @@ Q_DECLARE_METATYPE(ConnectionFailure)
 
 namespace {
 // One step of a run: at `at` ms, a failed attempt (cause), a pause for a
-// password ("pause"), its end ("resume"), CONNECTED ("connected"), or a
-// look at the clock ("tick").
+// password ("pause"), its end ("resume"), the server's answer to the
+// attempt under way ("answered"), the secure channel set up ("channel"),
+// CONNECTED ("connected"), or a look at the
+// clock ("tick").
 struct Step
 {
     qint64 at;
@@ -79,6 +81,91 @@ private slots:
                                                                  {4000, "ping-restart", ""},
                                                                  {200000, "tick", ""}}
                                                        << -1;
+        // The server asks to be tried later: only the bound ends that.
+        QTest::newRow("a temporary refusal is no repeat") << Steps {{1000, "auth-temporary", "busy"},
+                                                                    {32000, "auth-temporary", "busy"},
+                                                                    {33000, "auth-temporary", "busy"},
+                                                                    {34000, "auth-temporary", "busy"},
+                                                                    {59999, "tick", ""},
+                                                                    {60000, "tick", ""}}
+                                                          << 5;
+        QTest::newRow("a temporary refusal breaks a count") << Steps {{1000, "certificate", ""},
+                                                                      {2000, "certificate", ""},
+                                                                      {3000, "auth-temporary", "busy"},
+                                                                      {4000, "certificate", ""}}
+                                                            << -1;
+        // The bound ends an attempt that cannot succeed, not one in flight.
+        QTest::newRow("an answered attempt runs past the bound")
+            << Steps {{1000, "answered", ""}, {60000, "tick", ""}, {119999, "tick", ""}} << -1;
+        QTest::newRow("but not for ever")
+            << Steps {{1000, "answered", ""}, {119999, "tick", ""}, {120000, "tick", ""}} << 2;
+        QTest::newRow("an attempt that failed before the bound")
+            << Steps {{1000, "answered", ""}, {2000, "no-answer", ""}, {60000, "tick", ""}} << 2;
+        // The link dropped inside the exchange and came back: the engine's
+        // next attempt gets its chance.
+        QTest::newRow("the next attempt after one in flight")
+            << Steps {{1000, "answered", ""}, {61000, "tls-error", ""}, {62000, "answered", ""},
+                      {62100, "channel", ""}, {100000, "tick", ""},     {100500, "connected", ""},
+                      {300000, "tick", ""}}
+            << -1;
+        // The same when the exchange ran out just before the bound.
+        QTest::newRow("one in flight that failed just before the bound")
+            << Steps {{1000, "answered", ""},  {59700, "tls-error", ""}, {60000, "tick", ""},
+                      {60500, "answered", ""}, {60600, "channel", ""},   {61000, "connected", ""}}
+            << -1;
+        QTest::newRow("its next attempt gets nowhere")
+            << Steps {{1000, "answered", ""}, {59700, "tls-error", ""}, {69699, "tick", ""}, {69700, "tick", ""}} << 3;
+        // A refusal is the server's word, not a link that dropped.
+        QTest::newRow("a refusal in flight at the bound") << Steps {{1000, "answered", ""},
+                                                                    {61000, "auth-temporary", "busy"},
+                                                                    {62000, "answered", ""},
+                                                                    {62100, "channel", ""}}
+                                                          << 1;
+        QTest::newRow("the next attempt unanswered")
+            << Steps {{1000, "answered", ""}, {61000, "tls-error", ""}, {70999, "tick", ""}, {71000, "tick", ""}} << 3;
+        // A server that answers but cannot agree on the channel.
+        QTest::newRow("the next attempt sets up no channel") << Steps {{1000, "answered", ""},
+                                                                       {61000, "tls-error", ""},
+                                                                       {62000, "answered", ""},
+                                                                       {70999, "tick", ""},
+                                                                       {71000, "tick", ""}}
+                                                             << 4;
+        QTest::newRow("the next attempt fails too") << Steps {{1000, "answered", ""},
+                                                              {61000, "tls-error", ""},
+                                                              {62000, "answered", ""},
+                                                              {63000, "tls-error", ""}}
+                                                    << 3;
+        QTest::newRow("one chance only") << Steps {{1000, "answered", ""},           {61000, "tls-error", ""},
+                                                   {62000, "answered", ""},          {63000, "auth-temporary", "busy"},
+                                                   {64000, "answered", ""},          {65000, "tick", ""},
+                                                   {66000, "auth-temporary", "busy"}}
+                                         << 3;
+        // Once connected, what waiting does not take away ends the
+        // connection by the same count; an outage never does.
+        QTest::newRow("after CONNECTED, a certificate") << Steps {{1000, "connected", ""},
+                                                                  {2000, "certificate", ""},
+                                                                  {3000, "certificate", ""},
+                                                                  {4000, "certificate", ""}}
+                                                        << 3;
+        QTest::newRow("after CONNECTED, an expired certificate") << Steps {{1000, "connected", ""},
+                                                                           {2000, "certificate-expired", ""},
+                                                                           {3000, "certificate-expired", ""},
+                                                                           {4000, "certificate-expired", ""}}
+                                                                 << 3;
+        QTest::newRow("after CONNECTED, a TLS exchange that fails") << Steps {{1000, "connected", ""},
+                                                                              {2000, "tls-error", ""},
+                                                                              {3000, "tls-error", ""},
+                                                                              {4000, "tls-error", ""}}
+                                                                    << 3;
+        QTest::newRow("after CONNECTED, a server's refusal") << Steps {{1000, "connected", ""},
+                                                                       {2000, "auth-failure", "no shared cipher"},
+                                                                       {3000, "auth-failure", "no shared cipher"}}
+                                                             << 2;
+        QTest::newRow("after CONNECTED, an outage")
+            << Steps {{1000, "connected", ""},      {2000, "no-answer", ""},      {3000, "no-answer", ""},
+                      {4000, "no-answer", ""},      {5000, "no-answer", ""},      {6000, "auth-temporary", ""},
+                      {7000, "auth-temporary", ""}, {8000, "auth-temporary", ""}, {500000, "tick", ""}}
+            << -1;
     }
     void giveUp()
     {
@@ -96,6 +183,10 @@ private slots:
                 guard.resume(step.at);
             else if (step.what == "connected")
                 guard.connected();
+            else if (step.what == "answered")
+                guard.serverAnswered();
+            else if (step.what == "channel")
+                guard.channelUp();
             else if (step.what == "tick")
                 stop = guard.isTimeUp(step.at);
             else

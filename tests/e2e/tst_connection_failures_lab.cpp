@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,6 +98,56 @@ bool serverRoutePinned()
 bool ping(const QString &address)
 {
     return ConnectionLab::run("ping", {"-n", "-c", "3", "-i", "0.2", "-W", "1", address}) == 0;
+}
+
+// What a busy server tells a client it turns away for now, with the back-off
+// the engine is to wait before it tries again.
+QString busy(int backoffSeconds)
+{
+    return QStringLiteral("TEMP[backoff %1]: The server is busy, please try again later").arg(backoffSeconds);
+}
+const QString BUSY_WORDS = QStringLiteral("The server is busy, please try again later");
+
+// Extra options for the lab's server: a login check (as root, in the server's
+// namespace) that writes the time of each call to `dir`/logins, then runs
+// `body` with $n, the number of calls before this one; the body ends the
+// check as the server reads it (exit 0 accepts). Whatever the credentials.
+QStringList loginCheck(const QString &dir, const QString &body)
+{
+    const QString check = dir + "/check.sh";
+    QFile file(check);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QString("#!/bin/sh\nn=$(cat '%1/logins' 2>/dev/null | wc -l)\ndate +%s.%N >> '%1/logins'\n%2\n")
+                   .arg(dir, body)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return {"--auth-user-pass-verify", check, "via-file"};
+}
+
+// The times of the check's calls, in seconds.
+QList<double> loginTimes(const QString &dir)
+{
+    QFile file(dir + "/logins");
+    QList<double> times;
+    if (!file.open(QIODevice::ReadOnly))
+        return times;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            times << line.toDouble();
+    }
+    return times;
+}
+
+// The body of a check that refuses the first `refusals` logins with `reason`
+// (the engine's form for the server's own words), and accepts the others.
+QString refusingFirst(int refusals, const QString &reason)
+{
+    return QString("if [ \"$n\" -lt %1 ]; then printf '%s' '%2' > \"$auth_failed_reason_file\"; "
+                   "echo 0 > \"$auth_control_file\"; exit 2; fi\nexit 0")
+        .arg(refusals)
+        .arg(reason);
 }
 
 // Counts the packets for one address that arrive on the server's end of the
@@ -298,9 +349,9 @@ private slots:
     }
     // The server refuses every login with its own reason, whatever the
     // credentials: the engine gets the pair it had once more, never a third
-    // time, and the user reads the server's words: in the notice when the
-    // first connection is given up, with the request for the password when a
-    // connection that worked is asked again.
+    // time, and the user reads the server's words in the notice that ends the
+    // connection, a first one or one that worked: other credentials would not
+    // change the reason.
     void serverRefusesWithItsReason()
     {
         QFETCH(bool, connectedFirst);
@@ -313,14 +364,10 @@ private slots:
         if (connectedFirst) {
             QVERIFY(seen("connected"));
             QVERIFY(m_lab->restartServer(false, refusing));
-            QVERIFY(seen("password 2 | " + REFUSAL));
-            QCOMPARE(Lab::refusedLogins(check.path()), 2);
-            m_lab->send("stop");
-        } else {
-            QVERIFY(seen("fatal Could not connect: the server refused the connection: " + REFUSAL + ". | "));
-            QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
-            QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         }
+        QVERIFY(seen("fatal Could not connect: the server refused the connection: " + REFUSAL + ". | "));
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("connected").size(), connectedFirst ? 1 : 0);
         QVERIFY(seen("terminated"));
         QCOMPARE(Lab::refusedLogins(check.path()), 2);
         expectCleanQuit();
@@ -350,6 +397,169 @@ private slots:
         QVERIFY(seen("terminated"));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
+        expectCleanQuit();
+    }
+
+    void temporaryRefusal_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<int>("backoff");
+        // The server takes the login after its back-off.
+        QTest::newRow("waited out") << 1 << 8;
+        // It never does: the bound ends the connection.
+        QTest::newRow("until the bound") << 1000 << 25;
+    }
+    // The server turns the login away for now ("AUTH_FAILED,TEMP[backoff N]:
+    // ..."): the user reads it as temporary in the server's words, the engine
+    // waits the back-off before it asks again, the credentials are the ones
+    // the engine had, and only the bound ends it, naming the refusal.
+    void temporaryRefusal()
+    {
+        QFETCH(int, refusals);
+        QFETCH(int, backoff);
+        QTemporaryDir check;
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        QVERIFY(m_lab->restartServer(false, loginCheck(check.path(), refusingFirst(refusals, busy(backoff)))));
+        QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("cause the server temporarily refused the connection: " + BUSY_WORDS));
+        if (refusals == 1) {
+            QVERIFY(seen("connected", 90000));
+            const QList<double> times = loginTimes(check.path());
+            QCOMPARE(times.size(), 2);
+            QVERIFY2(times.at(1) - times.at(0) >= backoff, qPrintable(QString::number(times.at(1) - times.at(0))));
+            m_lab->send("stop");
+        } else {
+            QVERIFY(
+                seen("fatal Could not connect: the server temporarily refused the connection: " + BUSY_WORDS + ". | ",
+                     120000));
+            // One login at the start, one after each back-off within the bound.
+            const int logins = loginTimes(check.path()).size();
+            QVERIFY2(logins >= 2 && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
+            QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        }
+        QVERIFY(seen("terminated"));
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), refusals == 1 ? 0 : 1);
+        expectCleanQuit();
+    }
+
+    // The link to the client drops inside the first TLS exchange (the
+    // server's answers to the client are black-holed from its login check
+    // on) and comes back within the bound, but after the last packet either
+    // end repeats before the engine's deadline (their repeats wait 2, 4, 8,
+    // 16, then 32 s): the engine's exchange runs out after the bound, told as
+    // the secure channel that could not be set up, and its next attempt
+    // connects.
+    void linkComesBackInsideTheTlsExchange()
+    {
+        const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin"});
+        const QString drop = ip + " route replace blackhole " + Lab::clientAddress() + "/32";
+        QTemporaryDir check;
+        const auto linkBack = qScopeGuard([this] {
+            ConnectionLab::runOnServer("ip", {"route", "del", "blackhole", Lab::clientAddress() + "/32"});
+            m_lab->restartServer(true);
+        });
+        QVERIFY(m_lab->restartServer(true, loginCheck(check.path(), "[ \"$n\" -eq 0 ] && " + drop + "\nexit 0")));
+        QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(waitUntil([&] { return !loginTimes(check.path()).isEmpty(); }, 60000));
+        QVERIFY(seen("state AUTH"));
+        QTest::qWait(38000);
+        QCOMPARE(ConnectionLab::runOnServer("ip", {"route", "del", "blackhole", Lab::clientAddress() + "/32"}), 0);
+        QVERIFY(seen("cause the secure channel to the server could not be set up", 60000));
+        QVERIFY(seen("connected", 60000));
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(loginTimes(check.path()).size(), 2);
+        m_lab->send("stop");
+        QVERIFY(seen("terminated"));
+        expectCleanQuit();
+    }
+
+    // The server answers but cannot agree on TLS (no cipher suite it allows
+    // fits its certificate): the user reads that the secure channel could
+    // not be set up, not that the server did not answer, once the engine's
+    // exchange ran out and its next attempt could not do better.
+    void tlsNotAgreed()
+    {
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(true); });
+        QVERIFY(m_lab->restartServer(
+            true, {"--tls-version-max", "1.2", "--tls-cipher", "TLS-DHE-RSA-WITH-AES-256-GCM-SHA384"}));
+        QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("state AUTH"));
+        QVERIFY(seen("fatal Could not connect: the secure channel to the server could not be set up. | ", 150000));
+        QVERIFY(seen("terminated"));
+        QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("cause no answer"), QStringList());
+        expectCleanQuit();
+    }
+
+    // Once connected, the server comes back with a certificate of another
+    // authority: the connection is given up as a first one would be, with
+    // the same notice, and "block internet when not connected" still holds.
+    void certificateChangesAfterConnected()
+    {
+        writeSettings([](Settings &settings) { settings.setBlockInternetWhenNotConnected(true); });
+        QTemporaryDir pki;
+        QVERIFY(Lab::makePki(pki.path()));
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("connected"));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY(blackHoles.contains("blackhole 0.0.0.0/1"));
+        QVERIFY(
+            m_lab->restartServer(false, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
+        QVERIFY(seen("fatal Could not connect: the server's certificate is not trusted. | ", 60000));
+        QVERIFY(seen("terminated"));
+        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+        QCOMPARE(m_lab->eventsStartingWith("connected").size(), 1);
+        expectCleanQuit();
+    }
+
+    void serverEndsTheSession_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("halt") << "HALT"
+                              << "fatal Disconnected: the server ended the connection. | ";
+        // The server asks for a new login: the user is asked, as ever.
+        QTest::newRow("restart") << "RESTART"
+                                 << "password 0";
+    }
+    // The server's management ends the client's session ("client-kill ID
+    // HALT"): the user is told so in words; a RESTART asks for the login.
+    void serverEndsTheSession()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, outcome);
+        const quint16 port = 7505;
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        QVERIFY(m_lab->restartServer(false, {"--management", ConnectionLab::vpnAddress(), QString::number(port)}));
+        QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("connected"));
+        QTcpSocket management;
+        management.connectToHost(ConnectionLab::vpnAddress(), port);
+        QVERIFY(management.waitForConnected(10000));
+        management.write("status 2\n");
+        QByteArray status;
+        QVERIFY(waitUntil(
+            [&] {
+                management.waitForReadyRead(100);
+                status += management.readAll();
+                return status.contains("\nEND");
+            },
+            10000));
+        // CLIENT_LIST,name,real address,virtual address,...,Client ID,...
+        const QRegularExpression client("\nCLIENT_LIST,(?:[^,\n]*,){9}(\\d+),");
+        const QRegularExpressionMatch found = client.match(QString::fromLatin1(status));
+        QVERIFY2(found.hasMatch(), status.constData());
+        management.write(QString("client-kill %1 %2\n").arg(found.captured(1), command).toLatin1());
+        QVERIFY(management.waitForBytesWritten(10000));
+        QVERIFY(seen(outcome, 30000));
+        if (command == "RESTART") {
+            QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+            m_lab->send("stop");
+        }
+        QVERIFY(seen("terminated"));
         expectCleanQuit();
     }
 

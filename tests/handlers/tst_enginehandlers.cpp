@@ -272,6 +272,12 @@ void TestEngineHandlers::credentialsAfterARefusal_data()
     // Another reason is answered once more on its own.
     QTest::newRow("two reasons") << QStringList {"auth-failure|server full", "auth-failure|maintenance"}
                                  << sentAgain + sentAgain << QStringList {};
+    // The server asks to be tried later: no verdict on the credentials, the
+    // engine gets the pair after every such refusal (without asking the
+    // user), and the user meets a later plain refusal as ever.
+    QTest::newRow("temporary refusals") << QStringList {"auth-temporary|busy", "auth-temporary|busy",
+                                                        "auth-temporary|busy", ""}
+                                        << sentAgain + sentAgain + sentAgain << QStringList {"password 4"};
     QTest::newRow("plain refusal") << QStringList {"", ""} << QStringList {}
                                    << QStringList {"password 1", "password 2"};
     QTest::newRow("the server's question") << QStringList {"auth-challenge|Please enter token PIN"} << QStringList {}

@@ -6,6 +6,7 @@
 #include "backend/FailureCauseHandler.h"
 #include "core/HandlerList.h"
 #include "core/OpenVpnGenericState.h"
+#include "openvpn/OpenVpnFailureLog.h"
 #include "openvpn/Remote.h"
 
 #include <QtTest>
@@ -32,6 +33,7 @@ private:
     VpnStateTracker &m_tracker;
 };
 } // namespace
+Q_DECLARE_METATYPE(OpenVpnState)
 
 // The handler that tells why the engine cannot connect and ends a first
 // connection that cannot succeed, driven through a fake clock.
@@ -170,17 +172,22 @@ private slots:
     void timeUpWithoutACause_data()
     {
         QTest::addColumn<bool>("serverAnswered");
+        QTest::addColumn<qint64>("givesUpAt");
         QTest::addColumn<QString>("notice");
         // A silent host: not one packet came back.
         QTest::newRow("no answer at all")
-            << false << "fatal Could not connect: no answer from the server on UDP 1194. vpnFatal=1";
+            << false << FirstConnectionGuard::TIME_LIMIT_MS + 1
+            << "fatal Could not connect: no answer from the server on UDP 1194. vpnFatal=1";
+        // An attempt in flight runs on past the bound, but not for ever.
         QTest::newRow("stuck after an answer")
-            << true << "fatal Could not connect: no connection within 60 seconds. vpnFatal=1";
+            << true << FirstConnectionGuard::IN_FLIGHT_LIMIT_MS
+            << "fatal Could not connect: the server did not complete the connection in time. vpnFatal=1";
     }
     // Nothing was reported: the notice says what the states showed.
     void timeUpWithoutACause()
     {
         QFETCH(bool, serverAnswered);
+        QFETCH(qint64, givesUpAt);
         QFETCH(QString, notice);
         startEngine();
         Remote remote("vpn.example", 1194, "udp");
@@ -188,8 +195,12 @@ private slots:
         m_list.onState(state(OpenVpnState::WAIT));
         if (serverAnswered)
             m_list.onState(state(OpenVpnState::AUTH));
+        const OpenVpnState next = serverAnswered ? OpenVpnState::GET_CONFIG : OpenVpnState::WAIT;
         m_now = FirstConnectionGuard::TIME_LIMIT_MS + 1;
-        m_list.onState(state(serverAnswered ? OpenVpnState::GET_CONFIG : OpenVpnState::WAIT));
+        m_list.onState(state(next));
+        QCOMPARE(sigTerms(), m_now >= givesUpAt ? 1 : 0);
+        m_now = givesUpAt;
+        m_list.onState(state(next));
         QCOMPARE(sigTerms(), 1);
         m_list.onOpenVpnTerminated();
         QTRY_COMPARE(fatals(), QStringList({notice}));
@@ -226,6 +237,203 @@ private slots:
         m_list.onOpenVpnTerminated();
         QCoreApplication::processEvents();
         QCOMPARE(fatals(), QStringList());
+    }
+
+    // The server turns the login away for now, again and again: the status
+    // says so in the server's words, no count of refusals ends the
+    // connection, the bound does, and its notice names the refusal.
+    void temporaryRefusalWaitsForTheBound()
+    {
+        const ConnectionFailure busy(ConnectionFailure::AUTH_TEMPORARY, QString(),
+                                     "The server is busy, please try again later");
+        startEngine();
+        // The last refusal comes just before the bound: the timer, set by the
+        // fake clock, is then close to due.
+        for (int i = 0; i < 5; ++i) {
+            m_now = i < 4 ? i * 1000 : FirstConnectionGuard::TIME_LIMIT_MS - 1;
+            m_list.onState(state(OpenVpnState::AUTH));
+            m_list.onFailure(busy);
+            m_list.onState(state(OpenVpnState::RECONNECTING, "auth-temp-failure (server temporary reject)"));
+        }
+        QCOMPARE(sigTerms(), 0);
+        QVERIFY(m_tracker.calls.contains("updateFailure auth-temporary||The server is busy, please try again later"));
+        QCOMPARE(busy.retryText(),
+                 QString("Reconnecting: the server temporarily refused the connection: The server is busy, please "
+                         "try again later"));
+        // The engine waits in its hold when the bound runs out.
+        m_now = FirstConnectionGuard::TIME_LIMIT_MS;
+        QTRY_COMPARE(sigTerms(), 1);
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList({"fatal Could not connect: the server temporarily refused the connection: "
+                                            "The server is busy, please try again later. vpnFatal=1"}));
+    }
+
+    void tlsDeadline_data()
+    {
+        QTest::addColumn<bool>("serverAnswered");
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the server answered")
+            << true << "updateFailure tls-error||"
+            << "fatal Could not connect: the secure channel to the server could not be set up. vpnFatal=1";
+        QTest::newRow("no answer") << false << "updateFailure no-answer|UDP 1194|"
+                                   << "fatal Could not connect: no answer from the server on UDP 1194. vpnFatal=1";
+    }
+    // The engine's TLS deadline, recorded as it reports it: told by whether
+    // the server answered the attempt, and given up by the count as a
+    // refused certificate is.
+    void tlsDeadline()
+    {
+        QFETCH(bool, serverAnswered);
+        QFETCH(QString, published);
+        QFETCH(QString, notice);
+        const ConnectionFailure deadline = OpenVpnFailureLog::fromLogMessage(
+            "TLS Error: TLS key negotiation failed to occur within 60 seconds (check your network connectivity)",
+            "UDP 1194");
+        startEngine();
+        for (int i = 0; i < FirstConnectionGuard::REPEATS; ++i) {
+            m_list.onState(state(OpenVpnState::WAIT));
+            if (serverAnswered)
+                m_list.onState(state(OpenVpnState::AUTH));
+            m_list.onFailure(deadline);
+            m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
+        }
+        QVERIFY2(m_tracker.calls.contains(published), qPrintable(m_tracker.calls.join('\n')));
+        QCOMPARE(sigTerms(), 1);
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList({notice}));
+    }
+
+    void attemptInFlightAtTheBound_data()
+    {
+        // How far the engine's next attempt gets within the grace.
+        QTest::addColumn<OpenVpnState>("reached");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<int>("sigTermsAtTheEnd");
+        // The link came back: the engine's next attempt connects.
+        QTest::newRow("the link came back") << OpenVpnState::GET_CONFIG << true << 0;
+        QTest::newRow("the next attempt fails too") << OpenVpnState::GET_CONFIG << false << 1;
+        // A server that answers but cannot agree on the channel.
+        QTest::newRow("the next attempt sets up no channel") << OpenVpnState::AUTH << false << 1;
+        QTest::newRow("the next attempt is not answered") << OpenVpnState::WAIT << false << 1;
+    }
+    // The link drops inside the first TLS exchange, which the engine ends
+    // after the bound ran out: the attempt in flight is not cut, and the
+    // engine's next one gets its chance.
+    void attemptInFlightAtTheBound()
+    {
+        QFETCH(OpenVpnState, reached);
+        QFETCH(bool, connects);
+        QFETCH(int, sigTermsAtTheEnd);
+        startEngine();
+        m_list.onState(state(OpenVpnState::WAIT));
+        m_list.onState(state(OpenVpnState::AUTH));
+        m_now = FirstConnectionGuard::TIME_LIMIT_MS + 100;
+        QTest::qWait(20);
+        QCOMPARE(sigTerms(), 0);
+        m_list.onFailure(ConnectionFailure(ConnectionFailure::TLS_TIMEOUT, "UDP 1194"));
+        m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
+        QCOMPARE(sigTerms(), 0);
+        for (OpenVpnState each : {OpenVpnState::WAIT, OpenVpnState::AUTH, OpenVpnState::GET_CONFIG}) {
+            if (each <= reached)
+                m_list.onState(state(each));
+        }
+        // The grace runs out, told by a state just before (the timer follows
+        // the fake clock) and by the timer.
+        m_now += FirstConnectionGuard::ANSWER_GRACE_MS - 1;
+        m_list.onState(state(reached));
+        QCOMPARE(sigTerms(), 0);
+        m_now += 1;
+        if (reached != OpenVpnState::GET_CONFIG) {
+            QTRY_COMPARE(sigTerms(), 1);
+        } else if (connects) {
+            m_list.onState(state(OpenVpnState::CONNECTED));
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(sigTerms(), 0);
+            m_list.onFailure(ConnectionFailure("certificate", "UDP 1194"));
+            m_list.onState(state(OpenVpnState::RECONNECTING, "tls-error"));
+        }
+        QCOMPARE(sigTerms(), sigTermsAtTheEnd);
+    }
+
+    void lastingCauseEndsAWorkingConnection_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("certificate from another authority")
+            << "certificate"
+            << "" << 3 << "fatal Could not connect: the server's certificate is not trusted. vpnFatal=1";
+        QTest::newRow("expired certificate")
+            << "certificate-expired"
+            << "" << 3 << "fatal Could not connect: the server's certificate has expired. vpnFatal=1";
+        QTest::newRow("a server's final refusal")
+            << "auth-failure"
+            << "Data channel cipher negotiation failed (no shared cipher)" << 2
+            << "fatal Could not connect: the server refused the connection: Data channel cipher negotiation failed "
+               "(no shared cipher). vpnFatal=1";
+    }
+    // After CONNECTED, a cause that waiting does not take away ends the
+    // connection by the count and with the notice of a first connection.
+    void lastingCauseEndsAWorkingConnection()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, serverText);
+        QFETCH(int, attempts);
+        QFETCH(QString, notice);
+        startEngine();
+        m_list.onState(state(OpenVpnState::CONNECTED));
+        for (int i = 1; i < attempts; ++i)
+            failedAttempt(ConnectionFailure(cause, "UDP 1194", serverText), "tls-error");
+        QCOMPARE(sigTerms(), 0);
+        failedAttempt(ConnectionFailure(cause, "UDP 1194", serverText), "tls-error");
+        QCOMPARE(sigTerms(), 1);
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList({notice}));
+    }
+
+    void serverEndsTheSession_data()
+    {
+        QTest::addColumn<bool>("connectedFirst");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("working connection")
+            << true << "fatal Disconnected: the server ended the connection. vpnFatal=1";
+        QTest::newRow("first connection")
+            << false << "fatal Could not connect: the server ended the connection. vpnFatal=1";
+    }
+    // The server halts the session ("client-kill ID HALT"): the engine ends
+    // by itself, and the user is told why once it has.
+    void serverEndsTheSession()
+    {
+        QFETCH(bool, connectedFirst);
+        QFETCH(QString, notice);
+        startEngine();
+        m_list.onState(state(connectedFirst ? OpenVpnState::CONNECTED : OpenVpnState::GET_CONFIG));
+        m_list.onFailure(ConnectionFailure(ConnectionFailure::SERVER_HALT));
+        m_list.onState(state(OpenVpnState::EXITING));
+        QCOMPARE(sigTerms(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(fatals(), QStringList());
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList({notice}));
+    }
+
+    // Once the engine has ended, the status shows no attempt: neither the
+    // last failure ("Reconnecting: ...") nor what it waited for.
+    void nothingTriedAfterTheEnd()
+    {
+        startEngine();
+        Remote remote("vpn.example", 1194, "udp");
+        m_list.onRemote(remote);
+        for (int i = 0; i < FirstConnectionGuard::REPEATS; ++i)
+            failedAttempt(ConnectionFailure("certificate", "UDP 1194"), "tls-error");
+        m_list.onState(state(OpenVpnState::WAIT));
+        QCOMPARE(sigTerms(), 1);
+        m_tracker.calls.clear();
+        m_list.onOpenVpnTerminated();
+        QCOMPARE(m_tracker.calls, QStringList({"updateWaitingFor ", "updateFailure ||"}));
     }
 
     // An engine that ended by itself is no longer watched.

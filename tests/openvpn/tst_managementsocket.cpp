@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 // The engine's side of the management interface, played by the test. With a
@@ -237,9 +238,49 @@ private slots:
         auto engine = connectEngine(socket, handler);
         engine->sendLines({">INFO:OpenVPN Management Interface Version 5", ">HOLD:Waiting for hold release:0"});
         QTRY_COMPARE(engine->commands(), SETUP + QStringList {"hold release"});
-        engine->sendLines({">HOLD:Waiting for hold release:10"});
+        engine->sendLines({">HOLD:Waiting for hold release:0"});
         QTRY_COMPARE(engine->commands(), SETUP + (QStringList {"hold release", "hold release"}));
         QCOMPARE(handler.events.filter("hold"), (QStringList {"hold 0", "hold 1"}));
+    }
+
+    void holdWaitSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("at start") << QByteArray(">HOLD:Waiting for hold release:0") << 0;
+        QTest::newRow("a server's back-off") << QByteArray(">HOLD:Waiting for hold release:30") << 30;
+        QTest::newRow("no number") << QByteArray(">HOLD:Waiting for hold release") << 0;
+        QTest::newRow("not a number") << QByteArray(">HOLD:Waiting for hold release:soon") << 0;
+        QTest::newRow("negative") << QByteArray(">HOLD:Waiting for hold release:-5") << 0;
+        QTest::newRow("beyond a timer") << QByteArray(">HOLD:Waiting for hold release:99999999999") << 0;
+        QTest::newRow("as long as a timer goes") << QByteArray(">HOLD:Waiting for hold release:2147483") << 2147483;
+    }
+    void holdWaitSeconds()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, seconds);
+        QCOMPARE(ManagementSocket::holdWaitSeconds(line), seconds);
+    }
+
+    // The engine asks to wait before its next attempt (its restart pause, a
+    // server's back-off): the hold is released no sooner, and a stop
+    // meanwhile still reaches the engine at once.
+    void holdWaitIsHonoured()
+    {
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        auto engine = connectEngine(socket, handler);
+        engine->sendLines({">HOLD:Waiting for hold release:0"});
+        QTRY_COMPARE(engine->commands(), SETUP + QStringList {"hold release"});
+        QElapsedTimer waited;
+        waited.start();
+        engine->sendLines({">HOLD:Waiting for hold release:2"});
+        QTRY_COMPARE(handler.events.filter("hold"), (QStringList {"hold 0", "hold 1"}));
+        socket.sendSigTerm();
+        QTRY_COMPARE(engine->commands(), SETUP + (QStringList {"hold release", "signal SIGTERM"}));
+        QTRY_COMPARE_WITH_TIMEOUT(engine->commands(),
+                                  SETUP + (QStringList {"hold release", "signal SIGTERM", "hold release"}), 15000);
+        QVERIFY2(waited.elapsed() >= 2000, qPrintable(QString::number(waited.elapsed())));
     }
 
     void lockedHoldIsAnsweredWhenTheLastLockGoes_data()
@@ -415,6 +456,19 @@ private slots:
                           "shared cipher)']\n")
             << QStringList {"failure auth-failure||Data channel cipher negotiation failed (no shared cipher)"};
         QTest::newRow("plain refusal") << QByteArray(">PASSWORD:Verification Failed: 'Auth'\n") << QStringList();
+        // As the engine reports "AUTH_FAILED,TEMP[backoff 30]: ...".
+        QTest::newRow("temporary refusal")
+            << QByteArray(">PASSWORD:Verification Failed: 'Auth' ['TEMP[backoff 30]: The server is busy, please try "
+                          "again later']\n")
+            << QStringList {"failure auth-temporary||The server is busy, please try again later"};
+        // As the engine reports "client-kill ID HALT"; RESTART is a state.
+        QTest::newRow("server halts the session")
+            << QByteArray(">NOTIFY:info,server-pushed-halt,\n") << QStringList {"failure server-pushed-halt||"};
+        QTest::newRow("server restarts the session")
+            << QByteArray(">NOTIFY:info,server-pushed-connection-reset,\n") << QStringList();
+        QTest::newRow("TLS deadline") << QByteArray(">LOG:1700000000,N,TLS Error: TLS key negotiation failed to "
+                                                    "occur within 60 seconds (check your network connectivity)\n")
+                                      << QStringList {"failure tls-timeout||"};
         QTest::newRow("crlf and split reads")
             << QByteArray(">BYTECOUNT:1,\r\n>BYTE|COUNT:2,3\r\n") << QStringList {"bytecount 1 0", "bytecount 2 3"};
         QTest::newRow("too short lines are ignored")

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
@@ -131,16 +132,34 @@ private slots:
         }
     }
 
-    // Every tab of the preferences opened from the main window.
+    // The preferences opened from the main window on each tab, as the stored
+    // tab index makes them open: one size whichever tab shows first, and
+    // a refused MTU does not grow them for good.
     void settingsDialogTabs()
     {
-        withPreferences([](QDialog &dialog) {
-            auto &tabs = child<QTabWidget>(dialog, "tabWidget");
-            for (int i = 0; i < tabs.count(); ++i) {
-                tabs.setCurrentIndex(i);
-                shoot(dialog, QStringLiteral("settings-dialog-%1-%2").arg(i).arg(tabs.widget(i)->objectName()));
-            }
-        });
+        QSet<QString> sizes;
+        for (int first = 0; first < 7; ++first) {
+            Settings().setSettingsDialogCurrentTabIndex(first);
+            withPreferences([&sizes, first](QDialog &dialog) {
+                auto &tabs = child<QTabWidget>(dialog, "tabWidget");
+                shoot(dialog,
+                      QStringLiteral("settings-dialog-%1-%2").arg(first).arg(tabs.currentWidget()->objectName()));
+                const auto size = [&dialog] {
+                    return QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height());
+                };
+                sizes << size();
+                showTab(dialog, "network");
+                auto &mtu = child<QComboBox>(dialog, "mtuComboBox");
+                mtu.setCurrentIndex(MtuPreference::ALLMTUPREFERENCES().indexOf(MtuPreference::CUSTOM_MTUPREFERENCE()));
+                for (const char *typed : {"0", "1400"}) {
+                    child<QLineEdit>(dialog, "mtuLineEdit").setText(QLatin1String(typed));
+                    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                    QCoreApplication::processEvents();
+                    sizes << size();
+                }
+            });
+        }
+        QVERIFY2(sizes.size() == 1, qPrintable(sizes.values().join(QStringLiteral(", "))));
     }
 
     // Each refused value of the form, with the line that says why.

@@ -173,6 +173,11 @@ private slots:
             shoot(dialog, QStringLiteral("refused-mtu"));
             mtu.setCurrentIndex(0);
 
+            showTab(dialog, "appkill");
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("   "));
+            shoot(dialog, QStringLiteral("refused-process-name"));
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").clear();
+
             showTab(dialog, "proxy");
             child<QLineEdit>(dialog, "proxyPort").setText(QStringLiteral("0"));
             shoot(dialog, QStringLiteral("refused-proxy-port"));

@@ -234,6 +234,17 @@ private slots:
         });
     }
 
+    // The log window before any log file exists, opened from the Debug tab.
+    void logDialogWithoutLog()
+    {
+        withPreferences([](QDialog &settings) {
+            showTab(settings, "debug");
+            auto &logButton = child<QPushButton>(settings, "showLogButton");
+            logButton.setEnabled(true);
+            withDialogOf(logButton, [](QDialog &log) { shoot(log, QStringLiteral("log-dialog-without-log")); });
+        });
+    }
+
     void killSwitchInterfacesDialog()
     {
         withPreferences([](QDialog &settings) {

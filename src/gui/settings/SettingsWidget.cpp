@@ -11,6 +11,7 @@
 #include "gui/MessageBoxFactory.h"
 #include "gui/NullEventMessageCloser.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/DnsListDialog.h"
 #include "gui/settings/InputRefusal.h"
 #include "gui/settings/InternetKillSwitchInterfacesDialog.h"
@@ -64,6 +65,8 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     m_ui->CheckTunTapOnConnect->hide();
     m_ui->minimizeToTray_widget->hide();
     m_ui->nameOfProcessToAddCheck->hide();
+    for (QComboBox *combo : {m_ui->onStartDnsComboBox, m_ui->beforeConnectDnsComboBox, m_ui->afterConnectDnsComboBox})
+        BoundedComboPopup::attach(*combo);
     m_ui->hideFromDock->show();
 
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);

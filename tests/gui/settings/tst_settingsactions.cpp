@@ -85,6 +85,7 @@ class TestSettingsActions : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsDialogWorld> m_world;
+
     QTemporaryDir m_scratch;
     QTranslator m_translator;
 
@@ -734,6 +735,35 @@ private slots:
         QCOMPARE(after->currentData().value<DnsPreferenceAction>(), custom);
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
         QCOMPARE(Settings().getDnsPreferenceActionAfterConnect(), custom);
+    }
+
+    // A refusal line in the dedicated-IP dialog has its room from the start:
+    // the dialog keeps its size and Ok its place whatever is typed.
+    void dedicatedIpDialogKeepsItsSize()
+    {
+        const auto dialog = m_world->open();
+        QStringList changes;
+        m_world->boxes->answers << [&changes](QDialog &entry) {
+            QVERIFY(QTest::qWaitForWindowExposed(&entry));
+            auto *address = entry.findChild<QLineEdit *>(QStringLiteral("serverSitesDedicatedIpAddress"));
+            auto *ok = entry.findChild<QPushButton *>(QStringLiteral("okButton"));
+            const QRect opened = entry.geometry();
+            const QRect okOpened = ok->geometry();
+            for (const char *typed : {"203.113.200.", "", "203.113.200.254", "not an address"}) {
+                address->setText(QLatin1String(typed));
+                QCoreApplication::processEvents();
+                if (entry.geometry() != opened || ok->geometry() != okOpened)
+                    changes << QStringLiteral("\"%1\": dialog %2x%3, Ok at %4")
+                                   .arg(QLatin1String(typed))
+                                   .arg(entry.width())
+                                   .arg(entry.height())
+                                   .arg(ok->y());
+            }
+            entry.reject();
+        };
+        control<QPushButton>(*dialog, "serverSitesDedicatedIpAdd")->click();
+        QCOMPARE(m_world->boxes->shown.size(), 1);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral(", "))));
     }
 
     void cleanDnsCache_data()

@@ -11,6 +11,7 @@
 #include "prefs/Settings.h"
 #include "ui_SettingsWidget.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -75,6 +76,26 @@ class TestSettingsScreenshots : public QObject
             dialog.reject();
         });
         opener.click();
+    }
+
+    // The combo box's list opens from the combo box's left edge and ends
+    // within its window (or the combo box itself, if wider).
+    static void checkPopupWithin(QComboBox &combo)
+    {
+        combo.showPopup();
+        QWidget &popup = *combo.view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const QRect shown = popup.geometry();
+        combo.hidePopup();
+        const int left = combo.mapToGlobal(QPoint(0, 0)).x();
+        const int right = qMax(left + combo.width() - 1, combo.window()->geometry().right());
+        QVERIFY2(shown.left() == left && shown.right() <= right,
+                 qPrintable(QStringLiteral("%1: list at %2..%3, room at %4..%5")
+                                .arg(combo.objectName())
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(left)
+                                .arg(right)));
     }
 
     static void showTab(QDialog &dialog, const char *page)
@@ -207,6 +228,49 @@ private slots:
                     child<QLineEdit>(entry, "dns2Address").setText(QStringLiteral("10.0."));
                     shoot(entry, QStringLiteral("dns-list-entry-refused-address"));
                 });
+            });
+        });
+    }
+
+    // A name of thousands of characters neither widens the name-server list
+    // nor makes the name-server lists of the preferences span the screen.
+    void longNameServerName()
+    {
+        const QString name(5000, QLatin1Char('n'));
+        withPreferences([&name](QDialog &settings) {
+            showTab(settings, "network");
+            QSize opened;
+            QSize needed;
+            whenModal([&](QWidget &modal) {
+                auto &list = static_cast<QDialog &>(modal);
+                QVERIFY(QTest::qWaitForWindowExposed(&list));
+                opened = list.size();
+                whenModal([&name](QWidget &entry) {
+                    child<QLineEdit>(entry, "nameNS").setText(name);
+                    child<QLineEdit>(entry, "dns1Address").setText(QStringLiteral("192.0.2.1"));
+                    child<QPushButton>(entry, "okButton").click();
+                });
+                child<QPushButton>(list, "customDNSListAdd").click();
+                // What the list needs once its layout has taken the entry in:
+                // more than it has would grow the dialog.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                needed = list.minimumSizeHint();
+                shoot(list, QStringLiteral("dns-list-dialog-long-name"));
+                child<QPushButton>(list, "okButton").click();
+            });
+            child<QPushButton>(settings, "dnsListWidget").click();
+            QVERIFY2(needed.width() <= opened.width() && needed.height() <= opened.height(),
+                     qPrintable(QStringLiteral("opened at %1 x %2, needs %3 x %4")
+                                    .arg(opened.width())
+                                    .arg(opened.height())
+                                    .arg(needed.width())
+                                    .arg(needed.height())));
+            auto &after = child<QComboBox>(settings, "afterConnectDnsComboBox");
+            QVERIFY(after.findText(name) > 0);
+            checkPopupWithin(after);
+            withDialogOf(child<QPushButton>(settings, "setSystemDNSButton"), [](QDialog &dialog) {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                checkPopupWithin(child<QComboBox>(dialog, "nameServerComboBox"));
             });
         });
     }

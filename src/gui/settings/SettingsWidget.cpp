@@ -179,7 +179,7 @@ void SettingsWidget::onDialogSave()
     m_proxyTab.save(settings);
     m_serversTab.save(settings);
 
-    if (m_debugTab.chosenLogOption() == LogHandlerOption::FileHandler() && m_ui->logToFileWarningActive->isChecked())
+    if (m_debugTab.isFileLogChosenAnew() && m_ui->logToFileWarningActive->isChecked())
         warningLogFile();
     m_debugTab.save(settings);
 }

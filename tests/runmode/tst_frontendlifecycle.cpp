@@ -145,6 +145,8 @@ private slots:
     void quitDecisions_data();
     void quitDecisions();
     void userInputIsHeldWhileTheRunEnds();
+    void quitKeepsTheWindowUntilTheRunEnds_data();
+    void quitKeepsTheWindowUntilTheRunEnds();
     void trayQuitDuringAStartUpPauseEndsAtOnce();
     void oneTrayIcon();
     void everyMainWindowIsNew();
@@ -317,6 +319,42 @@ void TestFrontendLifecycle::userInputIsHeldWhileTheRunEnds()
     QCOMPARE(world.exits, QList<int> {0});
     QTest::mouseClick(&connect, Qt::LeftButton);
     QCOMPARE(clicks.size(), 1);
+}
+
+void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("File > Quit") << "quit";
+    QTest::newRow("tray quit") << "tray quit";
+}
+
+// The window that quits stays while the connection ends and the system is
+// put back, and goes with the end of the run: the process does not live on
+// unseen.
+void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
+{
+    QFETCH(QString, trigger);
+    Settings().setStillActiveWarningEnable(false);
+    World world;
+    world.backend.stillRunning = true;
+    world.lifecycle.setQuitBoundMs(5000);
+    world.lifecycle.createNewTrayIcon();
+    world.lifecycle.createNewMainWindow();
+    world.enterPhase("running");
+    const QPointer<FakeMainWindow> window = world.windows.first();
+
+    if (trigger == "quit")
+        window->emitExitApplication();
+    else
+        world.trays.first()->onQuitApplication();
+    QVERIFY(world.lifecycle.isQuitting());
+    QCoreApplication::processEvents();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(world.exits.isEmpty());
+
+    world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));
+    QCOMPARE(world.exits, QList<int> {0});
+    QVERIFY(!window || !window->isVisible());
 }
 
 // A start-up waits in short nested loops of its own and sees an abort only

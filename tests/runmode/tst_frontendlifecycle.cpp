@@ -121,6 +121,17 @@ struct World
         dispatcher.onUpdateState(VpnConnectionState(noParameters()));
     }
 
+    // Connected, with a tray icon and a window, and a connection that ends
+    // only when the test reports its end.
+    void connectWithTrayAndWindow()
+    {
+        backend.stillRunning = true;
+        lifecycle.setQuitBoundMs(5000);
+        lifecycle.createNewTrayIcon();
+        lifecycle.createNewMainWindow();
+        enterPhase("running");
+    }
+
     bool windowAttached(FakeMainWindow *window)
     {
         // A released window is gone; only an attached one hears the dispatcher.
@@ -299,11 +310,7 @@ void TestFrontendLifecycle::userInputIsHeldWhileTheRunEnds()
 {
     Settings().setStillActiveWarningEnable(false);
     World world;
-    world.backend.stillRunning = true;
-    world.lifecycle.setQuitBoundMs(5000);
-    world.lifecycle.createNewTrayIcon();
-    world.lifecycle.createNewMainWindow();
-    world.enterPhase("running");
+    world.connectWithTrayAndWindow();
     QPushButton connect("Connect");
     connect.show();
     QSignalSpy clicks(&connect, &QPushButton::clicked);
@@ -336,11 +343,7 @@ void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
     QFETCH(QString, trigger);
     Settings().setStillActiveWarningEnable(false);
     World world;
-    world.backend.stillRunning = true;
-    world.lifecycle.setQuitBoundMs(5000);
-    world.lifecycle.createNewTrayIcon();
-    world.lifecycle.createNewMainWindow();
-    world.enterPhase("running");
+    world.connectWithTrayAndWindow();
     const QPointer<FakeMainWindow> window = world.windows.first();
 
     if (trigger == "quit")

@@ -1152,6 +1152,11 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowExposed(&dialog));
                 const QString tab = QStringLiteral("tab %1").arg(firstTab);
                 note(tab + QStringLiteral(" opened"), dialog.size());
+                // Measuring every tab leaves the focus where the tab shown asks.
+                QTRY_VERIFY(QApplication::focusWidget());
+                QVERIFY2(QApplication::focusWidget()->isVisible(), qPrintable(tab));
+                if (firstTab == 5)
+                    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("serverSitesDedicatedIpAdd"));
                 child<QTabWidget>(dialog, "tabWidget").setCurrentWidget(&child<QWidget>(dialog, "network"));
                 auto &mtu = child<QComboBox>(dialog, "mtuComboBox");
                 mtu.setCurrentIndex(mtu.count() - 1);

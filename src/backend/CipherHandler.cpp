@@ -56,11 +56,6 @@ void CipherHandler::onControlChannel(const QString &tlsVersion, const QString &c
     m_stateTracker.tlsCipherChanged(pfs, m_controlChannelTls.getTlsVersion(), cipherInfo);
 }
 
-void CipherHandler::onPassword(int)
-{
-    reset();
-}
-
 void CipherHandler::on(const OpenVpnStateConnecting &)
 {
     reset();

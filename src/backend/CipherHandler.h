@@ -19,9 +19,6 @@ public:
     void onState(const OpenVpnGenericState &state) override;
     void onRemote(Remote &remote) override;
     void onControlChannel(const QString &tlsVersion, const QString &cipherText) override;
-    // A request for credentials begins a new login: what the last connection
-    // negotiated is no longer shown as the channel's.
-    void onPassword(int passwordFailures) override;
 
 protected:
     using OpenVpnStateNullHandler::on;

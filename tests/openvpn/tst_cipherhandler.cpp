@@ -100,33 +100,6 @@ private slots:
         QCOMPARE(tracker.reports, (QStringList {"no-pfs n/a", "pfs v1.2", "no-pfs n/a"}));
     }
 
-    // A login asked for again (a refused token, the server's restart, an
-    // OpenConnect session that must log in anew) shows nothing of the last
-    // connection's channel until the new one is negotiated.
-    void reloginResets_data()
-    {
-        QTest::addColumn<int>("protocol");
-        QTest::addColumn<QString>("cipherText");
-        QTest::addColumn<QString>("negotiated");
-        QTest::newRow("OpenVPN") << int(CipherHandler::OPENVPN) << "TLS_AES_256_GCM_SHA384"
-                                 << "pfs v1.3";
-        QTest::newRow("OpenConnect") << int(CipherHandler::OPENCONNECT) << "ECDHE-RSA-AES256-GCM-SHA384"
-                                     << "pfs v1.2 RSA-AES256-GCM-SHA384";
-    }
-
-    void reloginResets()
-    {
-        QFETCH(int, protocol);
-        QFETCH(QString, cipherText);
-        QFETCH(QString, negotiated);
-        RecordingStateTracker tracker;
-        CipherHandler handler(cipher(), tracker, protocol);
-        handler.onControlChannel(protocol == CipherHandler::OPENVPN ? "TLSv1.3" : "TLSv1.2", cipherText);
-        handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
-        handler.onPassword(1);
-        QCOMPARE(tracker.reports, (QStringList {negotiated, "no-pfs n/a"}));
-    }
-
     void remotePortFollowsAValidCipher_data()
     {
         QTest::addColumn<bool>("valid");

@@ -108,8 +108,9 @@ void FrontendLifecycle::onAskAndExitApplication(QWidget *parent)
     m_pendingDetaches.removeAll(askingWindow);
     if (m_logOnlyFrontend.isActive() && Settings().stillActiveWarningEnable() && !QuitConfirmation::ask(parent))
         return;
-    if (parent)
-        parent->hide();
+    // The window stays until the connection has ended and the system is put
+    // back, and goes with the process: hidden at once, it left a process
+    // running on for a second or two that a new start would find.
     quit();
 }
 
@@ -211,6 +212,10 @@ void FrontendLifecycle::finish()
     m_state = State::Finished;
     m_quitBound.stop();
     qApp->removeEventFilter(this);
+    for (VpnFrontend *window : qAsConst(m_windows)) {
+        if (auto *widget = dynamic_cast<QWidget *>(window))
+            widget->hide();
+    }
     m_pendingDetaches.clear();
     m_windows.clear();
     m_dispatcher.removeAll();

@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -1127,6 +1128,51 @@ private slots:
         QVERIFY2(cramped.isEmpty(), qPrintable(cramped.join(QStringLiteral(", "))));
         QVERIFY2(refused.height() <= page.height(),
                  qPrintable(QStringLiteral("a refusal needs %1 of %2").arg(text(refused), text(page))));
+    }
+
+    // One size for the preferences, whichever tab shows first and whatever
+    // the user types: a refusal line under the MTU neither grows the dialog
+    // nor leaves it grown once the value is fixed.
+    void preferencesKeepOneSize()
+    {
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList sizes;
+        QSet<QString> distinct;
+        const auto note = [&sizes, &distinct](const QString &when, const QSize &size) {
+            const QString text = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+            sizes << when + QStringLiteral(": ") + text;
+            distinct << text;
+        };
+        for (int firstTab = 0; firstTab < 7; ++firstTab) {
+            Settings().setSettingsDialogCurrentTabIndex(firstTab);
+            m_factory->answers << [&note, firstTab](QDialog &dialog) {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                const QString tab = QStringLiteral("tab %1").arg(firstTab);
+                note(tab + QStringLiteral(" opened"), dialog.size());
+                // Measuring every tab leaves the focus where the tab shown asks.
+                QTRY_VERIFY(QApplication::focusWidget());
+                QVERIFY2(QApplication::focusWidget()->isVisible(), qPrintable(tab));
+                if (firstTab == 5)
+                    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("serverSitesDedicatedIpAdd"));
+                child<QTabWidget>(dialog, "tabWidget").setCurrentWidget(&child<QWidget>(dialog, "network"));
+                auto &mtu = child<QComboBox>(dialog, "mtuComboBox");
+                mtu.setCurrentIndex(mtu.count() - 1);
+                auto &value = child<QLineEdit>(dialog, "mtuLineEdit");
+                for (const char *typed : {"0", "1400"}) {
+                    value.setText(QLatin1String(typed));
+                    QCOMPARE(child<QLabel>(dialog, "mtuCheck").isVisible(), qstrcmp(typed, "0") == 0);
+                    QCoreApplication::processEvents();
+                    note(tab + QStringLiteral(" MTU ") + QLatin1String(typed), dialog.size());
+                }
+                dialog.reject();
+            };
+            window.findChild<QAction *>("actionPreferences")->trigger();
+        }
+        QCOMPARE(m_factory->shown.size(), 7);
+        QVERIFY2(distinct.size() == 1, qPrintable(sizes.join(QStringLiteral(", "))));
     }
 
     void credentialsAfterPreferences_data()

@@ -1,13 +1,16 @@
 #include "RecordingMessageBoxFactory.h"
+#include "app/FileMessageHandler.h"
 #include "gui/EventMessageCloserImpl.h"
 #include "gui/MessageBoxBasic.h"
 #include "gui/MessageBoxOrvalVPN.h"
 #include "gui/NullEventMessageCloser.h"
 #include "gui/VyxMessageBox.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(RecordingMessageBoxFactory::Answer)
@@ -367,6 +370,28 @@ private slots:
         QCOMPARE(factory.shown.at(0).customButtons, QStringList {"Show debugging log"});
         QCOMPARE(factory.shown.at(1).className, QStringLiteral("LogDialog"));
         QCOMPARE(factory.shown.at(1).title, QStringLiteral("Debug Log"));
+    }
+
+    // Logging to a file starts with the next start of the program: until
+    // then the log window says so instead of opening empty.
+    void errorBoxLogWithoutALogFileSaysWhy()
+    {
+        QFile::remove(FileMessageHandler::getCurrentLog().absoluteFilePath());
+        RecordingMessageBoxFactory factory;
+        QString note;
+        QString shownLog;
+        factory.answers = {RecordingMessageBoxFactory::pressText("Show debugging log"), [&](QDialog &log) {
+                               const auto *label = log.findChild<QLabel *>(QStringLiteral("logMissingNote"));
+                               note = label && !label->isHidden() ? label->text() : QString();
+                               shownLog = log.findChild<QTextBrowser *>(QStringLiteral("logViewer"))->toPlainText();
+                               log.reject();
+                           }};
+        factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), true, 0, &m_nullCloser);
+        QCOMPARE(factory.shown.size(), 2);
+        QCOMPARE(note, QStringLiteral("There is no log file yet: with the log option \"File\" saved, ")
+                           + QCoreApplication::applicationName()
+                           + QStringLiteral(" writes its log to a file from its next start."));
+        QVERIFY(shownLog.isEmpty());
     }
 
     void errorBoxOkDoesNotOpenTheLog()

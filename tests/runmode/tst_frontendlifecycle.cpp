@@ -121,6 +121,17 @@ struct World
         dispatcher.onUpdateState(VpnConnectionState(noParameters()));
     }
 
+    // Connected, with a tray icon and a window, and a connection that ends
+    // only when the test reports its end.
+    void connectWithTrayAndWindow()
+    {
+        backend.stillRunning = true;
+        lifecycle.setQuitBoundMs(5000);
+        lifecycle.createNewTrayIcon();
+        lifecycle.createNewMainWindow();
+        enterPhase("running");
+    }
+
     bool windowAttached(FakeMainWindow *window)
     {
         // A released window is gone; only an attached one hears the dispatcher.
@@ -145,6 +156,8 @@ private slots:
     void quitDecisions_data();
     void quitDecisions();
     void userInputIsHeldWhileTheRunEnds();
+    void quitKeepsTheWindowUntilTheRunEnds_data();
+    void quitKeepsTheWindowUntilTheRunEnds();
     void trayQuitDuringAStartUpPauseEndsAtOnce();
     void oneTrayIcon();
     void everyMainWindowIsNew();
@@ -297,11 +310,7 @@ void TestFrontendLifecycle::userInputIsHeldWhileTheRunEnds()
 {
     Settings().setStillActiveWarningEnable(false);
     World world;
-    world.backend.stillRunning = true;
-    world.lifecycle.setQuitBoundMs(5000);
-    world.lifecycle.createNewTrayIcon();
-    world.lifecycle.createNewMainWindow();
-    world.enterPhase("running");
+    world.connectWithTrayAndWindow();
     QPushButton connect("Connect");
     connect.show();
     QSignalSpy clicks(&connect, &QPushButton::clicked);
@@ -317,6 +326,38 @@ void TestFrontendLifecycle::userInputIsHeldWhileTheRunEnds()
     QCOMPARE(world.exits, QList<int> {0});
     QTest::mouseClick(&connect, Qt::LeftButton);
     QCOMPARE(clicks.size(), 1);
+}
+
+void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("File > Quit") << "quit";
+    QTest::newRow("tray quit") << "tray quit";
+}
+
+// The window that quits stays while the connection ends and the system is
+// put back, and goes with the end of the run: the process does not live on
+// unseen.
+void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
+{
+    QFETCH(QString, trigger);
+    Settings().setStillActiveWarningEnable(false);
+    World world;
+    world.connectWithTrayAndWindow();
+    const QPointer<FakeMainWindow> window = world.windows.first();
+
+    if (trigger == "quit")
+        window->emitExitApplication();
+    else
+        world.trays.first()->onQuitApplication();
+    QVERIFY(world.lifecycle.isQuitting());
+    QCoreApplication::processEvents();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(world.exits.isEmpty());
+
+    world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));
+    QCOMPARE(world.exits, QList<int> {0});
+    QVERIFY(!window || !window->isVisible());
 }
 
 // A start-up waits in short nested loops of its own and sees an abort only

@@ -23,6 +23,7 @@ void DebugSettingsTab::load(const Settings &settings)
         m_ui.logOptionComboBox->addItem(option->toString(), QVariant::fromValue(option));
     const LogHandlerOption &stored = settings.getLogHandlerOption();
     m_unlistedLogOption = &stored;
+    m_storedLogOption = &stored;
     m_logOptionChosen = false;
     for (int i = 0; i < m_ui.logOptionComboBox->count(); ++i) {
         if (*m_ui.logOptionComboBox->itemData(i).value<const LogHandlerOption *>() == stored) {
@@ -58,6 +59,12 @@ void DebugSettingsTab::refresh()
     for (const QFileInfo &file : folder.entryInfoList(QDir::Files))
         total += quint64(file.size());
     m_ui.logFolderSizeBytes->setText(AbstractMessageHandler::humanReadableByte(total));
+}
+
+bool DebugSettingsTab::isFileLogChosenAnew() const
+{
+    return chosenLogOption() == LogHandlerOption::FileHandler()
+           && !(m_storedLogOption && *m_storedLogOption == LogHandlerOption::FileHandler());
 }
 
 const LogHandlerOption &DebugSettingsTab::chosenLogOption() const

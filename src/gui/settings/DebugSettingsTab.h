@@ -18,6 +18,9 @@ public:
     void refresh();
 
     const LogHandlerOption &chosenLogOption() const;
+    // Logging to a file is chosen now and was not stored: the change that
+    // its question is about.
+    bool isFileLogChosenAnew() const;
     // The user picked an item of the log option list.
     void noteLogOptionChosen() { m_logOptionChosen = true; }
 
@@ -26,5 +29,6 @@ private:
     // user picks an item; null when the stored option has an item, so the
     // save stores what the list shows, whoever changed it.
     const LogHandlerOption *m_unlistedLogOption = nullptr;
+    const LogHandlerOption *m_storedLogOption = nullptr;
     bool m_logOptionChosen = false;
 };

@@ -31,6 +31,7 @@ DnsListEntryWidget::DnsListEntryWidget(QWidget *parent)
     m_ui->nameNS->setText(QString());
     m_ui->dns1Address->setText(QString());
     m_ui->dns2Address->setText(QString());
+    InputRefusal::reserveRoom(*m_ui->inputsCheck);
     m_ui->inputsCheck->hide();
 }
 

@@ -8,7 +8,9 @@
 #include <QStyle>
 
 namespace {
-const int MAXIMUM_LIST_WIDTH = 560;
+// Room for a name of about twenty characters; a longer one is elided so the
+// addresses after it stay in view.
+const int NAME_WIDTH_IN_CHARACTERS = 20;
 
 DnsListEntry entryOf(const QListWidgetItem &item)
 {
@@ -17,14 +19,19 @@ DnsListEntry entryOf(const QListWidgetItem &item)
 
 // Only the addresses the entry has: a missing second one leaves no
 // dangling comma that reads as an address lost.
-QString displayText(const DnsListEntry &entry)
+QString displayText(const QString &name, const QHostAddress &dns1, const QHostAddress &dns2)
 {
     QStringList addresses;
-    for (const QHostAddress &address : {entry.getDns1(), entry.getDns2()}) {
+    for (const QHostAddress &address : {dns1, dns2}) {
         if (!address.isNull())
             addresses << address.toString();
     }
-    return QStringLiteral("%1 : ( %2 )").arg(entry.getName(), addresses.join(QStringLiteral(", ")));
+    return QStringLiteral("%1 : ( %2 )").arg(name, addresses.join(QStringLiteral(", ")));
+}
+
+int nameWidth(const QFontMetrics &metrics)
+{
+    return NAME_WIDTH_IN_CHARACTERS * metrics.averageCharWidth();
 }
 } // namespace
 
@@ -55,20 +62,29 @@ DnsList DnsListWidget::getCustomDnsList() const
 void DnsListWidget::updateCustomDnsListView()
 {
     m_ui->customDnsList->clear();
+    const QFontMetrics metrics = m_ui->customDnsList->fontMetrics();
     for (const DnsListEntry &entry : qAsConst(m_dnsList)) {
-        auto *item = new QListWidgetItem(displayText(entry), m_ui->customDnsList);
+        const QString name = metrics.elidedText(entry.getName(), Qt::ElideRight, nameWidth(metrics));
+        auto *item = new QListWidgetItem(displayText(name, entry.getDns1(), entry.getDns2()), m_ui->customDnsList);
         item->setData(Qt::UserRole, QVariant::fromValue(entry));
+        if (name != entry.getName())
+            item->setToolTip(entry.getName());
     }
     m_ui->customDnsList->sortItems(Qt::AscendingOrder);
-    fitListToEntries();
+    fitListToWidestEntry();
 }
 
-void DnsListWidget::fitListToEntries()
+void DnsListWidget::fitListToWidestEntry()
 {
-    // Wide enough for the longest entry, within reason, so addresses are not cut off.
+    // As wide as the widest entry can be, whatever the entries: the dialog
+    // keeps its size when one is added, and addresses are not cut off.
     const QListWidget &list = *m_ui->customDnsList;
-    const int chrome = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_ui->customDnsList->setMinimumWidth(qMin(list.sizeHintForColumn(0) + chrome, MAXIMUM_LIST_WIDTH));
+    const QFontMetrics metrics = list.fontMetrics();
+    const QHostAddress widest(QStringLiteral("255.255.255.255"));
+    const int text = nameWidth(metrics) + metrics.horizontalAdvance(displayText(QString(), widest, widest));
+    const int chrome = 2 * list.frameWidth() + list.style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                       + 4 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + metrics.averageCharWidth();
+    m_ui->customDnsList->setMinimumWidth(text + chrome);
 }
 
 bool DnsListWidget::isLocked(const DnsListEntry &entry) const

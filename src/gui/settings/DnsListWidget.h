@@ -31,7 +31,7 @@ private slots:
 
 private:
     void updateCustomDnsListView();
-    void fitListToEntries();
+    void fitListToWidestEntry();
     bool isLocked(const DnsListEntry &entry) const;
 
     QScopedPointer<Ui::DnsListWidget> m_ui;

@@ -12,4 +12,8 @@ namespace InputRefusal {
 // Shows the reason in the line; an empty reason hides it.
 void show(QLabel &line, const QString &reason);
 
+// Keeps a line's room in the layout while it is hidden, so that a small
+// dialog keeps its size and its buttons their place whether a reason shows.
+void reserveRoom(QLabel &line);
+
 } // namespace InputRefusal

@@ -5,6 +5,7 @@
 #include "ui_LogDialog.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -30,8 +31,18 @@ LogDialog::~LogDialog() = default;
 void LogDialog::refreshLog()
 {
     QFile log(FileMessageHandler::getCurrentLog().absoluteFilePath());
-    if (!log.open(QIODevice::ReadOnly))
+    const bool read = log.open(QIODevice::ReadOnly);
+    // An empty window would leave the user guessing: file logging, once
+    // chosen, starts only with the next start of the program.
+    m_ui->logMissingNote->setVisible(!read);
+    if (!read) {
+        m_ui->logMissingNote->setText(
+            log.exists() ? tr("The log file can not be read: %1").arg(log.errorString())
+                         : tr("There is no log file yet: with the log option \"File\" saved, %1 writes its log to a "
+                              "file from its next start.")
+                               .arg(QCoreApplication::applicationName()));
         return;
+    }
     // Never rich text: a log line that looks like HTML would otherwise render,
     // with links that navigate inside the viewer.
     m_ui->logViewer->setPlainText(QString::fromUtf8(upToNul(log.readAll())));

@@ -17,6 +17,7 @@ ServerSiteEntryWidget::ServerSiteEntryWidget(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->serverSitesDedicatedIpComment->setText(QString());
     m_ui->serverSitesDedicatedIpAddress->setText(QString());
+    InputRefusal::reserveRoom(*m_ui->inputsCheck);
     m_ui->inputsCheck->hide();
     m_ui->serverSitesProtocolFilter->clear();
     m_ui->serverSitesPortFilter->clear();

@@ -5,6 +5,7 @@
 #include "ui_SettingsDialog.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 
 SettingsDialog::SettingsDialog(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &osAbstraction,
                                VpnBackend &vpnBackend, bool globalRouteAlreadyActive, bool autoLoginAllowed,
@@ -59,5 +60,15 @@ void SettingsDialog::fitToTabs()
     // the user's typing.
     for (QWidget *widget : findChildren<QWidget *>())
         widget->updateGeometry();
-    resize(sizeHint());
+    // The tab on top alone answers for the height its wrapped lines need at
+    // a width, so each tab asks from the top: one size whichever opens first.
+    QTabWidget *tabs = findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const int shown = tabs->currentIndex();
+    QSize size;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        size = size.expandedTo(sizeHint());
+    }
+    tabs->setCurrentIndex(shown);
+    resize(size);
 }

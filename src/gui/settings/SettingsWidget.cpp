@@ -11,6 +11,7 @@
 #include "gui/MessageBoxFactory.h"
 #include "gui/NullEventMessageCloser.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/DnsListDialog.h"
 #include "gui/settings/InputRefusal.h"
 #include "gui/settings/InternetKillSwitchInterfacesDialog.h"
@@ -63,6 +64,9 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     m_ui->blockOutsideDns->hide();
     m_ui->CheckTunTapOnConnect->hide();
     m_ui->minimizeToTray_widget->hide();
+    m_ui->nameOfProcessToAddCheck->hide();
+    for (QComboBox *combo : {m_ui->onStartDnsComboBox, m_ui->beforeConnectDnsComboBox, m_ui->afterConnectDnsComboBox})
+        BoundedComboPopup::attach(*combo);
     m_ui->hideFromDock->show();
 
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);
@@ -144,6 +148,7 @@ void SettingsWidget::loadSettings()
     m_debugTab.load(settings);
     updateDnsButtons();
     checkInputs();
+    checkProcessName();
 }
 
 void SettingsWidget::showStoredTab(const Settings &settings)
@@ -174,7 +179,7 @@ void SettingsWidget::onDialogSave()
     m_proxyTab.save(settings);
     m_serversTab.save(settings);
 
-    if (m_debugTab.chosenLogOption() == LogHandlerOption::FileHandler() && m_ui->logToFileWarningActive->isChecked())
+    if (m_debugTab.isFileLogChosenAnew() && m_ui->logToFileWarningActive->isChecked())
         warningLogFile();
     m_debugTab.save(settings);
 }
@@ -263,11 +268,34 @@ void SettingsWidget::on_forgetCredentials_clicked()
 
 // App Kill tab.
 
-void SettingsWidget::on_nameOfProcessToAdd_textChanged(const QString &text)
+void SettingsWidget::on_nameOfProcessToAdd_textChanged(const QString &)
 {
-    const QString name = text.trimmed();
-    m_ui->addProcessToKillList->setEnabled(
-        isKillableProcessName(name) && m_ui->processesToKillByNameList->findItems(name, Qt::MatchExactly).isEmpty());
+    checkProcessName();
+}
+
+void SettingsWidget::checkProcessName()
+{
+    const QString text = m_ui->nameOfProcessToAdd->text();
+    const QString reason = processNameRefusal(text);
+    InputRefusal::show(*m_ui->nameOfProcessToAddCheck, reason);
+    m_ui->addProcessToKillList->setEnabled(!text.isEmpty() && reason.isEmpty());
+}
+
+QString SettingsWidget::processNameRefusal(const QString &typed) const
+{
+    // An empty field has its placeholder to say what it wants.
+    const QString name = typed.trimmed();
+    if (typed.isEmpty())
+        return QString();
+    if (name.isEmpty())
+        return tr("The name is blank: type the name of an application.");
+    if (name.startsWith(QLatin1Char('-')))
+        return tr("An application name can not start with \"-\".");
+    if (!isKillableProcessName(name))
+        return tr("%1 can not terminate itself.").arg(QCoreApplication::applicationName());
+    if (!m_ui->processesToKillByNameList->findItems(name, Qt::MatchExactly).isEmpty())
+        return tr("This application is already in the list.");
+    return QString();
 }
 
 void SettingsWidget::addProcessName(const QString &name)
@@ -278,6 +306,7 @@ void SettingsWidget::addProcessName(const QString &name)
     else
         m_ui->processesToKillByNameList->setCurrentItem(listed.first());
     m_ui->doTerminateProcessesOnDisconnect->setChecked(true);
+    checkProcessName();
 }
 
 void SettingsWidget::on_addProcessToKillList_clicked()
@@ -294,6 +323,7 @@ void SettingsWidget::on_addProcessToKillList_clicked()
 void SettingsWidget::on_removeSelectedProcessFromKillList_clicked()
 {
     qDeleteAll(m_ui->processesToKillByNameList->selectedItems());
+    checkProcessName();
 }
 
 void SettingsWidget::on_processesToKillByNameList_itemSelectionChanged()

@@ -114,6 +114,9 @@ private:
     QString mtuRefusal() const;
     QString proxyAddressRefusal() const;
     QString proxyPortRefusal() const;
+    QString processNameRefusal(const QString &typed) const;
+    // Shows why Add refuses the typed name, and allows it only when nothing does.
+    void checkProcessName();
     // Shows every refusal and allows the save only when there is none.
     void checkInputs();
     void updateDnsButtons();

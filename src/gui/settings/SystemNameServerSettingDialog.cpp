@@ -2,6 +2,7 @@
 
 #include "backend/VpnBackend.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "ui_SystemNameServerSettingDialog.h"
 
 SystemNameServerSettingDialog::SystemNameServerSettingDialog(VpnBackend *backend, const DnsList &dnsList,
@@ -14,6 +15,7 @@ SystemNameServerSettingDialog::SystemNameServerSettingDialog(VpnBackend *backend
     m_ui->setupUi(this);
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/systemnameserversettingdialog.qss")));
     setWindowTitle(QStringLiteral("Set System DNS"));
+    BoundedComboPopup::attach(*m_ui->nameServerComboBox);
     fillNameServers();
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -52,12 +53,26 @@ private slots:
         QVERIFY(dialog.styleSheet().contains("logViewer"));
     }
 
+    static QString note(LogDialog &dialog)
+    {
+        const auto *label = dialog.findChild<QLabel *>("logMissingNote");
+        return label->isHidden() ? QString() : label->text();
+    }
+
+    // No log file yet: the view stays empty and a line says why, until a
+    // refresh finds the file.
     void missingLogLeavesTheViewEmpty()
     {
         LogDialog dialog;
         QVERIFY(shown(dialog).isEmpty());
+        QVERIFY(note(dialog).startsWith(QStringLiteral("There is no log file yet")));
         click(dialog, "refreshLogButton");
         QVERIFY(shown(dialog).isEmpty());
+        QVERIFY(!note(dialog).isEmpty());
+        writeLog("first line\n");
+        click(dialog, "refreshLogButton");
+        QCOMPARE(shown(dialog), QStringLiteral("first line\n"));
+        QVERIFY(note(dialog).isEmpty());
     }
 
     void newLinesAppearOnlyAfterRefresh()

@@ -85,6 +85,7 @@ class TestSettingsActions : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsDialogWorld> m_world;
+
     QTemporaryDir m_scratch;
     QTranslator m_translator;
 
@@ -104,25 +105,35 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("addEnabled");
+        QTest::addColumn<QString>("refusal");
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<QString>("lineEdit");
         QTest::addColumn<bool>("terminate");
         const QStringList stored {"Mail", "sleep"};
+        const QString listed = "This application is already in the list.";
+        const QString blank = "The name is blank: type the name of an application.";
+        const QString option = "An application name can not start with \"-\".";
+        const QString itself = QCoreApplication::applicationName() + " can not terminate itself.";
         QTest::newRow("new name, trimmed, sorted in")
-            << "  firefox " << true << QStringList {"Mail", "firefox", "sleep"} << "" << true;
-        QTest::newRow("listed name: selected, text kept") << "sleep" << false << stored << "sleep" << true;
+            << "  firefox " << true << "" << QStringList {"Mail", "firefox", "sleep"} << "" << true;
+        QTest::newRow("listed name: selected, text kept") << "sleep" << false << listed << stored << "sleep" << true;
         QTest::newRow("differs in case only")
-            << "Sleep" << true << QStringList {"Mail", "Sleep", "sleep"} << "" << true;
-        QTest::newRow("blanks only") << "   " << false << stored << "   " << false;
-        QTest::newRow("this program itself") << ownName() << false << stored << ownName() << false;
-        QTest::newRow("an option for killall") << "-e" << false << stored << "-e" << false;
-        QTest::newRow("an option after blanks") << "  -9" << false << stored << "  -9" << false;
+            << "Sleep" << true << "" << QStringList {"Mail", "Sleep", "sleep"} << "" << true;
+        QTest::newRow("empty: the placeholder asks") << "" << false << "" << stored << "" << false;
+        QTest::newRow("blanks only") << "   " << false << blank << stored << "   " << false;
+        QTest::newRow("this program itself") << ownName() << false << itself << stored << ownName() << false;
+        QTest::newRow("an option for killall") << "-e" << false << option << stored << "-e" << false;
+        QTest::newRow("an option after blanks") << "  -9" << false << option << stored << "  -9" << false;
     }
 
+    // Add is offered only for a name the list can take, and a line by the
+    // field says why it is not; the slot refuses what the button would not
+    // offer.
     void addProcess()
     {
         QFETCH(QString, typed);
         QFETCH(bool, addEnabled);
+        QFETCH(QString, refusal);
         QFETCH(QStringList, list);
         QFETCH(QString, lineEdit);
         QFETCH(bool, terminate);
@@ -130,18 +141,38 @@ private slots:
         const auto dialog = m_world->open();
         QLineEdit *name = control<QLineEdit>(*dialog, "nameOfProcessToAdd");
         QPushButton *add = control<QPushButton>(*dialog, "addProcessToKillList");
+        QLabel *why = control<QLabel>(*dialog, "nameOfProcessToAddCheck");
         QListWidget *processes = control<QListWidget>(*dialog, "processesToKillByNameList");
+        QVERIFY(why->isHidden());
         name->setText(typed);
         QCOMPARE(add->isEnabled(), addEnabled);
-        // The slot refuses what the button would not offer.
+        QCOMPARE(why->isHidden(), refusal.isEmpty());
+        QCOMPARE(why->text(), refusal);
         QMetaObject::invokeMethod(&SettingsDialogWorld::widget(*dialog), "on_addProcessToKillList_clicked");
         QCOMPARE(itemTexts(*processes), list);
         QCOMPARE(name->text(), lineEdit);
         QCOMPARE(control<QCheckBox>(*dialog, "doTerminateProcessesOnDisconnect")->isChecked(), terminate);
+        // What was added leaves the field, and its refusal with it.
+        QCOMPARE(why->isHidden(), refusal.isEmpty());
         if (typed == QLatin1String("sleep"))
             QCOMPARE(processes->currentItem()->text(), typed);
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
         QCOMPARE(Settings().processKillList(), list);
+    }
+
+    // Once the listed name is removed, the typed name may be added again.
+    void removedNameMayBeAdded()
+    {
+        Settings().setProcessKillList({QStringLiteral("Mail"), QStringLiteral("sleep")});
+        const auto dialog = m_world->open();
+        QLineEdit *name = control<QLineEdit>(*dialog, "nameOfProcessToAdd");
+        QLabel *why = control<QLabel>(*dialog, "nameOfProcessToAddCheck");
+        name->setText(QStringLiteral("sleep"));
+        QVERIFY(!why->isHidden());
+        select(*control<QListWidget>(*dialog, "processesToKillByNameList"), {"sleep"});
+        control<QPushButton>(*dialog, "removeSelectedProcessFromKillList")->click();
+        QVERIFY(why->isHidden());
+        QVERIFY(control<QPushButton>(*dialog, "addProcessToKillList")->isEnabled());
     }
 
     void removeAndSelection()
@@ -704,6 +735,35 @@ private slots:
         QCOMPARE(after->currentData().value<DnsPreferenceAction>(), custom);
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
         QCOMPARE(Settings().getDnsPreferenceActionAfterConnect(), custom);
+    }
+
+    // A refusal line in the dedicated-IP dialog has its room from the start:
+    // the dialog keeps its size and Ok its place whatever is typed.
+    void dedicatedIpDialogKeepsItsSize()
+    {
+        const auto dialog = m_world->open();
+        QStringList changes;
+        m_world->boxes->answers << [&changes](QDialog &entry) {
+            QVERIFY(QTest::qWaitForWindowExposed(&entry));
+            auto *address = entry.findChild<QLineEdit *>(QStringLiteral("serverSitesDedicatedIpAddress"));
+            auto *ok = entry.findChild<QPushButton *>(QStringLiteral("okButton"));
+            const QRect opened = entry.geometry();
+            const QRect okOpened = ok->geometry();
+            for (const char *typed : {"203.113.200.", "", "203.113.200.254", "not an address"}) {
+                address->setText(QLatin1String(typed));
+                QCoreApplication::processEvents();
+                if (entry.geometry() != opened || ok->geometry() != okOpened)
+                    changes << QStringLiteral("\"%1\": dialog %2x%3, Ok at %4")
+                                   .arg(QLatin1String(typed))
+                                   .arg(entry.width())
+                                   .arg(entry.height())
+                                   .arg(ok->y());
+            }
+            entry.reject();
+        };
+        control<QPushButton>(*dialog, "serverSitesDedicatedIpAdd")->click();
+        QCOMPARE(m_world->boxes->shown.size(), 1);
+        QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral(", "))));
     }
 
     void cleanDnsCache_data()

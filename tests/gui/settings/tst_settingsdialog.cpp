@@ -491,14 +491,13 @@ private slots:
         // A closed box answers with its escape button, No.
         QTest::newRow("File, closed") << true << "File" << true << "close" << 1 << "None" << true;
         QTest::newRow("None: no question") << true << "None" << true << "no" << 0 << "None" << true;
-        // File already stored and the list left alone: the answer still counts.
-        QTest::newRow("stored File, No") << false << "File" << true << "no" << 1 << "None" << true;
-        QTest::newRow("stored File, closed") << false << "File" << true << "close" << 1 << "None" << true;
-        QTest::newRow("stored File, Yes") << false << "File" << true << "yes" << 1 << "File" << true;
-        QTest::newRow("stored File, ticked Yes") << false << "File" << true << "tick yes" << 1 << "File" << false;
+        // File already stored: the question was asked when it was chosen, and
+        // a later save of other settings neither asks again nor drops it.
+        QTest::newRow("stored File, left alone") << false << "File" << true << "no" << 0 << "File" << true;
     }
 
-    // Logging to a file is confirmed on Save unless the user turned that off.
+    // Logging to a file is confirmed on the Save that chooses it, unless the
+    // user turned that off.
     void logFileQuestion()
     {
         QFETCH(bool, picked);

@@ -11,11 +11,13 @@
 #include "prefs/Settings.h"
 #include "ui_SettingsWidget.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
@@ -76,6 +78,26 @@ class TestSettingsScreenshots : public QObject
         opener.click();
     }
 
+    // The combo box's list opens from the combo box's left edge and ends
+    // within its window (or the combo box itself, if wider).
+    static void checkPopupWithin(QComboBox &combo)
+    {
+        combo.showPopup();
+        QWidget &popup = *combo.view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        const QRect shown = popup.geometry();
+        combo.hidePopup();
+        const int left = combo.mapToGlobal(QPoint(0, 0)).x();
+        const int right = qMax(left + combo.width() - 1, combo.window()->geometry().right());
+        QVERIFY2(shown.left() == left && shown.right() <= right,
+                 qPrintable(QStringLiteral("%1: list at %2..%3, room at %4..%5")
+                                .arg(combo.objectName())
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(left)
+                                .arg(right)));
+    }
+
     static void showTab(QDialog &dialog, const char *page)
     {
         auto &tabs = child<QTabWidget>(dialog, "tabWidget");
@@ -131,16 +153,34 @@ private slots:
         }
     }
 
-    // Every tab of the preferences opened from the main window.
+    // The preferences opened from the main window on each tab, as the stored
+    // tab index makes them open: one size whichever tab shows first, and
+    // a refused MTU does not grow them for good.
     void settingsDialogTabs()
     {
-        withPreferences([](QDialog &dialog) {
-            auto &tabs = child<QTabWidget>(dialog, "tabWidget");
-            for (int i = 0; i < tabs.count(); ++i) {
-                tabs.setCurrentIndex(i);
-                shoot(dialog, QStringLiteral("settings-dialog-%1-%2").arg(i).arg(tabs.widget(i)->objectName()));
-            }
-        });
+        QSet<QString> sizes;
+        for (int first = 0; first < 7; ++first) {
+            Settings().setSettingsDialogCurrentTabIndex(first);
+            withPreferences([&sizes, first](QDialog &dialog) {
+                auto &tabs = child<QTabWidget>(dialog, "tabWidget");
+                shoot(dialog,
+                      QStringLiteral("settings-dialog-%1-%2").arg(first).arg(tabs.currentWidget()->objectName()));
+                const auto size = [&dialog] {
+                    return QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height());
+                };
+                sizes << size();
+                showTab(dialog, "network");
+                auto &mtu = child<QComboBox>(dialog, "mtuComboBox");
+                mtu.setCurrentIndex(MtuPreference::ALLMTUPREFERENCES().indexOf(MtuPreference::CUSTOM_MTUPREFERENCE()));
+                for (const char *typed : {"0", "1400"}) {
+                    child<QLineEdit>(dialog, "mtuLineEdit").setText(QLatin1String(typed));
+                    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                    QCoreApplication::processEvents();
+                    sizes << size();
+                }
+            });
+        }
+        QVERIFY2(sizes.size() == 1, qPrintable(sizes.values().join(QStringLiteral(", "))));
     }
 
     // Each refused value of the form, with the line that says why.
@@ -153,6 +193,11 @@ private slots:
             child<QLineEdit>(dialog, "mtuLineEdit").setText(QStringLiteral("70000"));
             shoot(dialog, QStringLiteral("refused-mtu"));
             mtu.setCurrentIndex(0);
+
+            showTab(dialog, "appkill");
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("   "));
+            shoot(dialog, QStringLiteral("refused-process-name"));
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").clear();
 
             showTab(dialog, "proxy");
             child<QLineEdit>(dialog, "proxyPort").setText(QStringLiteral("0"));
@@ -187,6 +232,49 @@ private slots:
         });
     }
 
+    // A name of thousands of characters neither widens the name-server list
+    // nor makes the name-server lists of the preferences span the screen.
+    void longNameServerName()
+    {
+        const QString name(5000, QLatin1Char('n'));
+        withPreferences([&name](QDialog &settings) {
+            showTab(settings, "network");
+            QSize opened;
+            QSize needed;
+            whenModal([&](QWidget &modal) {
+                auto &list = static_cast<QDialog &>(modal);
+                QVERIFY(QTest::qWaitForWindowExposed(&list));
+                opened = list.size();
+                whenModal([&name](QWidget &entry) {
+                    child<QLineEdit>(entry, "nameNS").setText(name);
+                    child<QLineEdit>(entry, "dns1Address").setText(QStringLiteral("192.0.2.1"));
+                    child<QPushButton>(entry, "okButton").click();
+                });
+                child<QPushButton>(list, "customDNSListAdd").click();
+                // What the list needs once its layout has taken the entry in:
+                // more than it has would grow the dialog.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                needed = list.minimumSizeHint();
+                shoot(list, QStringLiteral("dns-list-dialog-long-name"));
+                child<QPushButton>(list, "okButton").click();
+            });
+            child<QPushButton>(settings, "dnsListWidget").click();
+            QVERIFY2(needed.width() <= opened.width() && needed.height() <= opened.height(),
+                     qPrintable(QStringLiteral("opened at %1 x %2, needs %3 x %4")
+                                    .arg(opened.width())
+                                    .arg(opened.height())
+                                    .arg(needed.width())
+                                    .arg(needed.height())));
+            auto &after = child<QComboBox>(settings, "afterConnectDnsComboBox");
+            QVERIFY(after.findText(name) > 0);
+            checkPopupWithin(after);
+            withDialogOf(child<QPushButton>(settings, "setSystemDNSButton"), [](QDialog &dialog) {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                checkPopupWithin(child<QComboBox>(dialog, "nameServerComboBox"));
+            });
+        });
+    }
+
     void serverSiteEntryDialog()
     {
         withPreferences([](QDialog &settings) {
@@ -207,6 +295,17 @@ private slots:
             showTab(settings, "network");
             withDialogOf(child<QPushButton>(settings, "setSystemDNSButton"),
                          [](QDialog &dialog) { shoot(dialog, QStringLiteral("system-name-server-dialog")); });
+        });
+    }
+
+    // The log window before any log file exists, opened from the Debug tab.
+    void logDialogWithoutLog()
+    {
+        withPreferences([](QDialog &settings) {
+            showTab(settings, "debug");
+            auto &logButton = child<QPushButton>(settings, "showLogButton");
+            logButton.setEnabled(true);
+            withDialogOf(logButton, [](QDialog &log) { shoot(log, QStringLiteral("log-dialog-without-log")); });
         });
     }
 

@@ -8,6 +8,7 @@
 #include "gui/CalloutPlacement.h"
 
 #include "gui/MapProjection.h"
+#include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapResources.h"
 #include "gui/PaintOrvalVpnMap.h"
 
@@ -106,7 +107,8 @@ struct Frame
 
     PaintOrvalVpnMap painter(const OrvalVpnMapResources &resources) const
     {
-        PaintOrvalVpnMap frame(&resources, connected, connectedSite, matrix(), sites, start, mouse, publicIp,
+        const auto grid = QSharedPointer<const MapSiteGrid>::create(sites, resources.mapWidth(), 50 / zoom);
+        PaintOrvalVpnMap frame(&resources, connected, connectedSite, matrix(), grid, start, mouse, publicIp,
                                size.width(), size.height(), showingServerList);
         frame.setCoveredArea(covered);
         return frame;
@@ -314,7 +316,6 @@ private slots:
             return region;
         };
         if (change == "other site") {
-            after.sites = {east, west};
             after.mouse = frame.at(east.getLocation());
             expected = area({before.callouts().at(1), after.painter(m_art).callouts().at(1)});
         } else if (change == "same site") {
@@ -330,7 +331,7 @@ private slots:
             after.zoom = 1.05;
             expected = QRect(QPoint(), frame.size);
         } else if (change == "swap") {
-            after.sites = {touching, east, west};
+            // East lay over Touching, earlier in the list; now the mouse raises Touching.
             after.mouse = frame.at(touching.getLocation());
             // The synthetic nest is 174 pixels wide, drawn at 0.3.
             const QSizeF nest(52.2, 52.2);

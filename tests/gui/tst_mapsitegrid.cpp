@@ -34,8 +34,9 @@ QList<HalvorixServerSite> scattered(int count, quint32 seed)
 QList<QPointF> points(int count, quint32 seed)
 {
     QRandomGenerator random(seed);
-    QList<QPointF> found = {QPointF(0, 0), QPointF(W, W), QPointF(-0.5, 700), QPointF(W - 0.5, 700),
-                            QPointF(3 * W - 1, -300), QPointF(-W, W + 400)};
+    QList<QPointF> found = {
+        QPointF(0, 0),       QPointF(W, W), QPointF(-0.5, 700), QPointF(W - 0.5, 700), QPointF(3 * W - 1, -300),
+        QPointF(-W, W + 400)};
     for (int i = 0; i < count; ++i)
         found << QPointF(random.bounded(3 * W) - W, random.bounded(W + 400) - 200);
     return found;

@@ -11,8 +11,10 @@
 #include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapResources.h"
 #include "gui/PaintOrvalVpnMap.h"
+#include "gui/PreparedImage.h"
 
 #include <QPainter>
+#include <QResource>
 #include <QTest>
 #include <QTextDocument>
 
@@ -174,6 +176,60 @@ private slots:
         OrvalVpnMapResources missing;
         missing.map = QImage();
         QCOMPARE(missing.mapWidth(), MapProjection::MAP_WIDTH);
+    }
+
+    // The map and its background come prepared at build time: pixel for
+    // pixel what decoding and premultiplying their PNGs gives.
+    void preparedImagesAreTheirPngs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("map") << ":/map/orvalvpn-map-alpha-lakes-2048.png";
+        QTest::newRow("background") << ":/map/background-1024.png";
+    }
+
+    void preparedImagesAreTheirPngs()
+    {
+        QFETCH(QString, path);
+        const OrvalVpnMapResources shipped;
+        const QImage drawn = path.contains("map-") ? shipped.map : shipped.background;
+        const QImage decoded = PreparedImage::decode(path);
+        QCOMPARE(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+        const QResource prepared(":/prepared" + path.mid(1));
+        QVERIFY(prepared.isValid());
+        QCOMPARE(PreparedImage::fromBytes(prepared.uncompressedData()), decoded);
+        QCOMPARE(drawn, decoded);
+    }
+
+    // Bytes that are not a whole prepared file give no image.
+    void preparedBytesThatAreNoImage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *fault :
+             {"none", "short header", "other magic", "other format", "a row short", "a byte more", "no width"})
+            QTest::newRow(fault) << QString(fault);
+    }
+
+    void preparedBytesThatAreNoImage()
+    {
+        QFETCH(QString, fault);
+        QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(10, 20, 30, 200));
+        QByteArray bytes = PreparedImage::encode(image);
+        if (fault == "short header")
+            bytes.truncate(12);
+        else if (fault == "other magic")
+            bytes[0] = 'X';
+        else if (fault == "other format")
+            bytes[12] = char(QImage::Format_Indexed8);
+        else if (fault == "a row short")
+            bytes.chop(12);
+        else if (fault == "a byte more")
+            bytes.append('\0');
+        else if (fault == "no width")
+            bytes = PreparedImage::encode(QImage(0, 0, QImage::Format_RGB32));
+        QCOMPARE(PreparedImage::fromBytes(bytes).isNull(), fault != "none");
+        if (fault == "none")
+            QCOMPARE(PreparedImage::fromBytes(bytes), image);
     }
 
     // Every map widget holds resources: they share one decoded copy of each image.

@@ -276,7 +276,10 @@ void OrvalVpnMapWidget::paintEvent(QPaintEvent *)
     if (m_drawn.size() != size() * ratio) {
         m_drawn = QPixmap(size() * ratio);
         m_drawn.setDevicePixelRatio(ratio);
+        m_base = QPixmap(size() * ratio);
+        m_base.setDevicePixelRatio(ratio);
         m_stale = rect();
+        m_staleBase = rect();
     }
     if (!m_stale.isEmpty())
         drawStale();
@@ -288,21 +291,32 @@ void OrvalVpnMapWidget::paintEvent(QPaintEvent *)
 
 void OrvalVpnMapWidget::drawStale()
 {
+    PaintOrvalVpnMap frame = this->frame();
+    // What lies wholly outside the stale area is not drawn at all.
+    if (!m_staleBase.isEmpty()) {
+        QPainter painter(&m_base);
+        painter.setClipRegion(m_staleBase);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        frame.setPaintedArea(m_staleBase);
+        frame.paintBase(&painter);
+        m_staleBase = QRegion();
+    }
     QPainter painter(&m_drawn);
     painter.setClipRegion(m_stale);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
+    painter.drawPixmap(0, 0, m_base);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // What lies wholly outside the stale area is not drawn at all.
-    PaintOrvalVpnMap frame = this->frame();
     frame.setPaintedArea(m_stale);
-    frame.paint(&painter);
+    frame.paintOverlay(&painter);
     m_stale = QRegion();
 }
 
 void OrvalVpnMapWidget::redraw()
 {
     m_stale = rect();
+    m_staleBase = rect();
     update();
 }
 
@@ -334,11 +348,14 @@ void OrvalVpnMapWidget::changeFrame(const std::function<void()> &change)
     if (!isVisible()) {
         change();
         m_stale = rect();
+        m_staleBase = rect();
         return;
     }
     const PaintOrvalVpnMap before = frame();
     change();
-    const QRegion changed = frame().changedFrom(before);
+    const PaintOrvalVpnMap after = frame();
+    m_staleBase += after.baseChangedFrom(before);
+    const QRegion changed = after.changedFrom(before);
     if (!changed.isEmpty()) {
         m_stale += changed;
         update(changed);

@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class ConnectionParameters;
 class MapSiteGrid;
@@ -137,6 +136,12 @@ private:
     QPixmap m_drawn;
     // Where m_drawn no longer shows the current frame.
     QRegion m_stale;
+    // The frame's base (PaintOrvalVpnMap::paintBase), kept as m_drawn is: a
+    // repaint after a mouse move copies the map and its nests from it and
+    // draws only what lies over them, however many nests lie under a callout.
+    QPixmap m_base;
+    // Where m_base no longer shows the current frame's base.
+    QRegion m_staleBase;
     // Cells of about a nest's size on screen: a nest overlaps only those of
     // the cells next to its own.
     mutable QSharedPointer<const MapSiteGrid> m_siteGrid;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 // Restores the painter on leaving the scope, so that no step's transform,
@@ -94,12 +95,26 @@ PaintOrvalVpnMap::PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool c
 
 void PaintOrvalVpnMap::paint(QPainter *painter) const
 {
+    paintBase(painter);
+    paintOverlay(painter);
+}
+
+void PaintOrvalVpnMap::paintBase(QPainter *painter) const
+{
     {
         const SavedPainterState state(painter);
         const QImage &background = m_resources->background;
         painter->drawImage(QRectF(0, 0, m_width, m_height), background, QRectF(background.rect()));
     }
     paintMap(painter);
+    const SavedPainterState state(painter);
+    painter->setOpacity(1.0);
+    for (int site : baseNests())
+        paintNest(painter, m_serverSites->sites().at(site).getLocation());
+}
+
+void PaintOrvalVpnMap::paintOverlay(QPainter *painter) const
+{
     paintOrvals(painter);
     paintBanner(painter);
     if (m_connected)
@@ -207,8 +222,9 @@ void PaintOrvalVpnMap::paintOrvals(QPainter *painter) const
 {
     const SavedPainterState state(painter);
     painter->setOpacity(1.0);
-    for (int site : nestsInDrawingOrder())
-        paintNest(painter, m_serverSites->sites().at(site).getLocation());
+    // Over the other nests, drawn with the base.
+    if (m_hovered >= 0)
+        paintNest(painter, hoveredSite().getLocation());
     if (m_connected)
         paintConnectLocations(painter);
     paintHome(painter, m_startLocation);
@@ -390,6 +406,24 @@ QSizeF PaintOrvalVpnMap::siteMarkerSize() const
 
 // Only the nests of the sites nearest the mouse before and now change their
 // place in the stacking order.
+QRegion PaintOrvalVpnMap::baseChangedFrom(const PaintOrvalVpnMap &before) const
+{
+    if (!sameView(before))
+        return QRect(0, 0, m_width, m_height);
+    QRegion changed;
+    if (m_hovered == before.m_hovered)
+        return changed;
+    const QPointF copyShift = copy(1).map(QPointF()) - copy(0).map(QPointF());
+    for (int site : {m_hovered, before.m_hovered}) {
+        if (site < 0 || !isSet(m_serverSites->sites().at(site).getLocation()))
+            continue;
+        const QRect nest = touched(centredOn(copy(0).map(m_serverSites->place(site)), nestSize(*m_resources)));
+        for (int i = -1; i <= 1; ++i)
+            changed += nest.translated((copyShift * i).toPoint());
+    }
+    return changed & QRect(0, 0, m_width, m_height);
+}
+
 QRegion PaintOrvalVpnMap::restackedNests(const PaintOrvalVpnMap &before) const
 {
     QRegion changed;
@@ -436,15 +470,15 @@ bool PaintOrvalVpnMap::drawnOver(int site, int other) const
     return site < other;
 }
 
-// Every site for the whole frame; for part of it, those whose nest may touch
-// it, found through the grid. The last of the list first, the site nearest
-// the mouse last of all.
-QVector<int> PaintOrvalVpnMap::nestsInDrawingOrder() const
+// Every site but the one nearest the mouse for the whole frame; for part of
+// it, those whose nest may touch it, found through the grid. The last of the
+// list first.
+QVector<int> PaintOrvalVpnMap::baseNests() const
 {
     QVector<int> sites;
     if (!m_paintedArea) {
         sites.reserve(m_serverSites->sites().size());
-        for (int site = 0; site < m_serverSites->sites().size(); ++site)
+        for (int site = m_serverSites->sites().size() - 1; site >= 0; --site)
             sites << site;
     } else {
         const QTransform toMap = copy(0).inverted();
@@ -452,10 +486,10 @@ QVector<int> PaintOrvalVpnMap::nestsInDrawingOrder() const
         const double reach = nestSize(*m_resources).width() / 2 + 2;
         for (const QRect &rect : *m_paintedArea)
             sites += m_serverSites->within(toMap.mapRect(QRectF(rect).adjusted(-reach, -reach, reach, reach)));
-        std::sort(sites.begin(), sites.end());
+        std::sort(sites.begin(), sites.end(), std::greater<int>());
         sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
     }
-    std::sort(sites.begin(), sites.end(), [this](int first, int second) { return drawnOver(second, first); });
+    sites.removeOne(m_hovered);
     return sites;
 }
 

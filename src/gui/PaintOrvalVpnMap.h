@@ -52,6 +52,12 @@ public:
                      bool showingServerList);
 
     void paint(QPainter *painter) const;
+    // The frame in two layers, drawn one over the other as paint() draws
+    // them: the base (the background, the map and every nest but the one of
+    // the site nearest the mouse), which only the view and that site change,
+    // and the rest over it, which a widget may draw over a kept copy of the base.
+    void paintBase(QPainter *painter) const;
+    void paintOverlay(QPainter *painter) const;
     // Draws only what touches the area (widget pixels) when painting: a
     // repaint under a small widget over the map then costs little. The
     // painter must clip to the area, or what lies beside it is left out.
@@ -72,6 +78,10 @@ public:
     // the sites nearest the mouse overlap others whose stacking changed. The whole
     // widget when the view, the size, the covered area or the connection differ.
     QRegion changedFrom(const PaintOrvalVpnMap &before) const;
+    // The region where this frame's base differs from an earlier frame's:
+    // the nests of the sites nearest the mouse then and now (one leaves the
+    // base, the other comes back to it), or the whole widget as changedFrom.
+    QRegion baseChangedFrom(const PaintOrvalVpnMap &before) const;
     // Where the banner is drawn: 200 pixels wide, 10 from the right edge and
     // 5 from the top, aspect kept; empty without a banner image.
     QRectF bannerRect() const;
@@ -115,8 +125,8 @@ private:
     QRegion restackedAround(int site, const PaintOrvalVpnMap &before) const;
     // Whether the first site's nest lies over the second's.
     bool drawnOver(int site, int other) const;
-    // The sites whose nests are drawn, in the order they are.
-    QVector<int> nestsInDrawingOrder() const;
+    // The sites whose nests the base draws, in the order it draws them.
+    QVector<int> baseNests() const;
     // The site nearest the mouse, or an empty site without sites.
     HalvorixServerSite hoveredSite() const;
     bool sameView(const PaintOrvalVpnMap &other) const;

@@ -413,13 +413,9 @@ QRegion PaintOrvalVpnMap::baseChangedFrom(const PaintOrvalVpnMap &before) const
     QRegion changed;
     if (m_hovered == before.m_hovered)
         return changed;
-    const QPointF copyShift = copy(1).map(QPointF()) - copy(0).map(QPointF());
     for (int site : {m_hovered, before.m_hovered}) {
-        if (site < 0 || !isSet(m_serverSites->sites().at(site).getLocation()))
-            continue;
-        const QRect nest = touched(centredOn(copy(0).map(m_serverSites->place(site)), nestSize(*m_resources)));
-        for (int i = -1; i <= 1; ++i)
-            changed += nest.translated((copyShift * i).toPoint());
+        if (site >= 0 && isSet(m_serverSites->sites().at(site).getLocation()))
+            changed += inEveryCopy(centredOn(copy(0).map(m_serverSites->place(site)), nestSize(*m_resources)));
     }
     return changed & QRect(0, 0, m_width, m_height);
 }
@@ -446,7 +442,6 @@ QRegion PaintOrvalVpnMap::restackedAround(int site, const PaintOrvalVpnMap &befo
     const QPointF at = sites.place(site);
     const QPointF reach = QPointF(size.width(), size.height()) / m_viewMatrix.m11();
     const QRectF nest = centredOn(copy(0).map(at), size);
-    const QPointF copyShift = copy(1).map(QPointF()) - copy(0).map(QPointF());
     for (int other : sites.within(QRectF(at - reach, at + reach))) {
         if (other == site || !isSet(sites.sites().at(other).getLocation())
             || drawnOver(site, other) == before.drawnOver(site, other))
@@ -455,12 +450,19 @@ QRegion PaintOrvalVpnMap::restackedAround(int site, const PaintOrvalVpnMap &befo
         QPointF otherAt = sites.place(other);
         otherAt.rx() += std::round((at.x() - otherAt.x()) / mapWidth()) * mapWidth();
         const QRectF overlap = nest & centredOn(copy(0).map(otherAt), size);
-        if (overlap.isEmpty())
-            continue;
-        for (int i = -1; i <= 1; ++i)
-            changed += touched(overlap.translated(copyShift * i));
+        if (!overlap.isEmpty())
+            changed += inEveryCopy(overlap);
     }
     return changed;
+}
+
+QRegion PaintOrvalVpnMap::inEveryCopy(const QRectF &rect) const
+{
+    const QPointF copyShift = copy(1).map(QPointF()) - copy(0).map(QPointF());
+    QRegion region;
+    for (int i = -1; i <= 1; ++i)
+        region += touched(rect.translated(copyShift * i));
+    return region;
 }
 
 bool PaintOrvalVpnMap::drawnOver(int site, int other) const

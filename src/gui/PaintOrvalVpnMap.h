@@ -123,6 +123,8 @@ private:
     // Where the site's nest overlaps others, in each copy, whose stacking
     // differs between the frames.
     QRegion restackedAround(int site, const PaintOrvalVpnMap &before) const;
+    // The pixels the rectangle (widget pixels, central copy) touches in each copy.
+    QRegion inEveryCopy(const QRectF &rect) const;
     // Whether the first site's nest lies over the second's.
     bool drawnOver(int site, int other) const;
     // The sites whose nests the base draws, in the order it draws them.

@@ -44,7 +44,8 @@ public:
     };
 
     // The resources are not owned and must outlive the object. viewMatrix takes
-    // map pixels of the central copy to widget pixels.
+    // map pixels of the central copy to widget pixels. serverSites (never
+    // null) holds the sites in the catalogue's order.
     PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool connected,
                      const HalvorixServerSite &connectedServerSite, const QTransform &viewMatrix,
                      const QSharedPointer<const MapSiteGrid> &serverSites, const GeoLocation &startLocation,

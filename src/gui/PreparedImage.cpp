@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 const quint32 MAGIC = 0x5849504f; // "OPIX", little-endian
 const int HEADER_WORDS = 4;
@@ -36,7 +38,7 @@ QByteArray PreparedImage::encode(const QImage &image)
                                           quint32(image.format())};
     qToLittleEndian<quint32>(header, HEADER_WORDS, bytes.data());
     for (int y = 0; y < image.height(); ++y)
-        memcpy(bytes.data() + HEADER_BYTES + y * rowBytes, image.constScanLine(y), rowBytes);
+        std::memcpy(bytes.data() + HEADER_BYTES + y * rowBytes, image.constScanLine(y), rowBytes);
     return bytes;
 }
 

@@ -13,12 +13,6 @@ CompareHalvorixServerSiteByDistanceToMouse::CompareHalvorixServerSiteByDistanceT
 {
 }
 
-bool CompareHalvorixServerSiteByDistanceToMouse::operator()(const HalvorixServerSite &first,
-                                                            const HalvorixServerSite &second) const
-{
-    return distance(first) < distance(second);
-}
-
 double CompareHalvorixServerSiteByDistanceToMouse::distance(const HalvorixServerSite &site) const
 {
     const QPointF projected = MapProjection::toMap(site.getLocation(), m_mapWidth);

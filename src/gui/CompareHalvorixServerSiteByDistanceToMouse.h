@@ -5,17 +5,17 @@
 
 class HalvorixServerSite;
 
-// Orders server sites by their distance on the map to a point in map pixels.
-// The map is drawn as side-by-side copies, so a site is measured in the copy
-// that holds the point and in the neighbouring copy on the point's side: a
-// site just across the date line from the point counts as near.
+// Measures a server site's distance on the map to a point in map pixels, the
+// measure by which the map finds the site nearest the mouse (MapSiteGrid
+// finds it without measuring every site). The map is drawn as side-by-side
+// copies, so a site is measured in the copy that holds the point and in the
+// neighbouring copy on the point's side: a site just across the date line
+// from the point counts as near.
 class CompareHalvorixServerSiteByDistanceToMouse
 {
 public:
     CompareHalvorixServerSiteByDistanceToMouse(const QPointF &point, double mapWidth);
 
-    // True when the first site lies strictly nearer to the point.
-    bool operator()(const HalvorixServerSite &first, const HalvorixServerSite &second) const;
     double distance(const HalvorixServerSite &site) const;
 
     // The index of the map copy that holds the map abscissa x, and of its

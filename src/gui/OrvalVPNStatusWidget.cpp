@@ -199,6 +199,10 @@ void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &r
 
 void OrvalVPNStatusWidget::showSteadily(QLabel &label, const QString &text)
 {
+    // A text that did not change is neither measured nor set again: the
+    // counts of an idle connection stay the same for minutes.
+    if (label.text() == text)
+        return;
     // One measure of the new text; its size as the layout would give it only
     // when its width differs.
     const qreal width = QFontMetricsF(label.font()).horizontalAdvance(text);

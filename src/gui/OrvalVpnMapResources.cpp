@@ -1,22 +1,35 @@
 #include "gui/OrvalVpnMapResources.h"
 
 #include "gui/MapProjection.h"
+#include "gui/PreparedImage.h"
 
 #include <QHash>
+#include <QResource>
+
+// The map and its background prepared at build time, under ":/prepared";
+// outside any namespace, as Q_INIT_RESOURCE requires.
+static void registerPreparedImages()
+{
+    Q_INIT_RESOURCE(prepared_images);
+}
 
 namespace {
 // One decoded copy of each image for the whole process: every map widget
 // (each new main window has one) shares it instead of decoding its own
-// (the map alone is 16 MB decoded). Premultiplied, the form the raster
-// painter draws without converting on every frame.
+// (the map alone is 16 MB decoded). In the painter's form: its prepared
+// copy where the build made one (a start then decodes no PNG of the map,
+// tens of milliseconds), else the image decoded and converted.
 QImage sharedImage(const QString &path)
 {
+    static const bool registered = (registerPreparedImages(), true);
+    Q_UNUSED(registered)
     static QHash<QString, QImage> images;
     auto found = images.constFind(path);
     if (found == images.constEnd()) {
-        QImage image(path);
-        if (image.hasAlphaChannel())
-            image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QResource prepared(QStringLiteral(":/prepared") + path.mid(1));
+        QImage image = prepared.isValid() ? PreparedImage::fromBytes(prepared.uncompressedData()) : QImage();
+        if (image.isNull())
+            image = PreparedImage::decode(path);
         found = images.insert(path, image);
     }
     return *found;

@@ -2,8 +2,8 @@
 
 #include "catalogue/ConnectionParameters.h"
 #include "core/VpnConnectionState.h"
-#include "gui/CompareHalvorixServerSiteByDistanceToMouse.h"
 #include "gui/MapProjection.h"
+#include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapCallouts.h"
 
 #include <QMouseEvent>
@@ -11,8 +11,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWheelEvent>
-
-#include <algorithm>
 
 namespace {
 const double DEFAULT_ZOOM = 0.67;
@@ -199,7 +197,7 @@ void OrvalVpnMapWidget::showAustralia()
 void OrvalVpnMapWidget::setServerSites(const QList<HalvorixServerSite> &newServerSites)
 {
     m_serverSites = newServerSites;
-    m_orderedFor.reset();
+    m_siteGrid.reset();
     redraw();
 }
 
@@ -278,7 +276,10 @@ void OrvalVpnMapWidget::paintEvent(QPaintEvent *)
     if (m_drawn.size() != size() * ratio) {
         m_drawn = QPixmap(size() * ratio);
         m_drawn.setDevicePixelRatio(ratio);
+        m_base = QPixmap(size() * ratio);
+        m_base.setDevicePixelRatio(ratio);
         m_stale = rect();
+        m_staleBase = rect();
     }
     if (!m_stale.isEmpty())
         drawStale();
@@ -290,21 +291,32 @@ void OrvalVpnMapWidget::paintEvent(QPaintEvent *)
 
 void OrvalVpnMapWidget::drawStale()
 {
+    PaintOrvalVpnMap frame = this->frame();
+    // What lies wholly outside the stale area is not drawn at all.
+    if (!m_staleBase.isEmpty()) {
+        QPainter painter(&m_base);
+        painter.setClipRegion(m_staleBase);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        frame.setPaintedArea(m_staleBase);
+        frame.paintBase(&painter);
+        m_staleBase = QRegion();
+    }
     QPainter painter(&m_drawn);
     painter.setClipRegion(m_stale);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
+    painter.drawPixmap(0, 0, m_base);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // What lies wholly outside the stale area is not drawn at all.
-    PaintOrvalVpnMap frame = this->frame();
     frame.setPaintedArea(m_stale);
-    frame.paint(&painter);
+    frame.paintOverlay(&painter);
     m_stale = QRegion();
 }
 
 void OrvalVpnMapWidget::redraw()
 {
     m_stale = rect();
+    m_staleBase = rect();
     update();
 }
 
@@ -323,9 +335,8 @@ bool OrvalVpnMapWidget::eventFilter(QObject *watched, QEvent *event)
 
 PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
 {
-    PaintOrvalVpnMap frame(&m_resources, m_connected, m_connectedServerSite, matrix(0, 0),
-                           serverSitesOrderdByDistanceTo2(mouseOnMap()), m_startLocation, m_mousePosition, m_publicIp,
-                           width(), height(), m_showingServerList);
+    PaintOrvalVpnMap frame(&m_resources, m_connected, m_connectedServerSite, matrix(0, 0), siteGrid(), m_startLocation,
+                           m_mousePosition, m_publicIp, width(), height(), m_showingServerList);
     frame.setCoveredArea(coveredArea());
     frame.setCallouts(m_callouts);
     return frame;
@@ -337,11 +348,14 @@ void OrvalVpnMapWidget::changeFrame(const std::function<void()> &change)
     if (!isVisible()) {
         change();
         m_stale = rect();
+        m_staleBase = rect();
         return;
     }
     const PaintOrvalVpnMap before = frame();
     change();
-    const QRegion changed = frame().changedFrom(before);
+    const PaintOrvalVpnMap after = frame();
+    m_staleBase += after.baseChangedFrom(before);
+    const QRegion changed = after.changedFrom(before);
     if (!changed.isEmpty()) {
         m_stale += changed;
         update(changed);
@@ -415,21 +429,18 @@ void OrvalVpnMapWidget::limitDrawingBeyondMap()
 
 HalvorixServerSite OrvalVpnMapWidget::findClosestToMouse() const
 {
-    const QList<HalvorixServerSite> ordered = serverSitesOrderdByDistanceTo2(mouseOnMap());
-    return ordered.isEmpty() ? HalvorixServerSite() : ordered.first();
+    const int nearest = siteGrid()->nearest(mouseOnMap());
+    return nearest < 0 ? HalvorixServerSite() : m_serverSites.at(nearest);
 }
 
-QList<HalvorixServerSite> OrvalVpnMapWidget::serverSitesOrderdByDistanceTo2(QPointF point) const
+QSharedPointer<const MapSiteGrid> OrvalVpnMapWidget::siteGrid() const
 {
-    // Every comparison projects two sites anew: a map that does not move keeps
-    // its order over the repaints of whatever changes on the panels over it.
-    if (m_orderedFor != point) {
-        m_sitesByDistance = m_serverSites;
-        std::sort(m_sitesByDistance.begin(), m_sitesByDistance.end(),
-                  CompareHalvorixServerSiteByDistanceToMouse(point, mapWidth()));
-        m_orderedFor = point;
+    if (!m_siteGrid || m_siteGridZoom != m_zoomFactor) {
+        const double nest = PaintOrvalVpnMap::nestSize(m_resources).width();
+        m_siteGrid = QSharedPointer<const MapSiteGrid>::create(m_serverSites, mapWidth(), nest / m_zoomFactor);
+        m_siteGridZoom = m_zoomFactor;
     }
-    return m_sitesByDistance;
+    return m_siteGrid;
 }
 
 void OrvalVpnMapWidget::showPreset(double zoom, double longitude, double latitude)

@@ -16,9 +16,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class ConnectionParameters;
+class MapSiteGrid;
 class OrvalVpnMapCallouts;
 class VpnConnectionState;
 
@@ -102,7 +102,8 @@ private:
     static QString publicIpText(const VpnConnectionState &connectionState);
     void limitDrawingBeyondMap();
     HalvorixServerSite findClosestToMouse() const;
-    QList<HalvorixServerSite> serverSitesOrderdByDistanceTo2(QPointF point) const;
+    // The sites bucketed for the current zoom, made again when the sites or the zoom change.
+    QSharedPointer<const MapSiteGrid> siteGrid() const;
 
     // A continent view: the zoom, centred on the point, no pan or offset.
     void showPreset(double zoom, double longitude, double latitude);
@@ -135,7 +136,14 @@ private:
     QPixmap m_drawn;
     // Where m_drawn no longer shows the current frame.
     QRegion m_stale;
-    // The sites by distance to the map point they were last ordered for.
-    mutable std::optional<QPointF> m_orderedFor;
-    mutable QList<HalvorixServerSite> m_sitesByDistance;
+    // The frame's base (PaintOrvalVpnMap::paintBase), kept as m_drawn is: a
+    // repaint after a mouse move copies the map and its nests from it and
+    // draws only what lies over them, however many nests lie under a callout.
+    QPixmap m_base;
+    // Where m_base no longer shows the current frame's base.
+    QRegion m_staleBase;
+    // Cells of about a nest's size on screen: a nest overlaps only those of
+    // the cells next to its own.
+    mutable QSharedPointer<const MapSiteGrid> m_siteGrid;
+    mutable double m_siteGridZoom = 0;
 };

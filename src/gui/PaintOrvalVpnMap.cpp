@@ -4,16 +4,20 @@
 #include "gui/CalloutPlacement.h"
 #include "gui/CompareHalvorixServerSiteByDistanceToMouse.h"
 #include "gui/MapProjection.h"
+#include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapCallouts.h"
 #include "gui/OrvalVpnMapResources.h"
 
-#include <QHash>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
 #include <QTextDocument>
 #include <QVector>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace {
 // Restores the painter on leaving the scope, so that no step's transform,
@@ -70,16 +74,17 @@ bool PaintOrvalVpnMap::Callout::operator==(const Callout &other) const
 
 PaintOrvalVpnMap::PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool connected,
                                    const HalvorixServerSite &connectedServerSite, const QTransform &viewMatrix,
-                                   const QList<HalvorixServerSite> &serverSitesByDistance,
+                                   const QSharedPointer<const MapSiteGrid> &serverSites,
                                    const GeoLocation &startLocation, const QPointF &mousePosition,
                                    const QString &publicIp, int width, int height, bool showingServerList)
     : m_resources(resources)
     , m_connected(connected)
     , m_connectedServerSite(connectedServerSite)
     , m_viewMatrix(viewMatrix)
-    , m_serverSitesByDistance(serverSitesByDistance)
+    , m_serverSites(serverSites)
     , m_startLocation(startLocation)
     , m_mousePosition(mousePosition)
+    , m_hovered(serverSites->nearest(viewMatrix.inverted().map(mousePosition)))
     , m_publicIp(publicIp)
     , m_width(width)
     , m_height(height)
@@ -90,12 +95,26 @@ PaintOrvalVpnMap::PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool c
 
 void PaintOrvalVpnMap::paint(QPainter *painter) const
 {
+    paintBase(painter);
+    paintOverlay(painter);
+}
+
+void PaintOrvalVpnMap::paintBase(QPainter *painter) const
+{
     {
         const SavedPainterState state(painter);
         const QImage &background = m_resources->background;
         painter->drawImage(QRectF(0, 0, m_width, m_height), background, QRectF(background.rect()));
     }
     paintMap(painter);
+    const SavedPainterState state(painter);
+    painter->setOpacity(1.0);
+    for (int site : baseNests())
+        paintNest(painter, m_serverSites->sites().at(site).getLocation());
+}
+
+void PaintOrvalVpnMap::paintOverlay(QPainter *painter) const
+{
     paintOrvals(painter);
     paintBanner(painter);
     if (m_connected)
@@ -203,14 +222,14 @@ void PaintOrvalVpnMap::paintOrvals(QPainter *painter) const
 {
     const SavedPainterState state(painter);
     painter->setOpacity(1.0);
-    // Nearest to the mouse last, on top.
-    for (auto site = m_serverSitesByDistance.crbegin(); site != m_serverSitesByDistance.crend(); ++site)
-        paintNest(painter, site->getLocation());
+    // Over the other nests, drawn with the base.
+    if (m_hovered >= 0)
+        paintNest(painter, hoveredSite().getLocation());
     if (m_connected)
         paintConnectLocations(painter);
     paintHome(painter, m_startLocation);
-    if (!m_serverSitesByDistance.isEmpty() && !m_connected && !m_showingServerList)
-        paintOrvalMarker(painter, m_serverSitesByDistance.first());
+    if (m_hovered >= 0 && !m_connected && !m_showingServerList)
+        paintOrvalMarker(painter, hoveredSite());
 }
 
 void PaintOrvalVpnMap::paintVpnMarker(QPainter *painter, const HalvorixServerSite &site) const
@@ -226,7 +245,7 @@ void PaintOrvalVpnMap::paintNest(QPainter *painter, const GeoLocation &location)
     if (!isSet(location))
         return;
     const QPointF projected = project(location);
-    const QSizeF size = scaled(m_resources->nest, NEST_SCALE);
+    const QSizeF size = nestSize(*m_resources);
     for (int i = -1; i <= 1; ++i) {
         const QPointF centre = copy(i).map(projected);
         if (!shows(centredOn(centre, size)))
@@ -319,9 +338,9 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::homeCallout() const
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
 {
-    if (m_serverSitesByDistance.isEmpty() || m_connected || m_showingServerList)
+    if (m_hovered < 0 || m_connected || m_showingServerList)
         return std::nullopt;
-    const HalvorixServerSite &site = m_serverSitesByDistance.first();
+    const HalvorixServerSite site = hoveredSite();
     if (!isSet(site.getLocation()))
         return std::nullopt;
     const QPointF anchor = getLocationToDrawNextToReference(site.getLocation(), m_mousePosition);
@@ -382,37 +401,108 @@ void PaintOrvalVpnMap::paintSiteMarker(QPainter *painter, const QPointF &anchor)
 // A site's marker stands on its nest: the callout leaves both visible.
 QSizeF PaintOrvalVpnMap::siteMarkerSize() const
 {
-    return scaled(m_resources->marker, MARKER_SCALE).expandedTo(scaled(m_resources->nest, NEST_SCALE));
+    return scaled(m_resources->marker, MARKER_SCALE).expandedTo(nestSize(*m_resources));
 }
 
-// Nests are drawn farthest from the mouse first: where two overlap, the one
-// on top changes when their order does.
+// Only the nests of the sites nearest the mouse before and now change their
+// place in the stacking order.
+QRegion PaintOrvalVpnMap::baseChangedFrom(const PaintOrvalVpnMap &before) const
+{
+    if (!sameView(before))
+        return QRect(0, 0, m_width, m_height);
+    QRegion changed;
+    if (m_hovered == before.m_hovered)
+        return changed;
+    for (int site : {m_hovered, before.m_hovered}) {
+        if (site >= 0 && isSet(m_serverSites->sites().at(site).getLocation()))
+            changed += inEveryCopy(centredOn(copy(0).map(m_serverSites->place(site)), nestSize(*m_resources)));
+    }
+    return changed & QRect(0, 0, m_width, m_height);
+}
+
 QRegion PaintOrvalVpnMap::restackedNests(const PaintOrvalVpnMap &before) const
 {
-    QHash<QString, int> rankBefore;
-    for (int i = 0; i < before.m_serverSitesByDistance.size(); ++i)
-        rankBefore.insert(before.m_serverSitesByDistance.at(i).getId(), i);
-    const QSizeF size = scaled(m_resources->nest, NEST_SCALE);
-    QVector<QRectF> nests;
-    QStringList ids;
-    for (const HalvorixServerSite &site : m_serverSitesByDistance) {
-        if (!isSet(site.getLocation()))
-            continue;
-        nests << centredOn(copy(0).map(project(site.getLocation())), size);
-        ids << site.getId();
-    }
-    const QPointF copyShift = copy(1).map(QPointF()) - copy(0).map(QPointF());
     QRegion changed;
-    for (int nearer = 0; nearer < nests.size(); ++nearer) {
-        for (int farther = nearer + 1; farther < nests.size(); ++farther) {
-            const QRectF overlap = nests.at(nearer) & nests.at(farther);
-            if (overlap.isEmpty() || rankBefore.value(ids.at(nearer)) < rankBefore.value(ids.at(farther)))
-                continue;
-            for (int i = -1; i <= 1; ++i)
-                changed += touched(overlap.translated(copyShift * i));
-        }
+    if (m_hovered == before.m_hovered)
+        return changed;
+    for (int site : {m_hovered, before.m_hovered}) {
+        if (site >= 0)
+            changed += restackedAround(site, before);
     }
     return changed;
+}
+
+QRegion PaintOrvalVpnMap::restackedAround(int site, const PaintOrvalVpnMap &before) const
+{
+    const MapSiteGrid &sites = *m_serverSites;
+    QRegion changed;
+    if (!isSet(sites.sites().at(site).getLocation()))
+        return changed;
+    const QSizeF size = nestSize(*m_resources);
+    const QPointF at = sites.place(site);
+    const QPointF reach = QPointF(size.width(), size.height()) / m_viewMatrix.m11();
+    const QRectF nest = centredOn(copy(0).map(at), size);
+    for (int other : sites.within(QRectF(at - reach, at + reach))) {
+        if (other == site || !isSet(sites.sites().at(other).getLocation())
+            || drawnOver(site, other) == before.drawnOver(site, other))
+            continue;
+        // The other nest in the copy nearest this one: across the date line, they overlap there.
+        QPointF otherAt = sites.place(other);
+        otherAt.rx() += std::round((at.x() - otherAt.x()) / mapWidth()) * mapWidth();
+        const QRectF overlap = nest & centredOn(copy(0).map(otherAt), size);
+        if (!overlap.isEmpty())
+            changed += inEveryCopy(overlap);
+    }
+    return changed;
+}
+
+QRegion PaintOrvalVpnMap::inEveryCopy(const QRectF &rect) const
+{
+    const QPointF copyShift = copy(1).map(QPointF()) - copy(0).map(QPointF());
+    QRegion region;
+    for (int i = -1; i <= 1; ++i)
+        region += touched(rect.translated(copyShift * i));
+    return region;
+}
+
+bool PaintOrvalVpnMap::drawnOver(int site, int other) const
+{
+    if (site == m_hovered || other == m_hovered)
+        return site == m_hovered && other != m_hovered;
+    return site < other;
+}
+
+// Every site but the one nearest the mouse for the whole frame; for part of
+// it, those whose nest may touch it, found through the grid. The last of the
+// list first.
+QVector<int> PaintOrvalVpnMap::baseNests() const
+{
+    QVector<int> sites;
+    if (!m_paintedArea) {
+        sites.reserve(m_serverSites->sites().size());
+        for (int site = m_serverSites->sites().size() - 1; site >= 0; --site)
+            sites << site;
+    } else {
+        const QTransform toMap = copy(0).inverted();
+        // Half a nest, and the pixel of its antialiased edge.
+        const double reach = nestSize(*m_resources).width() / 2 + 2;
+        for (const QRect &rect : *m_paintedArea)
+            sites += m_serverSites->within(toMap.mapRect(QRectF(rect).adjusted(-reach, -reach, reach, reach)));
+        std::sort(sites.begin(), sites.end(), std::greater<int>());
+        sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
+    }
+    sites.removeOne(m_hovered);
+    return sites;
+}
+
+QSizeF PaintOrvalVpnMap::nestSize(const OrvalVpnMapResources &resources)
+{
+    return scaled(resources.nest, NEST_SCALE);
+}
+
+HalvorixServerSite PaintOrvalVpnMap::hoveredSite() const
+{
+    return m_hovered < 0 ? HalvorixServerSite() : m_serverSites->sites().at(m_hovered);
 }
 
 bool PaintOrvalVpnMap::sameView(const PaintOrvalVpnMap &other) const
@@ -421,7 +511,7 @@ bool PaintOrvalVpnMap::sameView(const PaintOrvalVpnMap &other) const
            && m_height == other.m_height && m_coveredArea == other.m_coveredArea && m_connected == other.m_connected
            && samePlace(m_connectedServerSite.getLocation(), other.m_connectedServerSite.getLocation())
            && samePlace(m_startLocation, other.m_startLocation)
-           && m_serverSitesByDistance.size() == other.m_serverSitesByDistance.size();
+           && (m_serverSites == other.m_serverSites || m_serverSites->sites() == other.m_serverSites->sites());
 }
 
 void PaintOrvalVpnMap::drawCentred(QPainter *painter, const QImage &image, double scale) const

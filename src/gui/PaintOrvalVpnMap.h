@@ -10,9 +10,11 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 
 #include <optional>
 
+class MapSiteGrid;
 class OrvalVpnMapCallouts;
 class OrvalVpnMapResources;
 class QPainter;
@@ -22,7 +24,11 @@ class QPainter;
 // server site, the own location with its callout, the connection curve and
 // the connected site's callout, the callout of the site nearest the mouse and
 // the banner. Built anew for every frame; only the laid-out callout texts
-// (OrvalVpnMapCallouts) are kept between frames.
+// (OrvalVpnMapCallouts) and the sites' grid are kept between frames. The
+// nests are drawn in the sites' order, the last first, and the nest of the
+// site nearest the mouse last of all, on top: a mouse move restacks no nest
+// but the two under the markers it moves between, so that it repaints only
+// near them, however many sites there are.
 class PaintOrvalVpnMap
 {
 public:
@@ -38,15 +44,21 @@ public:
     };
 
     // The resources are not owned and must outlive the object. viewMatrix takes
-    // map pixels of the central copy to widget pixels; the sites come nearest
-    // to the mouse first.
+    // map pixels of the central copy to widget pixels. serverSites (never
+    // null) holds the sites in the catalogue's order.
     PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool connected,
                      const HalvorixServerSite &connectedServerSite, const QTransform &viewMatrix,
-                     const QList<HalvorixServerSite> &serverSitesByDistance, const GeoLocation &startLocation,
+                     const QSharedPointer<const MapSiteGrid> &serverSites, const GeoLocation &startLocation,
                      const QPointF &mousePosition, const QString &publicIp, int width, int height,
                      bool showingServerList);
 
     void paint(QPainter *painter) const;
+    // The frame in two layers, drawn one over the other as paint() draws
+    // them: the base (the background, the map and every nest but the one of
+    // the site nearest the mouse), which only the view and that site change,
+    // and the rest over it, which a widget may draw over a kept copy of the base.
+    void paintBase(QPainter *painter) const;
+    void paintOverlay(QPainter *painter) const;
     // Draws only what touches the area (widget pixels) when painting: a
     // repaint under a small widget over the map then costs little. The
     // painter must clip to the area, or what lies beside it is left out.
@@ -63,10 +75,14 @@ public:
     // callouts, those of them this frame shows, in that order.
     QList<Callout> callouts() const;
     // The region where this frame differs from an earlier frame of the same
-    // sites: the callouts that moved, came or went, and the nests that
-    // changed places in the stacking order where they overlap. The whole
+    // sites: the callouts that moved, came or went, and where the nests of
+    // the sites nearest the mouse overlap others whose stacking changed. The whole
     // widget when the view, the size, the covered area or the connection differ.
     QRegion changedFrom(const PaintOrvalVpnMap &before) const;
+    // The region where this frame's base differs from an earlier frame's:
+    // the nests of the sites nearest the mouse then and now (one leaves the
+    // base, the other comes back to it), or the whole widget as changedFrom.
+    QRegion baseChangedFrom(const PaintOrvalVpnMap &before) const;
     // Where the banner is drawn: 200 pixels wide, 10 from the right edge and
     // 5 from the top, aspect kept; empty without a banner image.
     QRectF bannerRect() const;
@@ -78,6 +94,8 @@ public:
     // value from the network or the catalogue is escaped.
     static QString homeCalloutHtml(const QString &publicIp);
     static QString siteCalloutHtml(const HalvorixServerSite &site);
+    // A nest's size on screen, whatever the zoom.
+    static QSizeF nestSize(const OrvalVpnMapResources &resources);
 
 private:
     void paintMap(QPainter *painter) const;
@@ -103,6 +121,17 @@ private:
     bool shows(const QRectF &rect) const;
     QSizeF siteMarkerSize() const;
     QRegion restackedNests(const PaintOrvalVpnMap &before) const;
+    // Where the site's nest overlaps others, in each copy, whose stacking
+    // differs between the frames.
+    QRegion restackedAround(int site, const PaintOrvalVpnMap &before) const;
+    // The pixels the rectangle (widget pixels, central copy) touches in each copy.
+    QRegion inEveryCopy(const QRectF &rect) const;
+    // Whether the first site's nest lies over the second's.
+    bool drawnOver(int site, int other) const;
+    // The sites whose nests the base draws, in the order it draws them.
+    QVector<int> baseNests() const;
+    // The site nearest the mouse, or an empty site without sites.
+    HalvorixServerSite hoveredSite() const;
     bool sameView(const PaintOrvalVpnMap &other) const;
     // The marker image, scaled, centred on the anchor.
     void paintSiteMarker(QPainter *painter, const QPointF &anchor) const;
@@ -116,9 +145,11 @@ private:
     bool m_connected;
     HalvorixServerSite m_connectedServerSite;
     QTransform m_viewMatrix;
-    QList<HalvorixServerSite> m_serverSitesByDistance;
+    QSharedPointer<const MapSiteGrid> m_serverSites;
     GeoLocation m_startLocation;
     QPointF m_mousePosition;
+    // The index of the site nearest the mouse; -1 without sites.
+    int m_hovered;
     QString m_publicIp;
     int m_width;
     int m_height;

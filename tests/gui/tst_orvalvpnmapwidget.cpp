@@ -12,6 +12,7 @@
 #include "gui/MapProjection.h"
 #include "gui/OrvalVpnMapWidget.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -477,6 +478,55 @@ private slots:
         // The resampling of a scaled image where a repaint's clip cuts through it
         // differs by a few steps of colour; a stale marker or callout by far more.
         QVERIFY2(sameColours(changed, fresh, 8), "the frame before the change still shows");
+    }
+
+    void movesOverACrowdShowAsAFreshMap_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"idle", "connected", "server list"})
+            QTest::newRow(state) << QString(state);
+    }
+
+    // Mouse moves over a crowd of overlapping nests: the nest of the site
+    // under the mouse rises over its neighbours, connected or not, and after
+    // each move the map shows what a map drawn first in that state shows.
+    void movesOverACrowdShowAsAFreshMap()
+    {
+        QFETCH(QString, state);
+        QRandomGenerator random(3);
+        QList<HalvorixServerSite> crowd;
+        for (int i = 0; i < 400; ++i)
+            crowd << MapTestSites::site("DEU", QString::number(i), 42 + random.bounded(12.0), random.bounded(22.0) - 2);
+        const auto setUp = [&](OrvalVpnMapWidget &view) {
+            view.setServerSites(crowd);
+            if (state == "connected")
+                view.setConnectedServerSite(MapTestSites::connectionTo(crowd.first()));
+            else if (state == "server list")
+                view.mainWindowIsShowingServerList();
+            // A zoom whose resampling of the map where a repaint's clip cuts
+            // through it differs by a few steps of colour only (the
+            // connection view's differs by up to 45 on such edge lines).
+            view.showEurope();
+        };
+        OrvalVpnMapWidget &view = map(787, 560);
+        setUp(view);
+        const QPoint middle = onScreen(view, 48, 8);
+        QTest::mouseMove(&view, middle);
+        view.grab();
+        for (int step = 0; step < 12; ++step) {
+            const QPoint at = middle + QPoint(random.bounded(-120, 120), random.bounded(-90, 90));
+            QTest::mouseMove(&view, at);
+            const QImage moved = view.grab().toImage();
+            OrvalVpnMapWidget fresh;
+            fresh.resize(view.size());
+            fresh.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            setUp(fresh);
+            // Qt drops a move to where the mouse already is: come from elsewhere.
+            QTest::mouseMove(&fresh, QPoint(1, 1));
+            QTest::mouseMove(&fresh, at);
+            QVERIFY2(sameColours(moved, fresh.grab().toImage(), 8), qPrintable(QStringLiteral("move %1").arg(step)));
+        }
     }
 
     void emptyMapSelectsNothing()

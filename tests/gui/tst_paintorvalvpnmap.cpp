@@ -8,10 +8,13 @@
 #include "gui/CalloutPlacement.h"
 
 #include "gui/MapProjection.h"
+#include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapResources.h"
 #include "gui/PaintOrvalVpnMap.h"
+#include "gui/PreparedImage.h"
 
 #include <QPainter>
+#include <QResource>
 #include <QTest>
 #include <QTextDocument>
 
@@ -106,7 +109,8 @@ struct Frame
 
     PaintOrvalVpnMap painter(const OrvalVpnMapResources &resources) const
     {
-        PaintOrvalVpnMap frame(&resources, connected, connectedSite, matrix(), sites, start, mouse, publicIp,
+        const auto grid = QSharedPointer<const MapSiteGrid>::create(sites, resources.mapWidth(), 50 / zoom);
+        PaintOrvalVpnMap frame(&resources, connected, connectedSite, matrix(), grid, start, mouse, publicIp,
                                size.width(), size.height(), showingServerList);
         frame.setCoveredArea(covered);
         return frame;
@@ -172,6 +176,60 @@ private slots:
         OrvalVpnMapResources missing;
         missing.map = QImage();
         QCOMPARE(missing.mapWidth(), MapProjection::MAP_WIDTH);
+    }
+
+    // The map and its background come prepared at build time: pixel for
+    // pixel what decoding and premultiplying their PNGs gives.
+    void preparedImagesAreTheirPngs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("map") << ":/map/orvalvpn-map-alpha-lakes-2048.png";
+        QTest::newRow("background") << ":/map/background-1024.png";
+    }
+
+    void preparedImagesAreTheirPngs()
+    {
+        QFETCH(QString, path);
+        const OrvalVpnMapResources shipped;
+        const QImage drawn = path.contains("map-") ? shipped.map : shipped.background;
+        const QImage decoded = PreparedImage::decode(path);
+        QCOMPARE(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+        const QResource prepared(":/prepared" + path.mid(1));
+        QVERIFY(prepared.isValid());
+        QCOMPARE(PreparedImage::fromBytes(prepared.uncompressedData()), decoded);
+        QCOMPARE(drawn, decoded);
+    }
+
+    // Bytes that are not a whole prepared file give no image.
+    void preparedBytesThatAreNoImage_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *fault :
+             {"none", "short header", "other magic", "other format", "a row short", "a byte more", "no width"})
+            QTest::newRow(fault) << QString(fault);
+    }
+
+    void preparedBytesThatAreNoImage()
+    {
+        QFETCH(QString, fault);
+        QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(10, 20, 30, 200));
+        QByteArray bytes = PreparedImage::encode(image);
+        if (fault == "short header")
+            bytes.truncate(12);
+        else if (fault == "other magic")
+            bytes[0] = 'X';
+        else if (fault == "other format")
+            bytes[12] = char(QImage::Format_Indexed8);
+        else if (fault == "a row short")
+            bytes.chop(12);
+        else if (fault == "a byte more")
+            bytes.append('\0');
+        else if (fault == "no width")
+            bytes = PreparedImage::encode(QImage(0, 0, QImage::Format_RGB32));
+        QCOMPARE(PreparedImage::fromBytes(bytes).isNull(), fault != "none");
+        if (fault == "none")
+            QCOMPARE(PreparedImage::fromBytes(bytes), image);
     }
 
     // Every map widget holds resources: they share one decoded copy of each image.
@@ -314,7 +372,6 @@ private slots:
             return region;
         };
         if (change == "other site") {
-            after.sites = {east, west};
             after.mouse = frame.at(east.getLocation());
             expected = area({before.callouts().at(1), after.painter(m_art).callouts().at(1)});
         } else if (change == "same site") {
@@ -330,7 +387,7 @@ private slots:
             after.zoom = 1.05;
             expected = QRect(QPoint(), frame.size);
         } else if (change == "swap") {
-            after.sites = {touching, east, west};
+            // East lay over Touching, earlier in the list; now the mouse raises Touching.
             after.mouse = frame.at(touching.getLocation());
             // The synthetic nest is 174 pixels wide, drawn at 0.3.
             const QSizeF nest(52.2, 52.2);

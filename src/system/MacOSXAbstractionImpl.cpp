@@ -458,6 +458,13 @@ void MacOSXAbstractionImpl::remove4SplittedRoutes()
     helperRun([&](StelvaneRunner &runner) { runner.remove4SplittedRoutes(); });
 }
 
+// The IPv6 split routes are not this system's: the IPv6 leak protection
+// makes all of IPv6 unreachable instead.
+void MacOSXAbstractionImpl::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &)
+{
+    helperRun([&](StelvaneRunner &runner) { runner.renew4SplittedRoutesToGateway(gateway); });
+}
+
 void MacOSXAbstractionImpl::addProtectiveSimpleSplittedDefaultRoute()
 {
     addProtectiveRoutes(true, false);

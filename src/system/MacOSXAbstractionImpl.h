@@ -77,6 +77,7 @@ public:
     void add4SplittedRoutesToGateway(const QHostAddress &gateway) override;
     void add4SplittedRoutesToInterface(const QString &interface) override;
     void remove4SplittedRoutes() override;
+    void renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway) override;
     void addProtectiveSimpleSplittedDefaultRoute() override;
     void removeProtectiveSimpleSplittedDefaultRoute() override;
     void addSplittedIPv6RoutesToGateway(const QHostAddress &) override {}

@@ -60,6 +60,16 @@ void OsAbstraction::releaseHosts(const QList<QHostAddress> &hosts)
         releaseHost(host);
 }
 
+void OsAbstraction::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway)
+{
+    remove4SplittedRoutes();
+    if (!ipv6Gateway.isNull())
+        removeSplittedIPv6Routes();
+    add4SplittedRoutesToGateway(gateway);
+    if (!ipv6Gateway.isNull())
+        addSplittedIPv6RoutesToGateway(ipv6Gateway);
+}
+
 void OsAbstraction::addProtectiveRoutes(bool ipv4, bool ipv6)
 {
     if (ipv4)

@@ -322,6 +322,21 @@ private slots:
                                   "Add4SplittedRouteToGateway 10.8.0.1 3", "Add4SplittedRouteToGateway 10.8.0.1 4"}}));
     }
 
+    // A renewal is one wave of four chains: each route is added again once
+    // its own removal has ended; a refused removal still lets its addition
+    // run and is reported once.
+    void splitRoutesRenewInOneWave()
+    {
+        QSignalSpy errors(m_recorded.data(), &OsAbstraction::errorMessage);
+        m_runner->refused.insert("Remove4SplittedRoute 2");
+        m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.1"), QHostAddress("fd00:1234::2"));
+        QStringList chains;
+        for (int i = 1; i <= 4; ++i)
+            chains << QString("Remove4SplittedRoute %1 > Add4SplittedRouteToGateway 10.8.0.1 %1").arg(i);
+        QCOMPARE(m_runner->waves, QList<QStringList> {chains});
+        QCOMPARE(errors.size(), 1);
+    }
+
     // Both sets are one wave; a set with a failed run is reported once, the
     // sets in order, and every run is made.
     void protectiveRoutesAreOneWave_data()

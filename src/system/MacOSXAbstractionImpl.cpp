@@ -138,22 +138,27 @@ void MacOSXAbstractionImpl::setNameServers(const QStringList &servers)
 {
     if (servers.isEmpty())
         return;
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).setNameServers(servers); });
+    guarded([&] { adapters().setNameServers(servers); });
 }
 
 void MacOSXAbstractionImpl::removeNameServers()
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).removeNameServers(); });
+    guarded([&] { adapters().removeNameServers(); });
 }
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).pushNameServers(stage, servers); });
+    guarded([&] { adapters().pushNameServers(stage, servers); });
 }
 
 void MacOSXAbstractionImpl::restoreNameServers(const QString &stage)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).restoreNameServers(stage); });
+    guarded([&] { adapters().restoreNameServers(stage); });
+}
+
+AdapterList MacOSXAbstractionImpl::adapters()
+{
+    return AdapterList(m_networkSetup, *m_runner, m_store, m_services);
 }
 
 Routes4 MacOSXAbstractionImpl::defaultRoutes()
@@ -372,9 +377,9 @@ void MacOSXAbstractionImpl::addSigTermHandler(HandlerList &list)
 // Spawned, as the helper runs are: a fork would copy the whole client.
 bool MacOSXAbstractionImpl::canRunRouteProgram()
 {
+    qCDebug(lcSystem).noquote() << "Starting route";
     ProgramWave check(m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000);
     check.setRetainOutput(false);
-    check.setLogOutput(false);
     const ProgramWave::Run run = check.run({QStringList()}).value(0);
     return run.status == ProgramWave::Status::Finished && run.exitStatus == QProcess::NormalExit;
 }

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 #include <functional>
 
+class AdapterList;
 class OpenVpnLifeCycleHandler;
 class StelvaneRunner;
 class SystemInfoCollection;
@@ -121,6 +122,8 @@ private:
     // One group of runs per host, routing it through `gateway`; none without a gateway.
     static QList<QList<QStringList>> hostRouteGroups(const QList<QHostAddress> &hosts, const QHostAddress &gateway);
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
+    // The services' name servers through the layer's store and the services last listed.
+    AdapterList adapters();
 
     QString m_networkSetup;
     QString m_route;
@@ -130,6 +133,9 @@ private:
     // have pending, and a push's two records (the DNS stack's and the saved
     // servers) would reach the disk in two writes instead of one.
     QSettings m_store;
+    // The network services of the last listing: the next asks for their
+    // name servers beside the listing.
+    QStringList m_services;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

@@ -146,7 +146,7 @@ private slots:
         QSettings().clear();
         for (const QString &file :
              QDir(m_dir.path())
-                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "asked-*", "snapshot*"},
+                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "list-meet", "asked-*", "snapshot*"},
                             QDir::Files))
             QFile::remove(m_dir.filePath(file));
         m_runner->waves.clear();
@@ -400,10 +400,9 @@ private slots:
         m_recorded->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
         // The services' queries go together, in no particular order.
         QStringList asked = queries();
-        QCOMPARE(asked.value(0), QStringLiteral("listallnetworkservices"));
-        asked.removeFirst();
         asked.sort();
-        QCOMPARE(asked, (QStringList {"getdnsservers Ethernet", "getdnsservers USB", "getdnsservers Wi-Fi"}));
+        QCOMPARE(asked, (QStringList {"getdnsservers Ethernet", "getdnsservers USB", "getdnsservers Wi-Fi",
+                                      "listallnetworkservices"}));
         QVERIFY(savedFirst);
         // One service after the other: each rewrites the system's one store of network settings.
         QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"},
@@ -424,6 +423,30 @@ private slots:
         QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
         QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
         QCOMPARE(settings.value("USB/staticNameServers").toStringList(), (QStringList {"192.0.2.54", "192.0.2.55"}));
+    }
+
+    // A listing asks for the name servers of the services the last one found
+    // beside it, in its wave: here the listing answers only once both have
+    // been asked. A service new to it is asked for after it.
+    void aListingAsksForTheServicesItExpectsBesideIt()
+    {
+        setServices({"Wi-Fi", "Ethernet"});
+        setDns("Wi-Fi", {"192.0.2.53"});
+        m_os->pushNameServers("start", {}, 2);
+        setServices({"Wi-Fi", "Ethernet", "USB"});
+        setDns("USB", {"192.0.2.54"});
+        QFile::remove(m_dir.filePath("queries"));
+        write("meet", "1");
+        write("list-meet", "2");
+        m_os->pushNameServers("afterConnect", {}, 1);
+        QSettings settings;
+        settings.beginGroup("saved-network-adapter-state/afterConnect");
+        QCOMPARE(settings.childGroups(), (QStringList {"Ethernet", "USB", "Wi-Fi"}));
+        QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
+        QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
+        QCOMPARE(settings.value("USB/staticNameServers").toStringList(), QStringList {"192.0.2.54"});
+        QCOMPARE(queries().size(), 4);
+        QCOMPARE(queries().last(), QStringLiteral("getdnsservers USB"));
     }
 
     // What a crash during the change needs, the stage in the stack's record

@@ -106,8 +106,8 @@ QList<NetworkSetup::ServiceNameServers> NetworkSetup::listServicesWithDnsServers
     QHash<QString, std::optional<QStringList>> answers;
     for (int i = 0; i < expected.size(); ++i) {
         const Outcome &outcome = outcomes.at(i + 1);
-        answers.insert(expected.at(i), outcome.failure ? std::nullopt
-                                                       : std::optional(dnsServersFromOutput(outcome.output)));
+        answers.insert(expected.at(i),
+                       outcome.failure ? std::nullopt : std::optional(dnsServersFromOutput(outcome.output)));
     }
 
     const QStringList services = servicesFromOutput(outcomes.first().output);

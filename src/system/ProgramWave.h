@@ -11,12 +11,11 @@
 // Runs one program once per argument list, all at the same time, and waits for
 // all; or chains of runs, each run of a chain started as soon as the one
 // before it in its chain has ended (whatever its outcome), the chains at the
-// same time: what depends on an earlier run waits for that run alone. Each run is spawned without a copy of the client (see ChildProcess)
-// and finds its input waiting as it starts; then one loop serves the pipes of
-// every run as they become ready and reaps each run when it ends, each within
-// its own finish limit, counted from its start: no run waits for another. The
-// output of each run reaches the log, its lines together, as soon as it and
-// the runs before it have ended. No threads.
+// same time: what depends on an earlier run waits for that run alone. Each run is spawned without a copy of the client
+// (see ChildProcess) and finds its input waiting as it starts; then one loop serves the pipes of every run as they
+// become ready and reaps each run when it ends, each within its own finish limit, counted from its start: no run waits
+// for another. The output of each run reaches the log, its lines together, as soon as it and the runs before it have
+// ended. No threads.
 class ProgramWave
 {
 public:

@@ -54,9 +54,8 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const QList<QList<Q
     wave.setRetainOutput(true);
     wave.setInput(
         [] { return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds()); });
-    wave.setStarting([&](int index) {
-        qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.at(index);
-    });
+    wave.setStarting(
+        [&](int index) { qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.at(index); });
     wave.setOverLimit([&](int index, ProgramWave::Status status) {
         if (status == ProgramWave::Status::NotStarted)
             qCDebug(lcHelperRunner).noquote()

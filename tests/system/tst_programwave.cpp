@@ -92,10 +92,10 @@ private slots:
         ProgramWave wave(shell(), QStringLiteral("sh"), 30);
         QList<int> started;
         wave.setStarting([&](int index) { started << index; });
-        const QList<ProgramWave::Run> runs = wave.runChains(
-            {{sh(QStringLiteral("sleep 0.2; touch '%1'; exit 3").arg(first)),
-              sh(QStringLiteral("[ -e '%1' ] && touch '%2'").arg(first, second))},
-             {sh(waitFor.arg(second))}});
+        const QList<ProgramWave::Run> runs =
+            wave.runChains({{sh(QStringLiteral("sleep 0.2; touch '%1'; exit 3").arg(first)),
+                             sh(QStringLiteral("[ -e '%1' ] && touch '%2'").arg(first, second))},
+                            {sh(waitFor.arg(second))}});
         QCOMPARE(runs.size(), 3);
         for (const ProgramWave::Run &run : runs)
             QCOMPARE(run.status, ProgramWave::Status::Finished);

@@ -36,10 +36,16 @@ QList<Adapter> AdapterList::adapterAddresses() const
 void AdapterList::pushNameServers(const QString &stage, const QStringList &servers) const
 {
     // One listing serves both: saving changes nothing on the system.
-    const QList<Adapter> adapters = adapterAddresses();
-    saveNameServers(stage, adapters);
+    const QList<Adapter> adapters = saveNameServers(stage);
     if (!servers.isEmpty())
         setNameServers(adapters, servers);
+}
+
+QList<Adapter> AdapterList::saveNameServers(const QString &stage) const
+{
+    const QList<Adapter> adapters = adapterAddresses();
+    saveNameServers(stage, adapters);
+    return adapters;
 }
 
 void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters) const

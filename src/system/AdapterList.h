@@ -27,6 +27,9 @@ public:
     // Saves every service's name servers under stage (on disk before any
     // change), then sets servers when not empty.
     void pushNameServers(const QString &stage, const QStringList &servers) const;
+    // A push's first half: lists the services and saves their name servers
+    // under stage (on disk when it returns); the services as listed.
+    QList<Adapter> saveNameServers(const QString &stage) const;
     void setNameServers(const QStringList &servers) const;
     void removeNameServers() const;
     void restoreNameServers(const QString &stage) const;

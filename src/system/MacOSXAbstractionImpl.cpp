@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QProcess>
+#include <utility>
 
 #ifdef __APPLE__
 #include <malloc/malloc.h>
@@ -84,6 +85,7 @@ void MacOSXAbstractionImpl::reportFailure(const char *line, const QString &title
 
 bool MacOSXAbstractionImpl::guarded(const std::function<void()> &step)
 {
+    makeHeld();
     try {
         step();
         return true;
@@ -148,7 +150,22 @@ void MacOSXAbstractionImpl::removeNameServers()
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    guarded([&] { adapters().pushNameServers(stage, servers); });
+    guarded([&] {
+        const AdapterList list = adapters();
+        if (m_together == 0) {
+            list.pushNameServers(stage, servers);
+            return;
+        }
+        // Saved now: what the held settings change is on disk before them.
+        const QList<Adapter> listed = list.saveNameServers(stage);
+        if (servers.isEmpty())
+            return;
+        for (const Adapter &adapter : listed) {
+            const QStringList run = adapter.nameServersRun(servers);
+            if (!run.isEmpty())
+                m_heldSettings << run;
+        }
+    });
 }
 
 void MacOSXAbstractionImpl::restoreNameServers(const QString &stage)
@@ -274,6 +291,7 @@ QList<NetworkInterface> MacOSXAbstractionImpl::listNetworkInterfaces()
 
 bool MacOSXAbstractionImpl::allInterfacesInState(const QStringList &services, bool enabled)
 {
+    makeHeld();
     try {
         for (const QString &service : services) {
             if (m_runner->isInterfaceEnabled(service) != enabled)
@@ -377,6 +395,7 @@ void MacOSXAbstractionImpl::addSigTermHandler(HandlerList &list)
 // Spawned, as the helper runs are: a fork would copy the whole client.
 bool MacOSXAbstractionImpl::canRunRouteProgram()
 {
+    makeHeld();
     qCDebug(lcSystem).noquote() << "Starting route";
     ProgramWave check(m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000);
     check.setRetainOutput(false);
@@ -391,6 +410,7 @@ void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)
 
 void MacOSXAbstractionImpl::helperWave(const QList<QList<QStringList>> &groups)
 {
+    makeHeld();
     QList<QStringList> runs;
     for (const QList<QStringList> &group : groups)
         runs += group;
@@ -399,15 +419,55 @@ void MacOSXAbstractionImpl::helperWave(const QList<QList<QStringList>> &groups)
     const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeTogether(runs, false);
     int next = 0;
     for (const QList<QStringList> &group : groups) {
-        const QList<StelvaneRunner::Outcome> ofGroup = outcomes.mid(next, group.size());
+        reportFirstFailure(outcomes.mid(next, group.size()));
         next += group.size();
-        for (const StelvaneRunner::Outcome &outcome : ofGroup) {
-            if (outcome.failure) {
-                reportFailure("StelvaneRunner failed", outcome.failure->title(), outcome.failure->text());
-                break;
-            }
+    }
+}
+
+bool MacOSXAbstractionImpl::reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes)
+{
+    for (const StelvaneRunner::Outcome &outcome : outcomes) {
+        if (outcome.failure) {
+            reportFailure("StelvaneRunner failed", outcome.failure->title(), outcome.failure->text());
+            return true;
         }
     }
+    return false;
+}
+
+void MacOSXAbstractionImpl::beginTogether()
+{
+    ++m_together;
+}
+
+void MacOSXAbstractionImpl::endTogether()
+{
+    if (--m_together == 0)
+        makeHeld();
+}
+
+void MacOSXAbstractionImpl::makeHeld()
+{
+    QList<QStringList> settings;
+    settings.swap(m_heldSettings);
+    const QHostAddress renewal = std::exchange(m_heldRenewal, QHostAddress());
+    if (settings.isEmpty() && renewal.isNull())
+        return;
+    QList<QList<QStringList>> chains;
+    const int firstSettings = settings.isEmpty() ? 0 : 1;
+    if (firstSettings == 1)
+        chains << QList<QStringList> {settings.takeFirst()};
+    if (!renewal.isNull())
+        chains += StelvaneCommandLines::renew4SplittedRoutesToGateway(renewal);
+    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeChains(chains, false);
+    const bool settingFailed = reportFirstFailure(outcomes.mid(0, firstSettings));
+    reportFirstFailure(outcomes.mid(firstSettings));
+    if (settingFailed || settings.isEmpty())
+        return;
+    guarded([&] {
+        for (const QStringList &run : settings)
+            m_runner->execute(run, false);
+    });
 }
 
 QList<QList<QStringList>> MacOSXAbstractionImpl::protectiveRouteGroups(bool ipv4, bool ipv6, bool add)
@@ -467,6 +527,13 @@ void MacOSXAbstractionImpl::remove4SplittedRoutes()
 // makes all of IPv6 unreachable instead.
 void MacOSXAbstractionImpl::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &)
 {
+    if (m_together > 0) {
+        // A second renewal goes after the first, not beside it.
+        if (!m_heldRenewal.isNull())
+            makeHeld();
+        m_heldRenewal = gateway;
+        return;
+    }
     helperRun([&](StelvaneRunner &runner) { runner.renew4SplittedRoutesToGateway(gateway); });
 }
 

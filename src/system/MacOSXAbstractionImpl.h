@@ -2,6 +2,7 @@
 
 #include "system/OsAbstraction.h"
 #include "system/Routes4.h"
+#include "system/StelvaneRunner.h"
 
 #include <QScopedPointer>
 #include <QSettings>
@@ -10,7 +11,6 @@
 
 class AdapterList;
 class OpenVpnLifeCycleHandler;
-class StelvaneRunner;
 class SystemInfoCollection;
 
 // The operating-system interface of macOS: every change is one run of the
@@ -79,6 +79,8 @@ public:
     void add4SplittedRoutesToInterface(const QString &interface) override;
     void remove4SplittedRoutes() override;
     void renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway) override;
+    void beginTogether() override;
+    void endTogether() override;
     void addProtectiveSimpleSplittedDefaultRoute() override;
     void removeProtectiveSimpleSplittedDefaultRoute() override;
     void addSplittedIPv6RoutesToGateway(const QHostAddress &) override {}
@@ -124,6 +126,12 @@ private:
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
     // The services' name servers through the layer's store and the services last listed.
     AdapterList adapters();
+    // Makes what a Together holds: the first name-server setting beside the
+    // split routes' renewal, in one wave; the settings of later services one
+    // after the other, the first failure ending them, as a push makes them.
+    void makeHeld();
+    // Reports the first failure among the outcomes, if any; true when there was one.
+    bool reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes);
 
     QString m_networkSetup;
     QString m_route;
@@ -136,6 +144,11 @@ private:
     // The network services of the last listing: the next asks for their
     // name servers beside the listing.
     QStringList m_services;
+    // Open Together scopes, and what they hold: name-server settings (helper
+    // runs) and the gateway of a split-route renewal.
+    int m_together = 0;
+    QList<QStringList> m_heldSettings;
+    QHostAddress m_heldRenewal;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

@@ -15,6 +15,14 @@ void OsAbstraction::disableInterface(const QString &service)
     disableInterfaces(QStringList {service});
 }
 
+void OsAbstraction::beginTogether()
+{
+}
+
+void OsAbstraction::endTogether()
+{
+}
+
 bool OsAbstraction::hasTunTapProblem()
 {
     return false;

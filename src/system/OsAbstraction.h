@@ -26,6 +26,29 @@ public:
     OsAbstraction() = default;
     ~OsAbstraction() override = default;
 
+    // While one lives, a layer may hold back the changes whose callers do not
+    // wait on them (a name-server push's setting, once its record is on disk;
+    // a split-route renewal) and make them at its end, those independent of
+    // each other at the same time; anything else asked for meanwhile makes
+    // them first. Scopes nest.
+    class Together
+    {
+    public:
+        explicit Together(OsAbstraction &os)
+            : m_os(os)
+        {
+            m_os.beginTogether();
+        }
+        ~Together() { m_os.endTogether(); }
+        Together(const Together &) = delete;
+        Together &operator=(const Together &) = delete;
+
+    private:
+        OsAbstraction &m_os;
+    };
+    virtual void beginTogether();
+    virtual void endTogether();
+
     // Writes the machine's description to the log, once per run, without
     // blocking; nothing while the log goes nowhere.
     virtual void printSystemInfo() = 0;

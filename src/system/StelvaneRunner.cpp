@@ -194,12 +194,7 @@ void StelvaneRunner::remove4SplittedRoutes()
 
 void StelvaneRunner::renew4SplittedRoutesToGateway(const QHostAddress &gateway)
 {
-    const QList<QStringList> removals = StelvaneCommandLines::remove4SplittedRoutes();
-    const QList<QStringList> additions = StelvaneCommandLines::add4SplittedRoutesToGateway(gateway);
-    QList<QList<QStringList>> chains;
-    for (int i = 0; i < removals.size(); ++i)
-        chains << QList<QStringList> {removals.at(i), additions.at(i)};
-    executeAllChains(chains);
+    executeAllChains(StelvaneCommandLines::renew4SplittedRoutesToGateway(gateway));
 }
 
 void StelvaneRunner::removeNameServers(const QString &service)

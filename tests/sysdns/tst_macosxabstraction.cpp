@@ -337,6 +337,64 @@ private slots:
         QCOMPARE(errors.size(), 1);
     }
 
+    // Within a Together a push's setting waits, its record on disk, for the
+    // scope's end and goes in one wave with the split routes' renewal; the
+    // later services' settings follow one after the other, as a push makes
+    // them. Failures are reported as without the scope.
+    void togetherAPushsSettingGoesBesideTheRenewal_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QList<QStringList>>("after");
+        QTest::addColumn<int>("errors");
+        const QList<QStringList> later {{"SetNameServers Ethernet 10.8.0.1"}, {"SetNameServers USB 10.8.0.1"}};
+        QTest::newRow("all made") << QStringList() << later << 0;
+        QTest::newRow("first setting refused")
+            << QStringList {"SetNameServers Wi-Fi 10.8.0.1"} << QList<QStringList>() << 1;
+        QTest::newRow("a removal refused") << QStringList {"Remove4SplittedRoute 3"} << later << 1;
+    }
+
+    void togetherAPushsSettingGoesBesideTheRenewal()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(QList<QStringList>, after);
+        QFETCH(int, errors);
+        setDns("Wi-Fi", {"192.0.2.53"});
+        for (const QString &line : refused)
+            m_runner->refused.insert(line);
+        QSignalSpy reported(m_recorded.data(), &OsAbstraction::errorMessage);
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            QCOMPARE(QSettings().value("saved-network-adapter-state/afterConnect/Wi-Fi/staticNameServers"),
+                     QVariant(QStringList {"192.0.2.53"}));
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            QVERIFY(m_runner->waves.isEmpty());
+        }
+        QStringList joint {"SetNameServers Wi-Fi 10.8.0.1"};
+        for (int i = 1; i <= 4; ++i)
+            joint << QString("Remove4SplittedRoute %1 > Add4SplittedRouteToGateway 10.8.0.2 %1").arg(i);
+        QCOMPARE(m_runner->waves, QList<QStringList> {joint} + after);
+        QCOMPARE(reported.size(), errors);
+    }
+
+    // Anything else asked for within a Together makes what it holds first:
+    // here the restore must list the services after the held setting.
+    void togetherHeldChangesGoBeforeAnythingElse()
+    {
+        setServices({"Wi-Fi"});
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            m_recorded->releaseHost(QHostAddress("192.0.2.10"));
+            QCOMPARE(m_runner->waves.size(), 2);
+        }
+        QCOMPARE(m_runner->waves.size(), 2);
+        QCOMPARE(m_runner->waves.at(0).size(), 5);
+        QCOMPARE(m_runner->waves.at(0).first(), QStringLiteral("SetNameServers Wi-Fi 10.8.0.1"));
+        QCOMPARE(m_runner->waves.at(1), QStringList {"ReleaseHost 192.0.2.10"});
+    }
+
     // Both sets are one wave; a set with a failed run is reported once, the
     // sets in order, and every run is made.
     void protectiveRoutesAreOneWave_data()

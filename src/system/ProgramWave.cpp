@@ -129,6 +129,10 @@ std::vector<ProgramWave::Slot> ProgramWave::startAll(const QList<QList<QStringLi
 {
     std::vector<Slot> runs;
     std::vector<size_t> heads;
+    size_t count = 0;
+    for (const QList<QStringList> &chain : chains)
+        count += size_t(chain.size());
+    runs.reserve(count);
     for (const QList<QStringList> &chain : chains) {
         for (int i = 0; i < chain.size(); ++i) {
             if (i == 0)

@@ -86,6 +86,11 @@ void MacOSXAbstractionImpl::reportFailure(const char *line, const QString &title
 bool MacOSXAbstractionImpl::guarded(const std::function<void()> &step)
 {
     makeHeld();
+    return caught(step);
+}
+
+bool MacOSXAbstractionImpl::caught(const std::function<void()> &step)
+{
     try {
         step();
         return true;
@@ -150,21 +155,28 @@ void MacOSXAbstractionImpl::removeNameServers()
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    guarded([&] {
+    if (m_together == 0) {
+        guarded([&] { adapters().pushNameServers(stage, servers); });
+        return;
+    }
+    // The listing reads the name servers: only a held setting of them goes first.
+    makeHeldBefore(HeldChange::NameServers);
+    caught([&] {
         const AdapterList list = adapters();
-        if (m_together == 0) {
-            list.pushNameServers(stage, servers);
-            return;
-        }
         // Saved now: what the held settings change is on disk before them.
         const QList<Adapter> listed = list.saveNameServers(stage);
         if (servers.isEmpty())
             return;
+        QList<QStringList> runs;
         for (const Adapter &adapter : listed) {
             const QStringList run = adapter.nameServersRun(servers);
             if (!run.isEmpty())
-                m_heldSettings << run;
+                runs << run;
         }
+        // The first service's setting goes beside the other held changes;
+        // the others follow one after the other, as a push makes them.
+        if (!runs.isEmpty())
+            hold({HeldChange::NameServers, {{{runs.takeFirst()}}}, runs});
     });
 }
 
@@ -211,6 +223,11 @@ void MacOSXAbstractionImpl::protectHosts(const QList<QHostAddress> &hosts)
     // The IPv6 leak protection makes all of IPv6 unreachable but for these.
     if (!ipv6.isEmpty())
         groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(m_route));
+    HeldChange change {HeldChange::HostRoutes, {}, {}};
+    for (const QList<QStringList> &group : groups)
+        change.groups << ProgramWave::unchained(group);
+    if (groups.isEmpty() || hold(change))
+        return;
     helperWave(groups);
 }
 
@@ -446,28 +463,60 @@ void MacOSXAbstractionImpl::endTogether()
         makeHeld();
 }
 
+// Two changes of one kind go one after the other, and so do routes through a
+// device and the device's state.
+bool MacOSXAbstractionImpl::independent(HeldChange::Kind a, HeldChange::Kind b)
+{
+    const auto either = [a, b](HeldChange::Kind kind) { return a == kind || b == kind; };
+    return a != b && !(either(HeldChange::SplitRoutes) && either(HeldChange::Interface));
+}
+
+bool MacOSXAbstractionImpl::hold(const HeldChange &change)
+{
+    if (m_together == 0)
+        return false;
+    makeHeldBefore(change.kind);
+    m_held << change;
+    return true;
+}
+
+void MacOSXAbstractionImpl::makeHeldBefore(HeldChange::Kind kind)
+{
+    for (const HeldChange &other : qAsConst(m_held)) {
+        if (!independent(other.kind, kind)) {
+            makeHeld();
+            return;
+        }
+    }
+}
+
 void MacOSXAbstractionImpl::makeHeld()
 {
-    QList<QStringList> settings;
-    settings.swap(m_heldSettings);
-    const QHostAddress renewal = std::exchange(m_heldRenewal, QHostAddress());
-    if (settings.isEmpty() && renewal.isNull())
-        return;
+    const QList<HeldChange> held = std::exchange(m_held, {});
     QList<QList<QStringList>> chains;
-    const int firstSettings = settings.isEmpty() ? 0 : 1;
-    if (firstSettings == 1)
-        chains << QList<QStringList> {settings.takeFirst()};
-    if (!renewal.isNull())
-        chains += StelvaneCommandLines::renew4SplittedRoutesToGateway(renewal);
-    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeChains(chains, false);
-    const bool settingFailed = reportFirstFailure(outcomes.mid(0, firstSettings));
-    reportFirstFailure(outcomes.mid(firstSettings));
-    if (settingFailed || settings.isEmpty())
+    for (const HeldChange &change : held) {
+        for (const QList<QList<QStringList>> &group : change.groups)
+            chains += group;
+    }
+    if (chains.isEmpty())
         return;
-    guarded([&] {
-        for (const QStringList &run : settings)
-            m_runner->execute(run, false);
-    });
+    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeChains(chains, false);
+    int next = 0;
+    for (const HeldChange &change : held) {
+        bool failed = false;
+        for (const QList<QList<QStringList>> &group : change.groups) {
+            int runs = 0;
+            for (const QList<QStringList> &chain : group)
+                runs += chain.size();
+            failed = reportFirstFailure(outcomes.mid(next, runs)) || failed;
+            next += runs;
+        }
+        if (!failed && !change.after.isEmpty())
+            guarded([&] {
+                for (const QStringList &run : change.after)
+                    m_runner->execute(run, false);
+            });
+    }
 }
 
 QList<QList<QStringList>> MacOSXAbstractionImpl::protectiveRouteGroups(bool ipv4, bool ipv6, bool add)
@@ -483,6 +532,8 @@ QList<QList<QStringList>> MacOSXAbstractionImpl::protectiveRouteGroups(bool ipv4
 
 void MacOSXAbstractionImpl::setInterfaceUp(const QString &interface)
 {
+    if (hold({HeldChange::Interface, {{{StelvaneCommandLines::setInterfaceUp(interface)}}}, {}}))
+        return;
     helperRun([&](StelvaneRunner &runner) { runner.setInterfaceUp(interface); });
 }
 
@@ -527,13 +578,8 @@ void MacOSXAbstractionImpl::remove4SplittedRoutes()
 // makes all of IPv6 unreachable instead.
 void MacOSXAbstractionImpl::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &)
 {
-    if (m_together > 0) {
-        // A second renewal goes after the first, not beside it.
-        if (!m_heldRenewal.isNull())
-            makeHeld();
-        m_heldRenewal = gateway;
+    if (hold({HeldChange::SplitRoutes, {StelvaneCommandLines::renew4SplittedRoutesToGateway(gateway)}, {}}))
         return;
-    }
     helperRun([&](StelvaneRunner &runner) { runner.renew4SplittedRoutesToGateway(gateway); });
 }
 

@@ -104,6 +104,9 @@ private:
     // Runs `step`; a helper or networksetup failure is logged and emitted.
     // False when it failed.
     bool guarded(const std::function<void()> &step);
+    // `step`, its helper or networksetup failure logged and emitted, without
+    // making first what a Together holds.
+    bool caught(const std::function<void()> &step);
     // `run` on the helper runner, guarded.
     void helperRun(const std::function<void(StelvaneRunner &)> &run);
     // The runs of every group at the same time; each group that failed is
@@ -126,9 +129,23 @@ private:
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
     // The services' name servers through the layer's store and the services last listed.
     AdapterList adapters();
-    // Makes what a Together holds: the first name-server setting beside the
-    // split routes' renewal, in one wave; the settings of later services one
-    // after the other, the first failure ending them, as a push makes them.
+    // A change a Together holds: groups of chains of helper runs, each group
+    // reported once when a run of it fails; then, once every group went
+    // through, the runs `after` one after the other, the first failure
+    // ending them.
+    struct HeldChange
+    {
+        enum Kind { NameServers, SplitRoutes, HostRoutes, Interface } kind;
+        QList<QList<QList<QStringList>>> groups;
+        QList<QStringList> after;
+    };
+    // Holds the change while a Together lasts, making first what is held of
+    // its kind; false, holding nothing, when none lasts.
+    bool hold(const HeldChange &change);
+    static bool independent(HeldChange::Kind a, HeldChange::Kind b);
+    // Makes what is held first when any of it is not independent of kind.
+    void makeHeldBefore(HeldChange::Kind kind);
+    // Makes what is held: every group in one wave, the `after` runs after it.
     void makeHeld();
     // Reports the first failure among the outcomes, if any; true when there was one.
     bool reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes);
@@ -144,11 +161,9 @@ private:
     // The network services of the last listing: the next asks for their
     // name servers beside the listing.
     QStringList m_services;
-    // Open Together scopes, and what they hold: name-server settings (helper
-    // runs) and the gateway of a split-route renewal.
+    // Open Together scopes, and the changes they hold.
     int m_together = 0;
-    QList<QStringList> m_heldSettings;
-    QHostAddress m_heldRenewal;
+    QList<HeldChange> m_held;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

@@ -395,6 +395,23 @@ private slots:
         QCOMPARE(m_runner->waves.at(1), QStringList {"ReleaseHost 192.0.2.10"});
     }
 
+    // Within a Together a device's state and a name-server setting go in
+    // one wave; routes through a device go after its state, not beside it.
+    void togetherIndependentChangesShareAWave()
+    {
+        setServices({"Wi-Fi"});
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->setInterfaceUp("tun0");
+            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            QVERIFY(m_runner->waves.isEmpty());
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetInterfaceUp tun0", "SetNameServers Wi-Fi 10.8.0.1"}}));
+        }
+        QCOMPARE(m_runner->waves.size(), 2);
+        QCOMPARE(m_runner->waves.at(1).size(), 4);
+    }
+
     // Both sets are one wave; a set with a failed run is reported once, the
     // sets in order, and every run is made.
     void protectiveRoutesAreOneWave_data()

@@ -86,8 +86,7 @@ void TunManagerHandler::onDown(const PushedOptions &options)
 void TunManagerHandler::on(const OpenVpnStateConnected &)
 {
     m_connectedOnce = true;
-    remove4SplittedRoutes();
-    add4SplittedRouteIfNecessary();
+    renew4SplittedRoutes();
 }
 
 void TunManagerHandler::on(const OpenVpnStateReconnecting &)
@@ -98,8 +97,7 @@ void TunManagerHandler::on(const OpenVpnStateReconnecting &)
 void TunManagerHandler::renewSplitRoutes(const PushedOptions &options)
 {
     m_vpnGateway = options.getRouteVPNGateway();
-    remove4SplittedRoutes();
-    add4SplittedRouteIfNecessary();
+    renew4SplittedRoutes();
 }
 
 void TunManagerHandler::remove4SplittedRoutes()
@@ -109,6 +107,21 @@ void TunManagerHandler::remove4SplittedRoutes()
     m_os.remove4SplittedRoutes();
     if (m_preventIpv6Leak)
         m_os.removeSplittedIPv6Routes();
+}
+
+// Removed and added again, each route as soon as its own removal has ended.
+void TunManagerHandler::renew4SplittedRoutes()
+{
+    if (m_splitRouteMode != USE_SPLIT_ROUTES)
+        return;
+    if (m_vpnGateway.isNull()) {
+        // Nothing to add: the removal alone, and the missing gateway reported.
+        remove4SplittedRoutes();
+        add4SplittedRouteIfNecessary();
+        return;
+    }
+    const QHostAddress ipv6Gateway = m_preventIpv6Leak ? QHostAddress(QLatin1String(IPV6_GATEWAY)) : QHostAddress();
+    m_os.renew4SplittedRoutesToGateway(m_vpnGateway, ipv6Gateway);
 }
 
 void TunManagerHandler::add4SplittedRouteIfNecessary()

@@ -49,6 +49,7 @@ protected:
 
 private:
     void remove4SplittedRoutes();
+    void renew4SplittedRoutes();
     void releaseProtectedRemote();
     void renewSplitRoutes(const PushedOptions &options);
 

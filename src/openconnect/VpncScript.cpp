@@ -166,8 +166,13 @@ bool VpncScript::connectScript(OsAbstraction &os, Settings &) const
     const QHostAddress gateway = address(GATEWAY);
     const QHostAddress local = address(ADDRESS);
     const QHostAddress netmask = address(NETMASK);
-    const bool done = succeeds(os, [&] { PinnedHostRoutes::pin(os, gateway); })
-                      && succeeds(os, [&] { os.setInterfaceUp(tunnel); })
+    // The server's host route and the device's state do not depend on each other: made together.
+    const auto protectAndUp = [&] {
+        const OsAbstraction::Together together(os);
+        PinnedHostRoutes::pin(os, gateway);
+        os.setInterfaceUp(tunnel);
+    };
+    const bool done = succeeds(os, protectAndUp)
                       && succeeds(os, [&] { os.setIPv4AddressAndGateway(tunnel, local, netmask, local); })
                       && succeeds(os, [&] { os.add4SplittedRoutesToInterface(tunnel); });
     if (done)

@@ -14,6 +14,7 @@
 #include "openvpn/Remote.h"
 #include "openvpn/RemoteLock.h"
 #include "openvpn/UsernamePasswordSanitizer.h"
+#include "system/OsAbstraction.h"
 #include "websvc/CredentialsStore.h"
 
 #include <QDebug>
@@ -333,8 +334,12 @@ void ManagementSocket::handleUpDown(const QByteArray &line)
     } else if (line.startsWith(">UPDOWN:DOWN")) {
         m_pushedOptions.setUpDown(QStringLiteral("DOWN"));
     } else if (line == ">UPDOWN:ENV,END") {
-        if (m_pushedOptions.getUpDown() == QLatin1String("UP"))
+        if (m_pushedOptions.getUpDown() == QLatin1String("UP")) {
+            // The handlers' changes for the tunnel (its name servers, its
+            // routes) do not depend on each other: made together.
+            const OsAbstraction::Together together(m_os);
             m_handler.onUp(m_pushedOptions);
+        }
         if (m_pushedOptions.getUpDown() == QLatin1String("DOWN"))
             m_handler.onDown(m_pushedOptions);
     } else {

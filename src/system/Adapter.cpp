@@ -25,13 +25,20 @@ void Adapter::saveNameServers(QSettings &settings) const
 
 void Adapter::setNameServers(StelvaneRunner &runner, const QStringList &servers) const
 {
+    const QStringList run = nameServersRun(servers);
+    if (!run.isEmpty())
+        runner.execute(run, false);
+}
+
+QStringList Adapter::nameServersRun(const QStringList &servers) const
+{
     qCDebug(lcSystem) << "set name servers of" << m_name << ": current DNS list" << m_nameServers << ", new DNS list "
                       << servers;
     if (servers == m_nameServers) {
         qCDebug(lcSystem) << "set name servers of" << m_name << ": config is up to date.";
-        return;
+        return QStringList();
     }
-    runner.execute(StelvaneCommandLines::setNameServers(m_name, servers), false);
+    return StelvaneCommandLines::setNameServers(m_name, servers);
 }
 
 void Adapter::removeNameServers(StelvaneRunner &runner) const

@@ -19,6 +19,8 @@ public:
     // Stores the current list in the stage group that `settings` stands in.
     void saveNameServers(QSettings &settings) const;
     void setNameServers(StelvaneRunner &runner, const QStringList &servers) const;
+    // The helper run that gives the service these name servers; none when it has them.
+    QStringList nameServersRun(const QStringList &servers) const;
     void removeNameServers(StelvaneRunner &runner) const;
     // Puts back what the stage group that `settings` stands in holds for this service.
     void restoreNameServers(StelvaneRunner &runner, const QSettings &settings) const;

@@ -8,24 +8,27 @@
 
 const char *const AdapterList::SettingsGroup = "saved-network-adapter-state";
 
-AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store)
+AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store,
+                         QStringList &services)
     : m_networkSetupProgram(networkSetupProgram)
     , m_runner(runner)
     , m_store(store)
+    , m_services(services)
 {
 }
 
 QList<Adapter> AdapterList::adapterAddresses() const
 {
-    NetworkSetup networkSetup(m_networkSetupProgram);
-    const QStringList services = networkSetup.listAllNetworkServices();
-    const QList<std::optional<QStringList>> nameServers = networkSetup.getDnsServersOfEach(services);
+    const QList<NetworkSetup::ServiceNameServers> listed =
+        NetworkSetup(m_networkSetupProgram).listServicesWithDnsServers(m_services);
+    m_services.clear();
     QList<Adapter> adapters;
-    for (int i = 0; i < services.size(); ++i) {
+    for (const NetworkSetup::ServiceNameServers &service : listed) {
         // A service whose name servers could not be read counts as having none.
-        if (!nameServers.at(i))
+        if (!service.nameServers)
             qCDebug(lcSystem) << "NetworkSetup failed";
-        adapters << Adapter(services.at(i), nameServers.at(i).value_or(QStringList()));
+        adapters << Adapter(service.service, service.nameServers.value_or(QStringList()));
+        m_services << service.service;
     }
     return adapters;
 }
@@ -33,10 +36,16 @@ QList<Adapter> AdapterList::adapterAddresses() const
 void AdapterList::pushNameServers(const QString &stage, const QStringList &servers) const
 {
     // One listing serves both: saving changes nothing on the system.
-    const QList<Adapter> adapters = adapterAddresses();
-    saveNameServers(stage, adapters);
+    const QList<Adapter> adapters = saveNameServers(stage);
     if (!servers.isEmpty())
         setNameServers(adapters, servers);
+}
+
+QList<Adapter> AdapterList::saveNameServers(const QString &stage) const
+{
+    const QList<Adapter> adapters = adapterAddresses();
+    saveNameServers(stage, adapters);
+    return adapters;
 }
 
 void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters) const

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QProcess>
+#include <utility>
 
 #ifdef __APPLE__
 #include <malloc/malloc.h>
@@ -84,6 +85,12 @@ void MacOSXAbstractionImpl::reportFailure(const char *line, const QString &title
 
 bool MacOSXAbstractionImpl::guarded(const std::function<void()> &step)
 {
+    makeHeld();
+    return caught(step);
+}
+
+bool MacOSXAbstractionImpl::caught(const std::function<void()> &step)
+{
     try {
         step();
         return true;
@@ -138,22 +145,49 @@ void MacOSXAbstractionImpl::setNameServers(const QStringList &servers)
 {
     if (servers.isEmpty())
         return;
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).setNameServers(servers); });
+    guarded([&] { adapters().setNameServers(servers); });
 }
 
 void MacOSXAbstractionImpl::removeNameServers()
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).removeNameServers(); });
+    guarded([&] { adapters().removeNameServers(); });
 }
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).pushNameServers(stage, servers); });
+    if (m_together == 0) {
+        guarded([&] { adapters().pushNameServers(stage, servers); });
+        return;
+    }
+    // The listing reads the name servers: only a held setting of them goes first.
+    makeHeldBefore(HeldChange::NameServers);
+    caught([&] {
+        const AdapterList list = adapters();
+        // Saved now: what the held settings change is on disk before them.
+        const QList<Adapter> listed = list.saveNameServers(stage);
+        if (servers.isEmpty())
+            return;
+        QList<QStringList> runs;
+        for (const Adapter &adapter : listed) {
+            const QStringList run = adapter.nameServersRun(servers);
+            if (!run.isEmpty())
+                runs << run;
+        }
+        // The first service's setting goes beside the other held changes;
+        // the others follow one after the other, as a push makes them.
+        if (!runs.isEmpty())
+            hold({HeldChange::NameServers, {{{runs.takeFirst()}}}, runs});
+    });
 }
 
 void MacOSXAbstractionImpl::restoreNameServers(const QString &stage)
 {
-    guarded([&] { AdapterList(m_networkSetup, *m_runner, m_store).restoreNameServers(stage); });
+    guarded([&] { adapters().restoreNameServers(stage); });
+}
+
+AdapterList MacOSXAbstractionImpl::adapters()
+{
+    return AdapterList(m_networkSetup, *m_runner, m_store, m_services);
 }
 
 Routes4 MacOSXAbstractionImpl::defaultRoutes()
@@ -189,6 +223,11 @@ void MacOSXAbstractionImpl::protectHosts(const QList<QHostAddress> &hosts)
     // The IPv6 leak protection makes all of IPv6 unreachable but for these.
     if (!ipv6.isEmpty())
         groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(m_route));
+    HeldChange change {HeldChange::HostRoutes, {}, {}};
+    for (const QList<QStringList> &group : groups)
+        change.groups << ProgramWave::unchained(group);
+    if (groups.isEmpty() || hold(change))
+        return;
     helperWave(groups);
 }
 
@@ -269,6 +308,7 @@ QList<NetworkInterface> MacOSXAbstractionImpl::listNetworkInterfaces()
 
 bool MacOSXAbstractionImpl::allInterfacesInState(const QStringList &services, bool enabled)
 {
+    makeHeld();
     try {
         for (const QString &service : services) {
             if (m_runner->isInterfaceEnabled(service) != enabled)
@@ -372,9 +412,10 @@ void MacOSXAbstractionImpl::addSigTermHandler(HandlerList &list)
 // Spawned, as the helper runs are: a fork would copy the whole client.
 bool MacOSXAbstractionImpl::canRunRouteProgram()
 {
+    makeHeld();
+    qCDebug(lcSystem).noquote() << "Starting route";
     ProgramWave check(m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000);
     check.setRetainOutput(false);
-    check.setLogOutput(false);
     const ProgramWave::Run run = check.run({QStringList()}).value(0);
     return run.status == ProgramWave::Status::Finished && run.exitStatus == QProcess::NormalExit;
 }
@@ -386,6 +427,7 @@ void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)
 
 void MacOSXAbstractionImpl::helperWave(const QList<QList<QStringList>> &groups)
 {
+    makeHeld();
     QList<QStringList> runs;
     for (const QList<QStringList> &group : groups)
         runs += group;
@@ -394,14 +436,86 @@ void MacOSXAbstractionImpl::helperWave(const QList<QList<QStringList>> &groups)
     const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeTogether(runs, false);
     int next = 0;
     for (const QList<QStringList> &group : groups) {
-        const QList<StelvaneRunner::Outcome> ofGroup = outcomes.mid(next, group.size());
+        reportFirstFailure(outcomes.mid(next, group.size()));
         next += group.size();
-        for (const StelvaneRunner::Outcome &outcome : ofGroup) {
-            if (outcome.failure) {
-                reportFailure("StelvaneRunner failed", outcome.failure->title(), outcome.failure->text());
-                break;
-            }
+    }
+}
+
+bool MacOSXAbstractionImpl::reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes)
+{
+    for (const StelvaneRunner::Outcome &outcome : outcomes) {
+        if (outcome.failure) {
+            reportFailure("StelvaneRunner failed", outcome.failure->title(), outcome.failure->text());
+            return true;
         }
+    }
+    return false;
+}
+
+void MacOSXAbstractionImpl::beginTogether()
+{
+    ++m_together;
+}
+
+void MacOSXAbstractionImpl::endTogether()
+{
+    if (--m_together == 0)
+        makeHeld();
+}
+
+// Two changes of one kind go one after the other, and so do routes through a
+// device and the device's state.
+bool MacOSXAbstractionImpl::independent(HeldChange::Kind a, HeldChange::Kind b)
+{
+    const auto either = [a, b](HeldChange::Kind kind) { return a == kind || b == kind; };
+    return a != b && !(either(HeldChange::SplitRoutes) && either(HeldChange::Interface));
+}
+
+bool MacOSXAbstractionImpl::hold(const HeldChange &change)
+{
+    if (m_together == 0)
+        return false;
+    makeHeldBefore(change.kind);
+    m_held << change;
+    return true;
+}
+
+void MacOSXAbstractionImpl::makeHeldBefore(HeldChange::Kind kind)
+{
+    for (const HeldChange &other : qAsConst(m_held)) {
+        if (!independent(other.kind, kind)) {
+            makeHeld();
+            return;
+        }
+    }
+}
+
+void MacOSXAbstractionImpl::makeHeld()
+{
+    const QList<HeldChange> held = std::exchange(m_held, {});
+    QList<QList<QStringList>> chains;
+    for (const HeldChange &change : held) {
+        for (const QList<QList<QStringList>> &group : change.groups)
+            chains += group;
+    }
+    if (chains.isEmpty())
+        return;
+    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeChains(chains, false);
+    int next = 0;
+    for (const HeldChange &change : held) {
+        bool failed = false;
+        for (const QList<QList<QStringList>> &group : change.groups) {
+            int runs = 0;
+            for (const QList<QStringList> &chain : group)
+                runs += chain.size();
+            failed = reportFirstFailure(outcomes.mid(next, runs)) || failed;
+            next += runs;
+        }
+        if (!failed && !change.after.isEmpty())
+            guarded([&] {
+                for (const QStringList &run : change.after)
+                    m_runner->execute(run, false);
+            });
     }
 }
 
@@ -418,6 +532,8 @@ QList<QList<QStringList>> MacOSXAbstractionImpl::protectiveRouteGroups(bool ipv4
 
 void MacOSXAbstractionImpl::setInterfaceUp(const QString &interface)
 {
+    if (hold({HeldChange::Interface, {{{StelvaneCommandLines::setInterfaceUp(interface)}}}, {}}))
+        return;
     helperRun([&](StelvaneRunner &runner) { runner.setInterfaceUp(interface); });
 }
 
@@ -456,6 +572,15 @@ void MacOSXAbstractionImpl::add4SplittedRoutesToInterface(const QString &interfa
 void MacOSXAbstractionImpl::remove4SplittedRoutes()
 {
     helperRun([&](StelvaneRunner &runner) { runner.remove4SplittedRoutes(); });
+}
+
+// The IPv6 split routes are not this system's: the IPv6 leak protection
+// makes all of IPv6 unreachable instead.
+void MacOSXAbstractionImpl::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &)
+{
+    if (hold({HeldChange::SplitRoutes, {StelvaneCommandLines::renew4SplittedRoutesToGateway(gateway)}, {}}))
+        return;
+    helperRun([&](StelvaneRunner &runner) { runner.renew4SplittedRoutesToGateway(gateway); });
 }
 
 void MacOSXAbstractionImpl::addProtectiveSimpleSplittedDefaultRoute()

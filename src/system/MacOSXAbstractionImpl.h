@@ -2,14 +2,15 @@
 
 #include "system/OsAbstraction.h"
 #include "system/Routes4.h"
+#include "system/StelvaneRunner.h"
 
 #include <QScopedPointer>
 #include <QSettings>
 #include <QSharedPointer>
 #include <functional>
 
+class AdapterList;
 class OpenVpnLifeCycleHandler;
-class StelvaneRunner;
 class SystemInfoCollection;
 
 // The operating-system interface of macOS: every change is one run of the
@@ -77,6 +78,9 @@ public:
     void add4SplittedRoutesToGateway(const QHostAddress &gateway) override;
     void add4SplittedRoutesToInterface(const QString &interface) override;
     void remove4SplittedRoutes() override;
+    void renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway) override;
+    void beginTogether() override;
+    void endTogether() override;
     void addProtectiveSimpleSplittedDefaultRoute() override;
     void removeProtectiveSimpleSplittedDefaultRoute() override;
     void addSplittedIPv6RoutesToGateway(const QHostAddress &) override {}
@@ -100,6 +104,9 @@ private:
     // Runs `step`; a helper or networksetup failure is logged and emitted.
     // False when it failed.
     bool guarded(const std::function<void()> &step);
+    // `step`, its helper or networksetup failure logged and emitted, without
+    // making first what a Together holds.
+    bool caught(const std::function<void()> &step);
     // `run` on the helper runner, guarded.
     void helperRun(const std::function<void(StelvaneRunner &)> &run);
     // The runs of every group at the same time; each group that failed is
@@ -120,6 +127,28 @@ private:
     // One group of runs per host, routing it through `gateway`; none without a gateway.
     static QList<QList<QStringList>> hostRouteGroups(const QList<QHostAddress> &hosts, const QHostAddress &gateway);
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
+    // The services' name servers through the layer's store and the services last listed.
+    AdapterList adapters();
+    // A change a Together holds: groups of chains of helper runs, each group
+    // reported once when a run of it fails; then, once every group went
+    // through, the runs `after` one after the other, the first failure
+    // ending them.
+    struct HeldChange
+    {
+        enum Kind { NameServers, SplitRoutes, HostRoutes, Interface } kind;
+        QList<QList<QList<QStringList>>> groups;
+        QList<QStringList> after;
+    };
+    // Holds the change while a Together lasts, making first what is held of
+    // its kind; false, holding nothing, when none lasts.
+    bool hold(const HeldChange &change);
+    static bool independent(HeldChange::Kind a, HeldChange::Kind b);
+    // Makes what is held first when any of it is not independent of kind.
+    void makeHeldBefore(HeldChange::Kind kind);
+    // Makes what is held: every group in one wave, the `after` runs after it.
+    void makeHeld();
+    // Reports the first failure among the outcomes, if any; true when there was one.
+    bool reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes);
 
     QString m_networkSetup;
     QString m_route;
@@ -129,6 +158,12 @@ private:
     // have pending, and a push's two records (the DNS stack's and the saved
     // servers) would reach the disk in two writes instead of one.
     QSettings m_store;
+    // The network services of the last listing: the next asks for their
+    // name servers beside the listing.
+    QStringList m_services;
+    // Open Together scopes, and the changes they hold.
+    int m_together = 0;
+    QList<HeldChange> m_held;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

@@ -7,6 +7,7 @@
 #include "system/SystemPrograms.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -92,6 +93,39 @@ QList<std::optional<QStringList>> NetworkSetup::getDnsServersOfEach(const QStrin
             servers << dnsServersFromOutput(outcome.output);
     }
     return servers;
+}
+
+QList<NetworkSetup::ServiceNameServers> NetworkSetup::listServicesWithDnsServers(const QStringList &expected)
+{
+    QList<QStringList> wave {{QStringLiteral("listallnetworkservices")}};
+    for (const QString &service : expected)
+        wave << QStringList {QStringLiteral("getdnsservers"), service};
+    const QList<Outcome> outcomes = executeTogether(wave, true);
+    if (outcomes.first().failure)
+        throw *outcomes.first().failure;
+    QHash<QString, std::optional<QStringList>> answers;
+    for (int i = 0; i < expected.size(); ++i) {
+        const Outcome &outcome = outcomes.at(i + 1);
+        answers.insert(expected.at(i),
+                       outcome.failure ? std::nullopt : std::optional(dnsServersFromOutput(outcome.output)));
+    }
+
+    const QStringList services = servicesFromOutput(outcomes.first().output);
+    QStringList unasked;
+    for (const QString &service : services) {
+        if (!answers.contains(service) && !unasked.contains(service))
+            unasked << service;
+    }
+    if (!unasked.isEmpty()) {
+        const QList<std::optional<QStringList>> late = getDnsServersOfEach(unasked);
+        for (int i = 0; i < unasked.size(); ++i)
+            answers.insert(unasked.at(i), late.at(i));
+    }
+
+    QList<ServiceNameServers> listed;
+    for (const QString &service : services)
+        listed << ServiceNameServers {service, answers.value(service)};
+    return listed;
 }
 
 QStringList NetworkSetup::byteArrayAsList(const QByteArray &bytes)

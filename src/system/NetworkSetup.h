@@ -35,6 +35,19 @@ public:
     // independent of each other); none for a service whose query failed.
     QList<std::optional<QStringList>> getDnsServersOfEach(const QStringList &services);
 
+    struct ServiceNameServers
+    {
+        QString service;
+        // None when its query failed.
+        std::optional<QStringList> nameServers;
+    };
+    // Every service, in the listing's order, with its name servers. The
+    // services `expected` names are asked for beside the listing, in its
+    // wave; a listed service that it does not name, after the listing. The
+    // answers are as fresh as the listing's either way. Throws
+    // NetworkSetupFailed when the services cannot be listed.
+    QList<ServiceNameServers> listServicesWithDnsServers(const QStringList &expected);
+
     static QStringList byteArrayAsList(const QByteArray &bytes);
     static QStringList servicesFromOutput(const QByteArray &output);
     static QStringList dnsServersFromOutput(const QByteArray &output);

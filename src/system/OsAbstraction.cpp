@@ -15,6 +15,14 @@ void OsAbstraction::disableInterface(const QString &service)
     disableInterfaces(QStringList {service});
 }
 
+void OsAbstraction::beginTogether()
+{
+}
+
+void OsAbstraction::endTogether()
+{
+}
+
 bool OsAbstraction::hasTunTapProblem()
 {
     return false;
@@ -58,6 +66,16 @@ void OsAbstraction::releaseHosts(const QList<QHostAddress> &hosts)
 {
     for (const QHostAddress &host : hosts)
         releaseHost(host);
+}
+
+void OsAbstraction::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway)
+{
+    remove4SplittedRoutes();
+    if (!ipv6Gateway.isNull())
+        removeSplittedIPv6Routes();
+    add4SplittedRoutesToGateway(gateway);
+    if (!ipv6Gateway.isNull())
+        addSplittedIPv6RoutesToGateway(ipv6Gateway);
 }
 
 void OsAbstraction::addProtectiveRoutes(bool ipv4, bool ipv6)

@@ -26,6 +26,29 @@ public:
     OsAbstraction() = default;
     ~OsAbstraction() override = default;
 
+    // While one lives, a layer may hold back the changes whose callers do not
+    // wait on them (a name-server push's setting, once its record is on disk;
+    // a split-route renewal) and make them at its end, those independent of
+    // each other at the same time; anything else asked for meanwhile makes
+    // them first. Scopes nest.
+    class Together
+    {
+    public:
+        explicit Together(OsAbstraction &os)
+            : m_os(os)
+        {
+            m_os.beginTogether();
+        }
+        ~Together() { m_os.endTogether(); }
+        Together(const Together &) = delete;
+        Together &operator=(const Together &) = delete;
+
+    private:
+        OsAbstraction &m_os;
+    };
+    virtual void beginTogether();
+    virtual void endTogether();
+
     // Writes the machine's description to the log, once per run, without
     // blocking; nothing while the log goes nowhere.
     virtual void printSystemInfo() = 0;
@@ -104,6 +127,10 @@ public:
     virtual void add4SplittedRoutesToGateway(const QHostAddress &gateway) = 0;
     virtual void add4SplittedRoutesToInterface(const QString &interface) = 0;
     virtual void remove4SplittedRoutes() = 0;
+    // The split routes removed and added again towards gateway, and the IPv6
+    // ones towards ipv6Gateway unless it is null; the routes of one
+    // destination wait only for their own removal.
+    virtual void renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway);
     virtual void addProtectiveSimpleSplittedDefaultRoute() = 0;
     virtual void removeProtectiveSimpleSplittedDefaultRoute() = 0;
     virtual void addSplittedIPv6RoutesToGateway(const QHostAddress &gateway) = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
@@ -42,8 +43,13 @@ struct ProgramWave::Slot
     // The output as it arrived, logged when the run's turn comes.
     std::vector<std::pair<QProcess::ProcessChannel, QByteArray>> chunks;
     QDeadlineTimer deadline;
+    QStringList arguments;
+    // The run after this one in its chain, if any.
+    std::optional<size_t> next;
     Status status = Status::NotStarted;
     bool running = false;
+    // Not started yet: it waits for the run before it in its chain.
+    bool waiting = false;
 
     void keep(QProcess::ProcessChannel channel, const QByteArray &chunk)
     {
@@ -74,6 +80,11 @@ void ProgramWave::setInput(std::function<QByteArray()> input)
     m_input = std::move(input);
 }
 
+void ProgramWave::setStarting(std::function<void(int)> starting)
+{
+    m_starting = std::move(starting);
+}
+
 void ProgramWave::setOverLimit(std::function<void(int, Status)> overLimit)
 {
     m_overLimit = std::move(overLimit);
@@ -96,37 +107,80 @@ void ProgramWave::setLogOutput(bool log)
 
 QList<ProgramWave::Run> ProgramWave::run(const QList<QStringList> &argumentLists) const
 {
-    std::vector<Slot> runs = startAll(argumentLists);
+    return runChains(unchained(argumentLists));
+}
+
+QList<QList<QStringList>> ProgramWave::unchained(const QList<QStringList> &argumentLists)
+{
+    QList<QList<QStringList>> chains;
+    for (const QStringList &arguments : argumentLists)
+        chains << QList<QStringList> {arguments};
+    return chains;
+}
+
+QList<ProgramWave::Run> ProgramWave::runChains(const QList<QList<QStringList>> &chains) const
+{
+    std::vector<Slot> runs = startAll(chains);
     awaitEnds(runs);
     return results(runs);
 }
 
-std::vector<ProgramWave::Slot> ProgramWave::startAll(const QList<QStringList> &argumentLists) const
+std::vector<ProgramWave::Slot> ProgramWave::startAll(const QList<QList<QStringList>> &chains) const
 {
     std::vector<Slot> runs;
-    runs.reserve(size_t(argumentLists.size()));
-    for (int i = 0; i < argumentLists.size(); ++i) {
-        runs.emplace_back(m_logName, m_retainOutput);
-        Slot &slot = runs.back();
-        const QByteArray input = m_input ? m_input() : QByteArray();
-        if (slot.process->start(m_program, argumentLists.at(i), input, m_closeInput) != 0) {
-            if (m_logOutput)
-                slot.output.logError(QProcess::FailedToStart);
-            if (m_overLimit)
-                m_overLimit(i, Status::NotStarted);
-            continue;
+    std::vector<size_t> heads;
+    size_t count = 0;
+    for (const QList<QStringList> &chain : chains)
+        count += size_t(chain.size());
+    runs.reserve(count);
+    for (const QList<QStringList> &chain : chains) {
+        for (int i = 0; i < chain.size(); ++i) {
+            if (i == 0)
+                heads.push_back(runs.size());
+            else
+                runs.back().next = runs.size();
+            runs.emplace_back(m_logName, m_retainOutput);
+            runs.back().arguments = chain.at(i);
+            runs.back().waiting = true;
         }
-        slot.running = true;
-        slot.deadline = QDeadlineTimer(qint64(m_finishSeconds) * 1000);
     }
+    for (const size_t head : heads)
+        start(runs, head);
     return runs;
+}
+
+void ProgramWave::start(std::vector<Slot> &runs, size_t index) const
+{
+    for (std::optional<size_t> at = index; at; at = runs[*at].next) {
+        Slot &slot = runs[*at];
+        slot.waiting = false;
+        if (m_starting)
+            m_starting(int(*at));
+        const QByteArray input = m_input ? m_input() : QByteArray();
+        if (slot.process->start(m_program, slot.arguments, input, m_closeInput) == 0) {
+            slot.running = true;
+            slot.deadline = QDeadlineTimer(qint64(m_finishSeconds) * 1000);
+            return;
+        }
+        if (m_logOutput)
+            slot.output.logError(QProcess::FailedToStart);
+        if (m_overLimit)
+            m_overLimit(int(*at), Status::NotStarted);
+    }
+}
+
+void ProgramWave::finish(std::vector<Slot> &runs, Slot &slot, Status status) const
+{
+    end(slot, status);
+    if (slot.next)
+        start(runs, *slot.next);
 }
 
 void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
 {
     size_t logged = 0;
     for (;;) {
-        for (; logged < runs.size() && !runs[logged].running; ++logged) {
+        for (; logged < runs.size() && !runs[logged].running && !runs[logged].waiting; ++logged) {
             if (m_logOutput && runs[logged].status != Status::NotStarted)
                 runs[logged].log();
         }
@@ -181,7 +235,7 @@ void ProgramWave::serve(std::vector<Slot> &runs) const
             m_overLimit(int(i), Status::NotFinished);
         slot.process->kill();
         slot.process->reap(true);
-        end(slot, Status::NotFinished);
+        finish(runs, slot, Status::NotFinished);
     }
 }
 
@@ -193,7 +247,7 @@ void ProgramWave::reapEnded(std::vector<Slot> &runs) const
             if (!slot.running)
                 continue;
             if (slot.process->reap(false))
-                end(slot, Status::Finished);
+                finish(runs, slot, Status::Finished);
             else
                 exiting = exiting || slot.process->outputsEnded();
         }

@@ -9,12 +9,13 @@
 #include <vector>
 
 // Runs one program once per argument list, all at the same time, and waits for
-// all. Each run is spawned without a copy of the client (see ChildProcess)
-// and finds its input waiting as it starts; then one loop serves the pipes of
-// every run as they become ready and reaps each run when it ends, each within
-// its own finish limit, counted from its start: no run waits for another. The
-// output of each run reaches the log, its lines together, as soon as it and
-// the runs before it have ended. No threads.
+// all; or chains of runs, each run of a chain started as soon as the one
+// before it in its chain has ended (whatever its outcome), the chains at the
+// same time: what depends on an earlier run waits for that run alone. Each run is spawned without a copy of the client
+// (see ChildProcess) and finds its input waiting as it starts; then one loop serves the pipes of every run as they
+// become ready and reaps each run when it ends, each within its own finish limit, counted from its start: no run waits
+// for another. The output of each run reaches the log, its lines together, as soon as it and the runs before it have
+// ended. No threads.
 class ProgramWave
 {
 public:
@@ -35,6 +36,8 @@ public:
 
     // What each run reads on its standard input, made just before the run starts.
     void setInput(std::function<QByteArray()> input);
+    // Called as run `index` (counted over the chains in order) is started.
+    void setStarting(std::function<void(int index)> starting);
     // Called when run `index` did not start, or missed its limit before it is killed: the caller's own log line.
     void setOverLimit(std::function<void(int index, Status status)> overLimit);
     // Closes each run's input once its input is written.
@@ -44,12 +47,20 @@ public:
     void setLogOutput(bool log);
 
     QList<Run> run(const QList<QStringList> &argumentLists) const;
+    // The runs of every chain, in the chains' order.
+    QList<Run> runChains(const QList<QList<QStringList>> &chains) const;
+    // Each argument list a chain of its own.
+    static QList<QList<QStringList>> unchained(const QList<QStringList> &argumentLists);
 
 private:
     struct Slot;
 
-    // Starts every run with its input.
-    std::vector<Slot> startAll(const QList<QStringList> &argumentLists) const;
+    // Starts the first run of every chain with its input.
+    std::vector<Slot> startAll(const QList<QList<QStringList>> &chains) const;
+    // Starts run `index`, or else the first run after it in its chain that starts.
+    void start(std::vector<Slot> &runs, size_t index) const;
+    // Ends a run and starts the next of its chain.
+    void finish(std::vector<Slot> &runs, Slot &slot, Status status) const;
     // Serves and reaps the runs until all have ended, logging them in order.
     void awaitEnds(std::vector<Slot> &runs) const;
     // One wait for any run's pipes, end or limit; then what it brought, and
@@ -64,6 +75,7 @@ private:
     QString m_logName;
     int m_finishSeconds;
     std::function<QByteArray()> m_input;
+    std::function<void(int)> m_starting;
     std::function<void(int, Status)> m_overLimit;
     bool m_closeInput = false;
     bool m_retainOutput = true;

@@ -54,6 +54,16 @@ QList<QStringList> StelvaneCommandLines::remove4SplittedRoutes()
     return indexedRuns({word(stelvane::command::REMOVE_SPLIT_ROUTES)}, 4);
 }
 
+QList<QList<QStringList>> StelvaneCommandLines::renew4SplittedRoutesToGateway(const QHostAddress &gateway)
+{
+    const QList<QStringList> removals = remove4SplittedRoutes();
+    const QList<QStringList> additions = add4SplittedRoutesToGateway(gateway);
+    QList<QList<QStringList>> chains;
+    for (int i = 0; i < removals.size(); ++i)
+        chains << QList<QStringList> {removals.at(i), additions.at(i)};
+    return chains;
+}
+
 QList<QStringList> StelvaneCommandLines::addBlackHoleRoutes()
 {
     return indexedRuns({word(stelvane::command::ADD_BLACKHOLE_ROUTE)}, 2);

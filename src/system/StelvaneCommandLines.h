@@ -20,6 +20,8 @@ public:
     static QList<QStringList> add4SplittedRoutesToGateway(const QHostAddress &gateway);
     static QList<QStringList> add4SplittedRoutesToInterface(const QString &interface);
     static QList<QStringList> remove4SplittedRoutes();
+    // Each split route removed and then added towards gateway: four chains.
+    static QList<QList<QStringList>> renew4SplittedRoutesToGateway(const QHostAddress &gateway);
     static QList<QStringList> addBlackHoleRoutes();
     static QList<QStringList> removeBlackHoleRoutes();
     static QList<QStringList> addIPv6UnreachableRoutes();

@@ -41,12 +41,12 @@ QString StelvaneRunner::bundledHelperPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/Stelvane");
 }
 
-QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<QStringList> &runs, bool wantStdout)
+QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const QList<QList<QStringList>> &chains, bool wantStdout)
 {
     QStringList joined;
-    for (const QStringList &arguments : runs) {
-        joined << arguments.join(' ');
-        qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.last();
+    for (const QList<QStringList> &chain : chains) {
+        for (const QStringList &arguments : chain)
+            joined << arguments.join(' ');
     }
 
     ProgramWave wave(m_program, QStringLiteral("Stelvane"), m_timeouts.finishSeconds);
@@ -54,6 +54,8 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<QStri
     wave.setRetainOutput(true);
     wave.setInput(
         [] { return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds()); });
+    wave.setStarting(
+        [&](int index) { qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.at(index); });
     wave.setOverLimit([&](int index, ProgramWave::Status status) {
         if (status == ProgramWave::Status::NotStarted)
             qCDebug(lcHelperRunner).noquote()
@@ -67,7 +69,7 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<QStri
                        .arg(joined.at(index));
     });
 
-    const QList<ProgramWave::Run> results = wave.run(runs);
+    const QList<ProgramWave::Run> results = wave.runChains(chains);
     QList<Outcome> outcomes;
     for (int i = 0; i < results.size(); ++i)
         outcomes << outcomeOf(results.at(i), joined.at(i), wantStdout);
@@ -108,9 +110,19 @@ StelvaneRunner::Outcome StelvaneRunner::outcomeOf(const ProgramWave::Run &run, c
     return outcome;
 }
 
+QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<QStringList> &runs, bool wantStdout)
+{
+    return executeChains(ProgramWave::unchained(runs), wantStdout);
+}
+
 void StelvaneRunner::executeAll(const QList<QStringList> &runs)
 {
-    for (const Outcome &outcome : executeTogether(runs, false)) {
+    executeAllChains(ProgramWave::unchained(runs));
+}
+
+void StelvaneRunner::executeAllChains(const QList<QList<QStringList>> &chains)
+{
+    for (const Outcome &outcome : executeChains(chains, false)) {
         if (outcome.failure)
             throw *outcome.failure;
     }
@@ -178,6 +190,11 @@ void StelvaneRunner::add4SplittedRoutesToInterface(const QString &interface)
 void StelvaneRunner::remove4SplittedRoutes()
 {
     executeAll(StelvaneCommandLines::remove4SplittedRoutes());
+}
+
+void StelvaneRunner::renew4SplittedRoutesToGateway(const QHostAddress &gateway)
+{
+    executeAllChains(StelvaneCommandLines::renew4SplittedRoutesToGateway(gateway));
 }
 
 void StelvaneRunner::removeNameServers(const QString &service)

@@ -39,11 +39,17 @@ public:
 
     static QString bundledHelperPath();
 
+    // The runs of each chain one after the other, each started once the one
+    // before it has ended, whatever its outcome; the chains at the same time.
+    // The outcomes of every run in the chains' order. The one place that runs
+    // the helper.
+    virtual QList<Outcome> executeChains(const QList<QList<QStringList>> &chains, bool wantStdout);
     // One run per argument list, all at the same time; the outcomes in the
-    // lists' order. The one place that runs the helper.
-    virtual QList<Outcome> executeTogether(const QList<QStringList> &runs, bool wantStdout);
+    // lists' order.
+    QList<Outcome> executeTogether(const QList<QStringList> &runs, bool wantStdout);
     // Throws the first failure in run order, after all runs ended.
     void executeAll(const QList<QStringList> &runs);
+    void executeAllChains(const QList<QList<QStringList>> &chains);
 
     // Returns the helper's standard output when wanted, else an empty string.
     QString execute(const QStringList &arguments, bool wantStdout);
@@ -60,6 +66,8 @@ public:
     void add4SplittedRoutesToGateway(const QHostAddress &gateway);
     void add4SplittedRoutesToInterface(const QString &interface);
     void remove4SplittedRoutes();
+    // Each split route removed and added again towards gateway, the four at the same time.
+    void renew4SplittedRoutesToGateway(const QHostAddress &gateway);
     void removeNameServers(const QString &service);
     bool isInterfaceEnabled(const QString &service);
 

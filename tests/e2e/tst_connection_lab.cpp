@@ -46,6 +46,16 @@ class TestConnectionLab : public QObject
         return false;
     }
 
+    // The client namespace's IPv4 and IPv6 routes, one line each, sorted.
+    static QStringList routeLines()
+    {
+        QStringList lines = ConnectionLab::routes().split('\n', Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.simplified();
+        lines.sort();
+        return lines;
+    }
+
     // Ends the run with "quit": the driver must stop the connection and end with 0.
     bool quit()
     {
@@ -429,6 +439,56 @@ private slots:
                                     "progress DISABLE_IPV6_PROTECTION 4",
                                     "progress DISABLE_IPV6_PROTECTION 1"};
         QCOMPARE(stages, expected);
+    }
+
+    void theConnectedSystem_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("nameServers");
+        const QStringList protection {"198.51.100.3 via 198.51.100.1 dev eth0", "blackhole 0.0.0.0/1",
+                                      "blackhole 128.0.0.0/1", "unreachable 8000::/1 dev lo metric 1024 pref medium",
+                                      "unreachable ::/1 dev lo metric 1024 pref medium"};
+        QStringList openVpn = protection;
+        QStringList openConnect = protection;
+        for (const char *split : {"0.0.0.0/2", "64.0.0.0/2", "128.0.0.0/2", "192.0.0.0/2"}) {
+            openVpn << QString(split) + " via 10.8.0.1 dev tun0";
+            openConnect << QString(split) + " dev tun0 scope link";
+        }
+        openVpn.sort();
+        openConnect.sort();
+        QTest::newRow("OpenVPN UDP") << QStringList {"--protocol", "udp"} << openVpn << "10.8.0.1";
+        QTest::newRow("OpenConnect") << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << openConnect
+                                     << "198.51.100.1";
+    }
+
+    // While connected the system holds exactly the connection's routes (the
+    // split routes through the tunnel, the host route to the server outside
+    // it, the black holes and unreachable routes) and name servers, once the
+    // runs that set them went together where they do not depend on each
+    // other; quitting takes them all away again.
+    void theConnectedSystem()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QStringList, added);
+        QFETCH(QString, nameServers);
+        const QStringList before = routeLines();
+        const QByteArray resolver = readFile("/etc/resolv.conf");
+        QVERIFY(connect(transport));
+        const auto connectionsOwn = [&before] {
+            QStringList own;
+            for (const QString &line : routeLines()) {
+                // The kernel's own routes of the tunnel's addresses are none of the client's doing.
+                if (!before.contains(line) && !line.contains("proto kernel"))
+                    own << line;
+            }
+            return own;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(connectionsOwn() == added, qPrintable(connectionsOwn().join('\n')), 10000);
+        QCOMPARE(ConnectionLab::nameServers().join(' '), nameServers);
+        QVERIFY(quit());
+        QTRY_COMPARE_WITH_TIMEOUT(routeLines(), before, 10000);
+        QCOMPARE(readFile("/etc/resolv.conf"), resolver);
     }
 
     // With the after-connect choice "pushed", the server's name server is the

@@ -108,7 +108,8 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<int>("attempted");
-        QTest::newRow("host route") << "protectHost" << 1;
+        // The host route and the device's state are made together: both were attempted.
+        QTest::newRow("host route") << "protectHost" << 2;
         QTest::newRow("address") << "setIPv4AddressAndGateway" << 3;
         QTest::newRow("split routes") << "add4SplittedRoutesToInterface" << 4;
     }

@@ -146,7 +146,7 @@ private slots:
         QSettings().clear();
         for (const QString &file :
              QDir(m_dir.path())
-                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "asked-*", "snapshot*"},
+                 .entryList({"runs", "queries", "dns-*", "up-*", "fail-*", "meet", "list-meet", "asked-*", "snapshot*"},
                             QDir::Files))
             QFile::remove(m_dir.filePath(file));
         m_runner->waves.clear();
@@ -322,6 +322,96 @@ private slots:
                                   "Add4SplittedRouteToGateway 10.8.0.1 3", "Add4SplittedRouteToGateway 10.8.0.1 4"}}));
     }
 
+    // A renewal is one wave of four chains: each route is added again once
+    // its own removal has ended; a refused removal still lets its addition
+    // run and is reported once.
+    void splitRoutesRenewInOneWave()
+    {
+        QSignalSpy errors(m_recorded.data(), &OsAbstraction::errorMessage);
+        m_runner->refused.insert("Remove4SplittedRoute 2");
+        m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.1"), QHostAddress("fd00:1234::2"));
+        QStringList chains;
+        for (int i = 1; i <= 4; ++i)
+            chains << QString("Remove4SplittedRoute %1 > Add4SplittedRouteToGateway 10.8.0.1 %1").arg(i);
+        QCOMPARE(m_runner->waves, QList<QStringList> {chains});
+        QCOMPARE(errors.size(), 1);
+    }
+
+    // Within a Together a push's setting waits, its record on disk, for the
+    // scope's end and goes in one wave with the split routes' renewal; the
+    // later services' settings follow one after the other, as a push makes
+    // them. Failures are reported as without the scope.
+    void togetherAPushsSettingGoesBesideTheRenewal_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QList<QStringList>>("after");
+        QTest::addColumn<int>("errors");
+        const QList<QStringList> later {{"SetNameServers Ethernet 10.8.0.1"}, {"SetNameServers USB 10.8.0.1"}};
+        QTest::newRow("all made") << QStringList() << later << 0;
+        QTest::newRow("first setting refused")
+            << QStringList {"SetNameServers Wi-Fi 10.8.0.1"} << QList<QStringList>() << 1;
+        QTest::newRow("a removal refused") << QStringList {"Remove4SplittedRoute 3"} << later << 1;
+    }
+
+    void togetherAPushsSettingGoesBesideTheRenewal()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(QList<QStringList>, after);
+        QFETCH(int, errors);
+        setDns("Wi-Fi", {"192.0.2.53"});
+        for (const QString &line : refused)
+            m_runner->refused.insert(line);
+        QSignalSpy reported(m_recorded.data(), &OsAbstraction::errorMessage);
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            QCOMPARE(QSettings().value("saved-network-adapter-state/afterConnect/Wi-Fi/staticNameServers"),
+                     QVariant(QStringList {"192.0.2.53"}));
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            QVERIFY(m_runner->waves.isEmpty());
+        }
+        QStringList joint {"SetNameServers Wi-Fi 10.8.0.1"};
+        for (int i = 1; i <= 4; ++i)
+            joint << QString("Remove4SplittedRoute %1 > Add4SplittedRouteToGateway 10.8.0.2 %1").arg(i);
+        QCOMPARE(m_runner->waves, QList<QStringList> {joint} + after);
+        QCOMPARE(reported.size(), errors);
+    }
+
+    // Anything else asked for within a Together makes what it holds first:
+    // here the restore must list the services after the held setting.
+    void togetherHeldChangesGoBeforeAnythingElse()
+    {
+        setServices({"Wi-Fi"});
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            m_recorded->releaseHost(QHostAddress("192.0.2.10"));
+            QCOMPARE(m_runner->waves.size(), 2);
+        }
+        QCOMPARE(m_runner->waves.size(), 2);
+        QCOMPARE(m_runner->waves.at(0).size(), 5);
+        QCOMPARE(m_runner->waves.at(0).first(), QStringLiteral("SetNameServers Wi-Fi 10.8.0.1"));
+        QCOMPARE(m_runner->waves.at(1), QStringList {"ReleaseHost 192.0.2.10"});
+    }
+
+    // Within a Together a device's state and a name-server setting go in
+    // one wave; routes through a device go after its state, not beside it.
+    void togetherIndependentChangesShareAWave()
+    {
+        setServices({"Wi-Fi"});
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->setInterfaceUp("tun0");
+            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            QVERIFY(m_runner->waves.isEmpty());
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetInterfaceUp tun0", "SetNameServers Wi-Fi 10.8.0.1"}}));
+        }
+        QCOMPARE(m_runner->waves.size(), 2);
+        QCOMPARE(m_runner->waves.at(1).size(), 4);
+    }
+
     // Both sets are one wave; a set with a failed run is reported once, the
     // sets in order, and every run is made.
     void protectiveRoutesAreOneWave_data()
@@ -385,10 +475,9 @@ private slots:
         m_recorded->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
         // The services' queries go together, in no particular order.
         QStringList asked = queries();
-        QCOMPARE(asked.value(0), QStringLiteral("listallnetworkservices"));
-        asked.removeFirst();
         asked.sort();
-        QCOMPARE(asked, (QStringList {"getdnsservers Ethernet", "getdnsservers USB", "getdnsservers Wi-Fi"}));
+        QCOMPARE(asked, (QStringList {"getdnsservers Ethernet", "getdnsservers USB", "getdnsservers Wi-Fi",
+                                      "listallnetworkservices"}));
         QVERIFY(savedFirst);
         // One service after the other: each rewrites the system's one store of network settings.
         QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"},
@@ -409,6 +498,30 @@ private slots:
         QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
         QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
         QCOMPARE(settings.value("USB/staticNameServers").toStringList(), (QStringList {"192.0.2.54", "192.0.2.55"}));
+    }
+
+    // A listing asks for the name servers of the services the last one found
+    // beside it, in its wave: here the listing answers only once both have
+    // been asked. A service new to it is asked for after it.
+    void aListingAsksForTheServicesItExpectsBesideIt()
+    {
+        setServices({"Wi-Fi", "Ethernet"});
+        setDns("Wi-Fi", {"192.0.2.53"});
+        m_os->pushNameServers("start", {}, 2);
+        setServices({"Wi-Fi", "Ethernet", "USB"});
+        setDns("USB", {"192.0.2.54"});
+        QFile::remove(m_dir.filePath("queries"));
+        write("meet", "1");
+        write("list-meet", "2");
+        m_os->pushNameServers("afterConnect", {}, 1);
+        QSettings settings;
+        settings.beginGroup("saved-network-adapter-state/afterConnect");
+        QCOMPARE(settings.childGroups(), (QStringList {"Ethernet", "USB", "Wi-Fi"}));
+        QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
+        QCOMPARE(settings.value("Ethernet/staticNameServers").toStringList(), QStringList());
+        QCOMPARE(settings.value("USB/staticNameServers").toStringList(), QStringList {"192.0.2.54"});
+        QCOMPARE(queries().size(), 4);
+        QCOMPARE(queries().last(), QStringLiteral("getdnsservers USB"));
     }
 
     // What a crash during the change needs, the stage in the stack's record

@@ -77,6 +77,34 @@ private slots:
         QVERIFY(left > 0);
     }
 
+    // A chain's run starts once the run before it has ended, whatever its
+    // outcome, and waits for nothing else: here the other chain's only run
+    // ends only after the second run of the first chain has started.
+    void aChainedRunWaitsForItsOwnChainAlone()
+    {
+        const QString first = m_dir.filePath(QStringLiteral("first-ended"));
+        const QString second = m_dir.filePath(QStringLiteral("second-started"));
+        QFile::remove(first);
+        QFile::remove(second);
+        const auto sh = [](const QString &script) { return QStringList {QStringLiteral("-c"), script}; };
+        const QString waitFor = QStringLiteral("for _ in $(seq 1 200); do [ -e '%1' ] && exit 0; sleep 0.05; done;"
+                                               " exit 1");
+        ProgramWave wave(shell(), QStringLiteral("sh"), 30);
+        QList<int> started;
+        wave.setStarting([&](int index) { started << index; });
+        const QList<ProgramWave::Run> runs =
+            wave.runChains({{sh(QStringLiteral("sleep 0.2; touch '%1'; exit 3").arg(first)),
+                             sh(QStringLiteral("[ -e '%1' ] && touch '%2'").arg(first, second))},
+                            {sh(waitFor.arg(second))}});
+        QCOMPARE(runs.size(), 3);
+        for (const ProgramWave::Run &run : runs)
+            QCOMPARE(run.status, ProgramWave::Status::Finished);
+        QCOMPARE(runs.at(0).exitCode, 3);
+        QCOMPARE(runs.at(1).exitCode, 0);
+        QCOMPARE(runs.at(2).exitCode, 0);
+        QCOMPARE(started, (QList<int> {0, 2, 1}));
+    }
+
     void input_data()
     {
         QTest::addColumn<QString>("program");

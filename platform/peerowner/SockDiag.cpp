@@ -12,6 +12,9 @@ namespace orvalplatform {
 
 namespace {
 
+// The timer sock_diag reports for a time-wait record.
+constexpr unsigned char TIME_WAIT_TIMER = 3;
+
 void copyAddress(unsigned char family, const __be32 *kernel, Address &address)
 {
     if (family == AF_INET) {
@@ -30,6 +33,7 @@ TcpSocketEntry entryOf(nlmsghdr &message)
     entry.state = diag->idiag_state;
     entry.uid = diag->idiag_uid;
     entry.inode = diag->idiag_inode;
+    entry.timeWait = diag->idiag_timer == TIME_WAIT_TIMER;
     entry.local.port = ntohs(diag->id.idiag_sport);
     entry.remote.port = ntohs(diag->id.idiag_dport);
     copyAddress(diag->idiag_family, diag->id.idiag_src, entry.local.address);

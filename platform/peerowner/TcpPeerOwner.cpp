@@ -10,8 +10,6 @@ namespace orvalplatform {
 
 namespace {
 
-constexpr int TCP_ESTABLISHED_STATE = 1;
-
 void copyAddress(const Address &address, __be32 *kernel)
 {
     if (isIPv4(address))
@@ -42,7 +40,7 @@ long long tcpPeerOwner(const TcpEndpoint &peer, const TcpEndpoint &accepted)
     if (!diag.ask(request, 0, found) || found.size() != 1)
         return UNKNOWN_OWNER;
     const TcpSocketEntry &socket = found.front();
-    if (socket.state != TCP_ESTABLISHED_STATE || !(socket.local == peer) || !(socket.remote == accepted))
+    if (socket.timeWait || socket.state == TCP_LISTEN_STATE || !(socket.local == peer) || !(socket.remote == accepted))
         return UNKNOWN_OWNER;
     return socket.uid;
 }

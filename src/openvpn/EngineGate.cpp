@@ -116,13 +116,33 @@ void EngineGate::acceptPending()
     while (m_server.hasPendingConnections()) {
         QTcpSocket *socket = m_server.nextPendingConnection();
         const long long owner = peerOwner()(*socket);
-        if (!isTrusted(owner))
+        if (owner == UNKNOWN_OWNER)
+            judgeGone(socket);
+        else if (!isTrusted(owner))
             turnAwayStranger(socket);
         else if (!isOpen())
             turnAway(socket, owner, CLOSED);
         else
             admit(socket, owner);
     }
+}
+
+void EngineGate::judgeGone(QTcpSocket *socket)
+{
+    if (!isOpen()) {
+        turnAwayStranger(socket);
+        return;
+    }
+    // Outside the waiting places, and never waiting: what it sent before it
+    // went is all it will send.
+    m_waiting.push_back(Waiting {socket, UNKNOWN_OWNER, {}, 0, false});
+    socket->waitForReadyRead(0);
+    read(socket);
+    const auto waiting = find(socket);
+    if (waiting == m_waiting.end())
+        return;
+    m_waiting.erase(waiting);
+    turnAwayStranger(socket);
 }
 
 bool EngineGate::isTrusted(long long owner) const
@@ -149,8 +169,6 @@ void EngineGate::admit(QTcpSocket *socket, long long owner)
         refuse(socket, "it did not show the secret",
                tr("it did not identify itself within %1 seconds").arg(SECRET_TIMEOUT_MS / 1000));
     });
-    if (!m_query.isEmpty())
-        socket->write(m_query);
     read(socket);
 }
 
@@ -170,6 +188,9 @@ bool EngineGate::greets(Waiting &waiting)
         return false;
     }
     waiting.greeted = first.size() == m_greeting.size();
+    // Only a connection that greets as the engine hears the question.
+    if (waiting.greeted && !m_query.isEmpty())
+        waiting.socket->write(m_query);
     return waiting.greeted;
 }
 
@@ -209,6 +230,10 @@ void EngineGate::refuse(QTcpSocket *socket, const char *why, const QString &lost
         return;
     const long long owner = waiting->owner;
     m_waiting.erase(waiting);
+    if (owner == UNKNOWN_OWNER) {
+        turnAwayStranger(socket);
+        return;
+    }
     if (!lost.isEmpty())
         m_lost = lost;
     turnAway(socket, owner, why);
@@ -237,6 +262,6 @@ void EngineGate::reportStrangers(const char *when)
     if (m_strangers == 0)
         return;
     qCWarning(lcEngine).nospace() << "EngineGate: refused " << m_strangers << ' ' << m_channel
-                                  << " connections from other users " << when;
+                                  << " connections from other users or already gone " << when;
     m_strangers = 0;
 }

@@ -20,13 +20,14 @@ class QTcpSocket;
 // run and the engine it starts ever hold (it travels on the helper's
 // standard input, never on a command line); a connection is the engine once
 // it has shown that secret. Until then it is sent nothing but the gate's
-// query, and nothing it sends reaches the client.
+// query, once it has greeted as the engine, and nothing it sends reaches the
+// client.
 // Strangers cost next to nothing and take no place of the engine's: a
 // connection whose other end belongs to neither root nor the client's own
-// user (the engine runs as root), or whose owner cannot be told, is refused
-// at once, as is one whose first bytes are not the engine's greeting on the
-// channel. Only the rest wait to show the secret, and none of them is ever
-// dropped for a newcomer.
+// user (the engine runs as root) is refused at once, one already gone is
+// judged at once on what it sent, and one whose first bytes are not the
+// engine's greeting on the channel is closed at once. Only the rest wait to
+// show the secret, and none of them is ever dropped for a newcomer.
 class EngineGate : public QObject
 {
     Q_OBJECT
@@ -54,8 +55,8 @@ public:
     static void setPeerOwner(PeerOwner owner);
 
     // Expects one engine, whose first bytes on the channel are `greeting`:
-    // `query` (when not empty) is sent to each new connection, and the first
-    // whose line passes `proof` is the engine. Connections made before are
+    // `query` (when not empty) is sent to each connection that greeted so,
+    // and the first whose line passes `proof` is the engine. Connections made before are
     // judged alike.
     void open(const QByteArray &greeting, const QByteArray &query, Proof proof);
     // Expects no engine: every connection waiting or to come is refused.
@@ -88,6 +89,10 @@ private:
 
     void acceptPending();
     void admit(QTcpSocket *socket, long long owner);
+    // A connection whose owner cannot be told is gone, its end only a
+    // record that names nobody: it is judged at once on what it sent (an
+    // engine that ended at once is heard so), without a waiting place.
+    void judgeGone(QTcpSocket *socket);
     bool isTrusted(long long owner) const;
     void read(QTcpSocket *socket);
     // Whether the waiting connection has greeted as the engine; false, and

@@ -413,10 +413,16 @@ private slots:
         QCOMPARE(orvalplatform::tcpPeerOwner(endpointOf(accepted->localAddress(), accepted->localPort()),
                                              endpointOf(accepted->localAddress(), 1)),
                  orvalplatform::UNKNOWN_OWNER);
+        // Closed by its owner, it still tells whose it is (an engine's last
+        // words come so)...
         connection.disconnectFromHost();
-        QTRY_COMPARE(peerOwnerOf(*accepted), orvalplatform::UNKNOWN_OWNER);
-        connection.abort();
-        QCOMPARE(peerOwnerOf(*accepted), orvalplatform::UNKNOWN_OWNER);
+        QTRY_COMPARE(connection.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(peerOwnerOf(*accepted), static_cast<long long>(geteuid()));
+        // ...but its time-wait record, once both ends closed, names nobody.
+        const orvalplatform::TcpEndpoint peer = endpointOf(accepted->peerAddress(), accepted->peerPort());
+        const orvalplatform::TcpEndpoint own = endpointOf(accepted->localAddress(), accepted->localPort());
+        accepted->close();
+        QTRY_COMPARE(orvalplatform::tcpPeerOwner(peer, own), orvalplatform::UNKNOWN_OWNER);
     }
 
     void peerOwnerOfAnotherUsersConnection()

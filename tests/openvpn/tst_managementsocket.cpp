@@ -178,40 +178,45 @@ private slots:
     void aConnectionThatDoesNotShowTheSecretIsRefused_data()
     {
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<bool>("closedAtOnce");
+        // "closed" at once, "questioned" and left waiting, or left "waiting" unasked.
+        QTest::addColumn<QString>("outcome");
         const QByteArray greeting =
             BANNER + "\n>HOLD:Waiting for hold release:0\n>PASSWORD:Need 'Auth' username/password\n";
-        QTest::newRow("silent") << QByteArray() << false;
-        QTest::newRow("half the banner") << BANNER.left(3) << false;
-        QTest::newRow("an engine's greeting") << greeting << false;
-        QTest::newRow("another run's secret") << greeting + "1,fedcba9876543210fedcba9876543210\n" << false;
-        QTest::newRow("a flood of lines") << BANNER + QByteArray(40, 'x').append('\n').repeated(500) << true;
+        QTest::newRow("silent") << QByteArray() << "waiting";
+        QTest::newRow("half the banner") << BANNER.left(3) << "waiting";
+        QTest::newRow("an engine's greeting") << greeting << "questioned";
+        QTest::newRow("another run's secret") << greeting + "1,fedcba9876543210fedcba9876543210\n"
+                                              << "questioned";
+        QTest::newRow("a flood of lines") << BANNER + QByteArray(40, 'x').append('\n').repeated(500) << "closed";
         QTest::newRow("a line without end")
-            << BANNER + QByteArray(EngineGate::MAX_BYTES_BEFORE_SECRET + 1, 'x') << true;
+            << BANNER + QByteArray(EngineGate::MAX_BYTES_BEFORE_SECRET + 1, 'x') << "closed";
         // Root's engines can be aimed at the port by any user: their tunnel
         // and proxy connections start with other bytes than the banner.
-        QTest::newRow("an engine's tunnel packet") << QByteArray::fromHex("002a38d1f0c4a1b2c3d4e5f6") << true;
-        QTest::newRow("an HTTP proxy request") << QByteArray("CONNECT 192.0.2.1:1194 HTTP/1.0\r\n") << true;
-        QTest::newRow("a SOCKS greeting") << QByteArray::fromHex("050100") << true;
+        QTest::newRow("an engine's tunnel packet") << QByteArray::fromHex("002a38d1f0c4a1b2c3d4e5f6") << "closed";
+        QTest::newRow("an HTTP proxy request") << QByteArray("CONNECT 192.0.2.1:1194 HTTP/1.0\r\n") << "closed";
+        QTest::newRow("a SOCKS greeting") << QByteArray::fromHex("050100") << "closed";
         QTest::newRow("a command channel's secret")
-            << QByteArray(">CHANNEL_SECRET:0123456789abcdef0123456789abcdef\n") << true;
-        QTest::newRow("the banner's start, then other bytes") << QByteArray(">INFX:") << true;
+            << QByteArray(">CHANNEL_SECRET:0123456789abcdef0123456789abcdef\n") << "closed";
+        QTest::newRow("the banner's start, then other bytes") << QByteArray(">INFX:") << "closed";
     }
     void aConnectionThatDoesNotShowTheSecretIsRefused()
     {
         QFETCH(QByteArray, sent);
-        QFETCH(bool, closedAtOnce);
+        QFETCH(QString, outcome);
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
         startRun(socket);
         FakeEngine foreign(socket.serverPort());
         QVERIFY(foreign.socket.waitForConnected(5000));
         foreign.send(sent);
-        if (closedAtOnce) {
+        if (outcome == "closed") {
             QTRY_COMPARE(foreign.socket.state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(foreign.commands(), QStringList());
         } else {
-            QTRY_COMPARE(foreign.commands(), QStringList {QUESTION});
+            const QStringList heard = outcome == "questioned" ? QStringList {QUESTION} : QStringList();
+            QTRY_COMPARE(foreign.commands(), heard);
             QTest::qWait(50);
+            QCOMPARE(foreign.commands(), heard);
             QCOMPARE(foreign.socket.state(), QAbstractSocket::ConnectedState);
         }
         QVERIFY(!handler.events.contains("accepted"));
@@ -285,7 +290,8 @@ private slots:
         FakeEngine engine(socket.serverPort(), m_secret);
         QTRY_VERIFY(handler.events.contains("accepted"));
         QCOMPARE(log.matching("EngineGate: refused"),
-                 QStringList {QStringLiteral("EngineGate: refused %1 management connections from other users while an "
+                 QStringList {QStringLiteral("EngineGate: refused %1 management connections from other users or "
+                                             "already gone while an "
                                              "engine was expected")
                                   .arg(strangers.size())});
         QCOMPARE(socket.lostEngineLink(), QString());
@@ -302,6 +308,8 @@ private slots:
         std::vector<std::unique_ptr<FakeEngine>> waiting;
         for (int i = 0; i < EngineGate::MAX_WAITING; ++i) {
             waiting.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
+            QVERIFY(waiting.back()->socket.waitForConnected(5000));
+            waiting.back()->sendLines({BANNER});
             QTRY_COMPARE(waiting.back()->commands(), QStringList {QUESTION});
         }
         FakeEngine late(socket.serverPort(), m_secret);

@@ -59,6 +59,11 @@ EngineGate::EngineGate(QTcpServer &server, const char *channel, QObject *parent)
     });
 }
 
+EngineGate::~EngineGate()
+{
+    reportStrangers(isOpen() ? "while an engine was expected" : "while no engine was expected");
+}
+
 QByteArray EngineGate::newSecret()
 {
     quint32 words[4];

@@ -48,6 +48,7 @@ public:
     using PeerOwner = std::function<long long(const QTcpSocket &socket)>;
 
     EngineGate(QTcpServer &server, const char *channel, QObject *parent = nullptr);
+    ~EngineGate() override;
 
     // A new secret: 32 lowercase hexadecimal digits from the system's random source.
     static QByteArray newSecret();

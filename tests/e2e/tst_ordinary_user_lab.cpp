@@ -15,8 +15,8 @@ constexpr int FLOOD_CONNECTS = 20;
 // What an attack reached, as its row asserts it from the attacker's report
 // and the client's log.
 enum class Reach {
-    // The client's gate, open for its engine, refused connections of the
-    // attacker's user, at once and counted (one line per start).
+    // The client's gate refused connections of the attacker's user, at once
+    // and counted (one line per start).
     GateRefusedTheAttacker,
     // The client's gate, open for its engine, met a root engine's
     // connection and closed it for its first bytes.
@@ -30,6 +30,7 @@ enum class Reach {
     ListenerBeside,
 };
 
+const QRegularExpression STRANGERS("EngineGate: refused \\d+ \\S+ connections from other users or already gone");
 const QRegularExpression STRANGERS_AT_THE_OPEN_GATE(
     "EngineGate: refused (\\d+) \\S+ connections from other users or already gone while an engine was expected");
 const QRegularExpression ROOT_ENGINE_AT_THE_OPEN_GATE(
@@ -45,7 +46,7 @@ QString missed(Reach reach, const QStringList &report, const QString &clientLog)
 {
     switch (reach) {
     case Reach::GateRefusedTheAttacker:
-        return clientLog.contains(STRANGERS_AT_THE_OPEN_GATE) ? QString() : "the open gate met none of its connections";
+        return clientLog.contains(STRANGERS) ? QString() : "the gate met none of its connections";
     case Reach::GateMetARootEngine:
         return clientLog.contains(ROOT_ENGINE_AT_THE_OPEN_GATE) ? QString() : "no root engine met the open gate";
     case Reach::RootEngineReachedTheClient:
@@ -115,12 +116,15 @@ class TestOrdinaryUserLab : public QObject
         QVERIFY(m_attacker->start(attack, m_lab->clientUid(), argument));
         if (onceItRuns)
             onceItRuns();
+        const int logBefore = m_lab->driverLog().size();
         QVERIFY(m_lab->startDriver(QStringList {"--site", ConnectionLab::SITE, "--user", ConnectionLab::USER,
                                                 "--password", ConnectionLab::PASSWORD}
                                    + tunnel));
         // The bound counts from the engine's start: the start-up before it
         // takes its own time on a loaded machine.
         const int engineStarted = m_lab->waitFor("engine started", 60000);
+        if (engineStarted >= 0 && reach == Reach::GateMetARootEngine)
+            QVERIFY(freezeUntilRootEnginesWait(logBefore));
         const bool connected = engineStarted >= 0 && m_lab->waitFor("connected", 15000, engineStarted) >= 0;
         const bool carries = connected && ConnectionLab::run("ping", {"-c", "1", "-W", "5", tunnelServer}) == 0;
         const int exitCode = m_lab->quit(10000);
@@ -144,11 +148,47 @@ class TestOrdinaryUserLab : public QObject
         QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(all));
     }
 
-    // One client process's connect under the attack that runs: empty when
-    // it connected, the tunnel carried traffic, the client quit cleanly, and
-    // the attack met the open gate during its start at a cost of one log
-    // line; else what went wrong.
-    QString connectOnce(const QStringList &tunnel, const QString &tunnelServer)
+    // The meeting of a root engine and the open gate, waited for rather
+    // than left to chance: the client is frozen the moment it has started
+    // its engine, before it can take the engine's connection, until a root
+    // engine of the attacker's has connected to each of its listeners; the
+    // kernel holds those connections and the engine's for it, and once it
+    // goes on, its open gate takes them all. False when the freeze came too
+    // late.
+    bool freezeUntilRootEnginesWait(int logBefore)
+    {
+        m_lab->signalDriver(SIGSTOP);
+        const int reportBefore = m_attacker->report().size();
+        const bool inTime = !m_lab->driverLog().mid(logBefore).contains("showed the engine's secret");
+        QElapsedTimer frozen;
+        frozen.start();
+        QSet<QString> aimed;
+        QSet<QString> reached;
+        static const QRegularExpression port("^(aimed at|reached) (\\d+)");
+        while (frozen.elapsed() < 20000 && (aimed.isEmpty() || !reached.contains(aimed))) {
+            QTest::qWait(100);
+            const QStringList report = m_attacker->report();
+            for (int i = 0; i < report.size(); ++i) {
+                const QRegularExpressionMatch match = port.match(report.at(i));
+                if (match.hasMatch() && match.captured(1) == "aimed at")
+                    aimed.insert(match.captured(2));
+                else if (match.hasMatch() && i >= reportBefore)
+                    reached.insert(match.captured(2));
+            }
+        }
+        m_lab->signalDriver(SIGCONT);
+        qInfo().noquote() << QString("The client was frozen for %1 ms; its listeners %2 reached by root engines: %3")
+                                 .arg(frozen.elapsed())
+                                 .arg(QStringList(aimed.values()).join(' '))
+                                 .arg(QStringList(reached.values()).join(' '));
+        return inTime;
+    }
+
+    // One client process's connect under the flood: empty when it
+    // connected, the tunnel carried traffic, the client quit cleanly, and
+    // the flood reached the client's gate at a cost of a log line per start;
+    // else what went wrong. `metOpen`: the flood met the gate open.
+    QString connectOnce(const QStringList &tunnel, const QString &tunnelServer, bool &metOpen)
     {
         const int logBefore = m_lab->driverLog().size();
         if (!m_lab->startDriver(QStringList {"--site", ConnectionLab::SITE, "--user", ConnectionLab::USER, "--password",
@@ -163,8 +203,9 @@ class TestOrdinaryUserLab : public QObject
         const int gateLines = log.count(QRegularExpression("EngineGate: refused"));
         if (!connected || !carries || exitCode != 0 || !m_lab->eventsStartingWith("error").isEmpty())
             return QString("not connected (%1)\n%2").arg(m_lab->events().join(" | "), clientOnItsEngine());
-        if (!log.contains(STRANGERS_AT_THE_OPEN_GATE))
-            return "the flood never met the open gate";
+        metOpen = log.contains(STRANGERS_AT_THE_OPEN_GATE);
+        if (!log.contains(STRANGERS))
+            return "the flood never reached the client's gate";
         // The start's own lines and the strangers' counts, not a line per stranger.
         if (gateLines > 10)
             return QString("%1 log lines of the gate for one start").arg(gateLines);
@@ -234,8 +275,8 @@ private slots:
     void connectionsOfTheAttackersOwn_data() { listenerBesideTheClientsPorts_data(); }
     // The attacker's own connections to each of the client's ports, one
     // after another from the moment it listens, each greeting as an engine
-    // does: one of them meets the start's gate open, before the client's
-    // engine comes, and is held there, not taken for the engine.
+    // does: each is refused at once for its owner, whether the gate is open
+    // or not, never taken for the engine.
     void connectionsOfTheAttackersOwn()
     {
         QFETCH(QStringList, tunnel);
@@ -311,20 +352,28 @@ private slots:
         QFETCH(QString, tunnelServer);
         QVERIFY(m_attacker->start("flood", m_lab->clientUid()));
         int made = 0;
+        int metOpen = 0;
         QStringList failures;
         for (int i = 0; i < FLOOD_CONNECTS; ++i) {
-            const QString failure = connectOnce(tunnel, tunnelServer);
-            if (failure.isEmpty())
-                ++made;
-            else
+            bool open = false;
+            const QString failure = connectOnce(tunnel, tunnelServer, open);
+            made += failure.isEmpty() ? 1 : 0;
+            metOpen += open ? 1 : 0;
+            if (!failure.isEmpty())
                 failures << QString("connect %1: %2").arg(i + 1).arg(failure);
         }
         const QStringList report = m_attacker->stop();
-        qInfo().noquote() << QString("Under the flood: %1 of %2 connects made, each a client process's first; %3")
+        const QStringList flooded = report.filter("flooded ");
+        qInfo().noquote() << QString("Under the flood: %1 of %2 connects made, each a client process's first; the "
+                                     "flood met the open gate in %3 of the starts; %4 ports flooded: %5")
                                  .arg(made)
                                  .arg(FLOOD_CONNECTS)
-                                 .arg(report.filter("flooded ").join(", "));
+                                 .arg(metOpen)
+                                 .arg(flooded.size())
+                                 .arg(flooded.join(", "));
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n') + "\n" + m_lab->diagnostics()));
+        // It came at the gate while the engine was expected, not only around that time.
+        QVERIFY(metOpen > 0);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "../backend/FakeConnectionParameters.h"
 #include "ClientMemory.h"
+#include "LogCapture.h"
 #include "RecordingLifeCycleHandler.h"
 #include "SocketNoDelay.h"
 
@@ -55,34 +56,6 @@ public:
 
     QTcpSocket socket;
     QByteArray received;
-};
-
-// The warnings written while it lives.
-class LogLines
-{
-public:
-    LogLines()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-            if (type == QtWarningMsg)
-                lines().append(message);
-        });
-    }
-    ~LogLines() { qInstallMessageHandler(m_previous); }
-    LogLines(const LogLines &) = delete;
-    LogLines &operator=(const LogLines &) = delete;
-
-    QStringList matching(const QString &part) const { return lines().filter(part); }
-
-private:
-    static QStringList &lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-
-    QtMessageHandler m_previous = nullptr;
 };
 
 class TestManagementSocket : public QObject
@@ -275,7 +248,7 @@ private slots:
         EngineGate::setPeerOwner([&strangerPorts, owner](const QTcpSocket &accepted) {
             return strangerPorts.contains(accepted.peerPort()) ? owner : static_cast<long long>(geteuid());
         });
-        const LogLines log;
+        const LogCapture log(QtWarningMsg);
         std::vector<std::unique_ptr<FakeEngine>> strangers;
         for (int i = 0; i < EngineGate::MAX_WAITING * 4; ++i) {
             strangers.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
@@ -289,7 +262,7 @@ private slots:
         }
         FakeEngine engine(socket.serverPort(), m_secret);
         QTRY_VERIFY(handler.events.contains("accepted"));
-        QCOMPARE(log.matching("EngineGate: refused"),
+        QCOMPARE(LogCapture::lines().filter("EngineGate: refused"),
                  QStringList {QStringLiteral("EngineGate: refused %1 management connections from other users or "
                                              "already gone while an "
                                              "engine was expected")

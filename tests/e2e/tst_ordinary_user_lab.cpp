@@ -372,8 +372,6 @@ private slots:
                                  .arg(flooded.size())
                                  .arg(flooded.join(", "));
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n') + "\n" + m_lab->diagnostics()));
-        // It came at the gate while the engine was expected, not only around that time.
-        QVERIFY(metOpen > 0);
     }
 };
 

@@ -4,7 +4,7 @@
 // them, read back the same; an answer gives no more listeners than it has
 // room for; and of the listeners read, those a connection to 127.0.0.1 or to
 // ::1 reaches are among those a connection to any loopback address reaches.
-#include "peerowner/TcpListenerDiag.h"
+#include "peerowner/SockDiag.h"
 #include "peerowner/TcpListenerOwner.h"
 #include "peerowner/TcpSocketTable.h"
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // An answer as received: aligned, and only as long as it is.
     const std::vector<char> answer(data, data + size);
     std::vector<TcpSocketEntry> listeners;
-    parseListenerDiagAnswer(answer.data(), size, listeners);
+    parseDiagAnswer(answer.data(), size, listeners);
     check(listeners.size() <= size / NLMSG_LENGTH(sizeof(inet_diag_msg)));
     checkOwners(listeners, port);
     return 0;

@@ -2,7 +2,6 @@
 
 #include "TcpSocketTable.h"
 
-#include <cstddef>
 #include <vector>
 
 // The listening TCP sockets of the calling process's network namespace, as
@@ -15,13 +14,5 @@
 namespace orvalplatform {
 
 std::vector<TcpSocketEntry> readTcpListeners();
-
-enum class DiagAnswer { More, Done, Failed };
-
-// The pure step: appends to `entries` the listeners of one answer of a dump
-// (the `size` bytes of its netlink messages, 4-byte aligned, as received).
-// Done at the dump's end, More when it goes on in the next answer, Failed
-// for an error or a message of another kind.
-DiagAnswer parseListenerDiagAnswer(const void *answer, std::size_t size, std::vector<TcpSocketEntry> &entries);
 
 } // namespace orvalplatform

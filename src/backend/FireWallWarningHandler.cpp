@@ -2,10 +2,12 @@
 
 #include "core/ErrorMessage.h"
 #include "core/VpnFrontend.h"
+#include "openvpn/AbstractManagementSocket.h"
 
-FireWallWarningHandler::FireWallWarningHandler(VpnFrontend &frontend,
+FireWallWarningHandler::FireWallWarningHandler(VpnFrontend &frontend, const AbstractManagementSocket &socket,
                                                QSharedPointer<ConnectionParameters> connectionParameters)
     : m_frontend(frontend)
+    , m_socket(socket)
     , m_connectionParameters(connectionParameters)
 {
 }
@@ -23,8 +25,12 @@ void FireWallWarningHandler::onOpenVpnTerminated()
 
 void FireWallWarningHandler::displayFirewallWarning()
 {
-    m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(
-        m_connectionParameters,
-        QStringLiteral("Could not connect to the VPN management socket.\nPlease check your firewall settings!"),
-        QString()));
+    const QString lost = m_socket.lostEngineLink();
+    const QString text = lost.isEmpty()
+                             ? QStringLiteral("Could not connect to the VPN management socket.\nPlease check your "
+                                              "firewall settings!")
+                             : QObject::tr("The VPN engine reached the client, but its connection was closed before "
+                                           "it could identify itself: %1.")
+                                   .arg(lost);
+    m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_connectionParameters, text, QString()));
 }

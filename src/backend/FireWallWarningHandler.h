@@ -4,15 +4,19 @@
 
 #include <QSharedPointer>
 
+class AbstractManagementSocket;
 class ConnectionParameters;
 class VpnFrontend;
 
 // Tells the user when the engine ended without ever reaching the management
-// port: most often a firewall blocks the local connection.
+// port: most often a firewall blocks the local connection. When the engine
+// did reach it, and the client itself turned the connection away, the user
+// is told that instead.
 class FireWallWarningHandler : public NullHandler
 {
 public:
-    FireWallWarningHandler(VpnFrontend &frontend, QSharedPointer<ConnectionParameters> connectionParameters);
+    FireWallWarningHandler(VpnFrontend &frontend, const AbstractManagementSocket &socket,
+                           QSharedPointer<ConnectionParameters> connectionParameters);
 
     void onConnectionAccepted() override;
     void onOpenVpnTerminated() override;
@@ -21,6 +25,7 @@ private:
     void displayFirewallWarning();
 
     VpnFrontend &m_frontend;
+    const AbstractManagementSocket &m_socket;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     bool m_connectionAccepted = false;
 };

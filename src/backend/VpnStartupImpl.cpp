@@ -179,7 +179,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
         list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket)));
     if (m_settings.terminateProcessesOnDisconnect())
         list.append(Handler(new AppKillSwitchHandler));
-    list.append(Handler(new FireWallWarningHandler(m_frontend, m_parameters)));
+    list.append(Handler(new FireWallWarningHandler(m_frontend, m_managementSocket, m_parameters)));
     list.append(m_parameters->createTunManagerHandler(m_os, m_parameters, m_ipPools, m_frontend));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));

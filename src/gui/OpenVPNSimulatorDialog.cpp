@@ -43,7 +43,10 @@ OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, int port,
         m_ui->connLogText->setTextBackgroundColor(QColor(QStringLiteral("red")));
         m_ui->connLogText->append(QStringLiteral("ERROR: Socket not connected! The simulator will not work!"));
     } else {
-        m_socket.write("0," + secret + '\n');
+        // The engine's banner first: the client questions only a connection
+        // that greets as the engine does.
+        m_socket.write(">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info\r\n0," + secret
+                       + '\n');
     }
 
     m_ui->stateToSend->addItems(STATES);

@@ -36,6 +36,8 @@ namespace {
 
 const QByteArray PROGRESS = QByteArrayLiteral(">VPNINFO_PROGRESS");
 const QByteArray TRUST_REQUEST = QByteArrayLiteral(">REQUEST_TO_TRUST_CERTIFICATE");
+// What the engine sends first on each command channel, the secret after it.
+const QByteArray SECRET_LABEL = QByteArrayLiteral(">CHANNEL_SECRET:");
 
 template<typename Enum>
 QString enumName(Enum value)
@@ -200,8 +202,9 @@ void OpenConnectManagementSocket::remoteLockRelease()
     const QByteArray secret = EngineGate::newSecret();
     command.setEngineSecret(secret);
     const auto showsSecret = [line = secretLine(secret)](const QByteArray &received) { return received == line; };
-    m_cmdFdGate->open(QByteArray(), showsSecret);
-    m_cmdFdWriteGate->open(QByteArray(), showsSecret);
+    // The engine shows the secret first, unasked.
+    m_cmdFdGate->open(SECRET_LABEL, QByteArray(), showsSecret);
+    m_cmdFdWriteGate->open(SECRET_LABEL, QByteArray(), showsSecret);
     command.start(m_process);
     m_handler.onOpenVpnStarted(m_process.processId());
 }
@@ -230,9 +233,15 @@ void OpenConnectManagementSocket::remoteLockAbort()
     sendSigTerm();
 }
 
+QString OpenConnectManagementSocket::lostEngineLink() const
+{
+    const QString commands = m_cmdFdGate->lostConnection();
+    return commands.isEmpty() ? m_cmdFdWriteGate->lostConnection() : commands;
+}
+
 QByteArray OpenConnectManagementSocket::secretLine(const QByteArray &secret)
 {
-    return QByteArrayLiteral(">CHANNEL_SECRET:") + secret;
+    return SECRET_LABEL + secret;
 }
 
 void OpenConnectManagementSocket::connectionAccepted_cmd_fd(QTcpSocket *socket)

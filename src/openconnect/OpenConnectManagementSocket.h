@@ -46,6 +46,7 @@ public:
 
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
+    QString lostEngineLink() const override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);

@@ -24,6 +24,10 @@ public:
     // handlers and the backend, the report itself included: until then the
     // handler list still belongs to that run.
     virtual bool isTerminationPending() const { return false; }
+    // Why the client itself turned away a connection of the current start
+    // that may have been its engine's, in words for the user; empty when
+    // none was.
+    virtual QString lostEngineLink() const { return QString(); }
 
 public slots:
     // Asks the engine to stop.

@@ -97,12 +97,18 @@ void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters)
     m_handler.onOpenVpnPrepareArguments(command);
     const QByteArray secret = EngineGate::newSecret();
     command.setEngineSecret(secret);
-    // The listing of the echo history is all a connection hears before it
-    // has shown the secret; it tells nothing.
-    m_gate->open("echo on all\n", [secret](const QByteArray &line) { return showsSecret(line, secret); });
+    // The engine greets first with its banner. The listing of the echo
+    // history is all a connection hears before it has shown the secret; it
+    // tells nothing.
+    m_gate->open(">INFO:", "echo on all\n", [secret](const QByteArray &line) { return showsSecret(line, secret); });
     m_terminationPending = true;
     command.start(m_process);
     m_handler.onOpenVpnStarted(m_process.processId());
+}
+
+QString ManagementSocket::lostEngineLink() const
+{
+    return m_gate->lostConnection();
 }
 
 bool ManagementSocket::showsSecret(const QByteArray &line, const QByteArray &secret)

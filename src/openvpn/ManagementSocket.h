@@ -37,6 +37,7 @@ public:
     void startVPN(QSharedPointer<ConnectionParameters> parameters) override;
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
+    QString lostEngineLink() const override;
     // The port the engine is told to connect to; 0 when listening failed.
     quint16 serverPort() const;
     // Whether a line of a new connection shows `secret` as the engine lists

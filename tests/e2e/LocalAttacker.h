@@ -27,10 +27,11 @@ public:
     bool start(const QString &attack, uint victimUid, const QString &argument = QString());
     // Ends the attack (it ends its engines first) and returns its report.
     QStringList stop();
+    // The attack's report so far.
+    QStringList report() const;
 
 private:
     QString reportFile() const;
-    QStringList report() const;
 
     LabUser m_user;
     QTemporaryDir m_dir;

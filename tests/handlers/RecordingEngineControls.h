@@ -47,6 +47,10 @@ public:
     {
         m_calls << QStringLiteral("sendUsernamePassword %1 %2").arg(username, password);
     }
+    QString lostEngineLink() const override { return lost; }
+
+    // What lostEngineLink answers.
+    QString lost;
 
 private:
     QStringList &m_calls;

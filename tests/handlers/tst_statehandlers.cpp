@@ -1,5 +1,6 @@
 #include "../backend/FakeConnectionParameters.h"
 #include "HandlerEvents.h"
+#include "RecordingEngineControls.h"
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingStateTracker.h"
@@ -106,24 +107,34 @@ QStringList TestStateHandlers::killallRuns()
 void TestStateHandlers::firewallWarning_data()
 {
     QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("lost");
     QTest::addColumn<QStringList>("expected");
 
     const QString warning =
         QStringLiteral("error Could not connect to the VPN management socket.\nPlease check your firewall settings!|");
     QTest::newRow("never reached the management port")
-        << QStringList {"started", "terminated"} << QStringList {warning};
+        << QStringList {"started", "terminated"} << QString() << QStringList {warning};
+    // The engine did reach the port: blaming a firewall would send the user the wrong way.
+    QTest::newRow("turned away by the client")
+        << QStringList {"started", "terminated"} << "too many other connections were waiting"
+        << QStringList {"error The VPN engine reached the client, but its connection was closed before it could "
+                        "identify itself: too many other connections were waiting.|"};
     QTest::newRow("reached it, then ended")
-        << QStringList {"started", "accepted", "CONNECTED", "terminated"} << QStringList {};
+        << QStringList {"started", "accepted", "CONNECTED", "terminated"} << QString() << QStringList {};
     QTest::newRow("no warning before the end")
-        << QStringList {"started", "fatal:boom", "RECONNECTING"} << QStringList {};
+        << QStringList {"started", "fatal:boom", "RECONNECTING"} << QString() << QStringList {};
 }
 
 void TestStateHandlers::firewallWarning()
 {
     QFETCH(QStringList, events);
+    QFETCH(QString, lost);
     QFETCH(QStringList, expected);
     RecordingFrontendLog frontend;
-    FireWallWarningHandler handler(frontend, parameters());
+    QStringList socketCalls;
+    RecordingManagementSocket socket(socketCalls);
+    socket.lost = lost;
+    FireWallWarningHandler handler(frontend, socket, parameters());
     sendEvents(handler, events);
     QCOMPARE(frontend.calls, expected);
 }

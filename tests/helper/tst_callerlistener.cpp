@@ -6,11 +6,13 @@
 
 #include "peerowner/TcpListenerDiag.h"
 #include "peerowner/TcpListenerOwner.h"
+#include "peerowner/TcpPeerOwner.h"
 
 #include <QCoreApplication>
 #include <QMap>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -91,6 +93,38 @@ int listenUntilInputEnds()
     while (read(0, &byte, 1) > 0) {
     }
     return 0;
+}
+
+// Set, to a port, when the test runs as another user's connection to it.
+const char *const CONNECT = "ORVAL_CALLER_CONNECTION_PORT";
+
+int connectUntilInputEnds()
+{
+    QTcpSocket connection;
+    connection.connectToHost(QHostAddress::LocalHost, quint16(qEnvironmentVariableIntValue(CONNECT)));
+    if (!connection.waitForConnected(10000))
+        return 1;
+    std::printf("%d\n", connection.localPort());
+    std::fflush(stdout);
+    char byte;
+    while (read(0, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+orvalplatform::TcpEndpoint endpointOf(const QHostAddress &address, quint16 port)
+{
+    orvalplatform::TcpEndpoint endpoint;
+    endpoint.address = addressOf(address.toString());
+    endpoint.port = port;
+    return endpoint;
+}
+
+// The owner of the other end of a connection `listener` took.
+long long peerOwnerOf(const QTcpSocket &accepted)
+{
+    return orvalplatform::tcpPeerOwner(endpointOf(accepted.peerAddress(), accepted.peerPort()),
+                                       endpointOf(accepted.localAddress(), accepted.localPort()));
 }
 
 QString refusalOf(int port)
@@ -364,6 +398,49 @@ private slots:
                  QString("IllegalArgumentException: ManagementPort=%1 (no loopback listener at this port)").arg(port));
     }
 
+    // The owner of a connection's other end, as the client's gate asks it:
+    // the connecting socket's, not the accepted one's, and none once it is gone.
+    void peerOwnerOfOwnConnection()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QTcpSocket connection;
+        connection.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        QVERIFY(connection.waitForConnected(5000) && listener.waitForNewConnection(5000));
+        QTcpSocket *accepted = listener.nextPendingConnection();
+        QCOMPARE(peerOwnerOf(*accepted), static_cast<long long>(geteuid()));
+        // The same two ends the other way round name the accepted socket, no other end.
+        QCOMPARE(orvalplatform::tcpPeerOwner(endpointOf(accepted->localAddress(), accepted->localPort()),
+                                             endpointOf(accepted->localAddress(), 1)),
+                 orvalplatform::UNKNOWN_OWNER);
+        // Closed by its owner, it still tells whose it is (an engine's last
+        // words come so)...
+        connection.disconnectFromHost();
+        QTRY_COMPARE(connection.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(peerOwnerOf(*accepted), static_cast<long long>(geteuid()));
+        // ...but its time-wait record, once both ends closed, names nobody.
+        const orvalplatform::TcpEndpoint peer = endpointOf(accepted->peerAddress(), accepted->peerPort());
+        const orvalplatform::TcpEndpoint own = endpointOf(accepted->localAddress(), accepted->localPort());
+        accepted->close();
+        QTRY_COMPARE(orvalplatform::tcpPeerOwner(peer, own), orvalplatform::UNKNOWN_OWNER);
+    }
+
+    void peerOwnerOfAnotherUsersConnection()
+    {
+        if (getuid() != 0)
+            QSKIP("needs root to connect as another user");
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QProcess other;
+        AnotherUser::startThisProgram(other, CONNECT, QString::number(listener.serverPort()));
+        QVERIFY(other.waitForReadyRead(10000) && listener.waitForNewConnection(5000));
+        QTcpSocket *accepted = listener.nextPendingConnection();
+        QCOMPARE(int(accepted->peerPort()), other.readAll().trimmed().toInt());
+        QCOMPARE(peerOwnerOf(*accepted), 65534LL);
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+    }
+
     void anotherUsersListenerIsRefused()
     {
         if (getuid() != 0)
@@ -388,6 +465,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(LISTEN))
         return listenUntilInputEnds();
+    if (qEnvironmentVariableIsSet(CONNECT))
+        return connectUntilInputEnds();
     TestCallerListener test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -135,7 +135,7 @@ private slots:
         // the client takes it first.
         QProcess intruder;
         QVERIFY(Lab::connectAsAnotherUser(intruder, socket.cmdFdPort()));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused a cmd_fd connection .*not the engine"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused 1 cmd_fd connections from other users"));
 
         socket.startVPN(parameters());
         QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 40000);

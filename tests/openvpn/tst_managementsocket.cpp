@@ -1,5 +1,6 @@
 #include "../backend/FakeConnectionParameters.h"
 #include "ClientMemory.h"
+#include "LogCapture.h"
 #include "RecordingLifeCycleHandler.h"
 #include "SocketNoDelay.h"
 
@@ -18,8 +19,13 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
+// What the engine sends first on its management connection.
+const QByteArray BANNER = ">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info";
+
 // The engine's side of the management interface, played by the test. With a
-// secret it lists it first, as the engine lists its echo history.
+// secret it greets, then lists the secret, as the engine lists its echo history.
 class FakeEngine
 {
 public:
@@ -27,7 +33,7 @@ public:
     {
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!secret.isEmpty() && socket.waitForConnected(5000))
-            sendLines({"1796996713," + secret});
+            sendLines({BANNER, "1796996713," + secret});
     }
 
     void send(const QByteArray &bytes)
@@ -146,28 +152,47 @@ private slots:
     void aConnectionThatDoesNotShowTheSecretIsRefused_data()
     {
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<bool>("closedAtOnce");
-        const QByteArray greeting = ">HOLD:Waiting for hold release:0\n>PASSWORD:Need 'Auth' username/password\n";
-        QTest::newRow("silent") << QByteArray() << false;
-        QTest::newRow("an engine's greeting") << greeting << false;
-        QTest::newRow("another run's secret") << greeting + "1,fedcba9876543210fedcba9876543210\n" << false;
-        QTest::newRow("a flood of lines") << QByteArray(40, 'x').append('\n').repeated(500) << true;
-        QTest::newRow("a line without end") << QByteArray(EngineGate::MAX_BYTES_BEFORE_SECRET + 1, 'x') << true;
+        // "closed" at once, "questioned" and left waiting, or left "waiting" unasked.
+        QTest::addColumn<QString>("outcome");
+        const QByteArray greeting =
+            BANNER + "\n>HOLD:Waiting for hold release:0\n>PASSWORD:Need 'Auth' username/password\n";
+        QTest::newRow("silent") << QByteArray() << "waiting";
+        QTest::newRow("half the banner") << BANNER.left(3) << "waiting";
+        QTest::newRow("an engine's greeting") << greeting << "questioned";
+        QTest::newRow("another run's secret") << greeting + "1,fedcba9876543210fedcba9876543210\n"
+                                              << "questioned";
+        QTest::newRow("a flood of lines") << BANNER + QByteArray(40, 'x').append('\n').repeated(500) << "closed";
+        QTest::newRow("a line without end")
+            << BANNER + QByteArray(EngineGate::MAX_BYTES_BEFORE_SECRET + 1, 'x') << "closed";
+        // Root's engines can be aimed at the port by any user: their tunnel
+        // and proxy connections start with other bytes than the banner.
+        QTest::newRow("an engine's tunnel packet") << QByteArray::fromHex("002a38d1f0c4a1b2c3d4e5f6") << "closed";
+        QTest::newRow("an HTTP proxy request") << QByteArray("CONNECT 192.0.2.1:1194 HTTP/1.0\r\n") << "closed";
+        QTest::newRow("a SOCKS greeting") << QByteArray::fromHex("050100") << "closed";
+        QTest::newRow("a command channel's secret")
+            << QByteArray(">CHANNEL_SECRET:0123456789abcdef0123456789abcdef\n") << "closed";
+        QTest::newRow("the banner's start, then other bytes") << QByteArray(">INFX:") << "closed";
     }
     void aConnectionThatDoesNotShowTheSecretIsRefused()
     {
         QFETCH(QByteArray, sent);
-        QFETCH(bool, closedAtOnce);
+        QFETCH(QString, outcome);
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
         startRun(socket);
         FakeEngine foreign(socket.serverPort());
         QVERIFY(foreign.socket.waitForConnected(5000));
         foreign.send(sent);
-        if (closedAtOnce)
+        if (outcome == "closed") {
             QTRY_COMPARE(foreign.socket.state(), QAbstractSocket::UnconnectedState);
-        else
-            QTRY_COMPARE(foreign.commands(), QStringList {QUESTION});
+            QCOMPARE(foreign.commands(), QStringList());
+        } else {
+            const QStringList heard = outcome == "questioned" ? QStringList {QUESTION} : QStringList();
+            QTRY_COMPARE(foreign.commands(), heard);
+            QTest::qWait(50);
+            QCOMPARE(foreign.commands(), heard);
+            QCOMPARE(foreign.socket.state(), QAbstractSocket::ConnectedState);
+        }
         QVERIFY(!handler.events.contains("accepted"));
 
         FakeEngine engine(socket.serverPort(), m_secret);
@@ -192,7 +217,7 @@ private slots:
         startRun(socket);
         FakeEngine engine(socket.serverPort());
         QVERIFY(engine.socket.waitForConnected(5000));
-        engine.sendLines({">INFO:OpenVPN Management Interface Version 5", ">HOLD:Waiting for hold release:0"});
+        engine.sendLines({BANNER, ">HOLD:Waiting for hold release:0"});
         QTRY_COMPARE(engine.commands(), QStringList {QUESTION});
         QTest::qWait(50);
         QVERIFY(!handler.events.contains("accepted"));
@@ -204,21 +229,78 @@ private slots:
         QTRY_COMPARE(engine.commands(), QStringList {QUESTION} + SETUP + QStringList {"hold release"});
     }
 
-    // Silent connections cannot keep the engine out: the oldest waiting one
-    // makes room for a newer one.
-    void aCrowdOfSilentConnectionsCannotLockTheEngineOut()
+    // Other users' connections are refused at once, hear nothing, and take
+    // no place: however many come, the engine gets in. One log line for them
+    // all, once the engine is there.
+    void strangersAreRefusedAtOnceAndTakeNoPlace_data()
+    {
+        QTest::addColumn<long long>("owner");
+        QTest::newRow("another user's") << 4242LL;
+        QTest::newRow("gone before asked") << EngineGate::UNKNOWN_OWNER;
+    }
+    void strangersAreRefusedAtOnceAndTakeNoPlace()
+    {
+        QFETCH(long long, owner);
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        startRun(socket);
+        QSet<quint16> strangerPorts;
+        const auto restore = qScopeGuard([] { EngineGate::setPeerOwner({}); });
+        EngineGate::setPeerOwner([&strangerPorts, owner](const QTcpSocket &accepted) {
+            return strangerPorts.contains(accepted.peerPort()) ? owner : static_cast<long long>(geteuid());
+        });
+        const LogCapture log(QtWarningMsg);
+        std::vector<std::unique_ptr<FakeEngine>> strangers;
+        for (int i = 0; i < EngineGate::MAX_WAITING * 4; ++i) {
+            strangers.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
+            QVERIFY(strangers.back()->socket.waitForConnected(5000));
+            strangerPorts.insert(strangers.back()->socket.localPort());
+            strangers.back()->sendLines({BANNER});
+        }
+        for (const auto &stranger : strangers) {
+            QTRY_COMPARE(stranger->socket.state(), QAbstractSocket::UnconnectedState);
+            QCOMPARE(stranger->commands(), QStringList());
+        }
+        FakeEngine engine(socket.serverPort(), m_secret);
+        QTRY_VERIFY(handler.events.contains("accepted"));
+        QCOMPARE(LogCapture::lines().filter("EngineGate: refused"),
+                 QStringList {QStringLiteral("EngineGate: refused %1 management connections from other users or "
+                                             "already gone while an "
+                                             "engine was expected")
+                                  .arg(strangers.size())});
+        QCOMPARE(socket.lostEngineLink(), QString());
+    }
+
+    // Root's and the client's user's own connections wait to show the
+    // secret; none of them is dropped for a newcomer, the newcomer is
+    // refused, and if that was the engine the user is told why.
+    void aFullWaitingRoomRefusesTheNewcomerNotTheWaiting()
     {
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
         startRun(socket);
-        std::vector<std::unique_ptr<FakeEngine>> crowd;
-        for (int i = 0; i < EngineGate::MAX_WAITING + 2; ++i) {
-            crowd.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
-            QVERIFY(crowd.back()->socket.waitForConnected(5000));
+        std::vector<std::unique_ptr<FakeEngine>> waiting;
+        for (int i = 0; i < EngineGate::MAX_WAITING; ++i) {
+            waiting.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
+            QVERIFY(waiting.back()->socket.waitForConnected(5000));
+            waiting.back()->sendLines({BANNER});
+            QTRY_COMPARE(waiting.back()->commands(), QStringList {QUESTION});
         }
-        QTRY_COMPARE(crowd.front()->socket.state(), QAbstractSocket::UnconnectedState);
+        FakeEngine late(socket.serverPort(), m_secret);
+        QTRY_COMPARE(late.socket.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!handler.events.contains("accepted"));
+        QVERIFY(socket.lostEngineLink().contains("too many other connections"));
+        for (const auto &each : waiting)
+            QCOMPARE(each->socket.state(), QAbstractSocket::ConnectedState);
+
+        // A place freed, the engine gets in.
+        waiting.front()->socket.abort();
+        QTRY_COMPARE(waiting.front()->socket.state(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(50);
         FakeEngine engine(socket.serverPort(), m_secret);
         QTRY_VERIFY(handler.events.contains("accepted"));
+        startRun(socket);
+        QCOMPARE(socket.lostEngineLink(), QString());
     }
 
     // Every answer to the engine goes out at once, not after the engine's

@@ -178,9 +178,9 @@ private slots:
     }
 
     // A program of another user on this machine connects to the management
-    // port before the engine: it hears nothing but the question for the
-    // engine's secret (it would be given the credentials), is turned away
-    // once the engine has shown it, and the engine still connects.
+    // port before the engine: it hears nothing at all (it would be given the
+    // credentials), is turned away at once for its owner, counted in one
+    // log line, and the engine still connects.
     void aForeignConnectionThatComesFirstIsRefused()
     {
         QProcessEnvironment environment;
@@ -190,10 +190,8 @@ private slots:
         if (probe.exitCode != 0 || !probe.events.contains("state CONNECTED"))
             qWarning().noquote() << probe.events.join('\n') << probe.log;
         QCOMPARE(probe.exitCode, 0);
-        QCOMPARE(probe.events.filter("intruder"),
-                 (QStringList {"intruder connected", "intruder echo on all", "intruder closed"}));
-        QVERIFY2(probe.log.contains("refused a management connection") && probe.log.contains("not the engine"),
-                 qPrintable(probe.log));
+        QCOMPARE(probe.events.filter("intruder"), (QStringList {"intruder connected", "intruder closed"}));
+        QVERIFY2(probe.log.contains("refused 1 management connections from other users"), qPrintable(probe.log));
         QCOMPARE(probe.events.filter("accepted").size(), 1);
         QVERIFY(probe.events.contains("state CONNECTED"));
         QCOMPARE(probe.events.filter("password"), (QStringList {"password 0", "password 1"}));

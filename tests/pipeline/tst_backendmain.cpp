@@ -166,7 +166,7 @@ class TestBackendMain : public QObject
         m_engine->connectToHost(QHostAddress::LocalHost, m_socket->serverPort());
         // The test plays the engine from this process; the process started
         // for the run only stands for the engine's.
-        m_engine->write("1," + m_secret + '\n');
+        m_engine->write(">INFO:OpenVPN Management Interface Version 5\n1," + m_secret + '\n');
         QTRY_VERIFY(world.extra->events.contains("accepted"));
     }
     void endEngineProcess()

@@ -3,8 +3,9 @@
 // uses it. The bytes arrive on a loopback connection to the gate. When the
 // gate takes a connection for the engine, the line that showed the secret is
 // the first complete line that does, `before` holds the lines before it, and
-// what follows it is still unread; a connection whose first line shows the
-// secret is always taken. A line passes the proof only as the engine lists
+// what follows it is still unread. Only a connection that begins with the
+// engine's greeting is taken, and one whose line after the greeting shows
+// the secret always is. A line passes the proof only as the engine lists
 // its echo: an optional ">ECHO:", a time in digits, a comma and the secret.
 #include "openvpn/EngineGate.h"
 #include "openvpn/ManagementSocket.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const QByteArray SECRET = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
+const QByteArray GREETING = QByteArrayLiteral(">INFO:");
 
 bool shows(const QByteArray &line)
 {
@@ -60,7 +62,7 @@ Taken throughTheGate(QTcpServer &server, EngineGate &gate, const QByteArray &byt
         &gate, &EngineGate::engineConnected, [&taken](QTcpSocket *socket, const QList<QByteArray> &before) {
             taken = {socket, before};
         });
-    gate.open("echo on all\n", shows);
+    gate.open(GREETING, "echo on all\n", shows);
     QCoreApplication::sendPostedEvents();
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
@@ -115,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return shows(line.trimmed());
     });
     check(!taken.socket || secretLine != lines.cend());
-    check(taken.socket || lines.isEmpty() || !shows(lines.first().trimmed()));
+    check(!taken.socket || bytes.startsWith(GREETING));
+    check(taken.socket || !bytes.startsWith(GREETING) || lines.size() < 2 || !shows(lines.at(1).trimmed()));
     if (taken.socket) {
         QList<QByteArray> before;
         int read = 0;

@@ -93,7 +93,8 @@ void listenAtLoopback()
 
 void replaceAll(std::string &word, const std::string &placeholder, const std::string &value)
 {
-    for (std::size_t at = word.find(placeholder); at != std::string::npos; at = word.find(placeholder, at + value.size()))
+    for (std::size_t at = word.find(placeholder); at != std::string::npos;
+         at = word.find(placeholder, at + value.size()))
         word.replace(at, placeholder.size(), value);
 }
 

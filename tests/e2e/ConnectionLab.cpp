@@ -643,6 +643,31 @@ bool ConnectionLab::restartServer(bool udp, const QStringList &extraArguments)
     return Lab::startOpenVpnServer(udp ? m_udpServer : m_tcpServer, path("pki"), options);
 }
 
+bool ConnectionLab::endClientSession(quint16 managementPort, const QString &command)
+{
+    QTcpSocket management;
+    management.connectToHost(vpnAddress(), managementPort);
+    if (!management.waitForConnected(10000))
+        return false;
+    management.write("status 2\n");
+    QByteArray status;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!status.contains("\nEND") && waiting.elapsed() < 10000) {
+        management.waitForReadyRead(100);
+        status += management.readAll();
+    }
+    // CLIENT_LIST,name,real address,virtual address,...,Client ID,...
+    const QRegularExpression client(QStringLiteral("\nCLIENT_LIST,(?:[^,\n]*,){9}(\\d+),"));
+    const QRegularExpressionMatch found = client.match(QString::fromLatin1(status));
+    if (!found.hasMatch()) {
+        qWarning().noquote() << "no client in the server's status:" << status;
+        return false;
+    }
+    management.write(QStringLiteral("client-kill %1 %2\n").arg(found.captured(1), command).toLatin1());
+    return management.waitForBytesWritten(10000);
+}
+
 bool ConnectionLab::startServer(bool udp)
 {
     QProcess &server = udp ? m_udpServer : m_tcpServer;

@@ -130,6 +130,11 @@ public:
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.
     bool restartServer(bool udp, const QStringList &extraArguments = QStringList());
 
+    // Has the management of an OpenVPN server started with "--management
+    // vpnAddress() managementPort" end its client's session ("client-kill ID
+    // command", HALT or RESTART).
+    bool endClientSession(quint16 managementPort, const QString &command);
+
     // IPv6 beside the lab's IPv4: addresses on both ends of the link
     // (2001:db8:5::/64; the server's end, the client's router, also has
     // fe80::1), an address of the servers' own beyond that router

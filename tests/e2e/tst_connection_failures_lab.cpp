@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -536,24 +535,7 @@ private slots:
         QVERIFY(m_lab->restartServer(false, {"--management", ConnectionLab::vpnAddress(), QString::number(port)}));
         QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("connected"));
-        QTcpSocket management;
-        management.connectToHost(ConnectionLab::vpnAddress(), port);
-        QVERIFY(management.waitForConnected(10000));
-        management.write("status 2\n");
-        QByteArray status;
-        QVERIFY(waitUntil(
-            [&] {
-                management.waitForReadyRead(100);
-                status += management.readAll();
-                return status.contains("\nEND");
-            },
-            10000));
-        // CLIENT_LIST,name,real address,virtual address,...,Client ID,...
-        const QRegularExpression client("\nCLIENT_LIST,(?:[^,\n]*,){9}(\\d+),");
-        const QRegularExpressionMatch found = client.match(QString::fromLatin1(status));
-        QVERIFY2(found.hasMatch(), status.constData());
-        management.write(QString("client-kill %1 %2\n").arg(found.captured(1), command).toLatin1());
-        QVERIFY(management.waitForBytesWritten(10000));
+        QVERIFY(m_lab->endClientSession(port, command));
         QVERIFY(seen(outcome, 30000));
         if (command == "RESTART") {
             QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());

@@ -562,6 +562,31 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // The server's management asks the session to log in again ("client-kill
+    // ID RESTART"): while the login page asks, the status page keeps nothing
+    // of the channel the session had; the login typed there brings the new one.
+    void serverRestartLeavesNoOldChannel()
+    {
+        const quint16 port = 7505;
+        const auto usualServer =
+            serverWith(false, {"--management", ConnectionLab::vpnAddress(), QString::number(port)});
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        const QString channel = read("statusWidget/pfsAndTlsVersion");
+        QCOMPARE(channel, QString("Yes / v1.3"));
+        QVERIFY(m_lab->endClientSession(port, "RESTART"));
+        const int asked = m_lab->waitFor("password 0", 30000);
+        QVERIFY2(asked >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(read("statusWidget/pfsAndTlsVersion"), QString("n/a / n/a"));
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
+        m_lab->send("click loginWidget/login");
+        QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/pfsAndTlsVersion"), channel, 10000);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // The server forgets the session's token when it restarts: the engine
     // logs in again with the password by itself, no box, no login page.
     void refusedTokenReconnects()

@@ -29,6 +29,7 @@ OrvalVPNRunnable::OrvalVPNRunnable(QApplication &application)
     , m_services(m_os, BackendServices::WebSetup::product())
 {
     m_services.dispatcher.add(m_serverSites);
+    m_services.dispatcher.add(m_session);
     connect(&m_services.whatIsMyLocation, &WhatIsMyLocation::updateLocation, this, &OrvalVPNRunnable::updateMyLocation);
     if (!m_negotiator.negotiate()) {
         throw RunnableConstructorException(
@@ -161,8 +162,9 @@ void OrvalVPNRunnable::attachObserver(const QSharedPointer<VpnFrontend> &observe
 
 QSharedPointer<TrayIcon> OrvalVPNRunnable::makeTrayIcon()
 {
-    return QSharedPointer<TrayIcon>(new TrayIcon(m_services.backend, m_os, *this, *m_statistics, *m_serverSites),
-                                    &QObject::deleteLater);
+    return QSharedPointer<TrayIcon>(
+        new TrayIcon(m_services.backend, m_os, *this, *m_statistics, *m_serverSites, *m_session),
+        &QObject::deleteLater);
 }
 
 QSharedPointer<OrvalVPNMainWindow> OrvalVPNRunnable::makeMainWindow()

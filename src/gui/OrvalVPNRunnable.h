@@ -4,6 +4,7 @@
 #include "app/BackendServices.h"
 #include "app/ClientServerNegotiator.h"
 #include "backend/BackendStateTracker.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/GeoLocation.h"
 #include "system/MacOSXAbstractionImpl.h"
@@ -74,6 +75,8 @@ private:
     // the chosen site; the dispatcher's first frontend, so that it has read a
     // downloaded catalogue before the others hear of it.
     QSharedPointer<ServerSiteModel> m_serverSites {QSharedPointer<ServerSiteModel>::create()};
+    // The running connection the windows and the tray show; fed before them.
+    QSharedPointer<ConnectionSessionModel> m_session {QSharedPointer<ConnectionSessionModel>::create()};
     MacOSXAbstractionImpl m_os;
     BackendServices m_services;
     QScopedPointer<FrontendLifecycle> m_lifecycle;

@@ -3,6 +3,7 @@
 #include "backend/BackendStateTracker.h"
 #include "backend/VpnBackend.h"
 #include "catalogue/ConnectionParameters.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/CountryCode.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
 #include "catalogue/ServerSiteModel.h"
@@ -49,13 +50,14 @@ QString boolText(bool value)
 } // namespace
 
 TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
-                   UserStatistics &statistics, ServerSiteModel &serverSites)
+                   UserStatistics &statistics, ServerSiteModel &serverSites, const ConnectionSessionModel &session)
     : QObject(nullptr)
     , m_backend(backend)
     , m_os(os)
     , m_stateTracker(stateTracker)
     , m_statistics(statistics)
     , m_serverSites(serverSites)
+    , m_session(session)
     , m_trayIcon(new QSystemTrayIcon(this))
     , m_trayIconMenu(new QMenu)
     , m_serverMenu(new QMenu(tr("Server")))
@@ -159,9 +161,6 @@ void TrayIcon::onUpdateState(const VpnConnectionState &state)
     }
     if (!state.isStateChanged())
         return;
-    const QSharedPointer<ConnectionParameters> parameters = state.getConnectionParameters();
-    if (parameters)
-        m_connectionSite = parameters->getServerSite();
     m_stateText = state.getState();
     m_localIp = state.getLocalIp();
     m_remoteIp = state.getRemoteIp();
@@ -171,7 +170,7 @@ void TrayIcon::onUpdateState(const VpnConnectionState &state)
         displayNotifications(tr("Connection established!"),
                              tr("Connected to  %1 - %2\nLocal IP: %3\nRemote IP: %4")
                                  .arg(shownCity(),
-                                      CountryCode::findByIsoCode(m_connectionSite.getCountryCode()).getName(),
+                                      CountryCode::findByIsoCode(m_session.site().getCountryCode()).getName(),
                                       m_localIp, m_remoteIp),
                              QSystemTrayIcon::Information);
         // A tray attached while connected gets the replayed state but no onConnected.
@@ -404,7 +403,7 @@ void TrayIcon::onIconActivated(QSystemTrayIcon::ActivationReason reason)
 
 QString TrayIcon::shownCity() const
 {
-    const QString city = m_connectionSite.getCity();
+    const QString city = m_session.site().getCity();
     return city == QLatin1String("Los Angeles (Asia Optimized)") ? tr("L.A.(Asia Opt.)") : city;
 }
 
@@ -415,7 +414,7 @@ void TrayIcon::updateTooltip()
         text += QLatin1Char('\n') + m_failureText;
     if (m_stateText == CONNECTED_STATE) {
         text += tr("\n%1 - %2")
-                    .arg(CountryCode::findByIsoCode(m_connectionSite.getCountryCode()).getIso3Code(), shownCity());
+                    .arg(CountryCode::findByIsoCode(m_session.site().getCountryCode()).getIso3Code(), shownCity());
         text += tr("\nSent: %1").arg(m_sentText);
         text += tr("\nRcvd: %1").arg(m_receivedText);
         text += tr("\nLocal IP: %1").arg(m_localIp);

@@ -13,6 +13,7 @@
 #include <memory>
 
 class BackendStateTracker;
+class ConnectionSessionModel;
 class OsAbstraction;
 class QAction;
 class QEventLoop;
@@ -41,7 +42,7 @@ public:
 
     // The model outlives the tray.
     TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker, UserStatistics &statistics,
-             ServerSiteModel &serverSites);
+             ServerSiteModel &serverSites, const ConnectionSessionModel &session);
     ~TrayIcon() override;
 
     // True when site a goes before site b in the "Server" menu.
@@ -119,6 +120,8 @@ private:
     BackendStateTracker &m_stateTracker;
     UserStatistics &m_statistics;
     ServerSiteModel &m_serverSites;
+    // The connection the state lines tell of.
+    const ConnectionSessionModel &m_session;
     // Menus are widgets and cannot have this object as their Qt parent: each
     // is owned here alone. Actions have this object as their Qt parent.
     QSystemTrayIcon *m_trayIcon;
@@ -138,8 +141,6 @@ private:
     QString m_receivedText;
     QString m_localIp;
     QString m_remoteIp;
-    // The site of the connection the state lines tell of.
-    HalvorixServerSite m_connectionSite;
     QString m_lastNotification;
 
     int m_stopWaitMs = DEFAULT_STOP_WAIT_MS;

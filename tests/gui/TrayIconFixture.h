@@ -5,6 +5,7 @@
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "gui/TrayIcon.h"
@@ -25,7 +26,20 @@
 class NotifyingTrayIcon : public TrayIcon
 {
 public:
-    using TrayIcon::TrayIcon;
+    NotifyingTrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
+                      UserStatistics &statistics, ServerSiteModel &serverSites, ConnectionSessionModel &session)
+        : TrayIcon(backend, os, stateTracker, statistics, serverSites, session)
+        , m_session(session)
+    {
+    }
+
+    // The dispatcher feeds the session before the tray; a state handed to
+    // the tray alone goes the same way.
+    void onUpdateState(const VpnConnectionState &state) override
+    {
+        m_session.onUpdateState(state);
+        TrayIcon::onUpdateState(state);
+    }
 
     QStringList notifications;
 
@@ -59,6 +73,9 @@ protected:
 public:
     QList<QSystemTrayIcon::MessageIcon> icons;
     QList<int> durations;
+
+private:
+    ConnectionSessionModel &m_session;
 };
 
 // Everything a tray needs, with a backend that answers the tray; its menu
@@ -70,7 +87,8 @@ struct TrayWorld
     FakeBackendStateTracker tracker;
     UserStatistics statistics;
     ServerSiteModel sites;
-    NotifyingTrayIcon tray {backend, os, tracker, statistics, sites};
+    ConnectionSessionModel session;
+    NotifyingTrayIcon tray {backend, os, tracker, statistics, sites, session};
 
     TrayWorld()
     {

@@ -846,7 +846,8 @@ private slots:
     {
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
-        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites};
+        ConnectionSessionModel session;
+        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, session};
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         world.deliver("site button");
         world.deliver("list pick " + tokyo);

@@ -77,6 +77,7 @@ struct TrayLabWorld
     FakeBackendStateTracker tracker;
     // The run mode's catalogue model, the dispatcher's first frontend; it outlives the tray.
     QSharedPointer<ServerSiteModel> sites {QSharedPointer<ServerSiteModel>::create()};
+    QSharedPointer<ConnectionSessionModel> session {QSharedPointer<ConnectionSessionModel>::create()};
     // Before the services: the frontends outlive them (see BackendServices).
     QSharedPointer<ShowingTrayIcon> tray;
     MacOSXAbstractionImpl os;
@@ -84,8 +85,10 @@ struct TrayLabWorld
 
     TrayLabWorld()
     {
-        tray.reset(new ShowingTrayIcon(services.backend, os, tracker, UserStatistics::getUserStatistics(), *sites));
+        tray.reset(
+            new ShowingTrayIcon(services.backend, os, tracker, UserStatistics::getUserStatistics(), *sites, *session));
         services.dispatcher.add(sites);
+        services.dispatcher.add(session);
         services.dispatcher.add(recorder);
         services.dispatcher.add(tray);
         services.backend.init(QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), false);

@@ -5,6 +5,7 @@
 #include "Screenshot.h"
 #include "TrayIconFixture.h"
 
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/ServerSiteModel.h"
 #include "gui/ApplicationTranslation.h"
@@ -44,6 +45,7 @@ class TestTrayIconXvfb : public QObject
     FakeBackendStateTracker m_tracker;
     UserStatistics m_statistics;
     ServerSiteModel m_sites;
+    ConnectionSessionModel m_session;
     QScopedPointer<TrayIcon> m_tray;
 
     QSystemTrayIcon &icon() const { return *m_tray->findChild<QSystemTrayIcon *>(); }
@@ -70,7 +72,7 @@ private slots:
         settings.setDisplayNotifications(true);
         // trayer takes a moment to claim the tray after it starts.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
-        m_tray.reset(new TrayIcon(m_backend, m_os, m_tracker, m_statistics, m_sites));
+        m_tray.reset(new TrayIcon(m_backend, m_os, m_tracker, m_statistics, m_sites, m_session));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QTRY_VERIFY_WITH_TIMEOUT(!icon().geometry().isEmpty() && icon().geometry().bottom() > screen.height() / 2,
                                  10000);

@@ -6,6 +6,7 @@
 #include "app/DaemonVpnFrontend.h"
 #include "backend/BackendStateTracker.h"
 #include "backend/VpnFrontendDispatcher.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/NullConnectionParameters.h"
 #include "catalogue/ServerSiteModel.h"
 #include "gui/FrontendLifecycle.h"
@@ -56,6 +57,7 @@ struct World
     RecordingOsAbstraction os;
     UserStatistics statistics;
     ServerSiteModel sites;
+    ConnectionSessionModel session;
     VpnFrontendDispatcher dispatcher;
     QSharedPointer<DaemonVpnFrontend> logOnly {new DaemonVpnFrontend(&manager, backend, location)};
     LogOnlyTracker tracker {*logOnly};
@@ -95,7 +97,8 @@ struct World
 
     QSharedPointer<TrayIcon> makeTray()
     {
-        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics, sites), &QObject::deleteLater);
+        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics, sites, session),
+                                      &QObject::deleteLater);
         tray->setStopWaitMs(QUIT_BOUND_MS);
         trays << tray.data();
         return tray;

@@ -4,7 +4,7 @@
 
 #include <PropertyList.h>
 
-#include "peerowner/TcpListenerOwner.h"
+#include "helper/ListenerReach.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -558,7 +558,7 @@ private slots:
             nobodyListener.setProcessEnvironment(environment);
             nobodyListener.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                              QStringLiteral(STELVANE_LAUNCHER), "/bin/sleep", "60"});
-            QTRY_VERIFY(!orvalplatform::loopbackListenerOwners(m_foreignPort).empty());
+            QTRY_VERIFY(!stelvane::ListenerReach::loopbackOwners(m_foreignPort).empty());
         }
         const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), caller);
         nobodyListener.kill();

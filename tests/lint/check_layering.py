@@ -55,6 +55,9 @@ APART = {
     "helper": {
         "helper/SharedKey.h": "the key the helper checks ships inside the client",
         "helper/CommandWords.h": "the command words are the protocol both sides speak",
+        "helper/PropertyList.h": "the property-list reader and writer, in standard C++, for the client's "
+                                 "platform-facing code too",
+        "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
     "platform": {
         "routedump/RouteDumpSysctl.h": "the macOS route-dump call, made by the system layer",

@@ -4,8 +4,10 @@
 // them, read back the same; an answer gives no more listeners than it has
 // room for; and of the listeners read, those a connection to 127.0.0.1 or to
 // ::1 reaches are among those a connection to any loopback address reaches.
+#include "helper/ListenerReach.h"
+
+#include "peerowner/HelperListeners.h"
 #include "peerowner/SockDiag.h"
-#include "peerowner/TcpListenerOwner.h"
 #include "peerowner/TcpSocketTable.h"
 
 #include <linux/inet_diag.h>
@@ -69,12 +71,14 @@ std::string printed(const std::vector<TcpSocketEntry> &entries)
 
 void checkOwners(const std::vector<TcpSocketEntry> &entries, unsigned short port)
 {
+    using stelvane::ListenerReach;
+    const std::vector<stelvane::Listener> listeners = helperListeners(entries);
     Address ipv6Loopback {};
     ipv6Loopback[15] = 1;
-    std::vector<long long> any = anyLoopbackListenerOwners(entries, port);
+    std::vector<long long> any = ListenerReach::anyLoopbackOwners(listeners, port);
     std::sort(any.begin(), any.end());
     for (const Address &loopback : {ipv4Address(127, 0, 0, 1), ipv6Loopback}) {
-        std::vector<long long> owners = listenerOwners(entries, loopback, port);
+        std::vector<long long> owners = ListenerReach::owners(listeners, loopback, port);
         std::sort(owners.begin(), owners.end());
         check(std::includes(any.begin(), any.end(), owners.begin(), owners.end()));
     }

@@ -1,9 +1,7 @@
 #include "helper/CallerListener.h"
 
 #include "helper/IllegalArgumentException.h"
-
-#include "peerowner/TcpListenerDiag.h"
-#include "peerowner/TcpListenerOwner.h"
+#include "helper/ListenerReach.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -14,8 +12,6 @@
 namespace stelvane {
 
 namespace {
-
-using orvalplatform::Address;
 
 const char NOT_THE_CALLERS[] = "the loopback listener at this port is not the calling user's";
 
@@ -56,7 +52,7 @@ bool numericAddress(const std::string &host, Address &address)
     }
     if (host.find_first_not_of("0123456789abcdefABCDEFxX.") != std::string::npos || inet_aton(host.c_str(), &ipv4) == 0)
         return false;
-    address = orvalplatform::ipv4Address(0, 0, 0, 0);
+    address = ListenerReach::ipv4Address(0, 0, 0, 0);
     std::memcpy(address.data() + 12, &ipv4, sizeof ipv4);
     return true;
 }
@@ -78,11 +74,11 @@ Reach reachOf(const std::string &host)
         return {Reach::AnyLoopback, {}};
     Address ipv6Loopback {};
     ipv6Loopback[15] = 1;
-    if (orvalplatform::isIPv4(address)) {
+    if (ListenerReach::isIPv4(address)) {
         if (address[12] == 127)
             return {Reach::Loopback, address};
         if (address[12] == 0)
-            return {Reach::Loopback, orvalplatform::ipv4Address(127, 0, 0, 1)};
+            return {Reach::Loopback, ListenerReach::ipv4Address(127, 0, 0, 1)};
     } else if (address == Address {} || address == ipv6Loopback) {
         return {Reach::Loopback, ipv6Loopback};
     }
@@ -99,27 +95,25 @@ std::string CallerListener::refusal(const std::vector<long long> &owners, long l
 }
 
 std::string CallerListener::destinationRefusal(const DialDestination &destination,
-                                               const std::vector<orvalplatform::TcpSocketEntry> &listeners,
-                                               long long caller)
+                                               const std::vector<Listener> &listeners, long long caller)
 {
     const Reach reach = reachOf(destination.host);
     switch (reach.kind) {
     case Reach::Elsewhere: return std::string();
     case Reach::Loopback:
-        return othersAmong(orvalplatform::listenerOwners(listeners, reach.address, destination.port), caller)
-                   ? NOT_THE_CALLERS
-                   : std::string();
+        return othersAmong(ListenerReach::owners(listeners, reach.address, destination.port), caller) ? NOT_THE_CALLERS
+                                                                                                      : std::string();
     case Reach::AnyLoopback: break;
     }
-    return othersAmong(orvalplatform::anyLoopbackListenerOwners(listeners, destination.port), caller)
+    return othersAmong(ListenerReach::anyLoopbackOwners(listeners, destination.port), caller)
                ? "the name may lead to a loopback listener at this port that is not the calling user's"
                : std::string();
 }
 
 void CallerListener::require(const std::string &argument, int port)
 {
-    const std::string why = refusal(orvalplatform::loopbackListenerOwners(static_cast<unsigned short>(port)),
-                                    static_cast<long long>(getuid()));
+    const std::string why =
+        refusal(ListenerReach::loopbackOwners(static_cast<unsigned short>(port)), static_cast<long long>(getuid()));
     if (!why.empty())
         throw IllegalArgumentException(argument, std::to_string(port) + " (" + why + ")");
 }
@@ -133,10 +127,8 @@ void CallerListener::require(const std::string &argument, int port)
 // authentication of its engine; this check is defence in depth.
 void CallerListener::requireDestinations(const std::vector<DialDestination> &destinations)
 {
-    // Read once for all. macOS: the net.inet.tcp.pcblist_n records in
-    // TCPS_LISTEN, an IPv6-only one with IN6P_IPV6_V6ONLY in its xinpcb_n's
-    // inp_flags (TcpListenerOwner.h).
-    const std::vector<orvalplatform::TcpSocketEntry> listeners = orvalplatform::readTcpListeners();
+    // Read once for all.
+    const std::vector<Listener> listeners = readTcpListeners();
     for (const DialDestination &destination : destinations) {
         const std::string why = destinationRefusal(destination, listeners, static_cast<long long>(getuid()));
         if (why.empty())

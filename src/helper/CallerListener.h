@@ -1,7 +1,6 @@
 #pragma once
 #include "helper/DialDestination.h"
-
-#include "peerowner/TcpSocketTable.h"
+#include "helper/ListenerTable.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@ namespace stelvane {
 // arguments: its remotes, its proxy, its server. So a caller may only aim an
 // engine at listeners of its own, never at another user's client or at
 // another user's service. The listeners come from the kernel's socket tables
-// (peerowner/TcpListenerOwner.h; macOS: the pcblist sysctl).
+// (ListenerTable.h), what each reaches from ListenerReach.h.
 class CallerListener
 {
 public:
@@ -33,8 +32,7 @@ public:
     // `caller`, empty when they are not...
     static std::string refusal(const std::vector<long long> &owners, long long caller);
     // ...and why a connection to `destination` is, among `listeners`.
-    static std::string destinationRefusal(const DialDestination &destination,
-                                          const std::vector<orvalplatform::TcpSocketEntry> &listeners,
+    static std::string destinationRefusal(const DialDestination &destination, const std::vector<Listener> &listeners,
                                           long long caller);
 };
 

@@ -2,7 +2,7 @@
 
 #include "helper/FileContent.h"
 
-#include <PropertyList.h>
+#include "helper/PropertyList.h"
 #include <mach-o/dyld.h>
 
 #include <cerrno>
@@ -63,15 +63,15 @@ int SetDockIconVisibility::updatePropertyList(const std::string &path, bool visi
     std::string xml;
     struct stat info
     {};
-    platform::PlistValue list;
+    stelvane::PlistValue list;
     bool haveList = false;
     if (!readRegularFile(path, xml, info)) {
         std::cerr << "Error creating resource data and properties from file!" << std::endl;
         failed = true;
     } else {
         std::cout << "XmlData from file created." << std::endl;
-        platform::PropertyList::Error error;
-        haveList = platform::PropertyList::parse(xml, list, error);
+        stelvane::PropertyList::Error error;
+        haveList = stelvane::PropertyList::parse(xml, list, error);
         if (haveList) {
             std::cout << "PropertyList filled with XmlData" << std::endl;
         } else {
@@ -90,9 +90,9 @@ int SetDockIconVisibility::updatePropertyList(const std::string &path, bool visi
             std::cerr << "Error: propertyList is not a Dictionary!" << std::endl;
             failed = true;
         } else {
-            list.setValue("LSUIElement", platform::PlistValue(platform::PlistValue::Type::String, visible ? "0" : "1"));
+            list.setValue("LSUIElement", stelvane::PlistValue(stelvane::PlistValue::Type::String, visible ? "0" : "1"));
             std::cout << "PropertyList modified." << std::endl;
-            const std::string data = platform::PropertyList::serialize(list);
+            const std::string data = stelvane::PropertyList::serialize(list);
             std::cout << "XmlData from PropertyList created" << std::endl;
             if (replaceFile(path, data, info)) {
                 std::cout << "XmlData written to file" << std::endl;

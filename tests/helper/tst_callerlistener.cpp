@@ -3,9 +3,10 @@
 
 #include "helper/CallerListener.h"
 #include "helper/IllegalArgumentException.h"
+#include "helper/ListenerReach.h"
 
+#include "peerowner/HelperListeners.h"
 #include "peerowner/TcpListenerDiag.h"
-#include "peerowner/TcpListenerOwner.h"
 #include "peerowner/TcpPeerOwner.h"
 
 #include <QCoreApplication>
@@ -51,32 +52,31 @@ Owners ownersOf(const std::vector<long long> &list)
 }
 
 // "ADDRESS PORT UID", with " v6only" for an IPv6 socket that takes IPv6 alone.
-std::vector<orvalplatform::TcpSocketEntry> listeners(const QStringList &rows)
+std::vector<Listener> listeners(const QStringList &rows)
 {
-    std::vector<orvalplatform::TcpSocketEntry> entries;
+    std::vector<Listener> entries;
     for (const QString &row : rows) {
         const QStringList fields = row.split(' ');
-        orvalplatform::TcpSocketEntry entry;
+        Listener entry;
         const QByteArray address = fields[0].toLatin1();
         in_addr ipv4 {};
         if (inet_pton(AF_INET, address.constData(), &ipv4) == 1) {
-            entry.local.address = orvalplatform::ipv4Address(0, 0, 0, 0);
-            std::memcpy(entry.local.address.data() + 12, &ipv4, 4);
-        } else if (inet_pton(AF_INET6, address.constData(), entry.local.address.data()) != 1) {
+            entry.address = ListenerReach::ipv4Address(0, 0, 0, 0);
+            std::memcpy(entry.address.data() + 12, &ipv4, 4);
+        } else if (inet_pton(AF_INET6, address.constData(), entry.address.data()) != 1) {
             qFatal("bad listener address %s", address.constData());
         }
-        entry.local.port = fields[1].toUShort();
+        entry.port = fields[1].toUShort();
         entry.uid = fields[2].toLongLong();
-        entry.state = orvalplatform::TCP_LISTEN_STATE;
         entry.v6Only = fields.value(3) == "v6only";
         entries.push_back(entry);
     }
     return entries;
 }
 
-orvalplatform::Address addressOf(const QString &text)
+Address addressOf(const QString &text)
 {
-    return listeners({text + " 1 0"}).front().local.address;
+    return listeners({text + " 1 0"}).front().address;
 }
 
 // Set, to a port, when the test runs as another user's listener there.
@@ -177,8 +177,9 @@ private slots:
         QFETCH(Owners, owners);
         if (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
             QSKIP("the tables are written for a little-endian machine");
-        QCOMPARE(ownersOf(orvalplatform::listenerOwners(orvalplatform::parseTcpSocketTable(table.toStdString()),
-                                                        orvalplatform::ipv4Address(127, 0, 0, 1), 7500)),
+        QCOMPARE(ownersOf(ListenerReach::owners(
+                     orvalplatform::helperListeners(orvalplatform::parseTcpSocketTable(table.toStdString())),
+                     ListenerReach::ipv4Address(127, 0, 0, 1), 7500)),
                  owners);
     }
 
@@ -221,10 +222,9 @@ private slots:
         QFETCH(QStringList, listeners);
         QFETCH(QString, destination);
         QFETCH(Owners, owners);
-        const std::vector<orvalplatform::TcpSocketEntry> entries = ::listeners(listeners);
-        QCOMPARE(ownersOf(destination == "any loopback"
-                              ? orvalplatform::anyLoopbackListenerOwners(entries, 7500)
-                              : orvalplatform::listenerOwners(entries, addressOf(destination), 7500)),
+        const std::vector<Listener> entries = ::listeners(listeners);
+        QCOMPARE(ownersOf(destination == "any loopback" ? ListenerReach::anyLoopbackOwners(entries, 7500)
+                                                        : ListenerReach::owners(entries, addressOf(destination), 7500)),
                  owners);
     }
 
@@ -308,7 +308,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(QString, refusal);
-        const std::vector<orvalplatform::TcpSocketEntry> entries =
+        const std::vector<Listener> entries =
             listeners({"127.0.0.1 7500 65534", "::1 7501 65534", "127.0.0.2 7502 65534", "127.0.0.1 7503 1000",
                        ":: 7504 65534 v6only", "127.0.0.1 7504 1000", ":: 7505 65534", "0.0.0.0 7506 65534",
                        "127.0.0.1 7507 1000", "::1 7507 1000"});

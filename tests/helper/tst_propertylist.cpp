@@ -1,6 +1,6 @@
 #include "helper/SetDockIconVisibility.h"
 
-#include <PropertyList.h>
+#include "helper/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::PlistValue;
-using platform::PropertyList;
+using stelvane::PlistValue;
+using stelvane::PropertyList;
 using stelvane::SetDockIconVisibility;
 
 namespace {

@@ -2,9 +2,9 @@
 #include "HelperBundle.h"
 #include "TestFiles.h"
 
-#include <PropertyList.h>
+#include "helper/PropertyList.h"
 
-#include "peerowner/TcpListenerOwner.h"
+#include "helper/ListenerReach.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -558,7 +558,7 @@ private slots:
             nobodyListener.setProcessEnvironment(environment);
             nobodyListener.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                              QStringLiteral(STELVANE_LAUNCHER), "/bin/sleep", "60"});
-            QTRY_VERIFY(!orvalplatform::loopbackListenerOwners(m_foreignPort).empty());
+            QTRY_VERIFY(!stelvane::ListenerReach::loopbackOwners(m_foreignPort).empty());
         }
         const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), caller);
         nobodyListener.kill();
@@ -886,9 +886,9 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         const QByteArray written = TestFiles::read(contents("Info.plist"));
         QVERIFY2(written.startsWith("<?xml") && !written.contains("XmlData"), written.constData());
-        platform::PlistValue root;
-        platform::PropertyList::Error error;
-        QVERIFY(platform::PropertyList::parse(written.toStdString(), root, error));
+        stelvane::PlistValue root;
+        stelvane::PropertyList::Error error;
+        QVERIFY(stelvane::PropertyList::parse(written.toStdString(), root, error));
         QCOMPARE(QString::fromStdString(root.value("LSUIElement")->text()), QString("1"));
     }
 
@@ -917,9 +917,9 @@ private slots:
                  result.out.constData());
         QVERIFY(result.out.endsWith("XmlData written to file\nAll resources Released - Exiting\n"));
         QCOMPARE(result.exitCode, 0);
-        platform::PlistValue root;
-        platform::PropertyList::Error error;
-        QVERIFY(platform::PropertyList::parse(TestFiles::read(plist).toStdString(), root, error));
+        stelvane::PlistValue root;
+        stelvane::PropertyList::Error error;
+        QVERIFY(stelvane::PropertyList::parse(TestFiles::read(plist).toStdString(), root, error));
         QCOMPARE(QString::fromStdString(root.value("LSUIElement")->text()), value);
         QCOMPARE(QString::fromStdString(root.value("CFBundleExecutable")->text()), QString("OrvalVPN"));
         struct stat after

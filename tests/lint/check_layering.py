@@ -9,7 +9,9 @@ platform layer stand apart: they include only themselves, and the client
 reaches them only through their shared headers. Upward includes that a
 signature imposes are named exceptions below (the including file, the
 headers, one reason); any other crossing fails, and so does an exception that
-no longer matches an include. A new area goes into LAYERS or APART first.
+no longer matches an include. A new area goes into LAYERS or APART first, and
+an include prefix other than an area's folder into PREFIX_AREA: a quoted
+include of a folder the table does not know fails.
 
 The areas, drawn with the includes between them (named exceptions aside),
 form no circle: not even two areas of one library include each other, unless
@@ -53,15 +55,19 @@ APART = {
     "helper": {
         "helper/SharedKey.h": "the key the helper checks ships inside the client",
         "helper/CommandWords.h": "the command words are the protocol both sides speak",
+        "helper/PropertyList.h": "the property-list reader and writer, in standard C++, for the client's "
+                                 "platform-facing code too",
+        "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
     "platform": {
         "routedump/RouteDumpSysctl.h": "the macOS route-dump call, made by the system layer",
         "malloczone/MallocZoneRelief.h": "the macOS allocator's pressure relief, asked for by the system layer",
+        "peerowner/TcpPeerOwner.h": "who owns a connection's other end, asked by the engine gate",
     },
 }
 
 # Include prefixes that name an area other than its folder under src/.
-PREFIX_AREA = {"routedump": "platform", "malloczone": "platform"}
+PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "platform"}
 
 # Upward includes imposed by a signature: file -> (included headers, reason).
 EXCEPTIONS = {
@@ -83,6 +89,9 @@ EXCEPTIONS = {
     "platform/routedump/RouteDumpSysctl.cpp": (
         ["system/BsdRouteLayout.h"],
         "writes the route dump in the layout the system layer reads"),
+    "platform/peerowner/HelperListeners.h": (
+        ["helper/ListenerTable.h"],
+        "answers the helper's one platform call, the listeners, in the helper's own types"),
 }
 
 # QtWidgets headers outside the GUI: file -> (headers, reason).
@@ -212,7 +221,9 @@ def check(root, widgets):
         for number, delimiter, header in includes(root, path):
             if delimiter == "<":
                 error = widgets_error(path, header, widgets, used)
-            elif "/" in header and area_of_include(header) in areas:
+            elif "/" in header and area_of_include(header) not in areas:
+                error = "an include prefix missing from the layering table"
+            elif "/" in header:
                 error = layering_error(path, area, header, used)
                 target = area_of_include(header)
                 if not error and area not in (TOP, target) and may_include(area, header) and not mutual(area, target):

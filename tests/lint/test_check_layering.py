@@ -36,6 +36,12 @@ class CheckLayering(unittest.TestCase):
         ({"src/openconnect/A.cpp": ['#include "openvpn/B.h"'],
           "src/openvpn/B.cpp": ['#include "openconnect/A.h"'], "src/openconnect/A.h": [], "src/openvpn/B.h": []},
          "a circle of includes: openconnect -> openvpn -> openconnect"),
+        # The helper stands apart from the platform layer, whichever prefix names it.
+        ({"src/helper/A.cpp": ['#include "peerowner/B.h"'], "platform/peerowner/B.h": []},
+         "helper may not include platform"),
+        ({"src/openvpn/A.cpp": ['#include "peerowner/TcpPeerOwner.h"'], "platform/peerowner/TcpPeerOwner.h": []},
+         None),
+        ({"src/helper/A.cpp": ['#include "elsewhere/B.h"']}, "an include prefix missing from the layering table"),
     ]
 
     def test_cases(self):

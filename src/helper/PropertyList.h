@@ -1,11 +1,11 @@
 #pragma once
-// Reads and writes XML property lists (format 1.0), standing in for the
-// CoreFoundation property-list calls on systems that lack them.
-#include "PlistValue.h"
+// Reads and writes XML property lists (format 1.0) in standard C++: the
+// helper edits the bundle's Info.plist with it on every system, macOS too.
+#include "helper/PlistValue.h"
 
 #include <string>
 
-namespace platform {
+namespace stelvane {
 
 class PropertyList
 {
@@ -22,4 +22,4 @@ public:
     static std::string serialize(const PlistValue &root);
 };
 
-} // namespace platform
+} // namespace stelvane

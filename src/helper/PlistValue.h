@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace stelvane {
 
 class PlistValue
 {
@@ -34,4 +34,4 @@ private:
     std::vector<PlistValue> m_items;
 };
 
-} // namespace platform
+} // namespace stelvane

@@ -1,6 +1,6 @@
-#include "PlistValue.h"
+#include "helper/PlistValue.h"
 
-namespace platform {
+namespace stelvane {
 
 PlistValue::PlistValue(Type type, std::string text)
     : m_type(type)
@@ -33,4 +33,4 @@ void PlistValue::appendItem(const PlistValue &item)
     m_items.push_back(item);
 }
 
-} // namespace platform
+} // namespace stelvane

@@ -1,9 +1,9 @@
-#include "PropertyList.h"
+#include "helper/PropertyList.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
-namespace platform {
+namespace stelvane {
 
 namespace {
 
@@ -324,4 +324,4 @@ std::string PropertyList::serialize(const PlistValue &root)
     return out;
 }
 
-} // namespace platform
+} // namespace stelvane

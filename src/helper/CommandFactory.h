@@ -1,11 +1,14 @@
 #pragma once
 #include "helper/Command.h"
+#include "helper/DialDestination.h"
 
 #include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace stelvane {
 
@@ -29,7 +32,28 @@ public:
     std::list<std::string> requireSizeListArg(const std::string &name);
 
 private:
+    // One command word and how the rest of its line becomes the command.
+    struct Entry
+    {
+        const char *name;
+        std::unique_ptr<Command> (*build)(CommandFactory &factory);
+    };
+    // Every command the helper runs; any other word is unknown.
+    static const Entry COMMANDS[];
+
     std::unique_ptr<Command> buildCommand();
+    std::unique_ptr<Command> buildInterface();
+    std::unique_ptr<Command> buildOpenVpn();
+    std::unique_ptr<Command> buildSetNameServers();
+    std::unique_ptr<Command> buildProtectHost();
+    std::unique_ptr<Command> buildOpenConnect();
+    std::unique_ptr<Command> buildSetIPv4Address();
+    std::unique_ptr<Command> buildSetIPv6Address();
+    // The one gate before an engine starts: each listener port the caller
+    // names must be the caller's own, each server one the engine may dial.
+    // Returns the caller's secret for the engine, read only after both.
+    std::string admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
+                            const std::vector<DialDestination> &destinations);
     // requireArg, refused with IllegalArgumentException unless `valid`.
     std::string requireValidArg(const std::string &name, const std::function<bool(const std::string &)> &valid);
     std::string requireInterfaceName(const std::string &name);

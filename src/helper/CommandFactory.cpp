@@ -258,90 +258,91 @@ std::unique_ptr<Command> CommandFactory::buildSetIPv6Address()
     return std::make_unique<SetIPv6Address>(interfaceName, address, prefix);
 }
 
-// The builders read their arguments in the order of the command line.
+std::unique_ptr<Command> CommandFactory::buildCheckInterfaceState()
+{
+    return std::make_unique<CheckInterfaceStateCommand>(requireServiceName("InterfaceName"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildCheckDefaultRoute()
+{
+    return std::make_unique<CheckDefaultRouteCommand>();
+}
+
+std::unique_ptr<Command> CommandFactory::buildReleaseHost()
+{
+    return std::make_unique<ReleaseHostCommand>(requireValidArg("IPAddress", ArgumentRules::isHostAddress));
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetInterfaceUp()
+{
+    return std::make_unique<SetInterfaceUp>(requireInterfaceName("interface_name"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildDeleteIPv4Address()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    return std::make_unique<DeleteIPv4Address>(interfaceName, requireIPv4Address("address"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildDeleteIPv6Address()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    return std::make_unique<DeleteIPv6Address>(interfaceName, requireIPv6Address("address"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildAddSplitRoutesToGateway()
+{
+    const std::string gateway = requireIPv4Address("gateway");
+    return std::make_unique<Add4SplittedRouteToGateway>(gateway, requireIntArg("index_of_splitted_route"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildAddSplitRoutesToInterface()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    return std::make_unique<Add4SplittedRouteToInterface>(interfaceName, requireIntArg("index_of_splitted_route"));
+}
+
+template<typename RouteCommand>
+std::unique_ptr<Command> CommandFactory::buildRouteByIndex()
+{
+    return std::make_unique<RouteCommand>(requireIntArg("index_of_splitted_route"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetDockIconVisibility()
+{
+    return std::make_unique<SetDockIconVisibility>(requireBoolArg("Visibility"));
+}
+
 const CommandFactory::Entry CommandFactory::COMMANDS[] = {
-    {command::INTERFACE, [](CommandFactory &f) { return f.buildInterface(); }},
-    {command::CHECK_INTERFACE_STATE,
-     [](CommandFactory &f) -> std::unique_ptr<Command> {
-         return std::make_unique<CheckInterfaceStateCommand>(f.requireServiceName("InterfaceName"));
-     }},
-    {command::CHECK_DEFAULT_ROUTE,
-     [](CommandFactory &) -> std::unique_ptr<Command> { return std::make_unique<CheckDefaultRouteCommand>(); }},
-    {command::OPEN_VPN, [](CommandFactory &f) { return f.buildOpenVpn(); }},
-    {command::SET_NAME_SERVERS, [](CommandFactory &f) { return f.buildSetNameServers(); }},
-    {command::PROTECT_HOST, [](CommandFactory &f) { return f.buildProtectHost(); }},
-    {command::RELEASE_HOST,
-     [](CommandFactory &f) -> std::unique_ptr<Command> {
-         return std::make_unique<ReleaseHostCommand>(f.requireValidArg("IPAddress", ArgumentRules::isHostAddress));
-     }},
-    {command::OPEN_CONNECT, [](CommandFactory &f) { return f.buildOpenConnect(); }},
-    {command::SET_INTERFACE_UP,
-     [](CommandFactory &f) -> std::unique_ptr<Command> {
-         return std::make_unique<SetInterfaceUp>(f.requireInterfaceName("interface_name"));
-     }},
-    {command::SET_IPV4_ADDRESS, [](CommandFactory &f) { return f.buildSetIPv4Address(); }},
-    {command::DELETE_IPV4_ADDRESS,
-     [](CommandFactory &f) -> std::unique_ptr<Command> {
-         const std::string interfaceName = f.requireInterfaceName("interface_name");
-         return std::make_unique<DeleteIPv4Address>(interfaceName, f.requireIPv4Address("address"));
-     }},
-    {command::SET_IPV6_ADDRESS, [](CommandFactory &f) { return f.buildSetIPv6Address(); }},
-    {command::DELETE_IPV6_ADDRESS,
-     [](CommandFactory &f) -> std::unique_ptr<Command> {
-         const std::string interfaceName = f.requireInterfaceName("interface_name");
-         return std::make_unique<DeleteIPv6Address>(interfaceName, f.requireIPv6Address("address"));
-     }},
-    {command::ADD_SPLIT_ROUTES_TO_GATEWAY,
-     [](CommandFactory &f) -> std::unique_ptr<Command> {
-         const std::string gateway = f.requireIPv4Address("gateway");
-         return std::make_unique<Add4SplittedRouteToGateway>(gateway, f.requireIntArg("index_of_splitted_route"));
-     }},
-    {command::ADD_SPLIT_ROUTES_TO_INTERFACE,
-     [](CommandFactory &f) -> std::
-                               unique_ptr<Command> {
-                                   const std::string interfaceName = f.requireInterfaceName("interface_name");
-                                   return std::make_unique<Add4SplittedRouteToInterface>(
-                                       interfaceName, f.requireIntArg("index_of_splitted_route"));
-                               }},
-    {command::REMOVE_SPLIT_ROUTES,
-     [](CommandFactory &f)
-         -> std::unique_ptr<
-             Command> { return std::make_unique<Remove4SplittedRoute>(f.requireIntArg("index_of_splitted_route")); }},
-    {command::ADD_BLACKHOLE_ROUTE,
-     [](CommandFactory &f) -> std::
-                               unique_ptr<Command> {
-                                   return std::make_unique<AddSimpleSplittedRouteToBlackhole>(
-                                       f.requireIntArg("index_of_splitted_route"));
-                               }},
-    {command::REMOVE_BLACKHOLE_ROUTE,
-     [](CommandFactory &f) -> std::
-                               unique_ptr<Command> {
-                                   return std::make_unique<RemoveSimpleSplittedRouteToBlackhole>(
-                                       f.requireIntArg("index_of_splitted_route"));
-                               }},
-    {command::ADD_IPV6_UNREACHABLE_ROUTE,
-     [](CommandFactory &f) -> std::
-                               unique_ptr<Command> {
-                                   return std::make_unique<AddSimpleSplittedIPV6RouteToUnreachable>(
-                                       f.requireIntArg("index_of_splitted_route"));
-                               }},
+    {command::INTERFACE, &CommandFactory::buildInterface},
+    {command::CHECK_INTERFACE_STATE, &CommandFactory::buildCheckInterfaceState},
+    {command::CHECK_DEFAULT_ROUTE, &CommandFactory::buildCheckDefaultRoute},
+    {command::OPEN_VPN, &CommandFactory::buildOpenVpn},
+    {command::SET_NAME_SERVERS, &CommandFactory::buildSetNameServers},
+    {command::PROTECT_HOST, &CommandFactory::buildProtectHost},
+    {command::RELEASE_HOST, &CommandFactory::buildReleaseHost},
+    {command::OPEN_CONNECT, &CommandFactory::buildOpenConnect},
+    {command::SET_INTERFACE_UP, &CommandFactory::buildSetInterfaceUp},
+    {command::SET_IPV4_ADDRESS, &CommandFactory::buildSetIPv4Address},
+    {command::DELETE_IPV4_ADDRESS, &CommandFactory::buildDeleteIPv4Address},
+    {command::SET_IPV6_ADDRESS, &CommandFactory::buildSetIPv6Address},
+    {command::DELETE_IPV6_ADDRESS, &CommandFactory::buildDeleteIPv6Address},
+    {command::ADD_SPLIT_ROUTES_TO_GATEWAY, &CommandFactory::buildAddSplitRoutesToGateway},
+    {command::ADD_SPLIT_ROUTES_TO_INTERFACE, &CommandFactory::buildAddSplitRoutesToInterface},
+    {command::REMOVE_SPLIT_ROUTES, &CommandFactory::buildRouteByIndex<Remove4SplittedRoute>},
+    {command::ADD_BLACKHOLE_ROUTE, &CommandFactory::buildRouteByIndex<AddSimpleSplittedRouteToBlackhole>},
+    {command::REMOVE_BLACKHOLE_ROUTE, &CommandFactory::buildRouteByIndex<RemoveSimpleSplittedRouteToBlackhole>},
+    {command::ADD_IPV6_UNREACHABLE_ROUTE, &CommandFactory::buildRouteByIndex<AddSimpleSplittedIPV6RouteToUnreachable>},
     {command::REMOVE_IPV6_UNREACHABLE_ROUTE,
-     [](CommandFactory &f) -> std::
-                               unique_ptr<Command> {
-                                   return std::make_unique<RemoveSimpleSplittedIPV6RouteToUnreachable>(
-                                       f.requireIntArg("index_of_splitted_route"));
-                               }},
-    {command::SET_DOCK_ICON_VISIBILITY,
-     [](CommandFactory &f)
-         -> std::unique_ptr<
-             Command> { return std::make_unique<SetDockIconVisibility>(f.requireBoolArg("Visibility")); }},
+     &CommandFactory::buildRouteByIndex<RemoveSimpleSplittedIPV6RouteToUnreachable>},
+    {command::SET_DOCK_ICON_VISIBILITY, &CommandFactory::buildSetDockIconVisibility},
 };
 
 std::unique_ptr<Command> CommandFactory::buildCommand()
 {
     for (const Entry &entry : COMMANDS) {
         if (m_command == entry.name)
-            return entry.build(*this);
+            return (this->*entry.build)();
     }
     return std::make_unique<UnknownCommand>(m_command, m_arguments);
 }

@@ -36,19 +36,32 @@ private:
     struct Entry
     {
         const char *name;
-        std::unique_ptr<Command> (*build)(CommandFactory &factory);
+        std::unique_ptr<Command> (CommandFactory::*build)();
     };
     // Every command the helper runs; any other word is unknown.
     static const Entry COMMANDS[];
 
     std::unique_ptr<Command> buildCommand();
+    // One builder a command; each reads its arguments in the line's order.
     std::unique_ptr<Command> buildInterface();
+    std::unique_ptr<Command> buildCheckInterfaceState();
+    std::unique_ptr<Command> buildCheckDefaultRoute();
     std::unique_ptr<Command> buildOpenVpn();
     std::unique_ptr<Command> buildSetNameServers();
     std::unique_ptr<Command> buildProtectHost();
+    std::unique_ptr<Command> buildReleaseHost();
     std::unique_ptr<Command> buildOpenConnect();
+    std::unique_ptr<Command> buildSetInterfaceUp();
     std::unique_ptr<Command> buildSetIPv4Address();
+    std::unique_ptr<Command> buildDeleteIPv4Address();
     std::unique_ptr<Command> buildSetIPv6Address();
+    std::unique_ptr<Command> buildDeleteIPv6Address();
+    std::unique_ptr<Command> buildAddSplitRoutesToGateway();
+    std::unique_ptr<Command> buildAddSplitRoutesToInterface();
+    // The route commands that take the split route's index alone.
+    template<typename RouteCommand>
+    std::unique_ptr<Command> buildRouteByIndex();
+    std::unique_ptr<Command> buildSetDockIconVisibility();
     // The one gate before an engine starts: each listener port the caller
     // names must be the caller's own, each server one the engine may dial.
     // Returns the caller's secret for the engine, read only after both.

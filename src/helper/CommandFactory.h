@@ -62,9 +62,10 @@ private:
     template<typename RouteCommand>
     std::unique_ptr<Command> buildRouteByIndex();
     std::unique_ptr<Command> buildSetDockIconVisibility();
-    // The one gate before an engine starts: each listener port the caller
-    // names must be the caller's own, each server one the engine may dial.
-    // Returns the caller's secret for the engine, read only after both.
+    // The one gate before an engine starts: the listeners at the ports the
+    // caller names, and every local listener the engine's destinations could
+    // reach, must be the caller's own. Then reads the caller's secret for the
+    // engine.
     std::string admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
                             const std::vector<DialDestination> &destinations);
     // requireArg, refused with IllegalArgumentException unless `valid`.

@@ -155,129 +155,195 @@ std::unique_ptr<Command> CommandFactory::createCommand()
     }
 }
 
+std::string CommandFactory::admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
+                                        const std::vector<DialDestination> &destinations)
+{
+    for (const auto &[argument, port] : listenerPorts)
+        CallerListener::require(argument, port);
+    CallerListener::requireDestinations(destinations);
+    return requireEngineSecret();
+}
+
+std::unique_ptr<Command> CommandFactory::buildInterface()
+{
+    const std::string service = requireServiceName("InterfaceName");
+    const std::string state = requireArg("State");
+    if (state != "up" && state != "down")
+        throw IllegalArgumentException("state", state);
+    return std::make_unique<InterfaceCommand>(service, state == "up" ? "on" : "off");
+}
+
+std::unique_ptr<Command> CommandFactory::buildOpenVpn()
+{
+    OpenVpnCommand::Parameters p;
+    p.program = requireArg("PathToOpenVPN");
+    p.configDir = requireArg("PathToConfigDir");
+    p.configFile = requireArg("configFile");
+    p.managementPort = requireIntArg("ManagementPort");
+    p.queryRemote = requireBoolArg("managementQueryEnable");
+    p.upDown = requireBoolArg("managementUpDown");
+    p.cipher = requireArg("cipher");
+    p.auth = requireArg("auth");
+    p.tlsCrypt = requireArg("tlscrypt");
+    p.tlsAuthKey = requireArg("tlskey");
+    p.obfuscate = requireArg("obfuscate");
+    p.scrambleMask = requireArg("scrambleMask");
+    p.proxyProtocol = OpenVpnCommand::proxyProtocol(requireArg("ProxyProtocol"));
+    p.proxyAddress = requireArg("ProxyAddress");
+    p.proxyPort = requireIntArg("ProxyPort");
+    p.persistTun = requireBoolArg("persistTun");
+    p.remotes = requireSizeListArg("remote");
+    p.tlsMinimumVersion = requireArg("tlsMinimumVersion");
+    p.tunMtu = requireIntArg("tunMtu");
+    auto command = std::make_unique<OpenVpnCommand>(p);
+    command->loadConfiguration();
+    command->setEngineSecret(admitEngine({{"ManagementPort", p.managementPort}}, command->dialDestinations()));
+    return command;
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetNameServers()
+{
+    const std::string service = requireServiceName("NetworkService");
+    const std::list<std::string> servers = requireListArg("<dns1> [dns2] [...]");
+    const bool clear = servers.size() == 1 && servers.front() == command::NO_NAME_SERVERS;
+    for (const std::string &server : servers) {
+        if (!clear && !ArgumentRules::isNameServer(server))
+            throw IllegalArgumentException("<dns1> [dns2] [...]", server);
+    }
+    return std::make_unique<SetDnsServerCommand>(service, servers);
+}
+
+std::unique_ptr<Command> CommandFactory::buildProtectHost()
+{
+    const std::string host = requireValidArg("IPAddress", ArgumentRules::isHostAddress);
+    const std::string gateway = requireValidArg("Gateway", ArgumentRules::isGateway);
+    // A host is reached through a next hop of its own family only.
+    if (ArgumentRules::isIPv4Address(host) != ArgumentRules::isIPv4Address(gateway))
+        throw IllegalArgumentException("IPAddress", host);
+    return std::make_unique<ProtectHostCommand>(host, gateway);
+}
+
+std::unique_ptr<Command> CommandFactory::buildOpenConnect()
+{
+    const std::string program = requireArg("PathToOpenConnect");
+    const std::string server = requireArg("server");
+    const bool verbose = requireBoolArg("verbose");
+    const int commandPort = requireIntArg("cmd_fd_port");
+    const int commandWritePort = requireIntArg("cmd_fd_write_port");
+    const std::string script = requireArg("PathToVpncScript");
+    const bool disableDtls = requireBoolArg("disable_dtls");
+    const int reconnectTimeout = requireIntArg("reconnect_timeout");
+    auto command = std::make_unique<OpenConnectCommand>(program, server, verbose, commandPort, commandWritePort, script,
+                                                        disableDtls, reconnectTimeout);
+    command->setEngineSecret(admitEngine({{"cmd_fd_port", commandPort}, {"cmd_fd_write_port", commandWritePort}},
+                                         {DialDestination::ofHttpsServer("server", server)}));
+    return command;
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetIPv4Address()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    const std::string address = requireIPv4Address("address");
+    const std::string mask = requireIPv4Address("mask");
+    return std::make_unique<SetIPv4Address>(interfaceName, address, mask, requireIPv4Address("gateway"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetIPv6Address()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    const std::string address = requireIPv6Address("address");
+    const int prefix = requireIntArg("mask_in_integer");
+    if (prefix < 0 || prefix > 128)
+        throw IllegalArgumentException("mask_in_integer", std::to_string(prefix));
+    return std::make_unique<SetIPv6Address>(interfaceName, address, prefix);
+}
+
+std::unique_ptr<Command> CommandFactory::buildCheckInterfaceState()
+{
+    return std::make_unique<CheckInterfaceStateCommand>(requireServiceName("InterfaceName"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildCheckDefaultRoute()
+{
+    return std::make_unique<CheckDefaultRouteCommand>();
+}
+
+std::unique_ptr<Command> CommandFactory::buildReleaseHost()
+{
+    return std::make_unique<ReleaseHostCommand>(requireValidArg("IPAddress", ArgumentRules::isHostAddress));
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetInterfaceUp()
+{
+    return std::make_unique<SetInterfaceUp>(requireInterfaceName("interface_name"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildDeleteIPv4Address()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    return std::make_unique<DeleteIPv4Address>(interfaceName, requireIPv4Address("address"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildDeleteIPv6Address()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    return std::make_unique<DeleteIPv6Address>(interfaceName, requireIPv6Address("address"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildAddSplitRoutesToGateway()
+{
+    const std::string gateway = requireIPv4Address("gateway");
+    return std::make_unique<Add4SplittedRouteToGateway>(gateway, requireIntArg("index_of_splitted_route"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildAddSplitRoutesToInterface()
+{
+    const std::string interfaceName = requireInterfaceName("interface_name");
+    return std::make_unique<Add4SplittedRouteToInterface>(interfaceName, requireIntArg("index_of_splitted_route"));
+}
+
+template<typename RouteCommand>
+std::unique_ptr<Command> CommandFactory::buildRouteByIndex()
+{
+    return std::make_unique<RouteCommand>(requireIntArg("index_of_splitted_route"));
+}
+
+std::unique_ptr<Command> CommandFactory::buildSetDockIconVisibility()
+{
+    return std::make_unique<SetDockIconVisibility>(requireBoolArg("Visibility"));
+}
+
+const CommandFactory::Entry CommandFactory::COMMANDS[] = {
+    {command::INTERFACE, &CommandFactory::buildInterface},
+    {command::CHECK_INTERFACE_STATE, &CommandFactory::buildCheckInterfaceState},
+    {command::CHECK_DEFAULT_ROUTE, &CommandFactory::buildCheckDefaultRoute},
+    {command::OPEN_VPN, &CommandFactory::buildOpenVpn},
+    {command::SET_NAME_SERVERS, &CommandFactory::buildSetNameServers},
+    {command::PROTECT_HOST, &CommandFactory::buildProtectHost},
+    {command::RELEASE_HOST, &CommandFactory::buildReleaseHost},
+    {command::OPEN_CONNECT, &CommandFactory::buildOpenConnect},
+    {command::SET_INTERFACE_UP, &CommandFactory::buildSetInterfaceUp},
+    {command::SET_IPV4_ADDRESS, &CommandFactory::buildSetIPv4Address},
+    {command::DELETE_IPV4_ADDRESS, &CommandFactory::buildDeleteIPv4Address},
+    {command::SET_IPV6_ADDRESS, &CommandFactory::buildSetIPv6Address},
+    {command::DELETE_IPV6_ADDRESS, &CommandFactory::buildDeleteIPv6Address},
+    {command::ADD_SPLIT_ROUTES_TO_GATEWAY, &CommandFactory::buildAddSplitRoutesToGateway},
+    {command::ADD_SPLIT_ROUTES_TO_INTERFACE, &CommandFactory::buildAddSplitRoutesToInterface},
+    {command::REMOVE_SPLIT_ROUTES, &CommandFactory::buildRouteByIndex<Remove4SplittedRoute>},
+    {command::ADD_BLACKHOLE_ROUTE, &CommandFactory::buildRouteByIndex<AddSimpleSplittedRouteToBlackhole>},
+    {command::REMOVE_BLACKHOLE_ROUTE, &CommandFactory::buildRouteByIndex<RemoveSimpleSplittedRouteToBlackhole>},
+    {command::ADD_IPV6_UNREACHABLE_ROUTE, &CommandFactory::buildRouteByIndex<AddSimpleSplittedIPV6RouteToUnreachable>},
+    {command::REMOVE_IPV6_UNREACHABLE_ROUTE,
+     &CommandFactory::buildRouteByIndex<RemoveSimpleSplittedIPV6RouteToUnreachable>},
+    {command::SET_DOCK_ICON_VISIBILITY, &CommandFactory::buildSetDockIconVisibility},
+};
+
 std::unique_ptr<Command> CommandFactory::buildCommand()
 {
-    const std::string &c = m_command;
-    if (c == command::INTERFACE) {
-        const std::string service = requireServiceName("InterfaceName");
-        const std::string state = requireArg("State");
-        if (state != "up" && state != "down")
-            throw IllegalArgumentException("state", state);
-        return std::make_unique<InterfaceCommand>(service, state == "up" ? "on" : "off");
+    for (const Entry &entry : COMMANDS) {
+        if (m_command == entry.name)
+            return (this->*entry.build)();
     }
-    if (c == command::CHECK_INTERFACE_STATE)
-        return std::make_unique<CheckInterfaceStateCommand>(requireServiceName("InterfaceName"));
-    if (c == command::CHECK_DEFAULT_ROUTE)
-        return std::make_unique<CheckDefaultRouteCommand>();
-    if (c == command::OPEN_VPN) {
-        OpenVpnCommand::Parameters p;
-        p.program = requireArg("PathToOpenVPN");
-        p.configDir = requireArg("PathToConfigDir");
-        p.configFile = requireArg("configFile");
-        p.managementPort = requireIntArg("ManagementPort");
-        p.queryRemote = requireBoolArg("managementQueryEnable");
-        p.upDown = requireBoolArg("managementUpDown");
-        p.cipher = requireArg("cipher");
-        p.auth = requireArg("auth");
-        p.tlsCrypt = requireArg("tlscrypt");
-        p.tlsAuthKey = requireArg("tlskey");
-        p.obfuscate = requireArg("obfuscate");
-        p.scrambleMask = requireArg("scrambleMask");
-        p.proxyProtocol = OpenVpnCommand::proxyProtocol(requireArg("ProxyProtocol"));
-        p.proxyAddress = requireArg("ProxyAddress");
-        p.proxyPort = requireIntArg("ProxyPort");
-        p.persistTun = requireBoolArg("persistTun");
-        p.remotes = requireSizeListArg("remote");
-        p.tlsMinimumVersion = requireArg("tlsMinimumVersion");
-        p.tunMtu = requireIntArg("tunMtu");
-        auto command = std::make_unique<OpenVpnCommand>(p);
-        command->loadConfiguration();
-        CallerListener::require("ManagementPort", p.managementPort);
-        CallerListener::requireDestinations(command->dialDestinations());
-        command->setEngineSecret(requireEngineSecret());
-        return command;
-    }
-    if (c == command::SET_NAME_SERVERS) {
-        const std::string service = requireServiceName("NetworkService");
-        const std::list<std::string> servers = requireListArg("<dns1> [dns2] [...]");
-        const bool clear = servers.size() == 1 && servers.front() == command::NO_NAME_SERVERS;
-        for (const std::string &server : servers) {
-            if (!clear && !ArgumentRules::isNameServer(server))
-                throw IllegalArgumentException("<dns1> [dns2] [...]", server);
-        }
-        return std::make_unique<SetDnsServerCommand>(service, servers);
-    }
-    if (c == command::PROTECT_HOST) {
-        const std::string host = requireValidArg("IPAddress", ArgumentRules::isHostAddress);
-        const std::string gateway = requireValidArg("Gateway", ArgumentRules::isGateway);
-        // A host is reached through a next hop of its own family only.
-        if (ArgumentRules::isIPv4Address(host) != ArgumentRules::isIPv4Address(gateway))
-            throw IllegalArgumentException("IPAddress", host);
-        return std::make_unique<ProtectHostCommand>(host, gateway);
-    }
-    if (c == command::RELEASE_HOST)
-        return std::make_unique<ReleaseHostCommand>(requireValidArg("IPAddress", ArgumentRules::isHostAddress));
-    if (c == command::OPEN_CONNECT) {
-        const std::string program = requireArg("PathToOpenConnect");
-        const std::string server = requireArg("server");
-        const bool verbose = requireBoolArg("verbose");
-        const int commandPort = requireIntArg("cmd_fd_port");
-        const int commandWritePort = requireIntArg("cmd_fd_write_port");
-        const std::string script = requireArg("PathToVpncScript");
-        const bool disableDtls = requireBoolArg("disable_dtls");
-        const int reconnectTimeout = requireIntArg("reconnect_timeout");
-        auto command = std::make_unique<OpenConnectCommand>(program, server, verbose, commandPort, commandWritePort,
-                                                            script, disableDtls, reconnectTimeout);
-        CallerListener::require("cmd_fd_port", commandPort);
-        CallerListener::require("cmd_fd_write_port", commandWritePort);
-        CallerListener::requireDestinations({DialDestination::ofHttpsServer("server", server)});
-        command->setEngineSecret(requireEngineSecret());
-        return command;
-    }
-    if (c == command::SET_INTERFACE_UP)
-        return std::make_unique<SetInterfaceUp>(requireInterfaceName("interface_name"));
-    if (c == command::SET_IPV4_ADDRESS) {
-        const std::string interfaceName = requireInterfaceName("interface_name");
-        const std::string address = requireIPv4Address("address");
-        const std::string mask = requireIPv4Address("mask");
-        return std::make_unique<SetIPv4Address>(interfaceName, address, mask, requireIPv4Address("gateway"));
-    }
-    if (c == command::DELETE_IPV4_ADDRESS) {
-        const std::string interfaceName = requireInterfaceName("interface_name");
-        return std::make_unique<DeleteIPv4Address>(interfaceName, requireIPv4Address("address"));
-    }
-    if (c == command::SET_IPV6_ADDRESS) {
-        const std::string interfaceName = requireInterfaceName("interface_name");
-        const std::string address = requireIPv6Address("address");
-        const int prefix = requireIntArg("mask_in_integer");
-        if (prefix < 0 || prefix > 128)
-            throw IllegalArgumentException("mask_in_integer", std::to_string(prefix));
-        return std::make_unique<SetIPv6Address>(interfaceName, address, prefix);
-    }
-    if (c == command::DELETE_IPV6_ADDRESS) {
-        const std::string interfaceName = requireInterfaceName("interface_name");
-        return std::make_unique<DeleteIPv6Address>(interfaceName, requireIPv6Address("address"));
-    }
-    if (c == command::ADD_SPLIT_ROUTES_TO_GATEWAY) {
-        const std::string gateway = requireIPv4Address("gateway");
-        return std::make_unique<Add4SplittedRouteToGateway>(gateway, requireIntArg("index_of_splitted_route"));
-    }
-    if (c == command::ADD_SPLIT_ROUTES_TO_INTERFACE) {
-        const std::string interfaceName = requireInterfaceName("interface_name");
-        return std::make_unique<Add4SplittedRouteToInterface>(interfaceName, requireIntArg("index_of_splitted_route"));
-    }
-    if (c == command::REMOVE_SPLIT_ROUTES)
-        return std::make_unique<Remove4SplittedRoute>(requireIntArg("index_of_splitted_route"));
-    if (c == command::ADD_BLACKHOLE_ROUTE)
-        return std::make_unique<AddSimpleSplittedRouteToBlackhole>(requireIntArg("index_of_splitted_route"));
-    if (c == command::REMOVE_BLACKHOLE_ROUTE)
-        return std::make_unique<RemoveSimpleSplittedRouteToBlackhole>(requireIntArg("index_of_splitted_route"));
-    if (c == command::ADD_IPV6_UNREACHABLE_ROUTE)
-        return std::make_unique<AddSimpleSplittedIPV6RouteToUnreachable>(requireIntArg("index_of_splitted_route"));
-    if (c == command::REMOVE_IPV6_UNREACHABLE_ROUTE)
-        return std::make_unique<RemoveSimpleSplittedIPV6RouteToUnreachable>(requireIntArg("index_of_splitted_route"));
-    if (c == command::SET_DOCK_ICON_VISIBILITY)
-        return std::make_unique<SetDockIconVisibility>(requireBoolArg("Visibility"));
     return std::make_unique<UnknownCommand>(m_command, m_arguments);
 }
 

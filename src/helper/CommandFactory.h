@@ -1,11 +1,14 @@
 #pragma once
 #include "helper/Command.h"
+#include "helper/DialDestination.h"
 
 #include <functional>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace stelvane {
 
@@ -29,7 +32,42 @@ public:
     std::list<std::string> requireSizeListArg(const std::string &name);
 
 private:
+    // One command word and how the rest of its line becomes the command.
+    struct Entry
+    {
+        const char *name;
+        std::unique_ptr<Command> (CommandFactory::*build)();
+    };
+    // Every command the helper runs; any other word is unknown.
+    static const Entry COMMANDS[];
+
     std::unique_ptr<Command> buildCommand();
+    // One builder a command; each reads its arguments in the line's order.
+    std::unique_ptr<Command> buildInterface();
+    std::unique_ptr<Command> buildCheckInterfaceState();
+    std::unique_ptr<Command> buildCheckDefaultRoute();
+    std::unique_ptr<Command> buildOpenVpn();
+    std::unique_ptr<Command> buildSetNameServers();
+    std::unique_ptr<Command> buildProtectHost();
+    std::unique_ptr<Command> buildReleaseHost();
+    std::unique_ptr<Command> buildOpenConnect();
+    std::unique_ptr<Command> buildSetInterfaceUp();
+    std::unique_ptr<Command> buildSetIPv4Address();
+    std::unique_ptr<Command> buildDeleteIPv4Address();
+    std::unique_ptr<Command> buildSetIPv6Address();
+    std::unique_ptr<Command> buildDeleteIPv6Address();
+    std::unique_ptr<Command> buildAddSplitRoutesToGateway();
+    std::unique_ptr<Command> buildAddSplitRoutesToInterface();
+    // The route commands that take the split route's index alone.
+    template<typename RouteCommand>
+    std::unique_ptr<Command> buildRouteByIndex();
+    std::unique_ptr<Command> buildSetDockIconVisibility();
+    // The one gate before an engine starts: the listeners at the ports the
+    // caller names, and every local listener the engine's destinations could
+    // reach, must be the caller's own. Then reads the caller's secret for the
+    // engine.
+    std::string admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
+                            const std::vector<DialDestination> &destinations);
     // requireArg, refused with IllegalArgumentException unless `valid`.
     std::string requireValidArg(const std::string &name, const std::function<bool(const std::string &)> &valid);
     std::string requireInterfaceName(const std::string &name);

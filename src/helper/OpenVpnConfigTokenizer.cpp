@@ -59,12 +59,68 @@ bool opensBlock(const std::vector<std::string> &words)
     return words.size() == 1 && words[0].size() >= 2 && words[0].front() == '<' && words[0].back() == '>';
 }
 
+// Where the engine's word splitter stands within a line.
+enum class WordState { Initial, Unquoted, DoubleQuoted, SingleQuoted };
+
+// One character of a line, escaped by a backslash or not: moves `state`,
+// sets `out` to what it adds to the word (0 for nothing) and `comment` when
+// the rest of the line is a comment. True when it ends the word.
+bool readCharacter(char in, bool backslash, WordState &state, char &out, bool &comment)
+{
+    switch (state) {
+    case WordState::Initial:
+        if (isBlank(in))
+            return false;
+        // A comment, even after a backslash.
+        if (in == '#' || in == ';') {
+            comment = true;
+            return false;
+        }
+        if (!backslash && in == '"') {
+            state = WordState::DoubleQuoted;
+        } else if (!backslash && in == '\'') {
+            state = WordState::SingleQuoted;
+        } else {
+            out = in;
+            state = WordState::Unquoted;
+        }
+        return false;
+    case WordState::Unquoted:
+        if (!backslash && isBlank(in))
+            return true;
+        break;
+    case WordState::DoubleQuoted:
+        if (!backslash && in == '"')
+            return true;
+        break;
+    case WordState::SingleQuoted:
+        if (in == '\'')
+            return true;
+        break;
+    }
+    out = in;
+    return false;
+}
+
+// Why a line whose words ended in `state` cannot be read, or nothing.
+std::string unfinished(WordState state, const std::vector<std::string> &words)
+{
+    if (state == WordState::DoubleQuoted || state == WordState::SingleQuoted)
+        return state == WordState::DoubleQuoted ? "no closing quote (\")" : "no closing quote (')";
+    if (state != WordState::Initial)
+        return "backslash at the end of the text";
+    for (const std::string &w : words) {
+        if (w.find_first_of("\r\n") != std::string::npos)
+            return "escaped line end";
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool OpenVpnConfigTokenizer::words(const std::string &line, std::vector<std::string> &result, std::string &error)
 {
-    enum class State { Initial, Unquoted, DoubleQuoted, SingleQuoted };
-    State state = State::Initial;
+    WordState state = WordState::Initial;
     bool backslash = false;
     std::string word;
     result.clear();
@@ -72,57 +128,21 @@ bool OpenVpnConfigTokenizer::words(const std::string &line, std::vector<std::str
     // The engine walks the line's C string up to and including its final NUL.
     for (std::size_t i = 0; i <= line.size() && !comment; ++i) {
         const char in = i < line.size() ? line[i] : '\0';
-        if (!backslash && in == '\\' && state != State::SingleQuoted) {
+        if (!backslash && in == '\\' && state != WordState::SingleQuoted) {
             backslash = true;
             continue;
         }
         char out = 0;
-        bool done = false;
-        switch (state) {
-        case State::Initial:
-            if (isBlank(in))
-                break;
-            // A comment, even after a backslash.
-            if (in == '#' || in == ';') {
-                comment = true;
-                break;
-            }
-            if (!backslash && in == '"') {
-                state = State::DoubleQuoted;
-            } else if (!backslash && in == '\'') {
-                state = State::SingleQuoted;
-            } else {
-                out = in;
-                state = State::Unquoted;
-            }
-            if (result.size() == MAX_WORDS) {
-                error = "more than " + std::to_string(MAX_WORDS) + " words";
-                return false;
-            }
-            break;
-        case State::Unquoted:
-            if (!backslash && isBlank(in))
-                done = true;
-            else
-                out = in;
-            break;
-        case State::DoubleQuoted:
-            if (!backslash && in == '"')
-                done = true;
-            else
-                out = in;
-            break;
-        case State::SingleQuoted:
-            if (in == '\'')
-                done = true;
-            else
-                out = in;
-            break;
+        const WordState before = state;
+        const bool done = readCharacter(in, backslash, state, out, comment);
+        if (before == WordState::Initial && state != WordState::Initial && result.size() == MAX_WORDS) {
+            error = "more than " + std::to_string(MAX_WORDS) + " words";
+            return false;
         }
         if (done) {
             result.push_back(word);
             word.clear();
-            state = State::Initial;
+            state = WordState::Initial;
         }
         if (backslash && out != 0 && out != '\\' && out != '"' && !isBlank(out)) {
             error = "backslash before a character other than \\, \" or a blank";
@@ -132,19 +152,10 @@ bool OpenVpnConfigTokenizer::words(const std::string &line, std::vector<std::str
         if (out != 0)
             word += out;
     }
-    if (state == State::DoubleQuoted || state == State::SingleQuoted) {
-        error = state == State::DoubleQuoted ? "no closing quote (\")" : "no closing quote (')";
+    const std::string reason = unfinished(state, result);
+    if (!reason.empty()) {
+        error = reason;
         return false;
-    }
-    if (state != State::Initial) {
-        error = "backslash at the end of the text";
-        return false;
-    }
-    for (const std::string &w : result) {
-        if (w.find_first_of("\r\n") != std::string::npos) {
-            error = "escaped line end";
-            return false;
-        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/LogHandlerOption.h"
+#include "core/ReplyHandler.h"
 #include "gui/AboutDialog.h"
 #include "gui/ConnectionStatus.h"
 #include "gui/ExternalLink.h"
@@ -20,7 +21,6 @@
 #include "system/OsAbstraction.h"
 #include "ui_OrvalVPNMainWindow.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -17,6 +17,7 @@
 #include "gui/OrvalVPNConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/LogDialog.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
 #include "ui_OrvalVPNMainWindow.h"
@@ -306,9 +307,11 @@ void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
 
 void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title)
 {
-    const bool logButton = Settings().getLogHandlerOption() == LogHandlerOption::FileHandler();
+    MessageBoxFactory::LogDialogMaker showLog;
+    if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
+        showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
     MessageBoxFactory::getInstance()->execErrorMessageBox(this, message.getMessage(), message.getInformativeText(),
-                                                          title, logButton, message.getId(), this);
+                                                          title, showLog, message.getId(), this);
     // Every frontend closes its copy of the notice.
     m_backend.closeEvent(message.getId());
 }

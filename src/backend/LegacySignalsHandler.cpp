@@ -4,13 +4,13 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/ErrorMessage.h"
+#include "core/ReplyHandler.h"
 #include "core/VpnFrontend.h"
 #include "core/VpnTerminationReport.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
 #include "websvc/AccessCache.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 
 #include <QDebug>
 

@@ -3,6 +3,9 @@
 #include "backend/CipherHandler.h"
 #include "backend/TunManagerHandler.h"
 #include "backend/VpnStartupImpl.h"
+#include "catalogue/CatalogueLogging.h"
+#include "catalogue/HalvorixServerSite.h"
+#include "catalogue/OpenVpnConfigurationModel.h"
 #include "core/VpnStartupProgress.h"
 #include "openvpn/ConnectVia.h"
 #include "openvpn/ManagementSocket.h"
@@ -169,4 +172,23 @@ const TunnelType &OpenVpnConnectionParameters::getTunnelType() const
 const ConnectVia &OpenVpnConnectionParameters::getConnectVia() const
 {
     return *m_via;
+}
+
+// The choice model's connection parameters are built here, in the library that
+// defines them, so that the catalogue links no backend code.
+QSharedPointer<ConnectionParameters>
+OpenVpnConfigurationModel::getConnectionParameters(Settings &settings, const HalvorixServerSite &site) const
+{
+    const ConnectVia &via = getProtocol();
+    const ComboBoxConfigCipher entry = getComboBoxConfigCipher(site, false);
+    const QString cipherName = getCipher(entry);
+    const OpenVpnConfigCipher offer = entry.getConfigByCipher(cipherName);
+    qCDebug(lcCatalogue) << "ConnectionParameters for OpenVPN 2.4: "
+                         << "connectVia: " << via.toString() << " - cipher: " << offer.getDisplayPortAuthStealthName()
+                         << " " << cipherName;
+    const BackendOpenVPNConfigCipher cipher =
+        site.getBackendCipher(via.getProtocol(), cipherName, offer.getPort(), offer.getAuth());
+    return QSharedPointer<ConnectionParameters>(new OpenVpnConnectionParameters(
+        site, via, cipher, stunnelEnabled() ? ConnectionParameters::WITH_STUNNEL : ConnectionParameters::NO_STUNNEL,
+        settings.iksEnableOnConnect(), settings.getCheckTunTapOnConnect(), true));
 }

@@ -9,6 +9,7 @@
 #include "catalogue/WebConfigSource.h"
 #include "core/ErrorMessage.h"
 #include "core/NullVpnProcess.h"
+#include "core/ReplyHandler.h"
 #include "core/VpnFrontend.h"
 #include "core/VpnStartup.h"
 #include "core/VpnStartupResult.h"
@@ -19,7 +20,6 @@
 #include "system/DnsStages.h"
 #include "system/OsAbstraction.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 #include "websvc/WhatIsMyIp.h"
 
 #include <QDebug>

@@ -1,6 +1,5 @@
 #include "catalogue/OpenVpnConfigurationModel.h"
 
-#include "backend/OpenVpnConnectionParameters.h"
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/HalvorixServerSite.h"
 #include "openvpn/ConnectVia.h"
@@ -185,21 +184,4 @@ bool OpenVpnConfigurationModel::checkIfDefaultValueExists(QSettings &settings)
 QString OpenVpnConfigurationModel::getOpenVPN243ProtocolFromSettings(QSettings &settings)
 {
     return settings.value(PROTOCOL_KEY, QStringLiteral("UDP")).toString();
-}
-
-QSharedPointer<ConnectionParameters>
-OpenVpnConfigurationModel::getConnectionParameters(Settings &settings, const HalvorixServerSite &site) const
-{
-    const ConnectVia &via = getProtocol();
-    const ComboBoxConfigCipher entry = getComboBoxConfigCipher(site, false);
-    const QString cipherName = getCipher(entry);
-    const OpenVpnConfigCipher offer = entry.getConfigByCipher(cipherName);
-    qCDebug(lcCatalogue) << "ConnectionParameters for OpenVPN 2.4: "
-                         << "connectVia: " << via.toString() << " - cipher: " << offer.getDisplayPortAuthStealthName()
-                         << " " << cipherName;
-    const BackendOpenVPNConfigCipher cipher =
-        site.getBackendCipher(via.getProtocol(), cipherName, offer.getPort(), offer.getAuth());
-    return QSharedPointer<ConnectionParameters>(new OpenVpnConnectionParameters(
-        site, via, cipher, stunnelEnabled() ? ConnectionParameters::WITH_STUNNEL : ConnectionParameters::NO_STUNNEL,
-        settings.iksEnableOnConnect(), settings.getCheckTunTapOnConnect(), true));
 }

@@ -48,7 +48,8 @@ public:
     // The site's entry this model stands for.
     ComboBoxConfigCipher getComboBoxConfigCipher(const HalvorixServerSite &site, bool preferStealth) const;
 
-    // The parameters of an OpenVPN connection to the site with this choice.
+    // The parameters of an OpenVPN connection to the site with this choice;
+    // defined in the backend library, which builds them.
     QSharedPointer<ConnectionParameters> getConnectionParameters(Settings &settings,
                                                                  const HalvorixServerSite &site) const;
 

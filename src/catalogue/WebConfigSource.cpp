@@ -7,7 +7,7 @@
 #include "catalogue/ConfigZip.h"
 #include "catalogue/ConfigZipWriteException.h"
 #include "catalogue/HalvorixConfig.h"
-#include "websvc/ReplyHandler.h"
+#include "core/ReplyHandler.h"
 
 #include <QDateTime>
 #include <QDebug>

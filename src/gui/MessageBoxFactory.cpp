@@ -5,7 +5,6 @@
 #include "gui/MessageBoxBasic.h"
 #include "gui/StyleSheet.h"
 #include "gui/VyxMessageBox.h"
-#include "gui/settings/LogDialog.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -123,16 +122,16 @@ int MessageBoxFactory::execMessageBox(QWidget *parent, const QString &text, QMes
 }
 
 int MessageBoxFactory::execErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText,
-                                           const QString &title, bool showLogButton, quint64 eventId,
+                                           const QString &title, const LogDialogMaker &showLog, quint64 eventId,
                                            EventMessageCloser *closer)
 {
     const QSharedPointer<QMessageBox> box = getMessageBox(parent, text, QMessageBox::Ok, Critical, informativeText,
                                                           title, QMessageBox::Ok, eventId, closer);
-    QPushButton *logButton = showLogButton ? box->addButton(showLogButtonText, QMessageBox::AcceptRole) : nullptr;
+    QPushButton *logButton = showLog ? box->addButton(showLogButtonText, QMessageBox::AcceptRole) : nullptr;
     const int result = runModal(*box);
     if (logButton && box->clickedButton() == logButton) {
-        LogDialog log(parent);
-        runModal(log);
+        const std::unique_ptr<QDialog> log = showLog(parent);
+        runModal(*log);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class EventMessageCloser;
 class QDialog;
@@ -37,8 +38,12 @@ public:
     int execMessageBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons, iconType icon,
                        const QString &informativeText, const QString &title, QMessageBox::StandardButton closeResult,
                        quint64 eventId, EventMessageCloser *closer);
+    // Makes the dialog that shows the log, with the given parent.
+    using LogDialogMaker = std::function<std::unique_ptr<QDialog>(QWidget *parent)>;
+    // An error box; with a log dialog maker it offers to show the log, and runs
+    // the made dialog when asked.
     int execErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText, const QString &title,
-                            bool showLogButton, quint64 eventId, EventMessageCloser *closer);
+                            const LogDialogMaker &showLog, quint64 eventId, EventMessageCloser *closer);
     int execMessageBox_YesNo(QWidget *parent, const QString &text, std::function<void()> &onYes,
                              std::function<void()> &onNo, QMessageBox::StandardButton closeResult, iconType icon,
                              const QString &informativeText, const QString &title, quint64 eventId,

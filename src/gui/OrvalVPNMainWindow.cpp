@@ -6,6 +6,7 @@
 #include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/LogHandlerOption.h"
+#include "core/ReplyHandler.h"
 #include "gui/AboutDialog.h"
 #include "gui/ConnectionStatus.h"
 #include "gui/ExternalLink.h"
@@ -16,11 +17,11 @@
 #include "gui/OrvalVPNConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/LogDialog.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
 #include "ui_OrvalVPNMainWindow.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -306,9 +307,11 @@ void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
 
 void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title)
 {
-    const bool logButton = Settings().getLogHandlerOption() == LogHandlerOption::FileHandler();
+    MessageBoxFactory::LogDialogMaker showLog;
+    if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
+        showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
     MessageBoxFactory::getInstance()->execErrorMessageBox(this, message.getMessage(), message.getInformativeText(),
-                                                          title, logButton, message.getId(), this);
+                                                          title, showLog, message.getId(), this);
     // Every frontend closes its copy of the notice.
     m_backend.closeEvent(message.getId());
 }

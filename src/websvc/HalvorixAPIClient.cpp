@@ -4,9 +4,9 @@
 #include "catalogue/HalvorixServerSite.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
+#include "core/ReplyHandler.h"
 #include "prefs/Settings.h"
 #include "websvc/CredentialsStore.h"
-#include "websvc/ReplyHandler.h"
 #include "websvc/WebsvcLogging.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "websvc/LifeCycleClient.h"
 
-#include "websvc/ReplyHandler.h"
+#include "core/ReplyHandler.h"
 #include "websvc/WebsvcLogging.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ReplyHandler.h"
 #include "core/SemVer.h"
-#include "websvc/ReplyHandler.h"
 
 #include <QObject>
 #include <QPointer>

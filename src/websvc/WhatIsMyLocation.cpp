@@ -1,6 +1,6 @@
 #include "websvc/WhatIsMyLocation.h"
 
-#include "websvc/ReplyHandler.h"
+#include "core/ReplyHandler.h"
 #include "websvc/WebClientRequest.h"
 #include "websvc/WebsvcLogging.h"
 

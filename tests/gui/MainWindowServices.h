@@ -5,10 +5,10 @@
 #include "RecordingVpnBackend.h"
 
 #include "catalogue/ServerSiteModel.h"
+#include "core/ReplyHandler.h"
 #include "gui/OrvalVPNMainWindow.h"
 #include "prefs/UserStatistics.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 
 #include <QNetworkAccessManager>
 #include <QScopedPointer>

@@ -5,6 +5,7 @@
 #include "gui/MessageBoxOrvalVPN.h"
 #include "gui/NullEventMessageCloser.h"
 #include "gui/VyxMessageBox.h"
+#include "gui/settings/LogDialog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -18,6 +19,9 @@ Q_DECLARE_METATYPE(RecordingMessageBoxFactory::Answer)
 namespace {
 QStringList captured;
 QtMessageHandler testHandler = nullptr;
+
+// What the main window passes when the log goes to a file.
+const MessageBoxFactory::LogDialogMaker showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
 
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -333,7 +337,7 @@ private slots:
         if (kind == 2) {
             RecordingMessageBoxFactory factory;
             factory.answers = {[&](QDialog &dialog) { inspect(static_cast<QMessageBox &>(dialog)); }};
-            factory.execErrorMessageBox(nullptr, text, informativeText, QString(), true, 0, &m_nullCloser);
+            factory.execErrorMessageBox(nullptr, text, informativeText, QString(), showLog, 0, &m_nullCloser);
         } else {
             const QSharedPointer<QMessageBox> box =
                 kind == 0 ? branded.getMessageBox(nullptr, text, QMessageBox::Ok, MessageBoxFactory::Critical,
@@ -350,8 +354,7 @@ private slots:
     {
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::press(QMessageBox::Ok)};
-        const int result =
-            factory.execErrorMessageBox(nullptr, "failed", "details", QString(), false, 0, &m_nullCloser);
+        const int result = factory.execErrorMessageBox(nullptr, "failed", "details", QString(), {}, 0, &m_nullCloser);
         QCOMPARE(result, int(QMessageBox::Ok));
         QCOMPARE(factory.shown.size(), 1);
         QCOMPARE(factory.shown.first().icon, QMessageBox::Critical);
@@ -364,7 +367,8 @@ private slots:
     {
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::pressText("Show debugging log")};
-        const int result = factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), true, 0, &m_nullCloser);
+        const int result =
+            factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser);
         QCOMPARE(result, 0);
         QCOMPARE(factory.shown.size(), 2);
         QCOMPARE(factory.shown.at(0).customButtons, QStringList {"Show debugging log"});
@@ -386,7 +390,7 @@ private slots:
                                shownLog = log.findChild<QTextBrowser *>(QStringLiteral("logViewer"))->toPlainText();
                                log.reject();
                            }};
-        factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), true, 0, &m_nullCloser);
+        factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser);
         QCOMPARE(factory.shown.size(), 2);
         QCOMPARE(note, QStringLiteral("There is no log file yet: with the log option \"File\" saved, ")
                            + QCoreApplication::applicationName()
@@ -398,7 +402,7 @@ private slots:
     {
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::press(QMessageBox::Ok)};
-        QCOMPARE(factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), true, 0, &m_nullCloser),
+        QCOMPARE(factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser),
                  int(QMessageBox::Ok));
         QCOMPARE(factory.shown.size(), 1);
     }

@@ -13,10 +13,10 @@
 #include "backend/NullTunnelHandler.h"
 #include "backend/WhatIsMyIpHandler.h"
 #include "catalogue/WebConfigSource.h"
+#include "core/ReplyHandler.h"
 #include "core/VpnConnectionState.h"
 #include "prefs/Settings.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 #include "websvc/WhatIsMyIp.h"
 
 #include <QFile>

@@ -74,15 +74,12 @@ EXCEPTIONS = {
     "src/prefs/SettingsServerSites.cpp": (
         ["openconnect/OpenConnectConnectVia.h"],
         "the OpenConnect transport accessors take and return the driver's connection choice"),
-    "src/catalogue/WebConfigSource.cpp": (
-        ["websvc/ReplyHandler.h"],
-        "reads its downloads through the web clients' reply handler, with its time-out and size limit"),
     "src/catalogue/HalvorixServerSite.cpp": (
         ["openconnect/OpenConnectJson.h", "openvpn/ConnectVia.h", "openvpn/Remote.h"],
         "a site lists its ciphers per ConnectVia and returns its OpenConnect server as a Remote"),
     "src/catalogue/OpenVpnConfigurationModel.cpp": (
-        ["backend/OpenVpnConnectionParameters.h", "openvpn/ConnectVia.h"],
-        "getConnectionParameters returns the backend's connection parameters"),
+        ["openvpn/ConnectVia.h"],
+        "the choice's protocol is the driver's ConnectVia"),
     "src/openconnect/OpenConnectConnectionParameters.cpp": (
         ["backend/CipherHandler.h", "backend/TunManagerHandler.h", "backend/VpnStartupImpl.h"],
         "creates the backend's start-up and handlers for an OpenConnect connection"),

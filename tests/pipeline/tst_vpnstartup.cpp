@@ -17,6 +17,7 @@
 #include "core/IpPoolList.h"
 #include "core/NullHandler.h"
 #include "core/NullVpnFrontend.h"
+#include "core/ReplyHandler.h"
 #include "core/SemVer.h"
 #include "core/VpnConnectionState.h"
 #include "core/VpnStartupResult.h"
@@ -26,7 +27,6 @@
 #include "system/BlackHoleRouteManager.h"
 #include "system/DnsStack.h"
 #include "websvc/LifeCycleClient.h"
-#include "websvc/ReplyHandler.h"
 #include "websvc/WhatIsMyIp.h"
 
 #include <QFile>

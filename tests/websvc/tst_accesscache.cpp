@@ -1,5 +1,5 @@
+#include "core/ReplyHandler.h"
 #include "websvc/AccessCache.h"
-#include "websvc/ReplyHandler.h"
 
 #include "TestHttpsServer.h"
 

@@ -1,4 +1,4 @@
-#include "websvc/ReplyHandler.h"
+#include "core/ReplyHandler.h"
 
 #include "TestHttpsServer.h"
 

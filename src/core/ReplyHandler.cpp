@@ -1,9 +1,13 @@
-#include "websvc/ReplyHandler.h"
-
-#include "websvc/WebsvcLogging.h"
+#include "core/ReplyHandler.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QNetworkReply>
+
+namespace {
+// Its lines stay with the web clients' ("orval.websvc"), whose requests it serves.
+Q_LOGGING_CATEGORY(lcReplyHandler, "orval.websvc")
+} // namespace
 
 ReplyHandler::ReplyHandler(QNetworkReply *reply, const QString &label, int timeout, qint64 maxSize)
     : m_label(label)
@@ -27,8 +31,8 @@ ReplyHandler::~ReplyHandler()
     if (m_reply)
         m_reply->deleteLater();
     m_reply = nullptr;
-    qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                << "ReplyHandler destroyed";
+    qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                      << "ReplyHandler destroyed";
 }
 
 void ReplyHandler::abort()
@@ -38,32 +42,32 @@ void ReplyHandler::abort()
 
 void ReplyHandler::stopReply()
 {
-    qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                << "HTTP request aborted";
+    qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                      << "HTTP request aborted";
     if (m_reply)
         m_reply->abort();
 }
 
 void ReplyHandler::onRequestTimeout()
 {
-    qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                << "HTTP request timed out";
+    qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                      << "HTTP request timed out";
     if (m_reply)
         m_reply->abort();
 }
 
 void ReplyHandler::onDownloadProgress(qint64, qint64)
 {
-    qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                << "HTTP download progress";
+    qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                      << "HTTP download progress";
     if (!m_finished)
         m_timer.start(m_timeout);
 }
 
 void ReplyHandler::onUploadProgress(qint64, qint64)
 {
-    qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                << "HTTP upload progress";
+    qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                      << "HTTP upload progress";
     if (!m_finished)
         m_timer.start(m_timeout);
 }
@@ -81,8 +85,8 @@ void ReplyHandler::onReadyRead()
     while (!chunk.isEmpty()) {
         m_buffer.append(chunk);
         if (isOverLimit()) {
-            qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                        << "Error: response size bigger than expected - aborting";
+            qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                              << "Error: response size bigger than expected - aborting";
             stopReply();
             return;
         }
@@ -97,12 +101,12 @@ void ReplyHandler::onRequestFinished()
     m_finished = true;
     m_timer.stop();
     if (m_reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                    << "HTTP request failed: " << m_reply->errorString();
+        qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                          << "HTTP request failed: " << m_reply->errorString();
         emit failure();
     } else {
-        qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                    << "HTTP request was successful";
+        qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                          << "HTTP request was successful";
         onReadyRead();
         // The last bytes may arrive only now, after the reply has finished,
         // when aborting no longer turns it into an error.
@@ -131,9 +135,9 @@ void ReplyHandler::onRequestDropped()
     // A manager that went away took its requests along: there is nothing left
     // to retry on.
     if (m_manager) {
-        qCDebug(lcWebsvc).noquote() << m_label << ": "
-                                    << "HTTP request failed: "
-                                    << "its connection was dropped";
+        qCDebug(lcReplyHandler).noquote() << m_label << ": "
+                                          << "HTTP request failed: "
+                                          << "its connection was dropped";
         emit failure();
     }
     deleteLater();

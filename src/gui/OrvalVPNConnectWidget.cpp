@@ -96,6 +96,7 @@ void OrvalVPNConnectWidget::followServerSites(ServerSiteModel &model)
     showChosenSite();
     connect(&model, &ServerSiteModel::changed, this, [this] { showSites(m_sites->sites()); });
     connect(&model, &ServerSiteModel::chosenSiteChanged, this, &OrvalVPNConnectWidget::showChosenSite);
+    connect(&model, &ServerSiteModel::pinChanged, this, [this] { setUpPinnedIp(); });
 }
 
 void OrvalVPNConnectWidget::showSites(const QList<HalvorixServerSite> &sites)
@@ -307,16 +308,15 @@ void OrvalVPNConnectWidget::on_settings_linkActivated(const QString &)
 
 void OrvalVPNConnectWidget::on_pinServerIp_clicked()
 {
-    Settings settings;
-    settings.setHasPinnedIP(chosenSite().getId(), m_ui->pinServerIp->isChecked());
-    setUpPinnedIp(settings);
+    // The model stores the switch and tells the row, which shows only for a site it chose.
+    if (m_sites)
+        m_sites->setPinOn(chosenSite().getId(), m_ui->pinServerIp->isChecked());
 }
 
 void OrvalVPNConnectWidget::on_remoteIpForget_clicked()
 {
-    Settings settings;
-    settings.forgetPinnedIP(chosenSite().getId());
-    setUpPinnedIp(settings);
+    if (m_sites)
+        m_sites->forgetPin(chosenSite().getId());
 }
 
 void OrvalVPNConnectWidget::on_username_textChanged(const QString &)

@@ -60,6 +60,10 @@ void ServerSiteModel::onNewConfigWasDownloaded()
 void ServerSiteModel::reload()
 {
     m_sites = m_reader.sites();
+    // Every site carries its stored pin, the user's dedicated sites too.
+    Settings settings;
+    for (HalvorixServerSite &site : m_sites)
+        site.refresh(settings);
     m_stealthProxies = m_reader.stealthProxies();
     // Chosen before anyone hears of the new sites, so that no receiver sees
     // a site of the old reading beside them.
@@ -83,4 +87,36 @@ void ServerSiteModel::setChosenSite(const HalvorixServerSite &site)
 {
     m_chosenSite = site;
     emit chosenSiteChanged();
+}
+
+void ServerSiteModel::pin(const QString &siteId, const QHostAddress &address)
+{
+    Settings settings;
+    settings.setPinnedIP(siteId, address);
+    settings.setHasPinnedIP(siteId, true);
+    pinStored(siteId);
+}
+
+void ServerSiteModel::setPinOn(const QString &siteId, bool on)
+{
+    Settings().setHasPinnedIP(siteId, on);
+    pinStored(siteId);
+}
+
+void ServerSiteModel::forgetPin(const QString &siteId)
+{
+    Settings().forgetPinnedIP(siteId);
+    pinStored(siteId);
+}
+
+void ServerSiteModel::pinStored(const QString &siteId)
+{
+    Settings settings;
+    for (HalvorixServerSite &site : m_sites) {
+        if (site.getId() == siteId)
+            site.refresh(settings);
+    }
+    if (m_chosenSite.getId() == siteId)
+        m_chosenSite.refresh(settings);
+    emit pinChanged(siteId);
 }

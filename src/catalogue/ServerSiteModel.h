@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QHostAddress;
+
 // The installed catalogue as the windows and the tray show it: the server
 // sites (the user's dedicated sites first), the stealth proxies and the
 // chosen site, the one the connect page shows and its Connect starts. The
@@ -20,6 +22,8 @@
 // reading, a pick of the user's and a start naming its site replace it, and
 // every reader hears of it (chosenSiteChanged). The preferences keep the
 // user's pick across runs.
+// A site's pinned server address is set here too, so that the model's sites
+// carry it and every reader hears of it (pinChanged); the preferences keep it.
 // As a frontend it hears a downloaded catalogue; attached before the windows,
 // it has reloaded when they hear of it.
 class ServerSiteModel : public QObject, public NullVpnFrontend
@@ -64,13 +68,25 @@ public slots:
     // a start names its site, and its starter stored the choice itself.
     void setChosenSite(const HalvorixServerSite &site);
 
+    // The site's server address is pinned: stored, and the pin switched on.
+    void pin(const QString &siteId, const QHostAddress &address);
+    // The pin is switched on or off; the stored address stays.
+    void setPinOn(const QString &siteId, bool on);
+    // The address and its switch are removed.
+    void forgetPin(const QString &siteId);
+
 signals:
     void changed();
     // Each time a site is made the chosen one, the same one again included:
     // the pages set up their choices for it anew.
     void chosenSiteChanged();
+    // The pin of the site changed; the model's copies of the site carry it.
+    void pinChanged(const QString &siteId);
 
 private:
+    // The model's copies of the site take its pin from the preferences.
+    void pinStored(const QString &siteId);
+
     Reader m_reader;
     QList<HalvorixServerSite> m_sites;
     QList<StealthProxy> m_stealthProxies;

@@ -1,13 +1,11 @@
 #include "gui/OrvalVPNConnectWidget.h"
 
-#include "backend/OpenVpnConnectionParameters.h"
 #include "catalogue/CountryCode.h"
 #include "catalogue/ServerSiteModel.h"
 #include "gui/ConnectionSummary.h"
 #include "gui/GuiLogging.h"
 #include "gui/OpenVpn243SetupConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
-#include "openvpn/ConnectVia.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "ui_OrvalVPNConnectWidget.h"
@@ -98,6 +96,7 @@ void OrvalVPNConnectWidget::followServerSites(ServerSiteModel &model)
     showChosenSite();
     connect(&model, &ServerSiteModel::changed, this, [this] { showSites(m_sites->sites()); });
     connect(&model, &ServerSiteModel::chosenSiteChanged, this, &OrvalVPNConnectWidget::showChosenSite);
+    connect(&model, &ServerSiteModel::pinChanged, this, [this] { setUpPinnedIp(); });
 }
 
 void OrvalVPNConnectWidget::showSites(const QList<HalvorixServerSite> &sites)
@@ -246,22 +245,10 @@ void OrvalVPNConnectWidget::on_connect_clicked()
         settings.forgetCredentials();
     if (m_userStatistics)
         m_userStatistics->addOneUsageToServer(chosenSite());
-    emit startOpenVpn243(connectionParameters(settings));
-}
-
-QSharedPointer<ConnectionParameters> OrvalVPNConnectWidget::connectionParameters(Settings &settings) const
-{
-    const ConnectVia &via = currentOpenVpn243Protocol();
-    const OpenVpnConfigCipher offer = getCurrentConfigCipher();
-    const QString cipherName = m_ui->cipherSelect->currentText();
-    qCDebug(lcGui) << "Connect OpenVPN 2.4 - connectVia: " << via.toString()
-                   << " - cipher: " << offer.getDisplayPortAuthStealthName() << " " << cipherName;
-    const HalvorixServerSite site = getCurrentServerSite();
-    const BackendOpenVPNConfigCipher cipher =
-        site.getBackendCipher(via.getProtocol(), cipherName, offer.getPort(), offer.getAuth());
-    return QSharedPointer<ConnectionParameters>(new OpenVpnConnectionParameters(
-        site, via, cipher, isSTunnelEnabled() ? ConnectionParameters::WITH_STUNNEL : ConnectionParameters::NO_STUNNEL,
-        settings.iksEnableOnConnect(), settings.getCheckTunTapOnConnect(), true));
+    // Built by the choice model, as the tray and the start at launch build
+    // theirs from the stored choice.
+    emit startOpenVpn243(
+        getCurrentOpenVpn243SelectionCipher().getConnectionParameters(settings, getCurrentServerSite()));
 }
 
 void OrvalVPNConnectWidget::onChoicePicked()
@@ -321,16 +308,15 @@ void OrvalVPNConnectWidget::on_settings_linkActivated(const QString &)
 
 void OrvalVPNConnectWidget::on_pinServerIp_clicked()
 {
-    Settings settings;
-    settings.setHasPinnedIP(chosenSite().getId(), m_ui->pinServerIp->isChecked());
-    setUpPinnedIp(settings);
+    // The model stores the switch and tells the row, which shows only for a site it chose.
+    if (m_sites)
+        m_sites->setPinOn(chosenSite().getId(), m_ui->pinServerIp->isChecked());
 }
 
 void OrvalVPNConnectWidget::on_remoteIpForget_clicked()
 {
-    Settings settings;
-    settings.forgetPinnedIP(chosenSite().getId());
-    setUpPinnedIp(settings);
+    if (m_sites)
+        m_sites->forgetPin(chosenSite().getId());
 }
 
 void OrvalVPNConnectWidget::on_username_textChanged(const QString &)
@@ -363,16 +349,6 @@ QString OrvalVPNConnectWidget::getPass() const
     return m_ui->password->text();
 }
 
-OpenVpnConfigCipher OrvalVPNConnectWidget::getCurrentConfigCipher() const
-{
-    return m_setupConnectWidget->getCurrentConfigCipher(chosenSite());
-}
-
-bool OrvalVPNConnectWidget::isSTunnelEnabled() const
-{
-    return m_setupConnectWidget->isSTunnelEnabled();
-}
-
 const OpenVpn243SetupConnectWidget &OrvalVPNConnectWidget::openVpn243() const
 {
     return static_cast<const OpenVpn243SetupConnectWidget &>(*m_setupConnectWidget);
@@ -386,11 +362,6 @@ OpenVpn243SetupConnectWidget &OrvalVPNConnectWidget::openVpn243()
 OpenVpnConfigurationModel OrvalVPNConnectWidget::getCurrentOpenVpn243SelectionCipher() const
 {
     return openVpn243().getSelectionCipherFromUI();
-}
-
-const ConnectVia &OrvalVPNConnectWidget::currentOpenVpn243Protocol() const
-{
-    return openVpn243().currentProtocol();
 }
 
 void OrvalVPNConnectWidget::setOsAbstraction(OsAbstraction *os)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/HalvorixServerSite.h"
-#include "catalogue/OpenVpnConfigCipher.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
 
 #include <QList>
@@ -13,7 +12,6 @@
 class AbstractSetupConnectWidget;
 class BackendStateTracker;
 class ConnectionParameters;
-class ConnectVia;
 class OpenVpn243SetupConnectWidget;
 class OsAbstraction;
 class ServerSiteModel;
@@ -58,10 +56,7 @@ public:
     QString getCurrentCipherString() const;
     QString getUser() const;
     QString getPass() const;
-    OpenVpnConfigCipher getCurrentConfigCipher() const;
-    bool isSTunnelEnabled() const;
     OpenVpnConfigurationModel getCurrentOpenVpn243SelectionCipher() const;
-    const ConnectVia &currentOpenVpn243Protocol() const;
 
     void setOsAbstraction(OsAbstraction *os);
     void setBackendStateTracker(BackendStateTracker *tracker);
@@ -114,7 +109,6 @@ private:
     void onChoiceChanged();
     void makeConnectTheReturnKey();
     void showSettingsLink();
-    QSharedPointer<ConnectionParameters> connectionParameters(Settings &settings) const;
     const OpenVpn243SetupConnectWidget &openVpn243() const;
     OpenVpn243SetupConnectWidget &openVpn243();
 

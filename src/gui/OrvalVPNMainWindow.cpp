@@ -73,6 +73,7 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     m_ui->connectWidget->followServerSites(serverSites);
     showServerSites();
     connect(&serverSites, &ServerSiteModel::changed, this, &OrvalVPNMainWindow::showServerSites);
+    m_ui->statusWidget->setServerSiteModel(serverSites);
     m_ui->connectWidget->setOsAbstraction(&osAbstraction);
     m_ui->connectWidget->setBackendStateTracker(&backendStateTracker);
     m_ui->connectWidget->setVpnBackend(&backend);
@@ -186,12 +187,9 @@ void OrvalVPNMainWindow::showServerListPage(HalvorixServerSite site)
     m_ui->map->update();
     m_ui->connectWidget->setEnabled(false);
     m_ui->blockingWidget->blocking = true;
-    // A pin set on the status page since the last reading shows on the list.
-    QList<HalvorixServerSite> sites = m_serverSites.sites();
-    Settings settings;
-    for (HalvorixServerSite &each : sites)
-        each.refresh(settings);
-    m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(sites));
+    // Handed again so that the list sorts anew: the usage counts and the own
+    // location may have changed since the last reading.
+    m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(m_serverSites.sites()));
     m_ui->serverListWidget->setCurrentServerSite(site);
     m_ui->serverListWidget->show();
 }

@@ -1,6 +1,7 @@
 #include "gui/OrvalVPNStatusWidget.h"
 
 #include "catalogue/ConnectionParameters.h"
+#include "catalogue/ServerSiteModel.h"
 #include "core/FormatSecondToHHMMSS.h"
 #include "core/VpnConnectionState.h"
 #include "gui/ConnectionSummary.h"
@@ -51,6 +52,11 @@ OrvalVPNStatusWidget::~OrvalVPNStatusWidget() = default;
 void OrvalVPNStatusWidget::setUpdateServer(const QString &address)
 {
     m_updateServer = address;
+}
+
+void OrvalVPNStatusWidget::setServerSiteModel(ServerSiteModel &model)
+{
+    m_sites = &model;
 }
 
 void OrvalVPNStatusWidget::initialize(QSharedPointer<ConnectionParameters> parameters)
@@ -282,13 +288,13 @@ void OrvalVPNStatusWidget::showConnectionTime()
 
 void OrvalVPNStatusWidget::on_pinServerIP_clicked()
 {
-    Settings settings;
     const QString id = m_serverSite.getId();
-    if (m_ui->pinServerIP->isChecked()) {
-        settings.setPinnedIP(id, QHostAddress(m_ui->remoteIp->text()));
-        settings.setHasPinnedIP(id, true);
-    } else {
-        settings.setHasPinnedIP(id, false);
-    }
+    // Without the model the box goes back to the stored pin.
+    if (!m_sites)
+        qCWarning(lcGui) << "The pin needs the server-site model the main window hands the status page.";
+    else if (m_ui->pinServerIP->isChecked())
+        m_sites->pin(id, QHostAddress(m_ui->remoteIp->text()));
+    else
+        m_sites->setPinOn(id, false);
     updateRemoteIp(m_lastState, m_lastRemoteIp);
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class ConnectionParameters;
+class ServerSiteModel;
 class VpnConnectionState;
 
 class QLabel;
@@ -32,6 +33,8 @@ public:
 
     // The page that the "Verified" link of the public address opens.
     void setUpdateServer(const QString &address);
+    // The model the pin box sets the pin through; it outlives the page.
+    void setServerSiteModel(ServerSiteModel &model);
     // The connected time shown, in milliseconds.
     qint64 getConnectionSeconds() const;
 
@@ -74,6 +77,7 @@ private:
 
     QScopedPointer<Ui::OrvalVPNStatusWidget> m_ui;
     QTimer m_connectionTimer;
+    ServerSiteModel *m_sites = nullptr;
     HalvorixServerSite m_serverSite;
     qint64 m_connectionTime = 0;
     QDateTime m_connectedAt;

@@ -1,12 +1,13 @@
 // The server-site model's chosen site: the default rule after a reading, the
 // user's pick (stored) and a start's site (not stored), and what its
-// receivers hear, in which order.
+// receivers hear, in which order; the pins it stores and its sites carry.
 #include "CatalogueFixtures.h"
 
 #include "catalogue/ServerSiteModel.h"
 #include "core/GeoLocation.h"
 #include "prefs/Settings.h"
 
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +16,10 @@ using namespace fixtures;
 namespace {
 
 const QString GONE = QStringLiteral("XXX-Gone");
+const QString DALLAS = QStringLiteral("USA-Dallas");
+const QString TOKYO = QStringLiteral("JPN-Tokyo");
+const QString EARLIER = QStringLiteral("192.0.2.1");
+const QString PINNED = QStringLiteral("198.51.100.9");
 
 HalvorixServerSite placed(const QString &id, double latitude, double longitude)
 {
@@ -63,6 +68,31 @@ QString stored()
     return settings.hasDefaultServerSite() ? settings.defaultServerSite() : QString();
 }
 
+// "address, on" or "address, off" as a site carries its pin; "none" without an address.
+QString pinOf(const HalvorixServerSite &site)
+{
+    if (site.getPinnedIp().isNull())
+        return QStringLiteral("none");
+    return site.getPinnedIp().toString() + (site.isPinned() ? QStringLiteral(", on") : QStringLiteral(", off"));
+}
+
+QString storedPinOf(const QString &siteId)
+{
+    Settings settings;
+    HalvorixServerSite site = fixtures::site(siteId.section('-', 0, 0), siteId.section('-', 1));
+    site.refresh(settings);
+    return pinOf(site);
+}
+
+HalvorixServerSite listed(const ServerSiteModel &model, const QString &siteId)
+{
+    for (const HalvorixServerSite &site : model.sites()) {
+        if (site.getId() == siteId)
+            return site;
+    }
+    return HalvorixServerSite();
+}
+
 } // namespace
 
 class TestServerSiteModel : public QObject
@@ -75,6 +105,8 @@ private slots:
         Settings settings;
         settings.removeDefaultServerSite();
         settings.setMyLocation(GeoLocation());
+        settings.forgetPinnedIP(DALLAS);
+        settings.forgetPinnedIP(TOKYO);
     }
 
     void defaultRule_data()
@@ -205,6 +237,75 @@ private slots:
         QTEST(world.model.chosenSite().getId(), "chosen");
         QCOMPARE(world.model.chosenSite().getLocation().getLatitude(), given.getLocation().getLatitude());
         QTEST(stored(), "storedAfter");
+    }
+
+    void pins_data()
+    {
+        QTest::addColumn<QString>("before"); // Dallas's stored address and switch
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("after");
+
+        QTest::newRow("pinned from nothing") << "none"
+                                             << "pin" << PINNED + ", on";
+        QTest::newRow("pinned over an address switched off") << EARLIER + ", off"
+                                                             << "pin" << PINNED + ", on";
+        QTest::newRow("switched off, the address kept") << EARLIER + ", on"
+                                                        << "off" << EARLIER + ", off";
+        QTest::newRow("switched on again") << EARLIER + ", off"
+                                           << "on" << EARLIER + ", on";
+        QTest::newRow("forgotten") << EARLIER + ", on"
+                                   << "forget"
+                                   << "none";
+    }
+
+    // A pin is stored as the preferences keep it, and the model's copies of
+    // the site (in the list and as the chosen one) carry it at once: readers
+    // that hear pinChanged need not read the preferences again.
+    void pins()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, act);
+        if (before != "none") {
+            Settings settings;
+            settings.setPinnedIP(DALLAS, QHostAddress(before.section(", ", 0, 0)));
+            settings.setHasPinnedIP(DALLAS, before.endsWith(", on"));
+        }
+        Catalogue world({"USA-Dallas", "JPN-Tokyo"});
+        QCOMPARE(world.model.chosenSite().getId(), DALLAS);
+        QCOMPARE(pinOf(world.model.chosenSite()), before);
+        QSignalSpy pinned(&world.model, &ServerSiteModel::pinChanged);
+        QSignalSpy chosenTold(&world.model, &ServerSiteModel::chosenSiteChanged);
+        QSignalSpy sitesTold(&world.model, &ServerSiteModel::changed);
+
+        if (act == "pin")
+            world.model.pin(DALLAS, QHostAddress(PINNED));
+        else if (act == "forget")
+            world.model.forgetPin(DALLAS);
+        else
+            world.model.setPinOn(DALLAS, act == "on");
+
+        QTEST(storedPinOf(DALLAS), "after");
+        QTEST(pinOf(listed(world.model, DALLAS)), "after");
+        QTEST(pinOf(world.model.chosenSite()), "after");
+        QCOMPARE(pinOf(listed(world.model, TOKYO)), QStringLiteral("none"));
+        QCOMPARE(pinned.size(), 1);
+        QCOMPARE(pinned.first().first().toString(), DALLAS);
+        // A pin is neither a new reading nor a new choice.
+        QCOMPARE(chosenTold.size(), 0);
+        QCOMPARE(sitesTold.size(), 0);
+    }
+
+    // A reader may hand sites that do not carry their pin (the user's
+    // dedicated sites do not); the model's sites carry it after a reading.
+    void aReadingCarriesTheStoredPins()
+    {
+        Settings settings;
+        settings.setPinnedIP(TOKYO, QHostAddress(PINNED));
+        settings.setHasPinnedIP(TOKYO, true);
+        Catalogue world({"USA-Dallas", "JPN-Tokyo"});
+        QCOMPARE(pinOf(world.sites.last()), QStringLiteral("none"));
+        QCOMPARE(pinOf(listed(world.model, TOKYO)), PINNED + ", on");
+        QCOMPARE(pinOf(listed(world.model, DALLAS)), QStringLiteral("none"));
     }
 };
 

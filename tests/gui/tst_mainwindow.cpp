@@ -930,9 +930,18 @@ private slots:
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
         const HalvorixServerSite dallas = BuiltInCatalogue::site(QStringLiteral("USA-Dallas"));
-        Settings settings;
-        settings.setPinnedIP(dallas.getId(), QHostAddress(QStringLiteral("198.51.100.9")));
-        settings.setHasPinnedIP(dallas.getId(), true);
+        // Connected to Dallas, the user pins the server's address on the status page.
+        const QSharedPointer<ConnectionParameters> toDallas(
+            new SiteConnectionParameters(dallas, HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
+        window.onVpnStartupProgress(
+            VpnStartupProgress(toDallas, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+        VpnConnectionState state(toDallas);
+        state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("198.51.100.9"));
+        window.onUpdateState(state);
+        auto &pin = child<QCheckBox>(child<QWidget>(window, "statusWidget"), "pinServerIP");
+        QTest::mouseClick(&pin, Qt::LeftButton, {}, QPoint(7, pin.height() / 2));
+        window.vpnTerminated(VpnTerminationReport(toDallas, false, false));
         window.showServerListPage(dallas);
         const QListWidget &rows = child<QListWidget>(window, "serverSites");
         bool listed = false;

@@ -1,5 +1,6 @@
 // The status page of a running connection: addresses, pin, counters and time.
 #include "SiteConnectionParameters.h"
+#include "catalogue/ServerSiteModel.h"
 #include "core/ByteCount.h"
 #include "core/VpnConnectionState.h"
 #include "gui/ApplicationTranslation.h"
@@ -350,7 +351,9 @@ private slots:
 
     void pinAndUnpin()
     {
+        ServerSiteModel sites({[] { return QList<HalvorixServerSite>(); }, [] { return QList<StealthProxy>(); }});
         OrvalVPNStatusWidget page;
+        page.setServerSiteModel(sites);
         page.show();
         page.initialize(parameters());
         page.onUpdateState(*state(QStringLiteral("CONNECTED"), QStringLiteral("192.0.2.1")));

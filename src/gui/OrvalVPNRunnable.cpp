@@ -26,6 +26,7 @@
 OrvalVPNRunnable::OrvalVPNRunnable(QApplication &application)
     : m_application(application)
     , m_statistics(&UserStatistics::getUserStatistics())
+    , m_session(QSharedPointer<ConnectionSessionModel>::create(Settings().getMyLocation()))
     , m_services(m_os, BackendServices::WebSetup::product())
 {
     m_services.dispatcher.add(m_serverSites);
@@ -141,6 +142,7 @@ void OrvalVPNRunnable::updateMyLocation(GeoLocation geoLocation)
     Settings().setMyLocation(geoLocation);
     // Without a stored site the chosen one is the nearest.
     m_serverSites->chooseDefault();
+    m_session->setOwnLocation(geoLocation);
 }
 
 void OrvalVPNRunnable::createNewTrayIcon()

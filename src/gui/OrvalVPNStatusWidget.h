@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalogue/HalvorixServerSite.h"
 #include "core/ByteCount.h"
 
 #include <QDateTime>
@@ -10,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class ConnectionParameters;
+class ConnectionSessionModel;
 class VpnConnectionState;
 
 class QLabel;
@@ -22,6 +21,7 @@ class OrvalVPNStatusWidget;
 // The page of a running connection: the site, what the connection uses, the
 // engine's state, the addresses, the traffic and the connected time, with
 // Disconnect, "detect the public IP again" and the pin of the server address.
+// The connection's parameters and site are the session's.
 class OrvalVPNStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     explicit OrvalVPNStatusWidget(QWidget *parent = nullptr);
     ~OrvalVPNStatusWidget() override;
 
+    // The session the page shows, handed to it once, before a start; it outlives the page.
+    void setSession(const ConnectionSessionModel &session);
     // The page that the "Verified" link of the public address opens.
     void setUpdateServer(const QString &address);
     // The connected time shown, in milliseconds.
@@ -40,7 +42,8 @@ signals:
     void refreshPublicIp();
 
 public slots:
-    void initialize(QSharedPointer<ConnectionParameters> parameters);
+    // Shows the parameters of the session's start, nothing of its state yet.
+    void initialize();
     void onUpdateState(const VpnConnectionState &connectionState);
     void onUpdateByteCount(ByteCount byteCount);
     void on_disconnect_clicked();
@@ -74,7 +77,7 @@ private:
 
     QScopedPointer<Ui::OrvalVPNStatusWidget> m_ui;
     QTimer m_connectionTimer;
-    HalvorixServerSite m_serverSite;
+    const ConnectionSessionModel *m_session = nullptr;
     qint64 m_connectionTime = 0;
     QDateTime m_connectedAt;
     QString m_lastState;

@@ -846,8 +846,7 @@ private slots:
     {
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
-        ConnectionSessionModel session;
-        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, session};
+        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, world.session};
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         world.deliver("site button");
         world.deliver("list pick " + tokyo);

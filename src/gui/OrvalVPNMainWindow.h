@@ -95,7 +95,7 @@ public slots:
     void updateState();
     void emitExitApplication();
     void showAbout();
-    // The map starts its curves at the session's own location.
+    // The map centres on the session's own location, where its curves start.
     void showOwnLocation();
     void sendAbortToBackend();
     void sendSkipToBackend();

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QScopedPointer>
-#include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,7 +29,7 @@ public:
     explicit OrvalVPNStatusWidget(QWidget *parent = nullptr);
     ~OrvalVPNStatusWidget() override;
 
-    // The session the page shows, handed to it once, before a start; it outlives the page.
+    // The session the page shows, handed to it before a start; it outlives the page.
     void setSession(const ConnectionSessionModel &session);
     // The page that the "Verified" link of the public address opens.
     void setUpdateServer(const QString &address);

@@ -1,14 +1,43 @@
 #include "catalogue/ConnectionSessionModel.h"
 
 #include "catalogue/ConnectionParameters.h"
-#include "core/VpnConnectionState.h"
+#include "core/VpnStartupProgress.h"
+
+ConnectionSessionModel::ConnectionSessionModel(const GeoLocation &ownLocation, QObject *parent)
+    : QObject(parent)
+    , m_ownLocation(ownLocation)
+{
+}
+
+bool ConnectionSessionModel::hasOwnLocation() const
+{
+    return !(m_ownLocation.getLatitude() == 0.0) && !(m_ownLocation.getLongitude() == 0.0);
+}
+
+void ConnectionSessionModel::onVpnStartupProgress(const VpnStartupProgress &progress)
+{
+    if (progress.isInitialState())
+        takeParameters(progress.getConnectionParameters());
+}
 
 void ConnectionSessionModel::onUpdateState(const VpnConnectionState &state)
 {
+    m_state = state;
     // A failure told alone repeats the connection it belongs to.
-    if (!state.isStateChanged())
+    if (state.isStateChanged())
+        takeParameters(state.getConnectionParameters());
+}
+
+void ConnectionSessionModel::setOwnLocation(const GeoLocation &location)
+{
+    m_ownLocation = location;
+    emit ownLocationChanged();
+}
+
+void ConnectionSessionModel::takeParameters(const QSharedPointer<ConnectionParameters> &parameters)
+{
+    if (!parameters)
         return;
-    const QSharedPointer<ConnectionParameters> parameters = state.getConnectionParameters();
-    if (parameters)
-        m_site = parameters->getServerSite();
+    m_parameters = parameters;
+    m_site = parameters->getServerSite();
 }

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "backend/VpnBackend.h"
 #include "catalogue/ConnectionParameters.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/LogHandlerOption.h"
@@ -43,7 +44,8 @@ const QString VERSION_PLACEHOLDER = QStringLiteral("VERSION");
 OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStateTracker &backendStateTracker,
                                        QNetworkAccessManager *networkManager, UserStatistics &userStatistics,
                                        VpnBackend &backend, ServerSiteModel &serverSites,
-                                       LifeCycleClient &lifeCycleClient, QWidget *parent)
+                                       const ConnectionSessionModel &session, LifeCycleClient &lifeCycleClient,
+                                       QWidget *parent)
     : QMainWindow(parent)
     , m_osAbstraction(osAbstraction)
     , m_backendStateTracker(backendStateTracker)
@@ -56,6 +58,8 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
+    m_ui->map->setModels(serverSites, session);
+    m_ui->statusWidget->setSession(session);
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/mainwindow.qss")));
     m_ui->statusWidget->setUpdateServer(QString::fromUtf8(BuildConfig::websiteUrl) + IP_CHECK_PAGE);
     m_ui->statusbar->addPermanentWidget(m_connectionStatus, 0);
@@ -88,8 +92,9 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     Settings settings;
     if (settings.getRememberWindowGeometry())
         settings.restoreWindowGeometry(this);
-    if (settings.hasMyLocation())
-        updateMyLocation(settings.getMyLocation());
+    if (session.hasOwnLocation())
+        showOwnLocation();
+    connect(&session, &ConnectionSessionModel::ownLocationChanged, this, &OrvalVPNMainWindow::showOwnLocation);
 
     setWindowTitle(QCoreApplication::applicationName());
     show();
@@ -148,7 +153,6 @@ void OrvalVPNMainWindow::connectWidgets(LifeCycleClient &lifeCycleClient)
 
 void OrvalVPNMainWindow::showServerSites()
 {
-    m_ui->map->setServerSites(m_serverSites.sites());
     m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(m_serverSites.sites()));
 }
 
@@ -241,9 +245,9 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
     if (progress.isInitialState()) {
         // What the status bar said of an earlier connection is over.
         m_connectionStatus->showStarting();
-        m_ui->statusWidget->initialize(progress.getConnectionParameters());
+        m_ui->statusWidget->initialize();
         showLoadingPage();
-        m_ui->map->setConnectedServerSite(progress.getConnectionParameters());
+        m_ui->map->showConnection();
         showSiteOfStart(progress);
         Settings settings;
         if (!isReplayed(progress) && settings.shouldMinimizeOnConnect() && settings.remembersCredentials()
@@ -286,7 +290,7 @@ void OrvalVPNMainWindow::onUpdateState(const VpnConnectionState &state)
     showStatusPage();
     m_ui->statusWidget->onUpdateState(state);
     m_connectionStatus->setState(state.getState());
-    m_ui->map->setPublicIp(state);
+    m_ui->map->showPublicIp();
 }
 
 void OrvalVPNMainWindow::onReceiveErrorMessage(const ErrorMessage &message)
@@ -448,9 +452,9 @@ void OrvalVPNMainWindow::onServerSiteSelected(HalvorixServerSite site)
         showConnectPage();
 }
 
-void OrvalVPNMainWindow::updateMyLocation(GeoLocation location)
+void OrvalVPNMainWindow::showOwnLocation()
 {
-    m_ui->map->setStartLocation(location);
+    m_ui->map->showOwnLocation();
     m_ui->map->update();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/HalvorixServerSite.h"
-#include "core/GeoLocation.h"
 #include "core/VpnFrontend.h"
 #include "gui/EventMessageCloserImpl.h"
 
@@ -14,6 +13,7 @@
 
 class BackendStateTracker;
 class ConnectionParameters;
+class ConnectionSessionModel;
 class ConnectionStatus;
 class LifeCycleClient;
 class OsAbstraction;
@@ -31,16 +31,19 @@ class OrvalVPNMainWindow;
 // panel, the server list and the loading, status and login pages; the menus,
 // the update banner and the status-bar state. It is one of the backend's
 // frontends and sends every user command to the backend. It shows the sites
-// and the chosen site of the run's model and hands the user's picks to it.
+// and the chosen site of the run's model and hands the user's picks to it;
+// its map and status page read the running connection from the session,
+// which the dispatcher feeds before the window.
 class OrvalVPNMainWindow : public QMainWindow, public VpnFrontend, public EventMessageCloserImpl
 {
     Q_OBJECT
 
 public:
-    // The model outlives the window.
+    // The models outlive the window.
     OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStateTracker &backendStateTracker,
                        QNetworkAccessManager *networkManager, UserStatistics &userStatistics, VpnBackend &backend,
-                       ServerSiteModel &serverSites, LifeCycleClient &lifeCycleClient, QWidget *parent = nullptr);
+                       ServerSiteModel &serverSites, const ConnectionSessionModel &session,
+                       LifeCycleClient &lifeCycleClient, QWidget *parent = nullptr);
     ~OrvalVPNMainWindow() override;
 
     void onVpnStartupProgress(const VpnStartupProgress &progress) override;
@@ -92,8 +95,8 @@ public slots:
     void updateState();
     void emitExitApplication();
     void showAbout();
-    // The map starts its curves at the own location (the run mode has the model choose by it).
-    void updateMyLocation(GeoLocation location);
+    // The map centres on the session's own location, where its curves start.
+    void showOwnLocation();
     void sendAbortToBackend();
     void sendSkipToBackend();
     void sendStopVPNToBackend();
@@ -112,7 +115,7 @@ private:
     void showStatusPage();
     void showLoginPage();
     void showConnectionPage(QWidget &page);
-    // The model's sites on the map and in the server list.
+    // The model's sites in the server list.
     void showServerSites();
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);

@@ -26,6 +26,7 @@
 OrvalVPNRunnable::OrvalVPNRunnable(QApplication &application)
     : m_application(application)
     , m_statistics(&UserStatistics::getUserStatistics())
+    , m_session(QSharedPointer<ConnectionSessionModel>::create(Settings().getMyLocation()))
     , m_services(m_os, BackendServices::WebSetup::product())
 {
     m_services.dispatcher.add(m_serverSites);
@@ -141,6 +142,7 @@ void OrvalVPNRunnable::updateMyLocation(GeoLocation geoLocation)
     Settings().setMyLocation(geoLocation);
     // Without a stored site the chosen one is the nearest.
     m_serverSites->chooseDefault();
+    m_session->setOwnLocation(geoLocation);
 }
 
 void OrvalVPNRunnable::createNewTrayIcon()
@@ -171,18 +173,11 @@ QSharedPointer<OrvalVPNMainWindow> OrvalVPNRunnable::makeMainWindow()
 {
     QSharedPointer<OrvalVPNMainWindow> window(new OrvalVPNMainWindow(m_os, *this, &m_services.networkAccessManager,
                                                                      *m_statistics, m_services.backend, *m_serverSites,
-                                                                     m_services.lifeCycleClient),
+                                                                     *m_session, m_services.lifeCycleClient),
                                               &QObject::deleteLater);
-    OrvalVPNMainWindow *const shown = window.data();
     // Before the lifecycle's answer (connected by the factory): the windows
     // are fed the sites a save changed before they show the preferences again.
-    connect(shown, &OrvalVPNMainWindow::settingsSaved, m_serverSites.data(), &ServerSiteModel::reload);
-    // A look-up answered while a connection comes up saw the VPN's exit.
-    connect(&m_services.whatIsMyLocation, &WhatIsMyLocation::updateLocation, shown,
-            [this, shown](GeoLocation location) {
-                if (!isVPNRunning())
-                    shown->updateMyLocation(location);
-            });
+    connect(window.data(), &OrvalVPNMainWindow::settingsSaved, m_serverSites.data(), &ServerSiteModel::reload);
     return window;
 }
 

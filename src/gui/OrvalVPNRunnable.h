@@ -75,8 +75,9 @@ private:
     // the chosen site; the dispatcher's first frontend, so that it has read a
     // downloaded catalogue before the others hear of it.
     QSharedPointer<ServerSiteModel> m_serverSites {QSharedPointer<ServerSiteModel>::create()};
-    // The running connection the windows and the tray show; fed before them.
-    QSharedPointer<ConnectionSessionModel> m_session {QSharedPointer<ConnectionSessionModel>::create()};
+    // The running connection and the own location the windows and the tray
+    // show; fed before them.
+    QSharedPointer<ConnectionSessionModel> m_session;
     MacOSXAbstractionImpl m_os;
     BackendServices m_services;
     QScopedPointer<FrontendLifecycle> m_lifecycle;

@@ -1,6 +1,7 @@
 #include "gui/OrvalVPNStatusWidget.h"
 
 #include "catalogue/ConnectionParameters.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/FormatSecondToHHMMSS.h"
 #include "core/VpnConnectionState.h"
@@ -49,6 +50,11 @@ OrvalVPNStatusWidget::OrvalVPNStatusWidget(QWidget *parent)
 
 OrvalVPNStatusWidget::~OrvalVPNStatusWidget() = default;
 
+void OrvalVPNStatusWidget::setSession(const ConnectionSessionModel &session)
+{
+    m_session = &session;
+}
+
 void OrvalVPNStatusWidget::setUpdateServer(const QString &address)
 {
     m_updateServer = address;
@@ -59,11 +65,11 @@ void OrvalVPNStatusWidget::setServerSiteModel(ServerSiteModel &model)
     m_sites = &model;
 }
 
-void OrvalVPNStatusWidget::initialize(QSharedPointer<ConnectionParameters> parameters)
+void OrvalVPNStatusWidget::initialize()
 {
     m_lastState.clear();
     m_lastRemoteIp.clear();
-    m_serverSite = parameters->getServerSite();
+    const QSharedPointer<ConnectionParameters> parameters = m_session->parameters();
     ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
                              m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
                             *parameters);
@@ -165,7 +171,8 @@ void OrvalVPNStatusWidget::onPublicIp(const VpnConnectionState &connectionState)
 void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &remoteIp)
 {
     Settings settings;
-    const QString id = m_serverSite.getId();
+    const HalvorixServerSite &site = m_session->site();
+    const QString id = site.getId();
     if (settings.hasPinnedIP(id)) {
         const QString pinned = settings.getPinnedIP(id).toString();
         m_ui->remoteIp->setText(remoteIp.isEmpty() ? pinned : remoteIp);
@@ -176,7 +183,7 @@ void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &r
         m_ui->pinServerIP->show();
         m_ui->pinServerIP->setChecked(true);
         m_ui->pinServerIP->setToolTip(QStringLiteral("Disable pinned IP address."));
-    } else if (m_serverSite.getDedicatedIp().isNull()) {
+    } else if (site.getDedicatedIp().isNull()) {
         m_ui->remoteIp->setText(orNotAvailable(remoteIp));
         m_ui->remoteIpLabel->setText(QStringLiteral("Remote IP"));
         const QString toolTip = QStringLiteral("VPN is using a random IP address.");
@@ -187,7 +194,7 @@ void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &r
         m_ui->pinServerIP->setToolTip(
             plainToolTip(QStringLiteral("Pin VPN to IP address %1").arg(m_ui->remoteIp->text())));
     } else {
-        m_ui->remoteIp->setText(remoteIp.isEmpty() ? m_serverSite.getDedicatedIp().toString() : remoteIp);
+        m_ui->remoteIp->setText(remoteIp.isEmpty() ? site.getDedicatedIp().toString() : remoteIp);
         m_ui->remoteIpLabel->setText(QStringLiteral("Dedicated IP"));
         const QString toolTip = QStringLiteral("VPN is using a dedicated IP address.");
         m_ui->remoteIpLabel->setToolTip(toolTip);
@@ -288,7 +295,7 @@ void OrvalVPNStatusWidget::showConnectionTime()
 
 void OrvalVPNStatusWidget::on_pinServerIP_clicked()
 {
-    const QString id = m_serverSite.getId();
+    const QString id = m_session->site().getId();
     // Without the model the box goes back to the stored pin.
     if (!m_sites)
         qCWarning(lcGui) << "The pin needs the server-site model the main window hands the status page.";

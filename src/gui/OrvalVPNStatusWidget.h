@@ -1,16 +1,14 @@
 #pragma once
 
-#include "catalogue/HalvorixServerSite.h"
 #include "core/ByteCount.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QScopedPointer>
-#include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>
 
-class ConnectionParameters;
+class ConnectionSessionModel;
 class ServerSiteModel;
 class VpnConnectionState;
 
@@ -23,6 +21,7 @@ class OrvalVPNStatusWidget;
 // The page of a running connection: the site, what the connection uses, the
 // engine's state, the addresses, the traffic and the connected time, with
 // Disconnect, "detect the public IP again" and the pin of the server address.
+// The connection's parameters and site are the session's.
 class OrvalVPNStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -31,6 +30,8 @@ public:
     explicit OrvalVPNStatusWidget(QWidget *parent = nullptr);
     ~OrvalVPNStatusWidget() override;
 
+    // The session the page shows, handed to it before a start; it outlives the page.
+    void setSession(const ConnectionSessionModel &session);
     // The page that the "Verified" link of the public address opens.
     void setUpdateServer(const QString &address);
     // The model the pin box sets the pin through; it outlives the page.
@@ -43,7 +44,8 @@ signals:
     void refreshPublicIp();
 
 public slots:
-    void initialize(QSharedPointer<ConnectionParameters> parameters);
+    // Shows the parameters of the session's start, nothing of its state yet.
+    void initialize();
     void onUpdateState(const VpnConnectionState &connectionState);
     void onUpdateByteCount(ByteCount byteCount);
     void on_disconnect_clicked();
@@ -78,7 +80,7 @@ private:
     QScopedPointer<Ui::OrvalVPNStatusWidget> m_ui;
     QTimer m_connectionTimer;
     ServerSiteModel *m_sites = nullptr;
-    HalvorixServerSite m_serverSite;
+    const ConnectionSessionModel *m_session = nullptr;
     qint64 m_connectionTime = 0;
     QDateTime m_connectedAt;
     QString m_lastState;

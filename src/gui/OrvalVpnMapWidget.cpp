@@ -1,6 +1,7 @@
 #include "gui/OrvalVpnMapWidget.h"
 
-#include "catalogue/ConnectionParameters.h"
+#include "catalogue/ConnectionSessionModel.h"
+#include "catalogue/ServerSiteModel.h"
 #include "core/VpnConnectionState.h"
 #include "gui/MapProjection.h"
 #include "gui/MapSiteGrid.h"
@@ -40,6 +41,14 @@ OrvalVpnMapWidget::OrvalVpnMapWidget(QWidget *parent)
 }
 
 OrvalVpnMapWidget::~OrvalVpnMapWidget() = default;
+
+void OrvalVpnMapWidget::setModels(const ServerSiteModel &sites, const ConnectionSessionModel &session)
+{
+    m_sites = &sites;
+    m_session = &session;
+    connect(&sites, &ServerSiteModel::changed, this, &OrvalVpnMapWidget::showServerSites);
+    showServerSites();
+}
 
 QTransform OrvalVpnMapWidget::matrix(int dx, int dy) const
 {
@@ -101,23 +110,23 @@ void OrvalVpnMapWidget::onDisconnected()
     redraw();
 }
 
-void OrvalVpnMapWidget::setConnectedServerSite(QSharedPointer<ConnectionParameters> parameters)
+void OrvalVpnMapWidget::showConnection()
 {
-    if (!parameters)
+    if (!m_session->parameters())
         return;
     m_connected = true;
-    m_connectedServerSite = parameters->getServerSite();
     m_viewOffset = CONNECTED_VIEW_OFFSET;
     m_pan = QPointF();
 
-    const QPointF site = MapProjection::toMap(m_connectedServerSite.getLocation(), mapWidth());
-    if (!PaintOrvalVpnMap::isSet(m_startLocation)) {
+    const QPointF site = MapProjection::toMap(m_session->site().getLocation(), mapWidth());
+    const GeoLocation &ownLocation = m_session->ownLocation();
+    if (!PaintOrvalVpnMap::isSet(ownLocation)) {
         // No own location to fit in: the site alone, as close as two
         // coincident ends would be shown.
         m_center = site;
         m_zoomFactor = MAX_ZOOM / CONNECTION_FIT_MARGIN;
     } else {
-        const QPointF home = MapProjection::toMap(m_startLocation, mapWidth());
+        const QPointF home = MapProjection::toMap(ownLocation, mapWidth());
         m_center = (site + home) / 2;
         // Equal coordinates give an infinite fit, which the bound turns into the closest zoom.
         const double fitX = qBound(MIN_ZOOM, (width() - m_viewOffset.x()) / qAbs(site.x() - home.x()), MAX_ZOOM);
@@ -127,13 +136,12 @@ void OrvalVpnMapWidget::setConnectedServerSite(QSharedPointer<ConnectionParamete
     redraw();
 }
 
-void OrvalVpnMapWidget::setStartLocation(GeoLocation start)
+void OrvalVpnMapWidget::showOwnLocation()
 {
     m_zoomFactor = 1.0;
-    m_startLocation = start;
     m_pan = QPointF();
     m_viewOffset = QPointF();
-    m_center = MapProjection::toMap(start, mapWidth());
+    m_center = MapProjection::toMap(m_session->ownLocation(), mapWidth());
     redraw();
 }
 
@@ -145,9 +153,9 @@ void OrvalVpnMapWidget::centerAroundLocation(GeoLocation center)
     redraw();
 }
 
-void OrvalVpnMapWidget::setPublicIp(const VpnConnectionState &connectionState)
+void OrvalVpnMapWidget::showPublicIp()
 {
-    changeFrame([&] { m_publicIp = publicIpText(connectionState); });
+    changeFrame([this] { m_publicIp = publicIpText(m_session->state()); });
 }
 
 QString OrvalVpnMapWidget::publicIpText(const VpnConnectionState &connectionState)
@@ -194,9 +202,8 @@ void OrvalVpnMapWidget::showAustralia()
     showPreset(0.9, 130, -30);
 }
 
-void OrvalVpnMapWidget::setServerSites(const QList<HalvorixServerSite> &newServerSites)
+void OrvalVpnMapWidget::showServerSites()
 {
-    m_serverSites = newServerSites;
     m_siteGrid.reset();
     redraw();
 }
@@ -244,7 +251,7 @@ void OrvalVpnMapWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     updateMousePos(event);
     // Only the end of a left click picks a site, and an empty map has none to pick.
-    if (!m_dragging && event->button() == Qt::LeftButton && !m_serverSites.isEmpty())
+    if (!m_dragging && event->button() == Qt::LeftButton && !m_sites->sites().isEmpty())
         emit serverSiteSelected(m_closestServerSite);
     m_dragging = false;
 }
@@ -335,8 +342,9 @@ bool OrvalVpnMapWidget::eventFilter(QObject *watched, QEvent *event)
 
 PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
 {
-    PaintOrvalVpnMap frame(&m_resources, m_connected, m_connectedServerSite, matrix(0, 0), siteGrid(), m_startLocation,
-                           m_mousePosition, m_publicIp, width(), height(), m_showingServerList);
+    PaintOrvalVpnMap frame(&m_resources, m_connected, m_session->site(), matrix(0, 0), siteGrid(),
+                           m_session->ownLocation(), m_mousePosition, m_publicIp, width(), height(),
+                           m_showingServerList);
     frame.setCoveredArea(coveredArea());
     frame.setCallouts(m_callouts);
     return frame;
@@ -429,15 +437,16 @@ void OrvalVpnMapWidget::limitDrawingBeyondMap()
 
 HalvorixServerSite OrvalVpnMapWidget::findClosestToMouse() const
 {
-    const int nearest = siteGrid()->nearest(mouseOnMap());
-    return nearest < 0 ? HalvorixServerSite() : m_serverSites.at(nearest);
+    const QSharedPointer<const MapSiteGrid> grid = siteGrid();
+    const int nearest = grid->nearest(mouseOnMap());
+    return nearest < 0 ? HalvorixServerSite() : grid->sites().at(nearest);
 }
 
 QSharedPointer<const MapSiteGrid> OrvalVpnMapWidget::siteGrid() const
 {
     if (!m_siteGrid || m_siteGridZoom != m_zoomFactor) {
         const double nest = PaintOrvalVpnMap::nestSize(m_resources).width();
-        m_siteGrid = QSharedPointer<const MapSiteGrid>::create(m_serverSites, mapWidth(), nest / m_zoomFactor);
+        m_siteGrid = QSharedPointer<const MapSiteGrid>::create(m_sites->sites(), mapWidth(), nest / m_zoomFactor);
         m_siteGridZoom = m_zoomFactor;
     }
     return m_siteGrid;

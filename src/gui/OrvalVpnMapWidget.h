@@ -17,19 +17,19 @@
 
 #include <functional>
 
-class ConnectionParameters;
+class ConnectionSessionModel;
 class MapSiteGrid;
 class OrvalVpnMapCallouts;
+class ServerSiteModel;
 class VpnConnectionState;
 
 // The world-map panel: the catalogue's server sites on a Mercator map, the
 // user's own location, and while connected the connected site with a curve
-// from the own location. Dragging with the left button pans, the wheel with
-// Control (Command on macOS) zooms, a click picks the site nearest the mouse.
-// The widget owns the view state and the hit-testing; each frame is drawn by
-// a PaintOrvalVpnMap made from that state. A mouse move, the public IP and
-// the server-list flag repaint only what they change; nothing is computed
-// for the map while it is hidden.
+// from the own location. It reads the sites, the connection and the own
+// location from the run's models and is told when to show what changed. Dragging with the left button pans, the wheel
+// with Control (Command on macOS) zooms, a click picks the site nearest the mouse. The widget owns the view state and
+// the hit-testing; each frame is drawn by a PaintOrvalVpnMap made from that state. A mouse move, the public IP and the
+// server-list flag repaint only what they change; nothing is computed for the map while it is hidden.
 class OrvalVpnMapWidget : public QWidget
 {
     Q_OBJECT
@@ -37,6 +37,10 @@ class OrvalVpnMapWidget : public QWidget
 public:
     explicit OrvalVpnMapWidget(QWidget *parent = nullptr);
     ~OrvalVpnMapWidget() override;
+
+    // The models the map shows, handed to it once, before it is shown; both
+    // outlive it. The map follows the sites' changes by itself.
+    void setModels(const ServerSiteModel &sites, const ConnectionSessionModel &session);
 
     // Takes map pixels of copy dx (-1, 0, +1 side by side) to widget pixels.
     QTransform matrix(int dx, int dy) const;
@@ -62,17 +66,19 @@ public slots:
     void mainWindowIsShowingServerList();
     void mainWindowisNotShowingServerList();
     void onDisconnected();
-    void setConnectedServerSite(QSharedPointer<ConnectionParameters> parameters);
-    void setStartLocation(GeoLocation start);
+    // The connection view of the session's site, when a start named one.
+    void showConnection();
+    // Centres the map on the session's own location.
+    void showOwnLocation();
     void centerAroundLocation(GeoLocation center);
-    void setPublicIp(const VpnConnectionState &connectionState);
+    // The public IP of the session's latest state.
+    void showPublicIp();
     void showDefault();
     void showEurope();
     void showNorthAmerica();
     void showAfrica();
     void showAsia();
     void showAustralia();
-    void setServerSites(const QList<HalvorixServerSite> &newServerSites);
     void zoomIn();
     void zoomOut();
     void moveNorth();
@@ -87,6 +93,9 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void showServerSites();
 
 private:
     // The frame of the current state.
@@ -117,13 +126,14 @@ private:
     QPointF m_pan;
     double m_zoomFactor;
     QPointF m_viewOffset;
-    QList<HalvorixServerSite> m_serverSites;
+    const ServerSiteModel *m_sites = nullptr;
+    const ConnectionSessionModel *m_session = nullptr;
     QPointF m_center;
     OrvalVpnMapResources m_resources;
     QPointF m_mousePosition;
     HalvorixServerSite m_closestServerSite;
-    HalvorixServerSite m_connectedServerSite;
-    GeoLocation m_startLocation;
+    // The public-IP text of the frames drawn: a new state is compared with
+    // it, so that only the callout showing it is painted again.
     QString m_publicIp;
     bool m_dragging;
     bool m_connected;

@@ -4,20 +4,52 @@
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/ReplyHandler.h"
 #include "gui/OrvalVPNMainWindow.h"
+#include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "websvc/LifeCycleClient.h"
 
 #include <QNetworkAccessManager>
 #include <QScopedPointer>
 
+// The dispatcher feeds the session before the window; a message handed to
+// the window alone goes the same way.
+class SessionFedMainWindow : public OrvalVPNMainWindow
+{
+public:
+    SessionFedMainWindow(OsAbstraction &os, BackendStateTracker &tracker, QNetworkAccessManager *network,
+                         UserStatistics &statistics, VpnBackend &backend, ServerSiteModel &sites,
+                         ConnectionSessionModel &session, LifeCycleClient &lifeCycle)
+        : OrvalVPNMainWindow(os, tracker, network, statistics, backend, sites, session, lifeCycle)
+        , m_session(session)
+    {
+    }
+
+    void onVpnStartupProgress(const VpnStartupProgress &progress) override
+    {
+        m_session.onVpnStartupProgress(progress);
+        OrvalVPNMainWindow::onVpnStartupProgress(progress);
+    }
+
+    void onUpdateState(const VpnConnectionState &state) override
+    {
+        m_session.onUpdateState(state);
+        OrvalVPNMainWindow::onUpdateState(state);
+    }
+
+private:
+    ConnectionSessionModel &m_session;
+};
+
 // Everything a main window needs, recording what the window asks of the
 // backend and the system; the window is made by the test (create()), after
 // the preferences it reads at construction are set, and shows the installed
 // catalogue as the run mode's model read it then (sites.reload() reads again),
-// or the sites of a model of the test's own (create(model)).
+// or the sites of a model of the test's own (create(model)); the session
+// starts from the own location the preferences hold then.
 struct MainWindowServices
 {
     RecordingVpnBackend backend;
@@ -30,6 +62,7 @@ struct MainWindowServices
         &network, QStringLiteral("OrvalVpnDesktop"), SemVer(QStringLiteral("1.0.0")), "http://127.0.0.1:9", QString(),
         QString()};
     ServerSiteModel sites;
+    ConnectionSessionModel session;
     QScopedPointer<OrvalVPNMainWindow> window;
 
     OrvalVPNMainWindow &create()
@@ -41,7 +74,8 @@ struct MainWindowServices
 
     OrvalVPNMainWindow &create(ServerSiteModel &model)
     {
-        window.reset(new OrvalVPNMainWindow(os, tracker, &network, statistics, backend, model, lifeCycle));
+        session.setOwnLocation(Settings().getMyLocation());
+        window.reset(new SessionFedMainWindow(os, tracker, &network, statistics, backend, model, session, lifeCycle));
         return *window;
     }
 };

@@ -9,6 +9,7 @@
 #include "SiteConnectionParameters.h"
 #include "TrayIconFixture.h"
 
+#include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/HalvorixConfig.h"
 #include "core/LogHandlerOption.h"
 #include "core/NetworkInterface.h"
@@ -838,6 +839,73 @@ private slots:
         QCOMPARE(child<QLabel>(panel, "country").text(), QStringLiteral("Japan"));
     }
 
+    // The dispatcher feeds the session before the window and the tray, as
+    // the run mode attaches them: after a connection to one site, a start to
+    // another shows the new site on the status page and the map, and its
+    // connection in the tray, none of them the site before.
+    void everyReaderShowsTheNewConnectionsSite()
+    {
+        WindowWorld world;
+        world.sites.reload();
+        OrvalVPNMainWindow window(world.os, world.tracker, &world.network, world.statistics, world.backend, world.sites,
+                                  world.session, world.lifeCycle);
+        TrayIcon tray(world.backend, world.os, world.tracker, world.statistics, world.sites, world.session);
+        VpnFrontendDispatcher dispatcher;
+        // The test owns them; the dispatcher only borrows them.
+        const auto borrowed = [](VpnFrontend *frontend) {
+            return QSharedPointer<VpnFrontend>(frontend, [](VpnFrontend *) {});
+        };
+        dispatcher.add(borrowed(&world.session));
+        dispatcher.add(borrowed(&window));
+        dispatcher.add(borrowed(&tray));
+        const auto connectTo = [&](const QString &siteId, bool reachConnected) {
+            const auto connection = QSharedPointer<ConnectionParameters>(new SiteConnectionParameters(
+                BuiltInCatalogue::site(siteId), HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
+            dispatcher.onVpnStartupProgress(
+                VpnStartupProgress(connection, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+            if (!reachConnected)
+                return connection;
+            VpnConnectionState state(connection);
+            state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
+                              QStringLiteral("198.51.100.1"));
+            dispatcher.onUpdateState(state);
+            return connection;
+        };
+        dispatcher.vpnTerminated(VpnTerminationReport(connectTo(QStringLiteral("JPN-Tokyo"), true), false, false));
+
+        connectTo(QStringLiteral("CHE-Zurich"), false);
+        const QWidget &status = child<QWidget>(window, "statusWidget");
+        QCOMPARE(child<QLabel>(status, "country").text(), QStringLiteral("Switzerland"));
+        QCOMPARE(child<QLabel>(status, "city").text(), QStringLiteral("Zurich"));
+        // Without an own location the connection view centres on the site.
+        const OrvalVpnMapWidget &map = child<OrvalVpnMapWidget>(window, "map");
+        QVERIFY(map.isConnected());
+        QCOMPARE(map.getCenter(),
+                 MapProjection::toMap(BuiltInCatalogue::site(QStringLiteral("CHE-Zurich")).getLocation()));
+
+        connectTo(QStringLiteral("CHE-Zurich"), true);
+        const QString toolTip = tray.findChild<QSystemTrayIcon *>()->toolTip();
+        QVERIFY2(toolTip.contains(QStringLiteral("\nCHE - Zurich\n")), qPrintable(toolTip));
+        dispatcher.removeAll();
+    }
+
+    // A look-up that answers while the window is open centres its map on the
+    // own location; a connection's curve then starts there.
+    void ownLocationFoundLaterReachesTheMap()
+    {
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        const OrvalVpnMapWidget &map = child<OrvalVpnMapWidget>(window, "map");
+        const GeoLocation vienna(48.2082, 16.3738, QStringLiteral("AUT"));
+        QVERIFY(map.getCenter() != MapProjection::toMap(vienna));
+        world.session.setOwnLocation(vienna);
+        QCOMPARE(map.getCenter(), MapProjection::toMap(vienna));
+        QCOMPARE(map.getZoomFactor(), 1.0);
+        const HalvorixServerSite zurich = BuiltInCatalogue::site(QStringLiteral("CHE-Zurich"));
+        MainWindowMapSteps::connect(window, zurich);
+        QCOMPARE(map.getCenter(), (MapProjection::toMap(vienna) + MapProjection::toMap(zurich.getLocation())) / 2);
+    }
+
     // A pick in the server list reaches every reader of the chosen site: the
     // connect page shows it, the tray's Connect starts it, the status page
     // and the tray show the connection to it; and a start from the tray's
@@ -846,8 +914,7 @@ private slots:
     {
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
-        ConnectionSessionModel session;
-        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, session};
+        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, world.session};
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         world.deliver("site button");
         world.deliver("list pick " + tokyo);

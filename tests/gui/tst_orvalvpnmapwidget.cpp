@@ -5,12 +5,12 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "CountingPaintDevice.h"
+#include "FedMapWidget.h"
 #include "MapTestSites.h"
 #include "SameColours.h"
 
 #include "core/VpnConnectionState.h"
 #include "gui/MapProjection.h"
-#include "gui/OrvalVpnMapWidget.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -102,12 +102,12 @@ class TestOrvalVpnMapWidget : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<OrvalVpnMapWidget> m_widget;
+    QScopedPointer<FedMapWidget> m_widget;
 
     // A fresh widget of the size, shown so that the mouse reaches it.
-    OrvalVpnMapWidget &map(int width = 1000, int height = 600)
+    FedMapWidget &map(int width = 1000, int height = 600)
     {
-        m_widget.reset(new OrvalVpnMapWidget);
+        m_widget.reset(new FedMapWidget);
         m_widget->resize(width, height);
         m_widget->show();
         if (!QTest::qWaitForWindowExposed(m_widget.data()))
@@ -116,7 +116,7 @@ class TestOrvalVpnMapWidget : public QObject
     }
 
     // Where a place shows in the widget (central copy).
-    QPoint onScreen(const OrvalVpnMapWidget &view, double latitude, double longitude)
+    QPoint onScreen(const FedMapWidget &view, double latitude, double longitude)
     {
         return view.matrix(0, 0).map(MapProjection::toMap(longitude, latitude)).toPoint();
     }
@@ -132,7 +132,7 @@ private slots:
 
     void startsWithTheDefaultView()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         QCOMPARE(view.getZoomFactor(), 0.67);
         QCOMPARE(view.getPan(), QPointF(218, 124));
         QCOMPARE(view.getCenter(), QPointF(1024, 1024));
@@ -172,7 +172,7 @@ private slots:
         QFETCH(int, dx);
         QFETCH(QPointF, point);
         QFETCH(QPointF, expected);
-        OrvalVpnMapWidget &widget = map(1000, 600);
+        FedMapWidget &widget = map(1000, 600);
         if (view == "europe") {
             widget.showEurope();
         } else if (view == "connected") {
@@ -204,7 +204,7 @@ private slots:
         QFETCH(double, zoom);
         QFETCH(double, longitude);
         QFETCH(double, latitude);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         // Start from a connection view, dragged: every part of it is replaced.
         view.setStartLocation(MapTestSites::dallas());
         view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london()));
@@ -221,14 +221,14 @@ private slots:
 
     void europeCentresOnItsProjection()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.showEurope();
         QVERIFY2(near(view.getCenter(), QPointF(1166.22, 694.57)), qPrintable(text(view.getCenter())));
     }
 
     void showDefaultKeepsCentreAndOffset()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setStartLocation(MapTestSites::dallas());
         view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london()));
         const QPointF centre = view.getCenter();
@@ -241,7 +241,7 @@ private slots:
 
     void ownLocationAndCentring()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setStartLocation(MapTestSites::dallas());
         QCOMPARE(view.getZoomFactor(), 1.0);
         QCOMPARE(view.getPan(), QPointF(0, 0));
@@ -268,7 +268,7 @@ private slots:
     {
         QFETCH(bool, in);
         QFETCH(double, bound);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         bool reachedFromWithinAStep = false;
         for (int step = 0; step < 60; ++step) {
             const double before = view.getZoomFactor();
@@ -305,7 +305,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, delta);
         QFETCH(double, zoom);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         bool accepted = false;
         sendWheel(view, delta, Qt::KeyboardModifiers(modifiers), &accepted);
         QVERIFY(qAbs(view.getZoomFactor() - zoom) < 1e-12);
@@ -341,7 +341,7 @@ private slots:
         QFETCH(QPoint, by);
         QFETCH(int, drags);
         QFETCH(QPointF, pan);
-        OrvalVpnMapWidget &view = map(width, 600);
+        FedMapWidget &view = map(width, 600);
         while (zoomOutFully && view.getZoomFactor() > 0.4)
             view.zoomOut();
         const QPoint start(width / 2 - by.x() / 2, 300 - by.y() / 2);
@@ -352,7 +352,7 @@ private slots:
 
     void zoomAppliesThePanLimit()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         drag(view, QPoint(100, 300), QPoint(800, 0));
         drag(view, QPoint(100, 300), QPoint(800, 0));
         drag(view, QPoint(100, 300), QPoint(800, 0));
@@ -383,7 +383,7 @@ private slots:
         QFETCH(double, mouseLongitude);
         QFETCH(QList<HalvorixServerSite>, sites);
         QFETCH(QString, nearest);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setServerSites(sites);
         view.centerAroundLocation(GeoLocation(-18.0, mouseLongitude));
         // Qt drops a move to where the mouse already is: come from elsewhere.
@@ -397,7 +397,7 @@ private slots:
     // A new catalogue under a mouse that stays: the nearest site is one of the new sites.
     void newSitesAreNearestUnderAMouseThatStays()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setServerSites(MapTestSites::catalogue());
         view.showEurope();
         const QPoint frankfurt = onScreen(view, 50.1109, 8.6821);
@@ -416,7 +416,7 @@ private slots:
     // drawn: no image, marker or text of the map is drawn again.
     void repaintUnderAPanelCopiesWhatWasDrawn()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setServerSites(MapTestSites::catalogue());
         CountingDevice whole(view.size());
         view.render(&whole);
@@ -442,7 +442,7 @@ private slots:
         QFETCH(QString, change);
         const HalvorixServerSite saoPaulo = MapTestSites::site("BRA", "Sao Paulo", -23.5505, -46.6333);
         const auto picture = [&](bool paintedBefore) {
-            OrvalVpnMapWidget &view = map(787, 560);
+            FedMapWidget &view = map(787, 560);
             auto *panel = new QWidget(&view);
             panel->setGeometry(20, 20, 200, 200);
             view.setOverlays({panel});
@@ -497,7 +497,7 @@ private slots:
         QList<HalvorixServerSite> crowd;
         for (int i = 0; i < 400; ++i)
             crowd << MapTestSites::site("DEU", QString::number(i), 42 + random.bounded(12.0), random.bounded(22.0) - 2);
-        const auto setUp = [&](OrvalVpnMapWidget &view) {
+        const auto setUp = [&](FedMapWidget &view) {
             view.setServerSites(crowd);
             if (state == "connected")
                 view.setConnectedServerSite(MapTestSites::connectionTo(crowd.first()));
@@ -508,7 +508,7 @@ private slots:
             // connection view's differs by up to 45 on such edge lines).
             view.showEurope();
         };
-        OrvalVpnMapWidget &view = map(787, 560);
+        FedMapWidget &view = map(787, 560);
         setUp(view);
         const QPoint middle = onScreen(view, 48, 8);
         QTest::mouseMove(&view, middle);
@@ -517,7 +517,7 @@ private slots:
             const QPoint at = middle + QPoint(random.bounded(-120, 120), random.bounded(-90, 90));
             QTest::mouseMove(&view, at);
             const QImage moved = view.grab().toImage();
-            OrvalVpnMapWidget fresh;
+            FedMapWidget fresh;
             fresh.resize(view.size());
             fresh.show();
             QVERIFY(QTest::qWaitForWindowExposed(&fresh));
@@ -531,7 +531,7 @@ private slots:
 
     void emptyMapSelectsNothing()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         QTest::mouseMove(&view, QPoint(300, 300));
         QSignalSpy selected(&view, &OrvalVpnMapWidget::serverSiteSelected);
         QSignalSpy closest(&view, &OrvalVpnMapWidget::closestServerSiteToMouse);
@@ -562,7 +562,7 @@ private slots:
         QFETCH(QString, sequence);
         QFETCH(int, selections);
         QFETCH(bool, panned);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setServerSites(MapTestSites::catalogue());
         view.showEurope();
         // A move of a few pixels: a drag that takes Frankfurt along stays on
@@ -592,7 +592,7 @@ private slots:
     // The map follows the mouse: the place under the button stays under it.
     void dragKeepsThePlaceUnderTheMouse()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.showEurope();
         const QPointF place = view.matrix(0, 0).inverted().map(QPointF(400, 250));
         drag(view, QPoint(400, 250), QPoint(120, 80));
@@ -621,7 +621,7 @@ private slots:
         QFETCH(GeoLocation, start);
         QFETCH(double, zoom);
         QFETCH(QPointF, centre);
-        OrvalVpnMapWidget &view = map(787, 560);
+        FedMapWidget &view = map(787, 560);
         if (home)
             view.setStartLocation(start);
         drag(view, QPoint(300, 300), QPoint(50, 50));
@@ -636,7 +636,7 @@ private slots:
 
     void disconnectingKeepsTheView()
     {
-        OrvalVpnMapWidget &view = map(787, 560);
+        FedMapWidget &view = map(787, 560);
         view.setStartLocation(MapTestSites::dallas());
         view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london()));
         const double zoom = view.getZoomFactor();
@@ -651,7 +651,7 @@ private slots:
 
     void noParametersChangeNothing()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setConnectedServerSite(QSharedPointer<ConnectionParameters>());
         QVERIFY(!view.isConnected());
         QCOMPARE(view.getZoomFactor(), 0.67);
@@ -690,7 +690,7 @@ private slots:
         QFETCH(int, cycle);
         QFETCH(QString, address);
         QFETCH(QString, expected);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setPublicIp(detection(1, 1)); // something else first
         view.setPublicIp(detection(state, cycle, QHostAddress(address)));
         QCOMPARE(view.getPublicIp(), expected);
@@ -711,7 +711,7 @@ private slots:
     {
         QFETCH(QString, slot);
         QFETCH(QPointF, pan);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         QVERIFY(QMetaObject::invokeMethod(&view, qPrintable(slot)));
         QCOMPARE(view.getPan(), pan);
     }
@@ -729,7 +729,7 @@ private slots:
     void mouseMoveRepaintsOnlyWhatItChanges()
     {
         QFETCH(QString, to);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         const HalvorixServerSite saoPaulo = MapTestSites::site("BRA", "Sao Paulo", -23.5505, -46.6333);
         view.setServerSites({MapTestSites::london(), saoPaulo});
         const QPoint london = onScreen(view, 51.5074, -0.1278);
@@ -772,7 +772,7 @@ private slots:
     void publicIpRepaintsOnlyTheOwnLocationsCallout()
     {
         QFETCH(bool, connected);
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setStartLocation(MapTestSites::dallas());
         if (connected)
             view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london()));
@@ -793,7 +793,7 @@ private slots:
     // changes; shown again it is painted whole.
     void nothingIsPaintedWhileHidden()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         PaintRecorder recorder(&view);
         recorder.take();
         view.hide();
@@ -835,7 +835,7 @@ private slots:
         QFETCH(bool, hidden);
         const QRect under(150, 100, 100, 100);
         const auto picture = [&](bool withMarker) {
-            OrvalVpnMapWidget view;
+            FedMapWidget view;
             view.resize(400, 300);
             // Both pictures set a start (it resets the zoom); an unset one draws no home.
             view.setStartLocation(withMarker && home ? MapTestSites::london().getLocation() : GeoLocation());

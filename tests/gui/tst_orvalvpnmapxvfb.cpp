@@ -6,12 +6,12 @@
 // projection puts them.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "FedMapWidget.h"
 #include "MapTestSites.h"
 #include "Screenshot.h"
 
 #include "core/VpnConnectionState.h"
 #include "gui/MapProjection.h"
-#include "gui/OrvalVpnMapWidget.h"
 
 #include <QApplication>
 #include <QTest>
@@ -53,7 +53,7 @@ class TestOrvalVpnMapXvfb : public QObject
 {
     Q_OBJECT
 
-    QScopedPointer<OrvalVpnMapWidget> m_map;
+    QScopedPointer<FedMapWidget> m_map;
 
     QPoint onScreen(double latitude, double longitude) const
     {
@@ -85,7 +85,7 @@ private slots:
         Q_INIT_RESOURCE(vpnbackend);
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         // The size of the map panel in the main window.
-        m_map.reset(new OrvalVpnMapWidget);
+        m_map.reset(new FedMapWidget);
         m_map->resize(787, 560);
         m_map->setServerSites(MapTestSites::catalogue());
         m_map->show();

@@ -4,6 +4,7 @@
 #include "Screenshot.h"
 #include "SiteConnectionParameters.h"
 #include "SiteWithFiles.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "core/ByteCount.h"
 #include "core/VpnConnectionState.h"
 #include "core/VpnStartupProgress.h"
@@ -118,10 +119,15 @@ private slots:
 
     void status()
     {
+        // The dispatcher feeds the session the start before the window has the page show it.
+        ConnectionSessionModel session;
+        session.onVpnStartupProgress(
+            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         OrvalVPNStatusWidget page;
+        page.setSession(session);
         page.resize(340, 440);
         page.setUpdateServer(QStringLiteral("https://www.orvalvpn.example/whats-my-ip.php"));
-        page.initialize(parameters());
+        page.initialize();
         VpnConnectionState state(parameters());
         state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                           QStringLiteral("192.0.2.1"));

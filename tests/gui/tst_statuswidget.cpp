@@ -1,8 +1,10 @@
 // The status page of a running connection: addresses, pin, counters and time.
 #include "SiteConnectionParameters.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/ByteCount.h"
 #include "core/VpnConnectionState.h"
+#include "core/VpnStartupProgress.h"
 #include "gui/ApplicationTranslation.h"
 #include "gui/OrvalVPNStatusWidget.h"
 #include "prefs/Settings.h"
@@ -41,6 +43,16 @@ QSharedPointer<VpnConnectionState> state(const QString &name, const QString &rem
     return result;
 }
 
+// The dispatcher feeds the session the start; the window then has the page show it.
+void start(OrvalVPNStatusWidget &page, ConnectionSessionModel &session,
+           const QSharedPointer<ConnectionParameters> &started = parameters())
+{
+    session.onVpnStartupProgress(
+        VpnStartupProgress(started, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+    page.setSession(session);
+    page.initialize();
+}
+
 // The page hears that the connection has been up for the milliseconds.
 void connectedFor(OrvalVPNStatusWidget &page, VpnConnectionState &connection, qint64 milliseconds)
 {
@@ -50,13 +62,14 @@ void connectedFor(OrvalVPNStatusWidget &page, VpnConnectionState &connection, qi
 }
 
 // A status page shown in the window, connected for five seconds.
-OrvalVPNStatusWidget &connectedPage(QWidget &window, const QSharedPointer<VpnConnectionState> &connection)
+OrvalVPNStatusWidget &connectedPage(QWidget &window, ConnectionSessionModel &session,
+                                    const QSharedPointer<VpnConnectionState> &connection)
 {
     auto *page = new OrvalVPNStatusWidget(&window);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         qWarning("status page window not exposed");
-    page->initialize(parameters());
+    start(*page, session);
     connectedFor(*page, *connection, 5000);
     return *page;
 }
@@ -101,6 +114,8 @@ class TestStatusWidget : public QObject
     Q_OBJECT
 
     QTranslator m_translator;
+    // The run's session, which outlives the pages.
+    ConnectionSessionModel m_session;
 
 private slots:
     void initTestCase()
@@ -138,7 +153,7 @@ private slots:
         QFETCH(QString, hmac);
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters(RANDOM, cipher, auth));
+        start(page, m_session, parameters(RANDOM, cipher, auth));
         QCOMPARE(child(page, "country").text(), QStringLiteral("Sweden"));
         QCOMPARE(child(page, "city").text(), QStringLiteral("Stockholm"));
         QCOMPARE(child(page, "protocol").text(), QStringLiteral("UDP"));
@@ -188,7 +203,7 @@ private slots:
         QFETCH(QString, tlsVersion);
         QFETCH(QString, text);
         OrvalVPNStatusWidget page;
-        page.initialize(parameters());
+        start(page, m_session);
         auto connection = state(QStringLiteral("CONNECTED"));
         connection->tlsCipherChanged(pfs, tlsVersion, cipherInfo);
         page.onUpdateState(*connection);
@@ -240,7 +255,7 @@ private slots:
         QFETCH(QString, text);
         OrvalVPNStatusWidget page;
         page.setUpdateServer(UPDATE_SERVER);
-        page.initialize(parameters());
+        start(page, m_session);
         auto connection = state(QStringLiteral("CONNECTED"), QStringLiteral("192.0.2.1"));
         connection->updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState(detection),
                                             QHostAddress(address), cycle);
@@ -331,7 +346,7 @@ private slots:
         }
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters(SiteKind(kind)));
+        start(page, m_session, parameters(SiteKind(kind)));
         page.onUpdateState(*state(engineState, remote));
         QCOMPARE(child(page, "remoteIp").text(), shown);
         QCOMPARE(child(page, "remoteIpLabel").text(), label);
@@ -355,7 +370,7 @@ private slots:
         OrvalVPNStatusWidget page;
         page.setServerSiteModel(sites);
         page.show();
-        page.initialize(parameters());
+        start(page, m_session);
         page.onUpdateState(*state(QStringLiteral("CONNECTED"), QStringLiteral("192.0.2.1")));
         auto &pin = child<QCheckBox>(page, "pinServerIP");
         QTest::mouseClick(&pin, Qt::LeftButton);
@@ -391,7 +406,7 @@ private slots:
         QFETCH(QString, text);
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters());
+        start(page, m_session);
         page.onUpdateByteCount(ByteCount(bytes, 7));
         QCOMPARE(child(page, "received").text(), text);
         QCOMPARE(child(page, "sent").text(), QStringLiteral("7 B"));
@@ -416,7 +431,7 @@ private slots:
         QFETCH(QString, text);
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters());
+        start(page, m_session);
         auto connection = state(connectedFor < 0 ? QStringLiteral("RECONNECTING") : QStringLiteral("CONNECTED"));
         const QDateTime connectedAt =
             connectedFor < 0 ? QDateTime() : QDateTime::currentDateTime().addMSecs(-connectedFor);
@@ -440,7 +455,7 @@ private slots:
         QFETCH(QString, unseen);
         QWidget window;
         auto connection = state(QStringLiteral("CONNECTED"));
-        OrvalVPNStatusWidget *page = &connectedPage(window, connection);
+        OrvalVPNStatusWidget *page = &connectedPage(window, m_session, connection);
         page->onUpdateByteCount(ByteCount(1024, 7));
         page->refreshConnectionTime();
         QCOMPARE(child(*page, "connectedFor").text(), QStringLiteral("00:00:05"));
@@ -484,7 +499,7 @@ private slots:
         OrvalVPNStatusWidget page;
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.initialize(parameters());
+        start(page, m_session);
         page.onUpdateState(*state(engineState));
         page.onUpdateByteCount(ByteCount(1536, 1024));
         QCOMPARE(child(page, "received").text(), atOnce ? QStringLiteral("1.500 KiB") : QStringLiteral("n/a"));
@@ -502,7 +517,7 @@ private slots:
     {
         QWidget window;
         auto connection = state(QStringLiteral("CONNECTED"));
-        OrvalVPNStatusWidget *page = &connectedPage(window, connection);
+        OrvalVPNStatusWidget *page = &connectedPage(window, m_session, connection);
         page->onUpdateByteCount(ByteCount(1280, 1280));
         page->refreshConnectionTime();
         QCoreApplication::processEvents();
@@ -529,7 +544,7 @@ private slots:
         QTRY_VERIFY(received.width() >= metrics.horizontalAdvance(received.text()));
         // The next connection starts again from "n/a": the label does not keep
         // the width of the longest count.
-        page->initialize(parameters());
+        start(*page, m_session);
         QTRY_VERIFY(received.width() < metrics.horizontalAdvance(QStringLiteral("3.000 MiB")));
     }
 
@@ -538,7 +553,7 @@ private slots:
         OrvalVPNStatusWidget page;
         page.show();
         QVERIFY(QTest::qWaitForWindowActive(&page));
-        page.initialize(parameters());
+        start(page, m_session);
         QTimer &timer = connectionTimer(page);
         QCOMPARE(timer.interval(), 1000);
         QVERIFY(!timer.isSingleShot());
@@ -601,7 +616,7 @@ private slots:
         QFETCH(QString, shown);
         OrvalVPNStatusWidget page;
         page.show();
-        page.initialize(parameters());
+        start(page, m_session);
         QSharedPointer<VpnConnectionState> connection = state(engineState);
         connection->updateWaitingFor(waitingFor);
         if (!cause.isEmpty())
@@ -612,7 +627,7 @@ private slots:
         QCOMPARE(child(page, "failure").isVisible(), !shown.isEmpty());
         QCOMPARE(child(page, "failure").textFormat(), Qt::PlainText);
         // A new attempt starts without it.
-        page.initialize(parameters());
+        start(page, m_session);
         QVERIFY(!child(page, "failure").isVisible());
     }
 
@@ -620,7 +635,7 @@ private slots:
     void engineTextsArePlain()
     {
         OrvalVPNStatusWidget page;
-        page.initialize(parameters());
+        start(page, m_session);
         QSharedPointer<VpnConnectionState> connection(new VpnConnectionState(parameters()));
         connection->updateState(QStringLiteral("<i>CONNECTED</i>"), QString(), QStringLiteral("<b>x</b>"),
                                 QStringLiteral("<u>y</u>"));

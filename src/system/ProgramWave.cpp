@@ -46,7 +46,7 @@ struct ProgramWave::Slot
     QStringList arguments;
     // The run after this one in its chain, if any.
     std::optional<size_t> next;
-    Status status = Status::NotStarted;
+    RunOutcome status = RunOutcome::NotStarted;
     bool running = false;
     // Not started yet: it waits for the run before it in its chain.
     bool waiting = false;
@@ -85,7 +85,7 @@ void ProgramWave::setStarting(std::function<void(int)> starting)
     m_starting = std::move(starting);
 }
 
-void ProgramWave::setOverLimit(std::function<void(int, Status)> overLimit)
+void ProgramWave::setOverLimit(std::function<void(int, RunOutcome)> overLimit)
 {
     m_overLimit = std::move(overLimit);
 }
@@ -165,11 +165,11 @@ void ProgramWave::start(std::vector<Slot> &runs, size_t index) const
         if (m_logOutput)
             slot.output.logError(QProcess::FailedToStart);
         if (m_overLimit)
-            m_overLimit(int(*at), Status::NotStarted);
+            m_overLimit(int(*at), RunOutcome::NotStarted);
     }
 }
 
-void ProgramWave::finish(std::vector<Slot> &runs, Slot &slot, Status status) const
+void ProgramWave::finish(std::vector<Slot> &runs, Slot &slot, RunOutcome status) const
 {
     end(slot, status);
     if (slot.next)
@@ -181,7 +181,7 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
     size_t logged = 0;
     for (;;) {
         for (; logged < runs.size() && !runs[logged].running && !runs[logged].waiting; ++logged) {
-            if (m_logOutput && runs[logged].status != Status::NotStarted)
+            if (m_logOutput && runs[logged].status != RunOutcome::NotStarted)
                 runs[logged].log();
         }
         if (logged == runs.size())
@@ -232,10 +232,10 @@ void ProgramWave::serve(std::vector<Slot> &runs) const
         if (!slot.running || !slot.deadline.hasExpired())
             continue;
         if (m_overLimit)
-            m_overLimit(int(i), Status::NotFinished);
+            m_overLimit(int(i), RunOutcome::NotFinished);
         slot.process->kill();
         slot.process->reap(true);
-        finish(runs, slot, Status::NotFinished);
+        finish(runs, slot, RunOutcome::NotFinished);
     }
 }
 
@@ -247,7 +247,7 @@ void ProgramWave::reapEnded(std::vector<Slot> &runs) const
             if (!slot.running)
                 continue;
             if (slot.process->reap(false))
-                finish(runs, slot, Status::Finished);
+                finish(runs, slot, RunOutcome::Finished);
             else
                 exiting = exiting || slot.process->outputsEnded();
         }
@@ -257,7 +257,7 @@ void ProgramWave::reapEnded(std::vector<Slot> &runs) const
     }
 }
 
-void ProgramWave::end(Slot &slot, Status status)
+void ProgramWave::end(Slot &slot, RunOutcome status)
 {
     for (const QProcess::ProcessChannel channel : Outputs)
         slot.keep(channel, slot.process->readRest(channel));
@@ -271,7 +271,7 @@ QList<ProgramWave::Run> ProgramWave::results(const std::vector<Slot> &runs) cons
     for (const Slot &slot : runs) {
         Run outcome;
         outcome.status = slot.status;
-        if (slot.status == Status::Finished) {
+        if (slot.status == RunOutcome::Finished) {
             outcome.exitCode = slot.process->exitCode();
             outcome.exitStatus = slot.process->exitStatus();
             if (m_retainOutput) {

@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -16,18 +15,12 @@ namespace {
 
 constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
 
-// Where the system gives no descriptor for a run's end, the run is looked at
-// this often.
-constexpr int EndCheckMs = 10;
 // A run whose outputs have both ended is exiting: it is given pauses from the
 // first to the last of these (about a millisecond in all) before the loop
 // waits for its end descriptor. The wake-up from another processor that the
 // descriptor brings can cost more than that on a loaded virtual machine.
 constexpr useconds_t FirstExitingPauseUs = 20;
 constexpr useconds_t LastExitingPauseUs = 640;
-// Which descriptor of a run a polled entry is: its input, its end, or else an output channel.
-constexpr int InputEntry = -1;
-constexpr int EndEntry = -2;
 
 } // namespace
 
@@ -192,40 +185,23 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
 
 void ProgramWave::serve(std::vector<Slot> &runs) const
 {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<Slot *, int>> owners;
-    const auto watch = [&](Slot &slot, int fd, short events, int entry) {
-        if (fd < 0)
-            return;
-        fds.push_back({fd, events, 0});
-        owners.emplace_back(&slot, entry);
-    };
+    std::vector<Slot *> running;
+    std::vector<ChildProcess *> children;
     qint64 timeoutMs = std::numeric_limits<int>::max();
     for (Slot &slot : runs) {
         if (!slot.running)
             continue;
-        watch(slot, slot.process->pendingInputFd(), POLLOUT, InputEntry);
-        watch(slot, slot.process->endFd(), POLLIN, EndEntry);
-        for (const QProcess::ProcessChannel channel : Outputs)
-            watch(slot, slot.process->outputFd(channel), POLLIN, int(channel));
+        running.push_back(&slot);
+        children.push_back(slot.process.get());
         timeoutMs = std::min(timeoutMs, std::max<qint64>(0, slot.deadline.remainingTime()));
-        if (slot.process->endFd() < 0)
-            timeoutMs = std::min(timeoutMs, qint64(EndCheckMs));
     }
-    if (::poll(fds.data(), nfds_t(fds.size()), int(timeoutMs)) > 0) {
-        for (size_t i = 0; i < fds.size(); ++i) {
-            ChildProcess &process = *owners[i].first->process;
-            const int entry = owners[i].second;
-            if (fds[i].revents == 0 || entry == EndEntry)
-                continue;
-            if (entry == InputEntry) {
-                process.writeInput();
-                continue;
-            }
-            const auto channel = QProcess::ProcessChannel(entry);
-            owners[i].first->keep(channel, process.read(channel));
-        }
-    }
+    ChildProcess::waitForAny(children, timeoutMs, [&](size_t index, std::optional<QProcess::ProcessChannel> output) {
+        Slot &slot = *running[index];
+        if (output)
+            slot.keep(*output, slot.process->read(*output));
+        else
+            slot.process->writeInput();
+    });
     reapEnded(runs);
     for (size_t i = 0; i < runs.size(); ++i) {
         Slot &slot = runs[i];

@@ -17,6 +17,18 @@
 // start costs what the program's own start costs. The program's standard
 // input, output and error are pipes; their ends here never block. Destroyed
 // while the program runs, it kills and reaps it.
+//
+// Who uses it: the helper's runs, which come in numbers and on the
+// connection's path: ProgramWave's, waited for together with waitForAny(), and
+// EngineProcess's (the engine), served by the event loop or, when waited for,
+// with waitForAny(). The rare single runs keep QProcess, its fork costing little
+// next to how seldom they start. The event loop serves TimedProcessRun,
+// FireAndForgetProcess, KillAll, STunnelHandler and ShadowSocksLauncher; the
+// last three block in QProcess::waitForFinished only when done with a program
+// that still runs, for a bounded wait after killing it. Ipv6DefaultGateway,
+// MacOSXAbstractionImpl::runOsascript, ProcessList and HelperBootstrap's
+// prompt block on a short program, within a limit: their caller needs its
+// answer before it goes on.
 class ChildProcess
 {
 public:

@@ -134,6 +134,25 @@ private slots:
         }
     }
 
+    // A run past its limit is killed and reported so, while the run beside
+    // it that ended in time keeps its output.
+    void aRunPastItsLimitIsKilled()
+    {
+        QList<int> overLimit;
+        ProgramWave wave(shell(), QStringLiteral("sh"), 1);
+        wave.setOverLimit([&](int index, RunOutcome status) {
+            if (status == RunOutcome::NotFinished)
+                overLimit << index;
+        });
+        const QList<ProgramWave::Run> runs = wave.run({{QStringLiteral("-c"), QStringLiteral("exec sleep 60")},
+                                                       {QStringLiteral("-c"), QStringLiteral("echo in time >&2")}});
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs.at(0).status, RunOutcome::NotFinished);
+        QCOMPARE(runs.at(1).status, RunOutcome::Finished);
+        QCOMPARE(runs.at(1).standardError, QByteArray("in time\n"));
+        QCOMPARE(overLimit, QList<int> {0});
+    }
+
     void aProgramThatCannotStartIsReportedSo()
     {
         QList<int> overLimit;

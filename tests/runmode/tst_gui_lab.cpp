@@ -237,6 +237,9 @@ private slots:
     // nothing else heard on CONNECTED ends it.
     void connectedChecksTheCatalogue()
     {
+        // The lab's driver log goes on across the cases: a check that an
+        // earlier case's disconnect ended is that case's.
+        const int logBefore = m_lab->driverLog().size();
         QVERIFY(startGui());
         const int askedBefore = catalogueChecksAsked();
         const int answeredBefore = m_lab->driverLog().count(configTxtAnswered());
@@ -246,7 +249,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(catalogueChecksAsked() > askedBefore, qPrintable(m_lab->diagnostics()), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().count(configTxtAnswered()) > answeredBefore,
                                   qPrintable(m_lab->diagnostics()), 30000);
-        QVERIFY2(!m_lab->driverLog().contains("Can not download config.txt"), qPrintable(m_lab->diagnostics()));
+        QVERIFY2(!m_lab->driverLog().mid(logBefore).contains("Can not download config.txt"),
+                 qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->quit(), 0);
     }
 

@@ -43,8 +43,9 @@ class TestChildProcess : public QObject
 
 private slots:
     // Several children waited for together, each with its own input and
-    // outputs: every byte reaches the child it belongs to, and an input
-    // larger than a pipe holds is written as the child takes it.
+    // outputs: every byte goes to, or is served as coming from, the child it
+    // belongs to, and an input larger than a pipe holds is written as the
+    // child takes it.
     void eachChildIsServedItsOwnInputAndOutputs()
     {
         const QByteArray large(300000, 'x');

@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +23,7 @@ namespace {
 
 // Standard output and error are read in pieces of this size.
 constexpr int ReadSize = 65536;
+constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the
 // client; the write's EPIPE says all there is to know. Blocked in this thread
@@ -302,6 +306,38 @@ QByteArray ChildProcess::readRest(QProcess::ProcessChannel channel)
 int ChildProcess::endFd() const
 {
     return m_end;
+}
+
+void ChildProcess::waitForAny(const std::vector<ChildProcess *> &children, qint64 timeoutMs, const Ready &ready)
+{
+    // The descriptors served come first, in the order they are served, each
+    // with its child and output; the end descriptors only wake the wait.
+    std::vector<pollfd> fds;
+    std::vector<std::pair<size_t, std::optional<QProcess::ProcessChannel>>> served;
+    const auto watch = [&](size_t index, int fd, short events, std::optional<QProcess::ProcessChannel> output) {
+        if (fd < 0)
+            return;
+        fds.push_back({fd, events, 0});
+        served.emplace_back(index, output);
+    };
+    for (size_t i = 0; i < children.size(); ++i) {
+        watch(i, children[i]->pendingInputFd(), POLLOUT, std::nullopt);
+        for (const QProcess::ProcessChannel channel : Outputs)
+            watch(i, children[i]->outputFd(channel), POLLIN, channel);
+    }
+    for (const ChildProcess *child : children) {
+        if (child->endFd() >= 0)
+            fds.push_back({child->endFd(), POLLIN, 0});
+        else
+            timeoutMs = timeoutMs < 0 ? EndCheckMs : std::min<qint64>(timeoutMs, EndCheckMs);
+    }
+    const int waitMs = int(std::min<qint64>(timeoutMs, std::numeric_limits<int>::max()));
+    if (::poll(fds.data(), nfds_t(fds.size()), waitMs) <= 0)
+        return;
+    for (size_t i = 0; i < served.size(); ++i) {
+        if (fds[i].revents != 0)
+            ready(served[i].first, served[i].second);
+    }
 }
 
 bool ChildProcess::reap(bool wait)

@@ -4,7 +4,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <sys/types.h>
+#include <vector>
 
 // One run of a program, started with posix_spawn. A fork, as QProcess makes
 // it, copies the page tables of the whole client on the caller's thread and
@@ -14,9 +17,25 @@
 // start costs what the program's own start costs. The program's standard
 // input, output and error are pipes; their ends here never block. Destroyed
 // while the program runs, it kills and reaps it.
+//
+// Who uses it: the helper's runs, which come in numbers and on the
+// connection's path: ProgramWave's, waited for together with waitForAny(), and
+// EngineProcess's (the engine), served by the event loop or, when waited for,
+// with waitForAny(). The rare single runs keep QProcess, its fork costing little
+// next to how seldom they start. The event loop serves TimedProcessRun,
+// FireAndForgetProcess, KillAll, STunnelHandler and ShadowSocksLauncher; the
+// last three block in QProcess::waitForFinished only when done with a program
+// that still runs, for a bounded wait after killing it. Ipv6DefaultGateway,
+// MacOSXAbstractionImpl::runOsascript, ProcessList and HelperBootstrap's
+// prompt block on a short program, within a limit: their caller needs its
+// answer before it goes on.
 class ChildProcess
 {
 public:
+    // Where the system gives no descriptor for a program's end, the program is
+    // looked at this often.
+    static constexpr int EndCheckMs = 10;
+
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
@@ -43,6 +62,16 @@ public:
     // A descriptor that polls readable once the program has ended, -1 where
     // the system offers none: its end is then found by asking again.
     int endFd() const;
+    // Serves what waitForAny() found ready in child `index`: room on its input
+    // when no output is given, else something to read on that output (perhaps its end).
+    using Ready = std::function<void(size_t index, std::optional<QProcess::ProcessChannel> output)>;
+    // One wait of up to `timeoutMs` (negative: no limit) for any of `children`:
+    // room on an input that waits to be written, something on an output, or an
+    // end. Then `ready` for each input and output found ready, child by child,
+    // input first; ends are for reap() to find. A child whose end has no
+    // descriptor is looked at again after a short pause.
+    static void waitForAny(const std::vector<ChildProcess *> &children, qint64 timeoutMs, const Ready &ready);
+
     // True once the program has ended and been reaped; waits for that when `wait`.
     bool reap(bool wait);
     void kill();

@@ -5,17 +5,11 @@
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <algorithm>
 #include <functional>
-#include <iterator>
-#include <poll.h>
+#include <optional>
 #include <utility>
 
 namespace {
-
-// Where the system gives no descriptor for a program's end, the program is
-// looked at this often.
-constexpr int EndCheckMs = 10;
 
 // A notifier of `owner`'s for the descriptor, serving it; none for no descriptor.
 QSocketNotifier *watch(QObject *owner, int fd, QSocketNotifier::Type type, std::function<void()> served)
@@ -75,7 +69,7 @@ void EngineProcess::start(const QString &program, const QStringList &arguments, 
     if (!m_end) {
         m_endCheck = new QTimer(this);
         connect(m_endCheck, &QTimer::timeout, this, &EngineProcess::checkEnd);
-        m_endCheck->start(EndCheckMs);
+        m_endCheck->start(ChildProcess::EndCheckMs);
     }
 }
 
@@ -164,22 +158,14 @@ bool EngineProcess::waitForFinished(int msecs)
     if (!m_child)
         return false;
     const QDeadlineTimer deadline(msecs);
-    while (m_child) {
-        // A negative descriptor is left out of the wait.
-        pollfd fds[] = {{m_child->pendingInputFd(), POLLOUT, 0},
-                        {m_child->outputFd(QProcess::StandardOutput), POLLIN, 0},
-                        {m_child->outputFd(QProcess::StandardError), POLLIN, 0},
-                        {m_child->endFd(), POLLIN, 0}};
-        qint64 timeoutMs = deadline.remainingTime();
-        if (m_child->endFd() < 0)
-            timeoutMs = timeoutMs < 0 ? EndCheckMs : std::min<qint64>(timeoutMs, EndCheckMs);
-        ::poll(fds, nfds_t(std::size(fds)), int(timeoutMs));
-        if (fds[0].revents != 0)
+    const auto ready = [this](size_t, std::optional<QProcess::ProcessChannel> output) {
+        if (output)
+            readOutput(*output);
+        else
             writeInput();
-        if (fds[1].revents != 0)
-            readOutput(QProcess::StandardOutput);
-        if (fds[2].revents != 0)
-            readOutput(QProcess::StandardError);
+    };
+    while (m_child) {
+        ChildProcess::waitForAny({m_child.get()}, deadline.remainingTime(), ready);
         checkEnd();
         if (m_child && deadline.hasExpired())
             return false;

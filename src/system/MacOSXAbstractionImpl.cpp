@@ -417,7 +417,7 @@ bool MacOSXAbstractionImpl::canRunRouteProgram()
     ProgramWave check(m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000);
     check.setRetainOutput(false);
     const ProgramWave::Run run = check.run({QStringList()}).value(0);
-    return run.status == ProgramWave::Status::Finished && run.exitStatus == QProcess::NormalExit;
+    return run.status == RunOutcome::Finished && run.exitStatus == QProcess::NormalExit;
 }
 
 void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)> &run)

@@ -36,8 +36,8 @@ QList<NetworkSetup::Outcome> NetworkSetup::executeTogether(const QList<QStringLi
     ProgramWave wave(m_program, QStringLiteral("networksetup"), TimeoutSeconds);
     wave.setCloseInput(true);
     wave.setRetainOutput(wantOutput);
-    wave.setOverLimit([](int, ProgramWave::Status status) {
-        if (status == ProgramWave::Status::NotStarted)
+    wave.setOverLimit([](int, RunOutcome status) {
+        if (status == RunOutcome::NotStarted)
             qCDebug(lcSystem) << "networksetup failed to start after 30 seconds";
         else
             qCDebug(lcSystem) << "networksetup did not finish after 30 seconds, it will be killed";
@@ -49,13 +49,13 @@ QList<NetworkSetup::Outcome> NetworkSetup::executeTogether(const QList<QStringLi
     for (const ProgramWave::Run &run : wave.run(argumentLists)) {
         Outcome outcome;
         switch (run.status) {
-        case ProgramWave::Status::NotStarted:
+        case RunOutcome::NotStarted:
             outcome.failure = NetworkSetupFailed(QStringLiteral("The program networksetup failed to start."), hint);
             break;
-        case ProgramWave::Status::NotFinished:
+        case RunOutcome::NotFinished:
             outcome.failure = NetworkSetupFailed(QStringLiteral("The program networksetup failed to finish."), hint);
             break;
-        case ProgramWave::Status::Finished: outcome.output = run.standardOutput; break;
+        case RunOutcome::Finished: outcome.output = run.standardOutput; break;
         }
         outcomes << outcome;
     }

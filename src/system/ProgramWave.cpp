@@ -8,7 +8,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <unistd.h>
 #include <utility>
 
@@ -16,18 +15,12 @@ namespace {
 
 constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
 
-// Where the system gives no descriptor for a run's end, the run is looked at
-// this often.
-constexpr int EndCheckMs = 10;
 // A run whose outputs have both ended is exiting: it is given pauses from the
 // first to the last of these (about a millisecond in all) before the loop
 // waits for its end descriptor. The wake-up from another processor that the
 // descriptor brings can cost more than that on a loaded virtual machine.
 constexpr useconds_t FirstExitingPauseUs = 20;
 constexpr useconds_t LastExitingPauseUs = 640;
-// Which descriptor of a run a polled entry is: its input, its end, or else an output channel.
-constexpr int InputEntry = -1;
-constexpr int EndEntry = -2;
 
 } // namespace
 
@@ -46,7 +39,7 @@ struct ProgramWave::Slot
     QStringList arguments;
     // The run after this one in its chain, if any.
     std::optional<size_t> next;
-    Status status = Status::NotStarted;
+    RunOutcome status = RunOutcome::NotStarted;
     bool running = false;
     // Not started yet: it waits for the run before it in its chain.
     bool waiting = false;
@@ -85,7 +78,7 @@ void ProgramWave::setStarting(std::function<void(int)> starting)
     m_starting = std::move(starting);
 }
 
-void ProgramWave::setOverLimit(std::function<void(int, Status)> overLimit)
+void ProgramWave::setOverLimit(std::function<void(int, RunOutcome)> overLimit)
 {
     m_overLimit = std::move(overLimit);
 }
@@ -165,11 +158,11 @@ void ProgramWave::start(std::vector<Slot> &runs, size_t index) const
         if (m_logOutput)
             slot.output.logError(QProcess::FailedToStart);
         if (m_overLimit)
-            m_overLimit(int(*at), Status::NotStarted);
+            m_overLimit(int(*at), RunOutcome::NotStarted);
     }
 }
 
-void ProgramWave::finish(std::vector<Slot> &runs, Slot &slot, Status status) const
+void ProgramWave::finish(std::vector<Slot> &runs, Slot &slot, RunOutcome status) const
 {
     end(slot, status);
     if (slot.next)
@@ -181,7 +174,7 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
     size_t logged = 0;
     for (;;) {
         for (; logged < runs.size() && !runs[logged].running && !runs[logged].waiting; ++logged) {
-            if (m_logOutput && runs[logged].status != Status::NotStarted)
+            if (m_logOutput && runs[logged].status != RunOutcome::NotStarted)
                 runs[logged].log();
         }
         if (logged == runs.size())
@@ -192,50 +185,33 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
 
 void ProgramWave::serve(std::vector<Slot> &runs) const
 {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<Slot *, int>> owners;
-    const auto watch = [&](Slot &slot, int fd, short events, int entry) {
-        if (fd < 0)
-            return;
-        fds.push_back({fd, events, 0});
-        owners.emplace_back(&slot, entry);
-    };
+    std::vector<Slot *> running;
+    std::vector<ChildProcess *> children;
     qint64 timeoutMs = std::numeric_limits<int>::max();
     for (Slot &slot : runs) {
         if (!slot.running)
             continue;
-        watch(slot, slot.process->pendingInputFd(), POLLOUT, InputEntry);
-        watch(slot, slot.process->endFd(), POLLIN, EndEntry);
-        for (const QProcess::ProcessChannel channel : Outputs)
-            watch(slot, slot.process->outputFd(channel), POLLIN, int(channel));
+        running.push_back(&slot);
+        children.push_back(slot.process.get());
         timeoutMs = std::min(timeoutMs, std::max<qint64>(0, slot.deadline.remainingTime()));
-        if (slot.process->endFd() < 0)
-            timeoutMs = std::min(timeoutMs, qint64(EndCheckMs));
     }
-    if (::poll(fds.data(), nfds_t(fds.size()), int(timeoutMs)) > 0) {
-        for (size_t i = 0; i < fds.size(); ++i) {
-            ChildProcess &process = *owners[i].first->process;
-            const int entry = owners[i].second;
-            if (fds[i].revents == 0 || entry == EndEntry)
-                continue;
-            if (entry == InputEntry) {
-                process.writeInput();
-                continue;
-            }
-            const auto channel = QProcess::ProcessChannel(entry);
-            owners[i].first->keep(channel, process.read(channel));
-        }
-    }
+    ChildProcess::waitForAny(children, timeoutMs, [&](size_t index, std::optional<QProcess::ProcessChannel> output) {
+        Slot &slot = *running[index];
+        if (output)
+            slot.keep(*output, slot.process->read(*output));
+        else
+            slot.process->writeInput();
+    });
     reapEnded(runs);
     for (size_t i = 0; i < runs.size(); ++i) {
         Slot &slot = runs[i];
         if (!slot.running || !slot.deadline.hasExpired())
             continue;
         if (m_overLimit)
-            m_overLimit(int(i), Status::NotFinished);
+            m_overLimit(int(i), RunOutcome::NotFinished);
         slot.process->kill();
         slot.process->reap(true);
-        finish(runs, slot, Status::NotFinished);
+        finish(runs, slot, RunOutcome::NotFinished);
     }
 }
 
@@ -247,7 +223,7 @@ void ProgramWave::reapEnded(std::vector<Slot> &runs) const
             if (!slot.running)
                 continue;
             if (slot.process->reap(false))
-                finish(runs, slot, Status::Finished);
+                finish(runs, slot, RunOutcome::Finished);
             else
                 exiting = exiting || slot.process->outputsEnded();
         }
@@ -257,7 +233,7 @@ void ProgramWave::reapEnded(std::vector<Slot> &runs) const
     }
 }
 
-void ProgramWave::end(Slot &slot, Status status)
+void ProgramWave::end(Slot &slot, RunOutcome status)
 {
     for (const QProcess::ProcessChannel channel : Outputs)
         slot.keep(channel, slot.process->readRest(channel));
@@ -271,7 +247,7 @@ QList<ProgramWave::Run> ProgramWave::results(const std::vector<Slot> &runs) cons
     for (const Slot &slot : runs) {
         Run outcome;
         outcome.status = slot.status;
-        if (slot.status == Status::Finished) {
+        if (slot.status == RunOutcome::Finished) {
             outcome.exitCode = slot.process->exitCode();
             outcome.exitStatus = slot.process->exitStatus();
             if (m_retainOutput) {

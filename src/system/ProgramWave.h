@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/RunOutcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -19,11 +21,9 @@
 class ProgramWave
 {
 public:
-    enum class Status { Finished, NotStarted, NotFinished };
-
     struct Run
     {
-        Status status = Status::NotStarted;
+        RunOutcome status = RunOutcome::NotStarted;
         int exitCode = 0;
         QProcess::ExitStatus exitStatus = QProcess::NormalExit;
         // Kept only when the wave retains output.
@@ -39,7 +39,7 @@ public:
     // Called as run `index` (counted over the chains in order) is started.
     void setStarting(std::function<void(int index)> starting);
     // Called when run `index` did not start, or missed its limit before it is killed: the caller's own log line.
-    void setOverLimit(std::function<void(int index, Status status)> overLimit);
+    void setOverLimit(std::function<void(int index, RunOutcome status)> overLimit);
     // Closes each run's input once its input is written.
     void setCloseInput(bool close);
     void setRetainOutput(bool retain);
@@ -60,7 +60,7 @@ private:
     // Starts run `index`, or else the first run after it in its chain that starts.
     void start(std::vector<Slot> &runs, size_t index) const;
     // Ends a run and starts the next of its chain.
-    void finish(std::vector<Slot> &runs, Slot &slot, Status status) const;
+    void finish(std::vector<Slot> &runs, Slot &slot, RunOutcome status) const;
     // Serves and reaps the runs until all have ended, logging them in order.
     void awaitEnds(std::vector<Slot> &runs) const;
     // One wait for any run's pipes, end or limit; then what it brought, and
@@ -68,7 +68,7 @@ private:
     void serve(std::vector<Slot> &runs) const;
     // Reaps every run that has ended, giving those that are exiting a moment.
     void reapEnded(std::vector<Slot> &runs) const;
-    static void end(Slot &slot, Status status);
+    static void end(Slot &slot, RunOutcome status);
     QList<Run> results(const std::vector<Slot> &runs) const;
 
     QString m_program;
@@ -76,7 +76,7 @@ private:
     int m_finishSeconds;
     std::function<QByteArray()> m_input;
     std::function<void(int)> m_starting;
-    std::function<void(int, Status)> m_overLimit;
+    std::function<void(int, RunOutcome)> m_overLimit;
     bool m_closeInput = false;
     bool m_retainOutput = true;
     bool m_logOutput = true;

@@ -56,8 +56,8 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const QList<QList<Q
         [] { return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds()); });
     wave.setStarting(
         [&](int index) { qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.at(index); });
-    wave.setOverLimit([&](int index, ProgramWave::Status status) {
-        if (status == ProgramWave::Status::NotStarted)
+    wave.setOverLimit([&](int index, RunOutcome status) {
+        if (status == RunOutcome::NotStarted)
             qCDebug(lcHelperRunner).noquote()
                 << QStringLiteral("StelvaneRunner failed to start after %1 seconds, args: %2")
                        .arg(m_timeouts.startSeconds)
@@ -81,13 +81,13 @@ StelvaneRunner::Outcome StelvaneRunner::outcomeOf(const ProgramWave::Run &run, c
     const QString arguments = QStringLiteral("Arguments:\n") + joined;
     Outcome outcome;
     switch (run.status) {
-    case ProgramWave::Status::NotStarted:
+    case RunOutcome::NotStarted:
         outcome.failure = StelvaneRunnerFailed(QStringLiteral("The program Stelvane failed to start."), arguments);
         return outcome;
-    case ProgramWave::Status::NotFinished:
+    case RunOutcome::NotFinished:
         outcome.failure = StelvaneRunnerFailed(QStringLiteral("The program Stelvane failed to finish."), arguments);
         return outcome;
-    case ProgramWave::Status::Finished: break;
+    case RunOutcome::Finished: break;
     }
 
     // Any other exit status belongs to the command or the program it ran and is only logged.

@@ -55,10 +55,10 @@ void SystemProfiler::execute()
     m_run.start(m_program, args);
 }
 
-void SystemProfiler::onEnded(TimedProcessRun::Outcome outcome)
+void SystemProfiler::onEnded(RunOutcome outcome)
 {
-    if (outcome != TimedProcessRun::Finished) {
-        const SystemProfilerFailed failure(outcome == TimedProcessRun::NotStarted
+    if (outcome != RunOutcome::Finished) {
+        const SystemProfilerFailed failure(outcome == RunOutcome::NotStarted
                                                ? QStringLiteral("The program systemprofiler failed to start.")
                                                : QStringLiteral("The program systemprofiler failed to finish."),
                                            QStringLiteral("Please check that systemprofiler utility is correctly "

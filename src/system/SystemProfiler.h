@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/RunOutcome.h"
 #include "system/TimedProcessRun.h"
 
 #include <QObject>
@@ -33,7 +34,7 @@ signals:
     void finished();
 
 private:
-    void onEnded(TimedProcessRun::Outcome outcome);
+    void onEnded(RunOutcome outcome);
 
     int m_detailLevel;
     QStringList m_dataTypes;

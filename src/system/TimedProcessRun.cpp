@@ -32,7 +32,7 @@ TimedProcessRun::~TimedProcessRun()
 void TimedProcessRun::start(const QString &program, const QStringList &arguments)
 {
     m_running = true;
-    m_outcome = Finished;
+    m_outcome = RunOutcome::Finished;
     m_timer.start(m_timeoutSeconds * 1000);
     m_process.start(program, arguments, QIODevice::ReadWrite);
 }
@@ -46,24 +46,24 @@ void TimedProcessRun::onTimeout()
 {
     if (!m_running)
         return;
-    if (m_outcome != Finished) {
+    if (m_outcome != RunOutcome::Finished) {
         // The kill's end was not reported in time either.
         end(m_outcome);
         return;
     }
-    kill(m_process.state() == QProcess::Running ? NotFinished : NotStarted);
+    kill(m_process.state() == QProcess::Running ? RunOutcome::NotFinished : RunOutcome::NotStarted);
 }
 
 void TimedProcessRun::onError(QProcess::ProcessError error)
 {
-    if (error == QProcess::FailedToStart && m_running && m_outcome == Finished)
-        kill(NotStarted);
+    if (error == QProcess::FailedToStart && m_running && m_outcome == RunOutcome::Finished)
+        kill(RunOutcome::NotStarted);
 }
 
-void TimedProcessRun::kill(Outcome outcome)
+void TimedProcessRun::kill(RunOutcome outcome)
 {
     m_outcome = outcome;
-    if (outcome == NotStarted)
+    if (outcome == RunOutcome::NotStarted)
         emit notStarted();
     else
         emit notFinished();
@@ -75,7 +75,7 @@ void TimedProcessRun::kill(Outcome outcome)
     m_timer.start(KillWaitMs);
 }
 
-void TimedProcessRun::end(Outcome outcome)
+void TimedProcessRun::end(RunOutcome outcome)
 {
     if (!m_running)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/RunOutcome.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QSharedPointer>
@@ -18,8 +20,6 @@ class TimedProcessRun : public QObject
     Q_OBJECT
 
 public:
-    enum Outcome { Finished, NotStarted, NotFinished };
-
     TimedProcessRun(const QString &logName, int timeoutSeconds, QObject *parent = nullptr);
     ~TimedProcessRun() override;
 
@@ -33,13 +33,13 @@ signals:
     // Before the kill: it did not start (or failed to), or did not end, in time.
     void notStarted();
     void notFinished();
-    void ended(TimedProcessRun::Outcome outcome);
+    void ended(RunOutcome outcome);
 
 private:
     void onTimeout();
     void onError(QProcess::ProcessError error);
-    void kill(Outcome outcome);
-    void end(Outcome outcome);
+    void kill(RunOutcome outcome);
+    void end(RunOutcome outcome);
 
     int m_timeoutSeconds;
     // Declared before the logger, so that the logger goes first and logs no
@@ -48,5 +48,5 @@ private:
     QSharedPointer<ProcessOutputLogger> m_logger;
     QTimer m_timer;
     bool m_running = false;
-    Outcome m_outcome = Finished;
+    RunOutcome m_outcome = RunOutcome::Finished;
 };

@@ -187,6 +187,21 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), QByteArray("last words\n"));
     }
 
+    // A wait serves the input and the output while it waits: here the
+    // program takes more input than a pipe holds, and gives as much back.
+    void waitingServesTheInputAndTheOutput()
+    {
+        const QByteArray input(300000, 'x');
+        EngineProcess process;
+        QByteArray output;
+        connect(&process, &EngineProcess::readyReadStandardOutput, this,
+                [&] { output += process.readAllStandardOutput(); });
+        process.start(QStringLiteral("head"), {QStringLiteral("-c"), QString::number(input.size())}, input);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(output, input);
+    }
+
     void aProgramStillRunningEndsWithItsProcess()
     {
         pid_t pid = 0;

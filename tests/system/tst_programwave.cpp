@@ -35,7 +35,7 @@ private slots:
 
         QCOMPARE(runs.size(), 4);
         for (const ProgramWave::Run &run : runs)
-            QCOMPARE(run.status, ProgramWave::Status::Finished);
+            QCOMPARE(run.status, RunOutcome::Finished);
         QVERIFY2(
             faults < memory.pages() / 8,
             qPrintable(QStringLiteral("%1 faults writing %2 pages after the runs").arg(faults).arg(memory.pages())));
@@ -56,9 +56,9 @@ private slots:
             ProgramWave(shell(), QStringLiteral("sh"), 30)
                 .run({{QStringLiteral("-c"), waitForMark}, {QStringLiteral("-c"), writeThenMark}});
         QCOMPARE(runs.size(), 2);
-        QCOMPARE(runs.at(0).status, ProgramWave::Status::Finished);
+        QCOMPARE(runs.at(0).status, RunOutcome::Finished);
         QCOMPARE(runs.at(0).exitCode, 0);
-        QCOMPARE(runs.at(1).status, ProgramWave::Status::Finished);
+        QCOMPARE(runs.at(1).status, RunOutcome::Finished);
         QCOMPARE(runs.at(1).standardOutput.size(), 1048576);
     }
 
@@ -72,7 +72,7 @@ private slots:
         const pid_t left = pid_t(runs.at(0).standardOutput.trimmed().toInt());
         if (left > 0)
             ::kill(left, SIGKILL);
-        QCOMPARE(runs.at(0).status, ProgramWave::Status::Finished);
+        QCOMPARE(runs.at(0).status, RunOutcome::Finished);
         QCOMPARE(runs.at(0).exitCode, 0);
         QVERIFY(left > 0);
     }
@@ -98,7 +98,7 @@ private slots:
                             {sh(waitFor.arg(second))}});
         QCOMPARE(runs.size(), 3);
         for (const ProgramWave::Run &run : runs)
-            QCOMPARE(run.status, ProgramWave::Status::Finished);
+            QCOMPARE(run.status, RunOutcome::Finished);
         QCOMPARE(runs.at(0).exitCode, 3);
         QCOMPARE(runs.at(1).exitCode, 0);
         QCOMPARE(runs.at(2).exitCode, 0);
@@ -128,24 +128,43 @@ private slots:
         const QList<ProgramWave::Run> runs = wave.run({{}, {}});
         QCOMPARE(runs.size(), 2);
         for (const ProgramWave::Run &run : runs) {
-            QCOMPARE(run.status, ProgramWave::Status::Finished);
+            QCOMPARE(run.status, RunOutcome::Finished);
             QCOMPARE(run.exitCode, 0);
             QCOMPARE(run.standardOutput, output);
         }
+    }
+
+    // A run past its limit is killed and reported so, while the run beside
+    // it that ended in time keeps its output.
+    void aRunPastItsLimitIsKilled()
+    {
+        QList<int> overLimit;
+        ProgramWave wave(shell(), QStringLiteral("sh"), 1);
+        wave.setOverLimit([&](int index, RunOutcome status) {
+            if (status == RunOutcome::NotFinished)
+                overLimit << index;
+        });
+        const QList<ProgramWave::Run> runs = wave.run({{QStringLiteral("-c"), QStringLiteral("exec sleep 60")},
+                                                       {QStringLiteral("-c"), QStringLiteral("echo in time >&2")}});
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs.at(0).status, RunOutcome::NotFinished);
+        QCOMPARE(runs.at(1).status, RunOutcome::Finished);
+        QCOMPARE(runs.at(1).standardError, QByteArray("in time\n"));
+        QCOMPARE(overLimit, QList<int> {0});
     }
 
     void aProgramThatCannotStartIsReportedSo()
     {
         QList<int> overLimit;
         ProgramWave wave(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("missing"), 10);
-        wave.setOverLimit([&](int index, ProgramWave::Status status) {
-            if (status == ProgramWave::Status::NotStarted)
+        wave.setOverLimit([&](int index, RunOutcome status) {
+            if (status == RunOutcome::NotStarted)
                 overLimit << index;
         });
         const QList<ProgramWave::Run> runs = wave.run({{}, {}});
         QCOMPARE(runs.size(), 2);
-        QCOMPARE(runs.at(0).status, ProgramWave::Status::NotStarted);
-        QCOMPARE(runs.at(1).status, ProgramWave::Status::NotStarted);
+        QCOMPARE(runs.at(0).status, RunOutcome::NotStarted);
+        QCOMPARE(runs.at(1).status, RunOutcome::NotStarted);
         QCOMPARE(overLimit, (QList<int> {0, 1}));
     }
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -91,8 +92,13 @@ class TestGuiLab : public QObject
         const QString taken = m_lab->clientFolder() + base;
         m_lab->send("screen " + taken);
         QVERIFY2(m_lab->waitFor("shot " + taken, 10000) >= 0, qPrintable(m_lab->diagnostics()));
-        QFile::remove(Screenshot::directory() + base);
-        QVERIFY(QFile::copy(taken, Screenshot::directory() + base));
+        // Another run of these cases may save the same picture at the same
+        // time: staged under this process's own name, then put in place in one step.
+        const QString target = Screenshot::directory() + base;
+        const QString staged = target + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        QFile::remove(staged);
+        QVERIFY(QFile::copy(taken, staged));
+        QVERIFY(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0);
         QFile::remove(taken);
     }
 

@@ -110,10 +110,11 @@ std::string CallerListener::destinationRefusal(const DialDestination &destinatio
                : std::string();
 }
 
-void CallerListener::require(const std::string &argument, int port)
+void CallerListener::require(const std::string &argument, int port, const std::vector<Listener> &listeners)
 {
-    const std::string why =
-        refusal(ListenerReach::loopbackOwners(static_cast<unsigned short>(port)), static_cast<long long>(getuid()));
+    const std::string why = refusal(
+        ListenerReach::owners(listeners, ListenerReach::ipv4Address(127, 0, 0, 1), static_cast<unsigned short>(port)),
+        static_cast<long long>(getuid()));
     if (!why.empty())
         throw IllegalArgumentException(argument, std::to_string(port) + " (" + why + ")");
 }
@@ -125,10 +126,9 @@ void CallerListener::require(const std::string &argument, int port)
 // started with --management-query-remote that its own caller's "remote MOD"
 // answer sends elsewhere, are beyond it. What stops those is the client's own
 // authentication of its engine; this check is defence in depth.
-void CallerListener::requireDestinations(const std::vector<DialDestination> &destinations)
+void CallerListener::requireDestinations(const std::vector<DialDestination> &destinations,
+                                         const std::vector<Listener> &listeners)
 {
-    // Read once for all.
-    const std::vector<Listener> listeners = readTcpListeners();
     for (const DialDestination &destination : destinations) {
         const std::string why = destinationRefusal(destination, listeners, static_cast<long long>(getuid()));
         if (why.empty())

@@ -17,16 +17,20 @@ namespace stelvane {
 class CallerListener
 {
 public:
+    // The checks below look at `listeners`, the table as read once for all
+    // of an engine's checks (readTcpListeners).
+
     // Throws IllegalArgumentException(`argument`, the port and why) unless
     // there is a listener at `port` that a connection to 127.0.0.1 (where
     // the engines connect back) reaches and every such one belongs to the
     // calling user (the real uid).
-    static void require(const std::string &argument, int port);
+    static void require(const std::string &argument, int port, const std::vector<Listener> &listeners);
 
     // Throws IllegalArgumentException, naming the first refused destination
     // and why, unless every listener that a TCP connection to one of
     // `destinations` could reach on this host belongs to the calling user.
-    static void requireDestinations(const std::vector<DialDestination> &destinations);
+    static void requireDestinations(const std::vector<DialDestination> &destinations,
+                                    const std::vector<Listener> &listeners);
 
     // The pure steps: why listeners of `owners` at a port are refused to
     // `caller`, empty when they are not...

@@ -158,9 +158,12 @@ std::unique_ptr<Command> CommandFactory::createCommand()
 std::string CommandFactory::admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
                                         const std::vector<DialDestination> &destinations)
 {
+    // One look at the kernel's table serves every check: each dump costs a
+    // netlink exchange per address family.
+    const std::vector<Listener> listeners = readTcpListeners();
     for (const auto &[argument, port] : listenerPorts)
-        CallerListener::require(argument, port);
-    CallerListener::requireDestinations(destinations);
+        CallerListener::require(argument, port, listeners);
+    CallerListener::requireDestinations(destinations, listeners);
     return requireEngineSecret();
 }
 

@@ -57,11 +57,6 @@ std::vector<long long> ListenerReach::anyLoopbackOwners(const std::vector<Listen
     return ownersOf(listeners, port, reachesAnyLoopback);
 }
 
-std::vector<long long> ListenerReach::loopbackOwners(unsigned short port)
-{
-    return owners(readTcpListeners(), ipv4Address(127, 0, 0, 1), port);
-}
-
 Address ListenerReach::ipv4Address(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
 {
     return {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, a, b, c, d};

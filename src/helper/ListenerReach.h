@@ -23,10 +23,6 @@ public:
     // ...and for one to whichever loopback address (127.0.0.0/8, ::1) at `port`.
     static std::vector<long long> anyLoopbackOwners(const std::vector<Listener> &listeners, unsigned short port);
 
-    // The owners of the listeners of this network namespace that a connection
-    // to 127.0.0.1 at `port` could reach.
-    static std::vector<long long> loopbackOwners(unsigned short port);
-
     // The IPv4 address a.b.c.d as an address of a listener.
     static Address ipv4Address(unsigned char a, unsigned char b, unsigned char c, unsigned char d);
     // Whether `address` is an IPv4 one.

@@ -172,8 +172,12 @@ void OpenConnectManagementSocket::startVPN(QSharedPointer<ConnectionParameters> 
     connect(m_remote, &Remote::release, this, &OpenConnectManagementSocket::remoteLockRelease);
     connect(m_remote, &Remote::abort, this, &OpenConnectManagementSocket::remoteLockAbort);
     RemoteLock *ownLock = m_remote->getRemoteLock();
+    m_startChanges.emplace(m_os);
     m_handler.onRemote(*m_remote);
     ownLock->release();
+    // A handler that still holds the remote releases it later: what the
+    // scope holds is made now, as it would have been without it.
+    m_startChanges.reset();
 }
 
 void OpenConnectManagementSocket::remoteLockRelease()
@@ -186,6 +190,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
     m_remote->deleteLater();
     m_remote = nullptr;
     m_handler.onOpenVpnPrepareArguments(command);
+    m_startChanges.reset();
     const auto *openConnect = dynamic_cast<const OpenConnectConnectionParameters *>(m_parameters.data());
     if (command.isProxyRequested() || (openConnect && openConnect->usesProxy())) {
         // Reported from the event loop, as a failed engine start would be;

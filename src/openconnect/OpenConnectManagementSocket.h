@@ -7,6 +7,7 @@
 #include "openvpn/PushedOptions.h"
 
 #include "system/EngineProcess.h"
+#include "system/OsAbstraction.h"
 #include <QPointer>
 
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class ConnectionParameters;
 class EngineGate;
@@ -134,6 +136,10 @@ private:
     QString m_localIp = QStringLiteral("n/a");
     QTimer m_statusTimer;
     QPointer<Remote> m_remote;
+    // Open from the remote's hand-out until its release has prepared the
+    // engine's arguments: the server's host route and the name servers set
+    // before the engine starts are made in one wave, and both before it.
+    std::optional<OsAbstraction::Together> m_startChanges;
     QString m_lastError;
     // The cause the engine named last; it heads the notice at termination.
     ConnectionFailure m_failure;

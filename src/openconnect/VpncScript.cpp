@@ -166,15 +166,17 @@ bool VpncScript::connectScript(OsAbstraction &os, Settings &) const
     const QHostAddress gateway = address(GATEWAY);
     const QHostAddress local = address(ADDRESS);
     const QHostAddress netmask = address(NETMASK);
-    // The server's host route and the device's state do not depend on each other: made together.
-    const auto protectAndUp = [&] {
+    // The server's host route, the device's state and its address do not
+    // depend on each other: made together. The routes through the device go
+    // once it is up.
+    const auto protectAndConfigure = [&] {
         const OsAbstraction::Together together(os);
         PinnedHostRoutes::pin(os, gateway);
         os.setInterfaceUp(tunnel);
+        os.setIPv4AddressAndGateway(tunnel, local, netmask, local);
     };
-    const bool done = succeeds(os, protectAndUp)
-                      && succeeds(os, [&] { os.setIPv4AddressAndGateway(tunnel, local, netmask, local); })
-                      && succeeds(os, [&] { os.add4SplittedRoutesToInterface(tunnel); });
+    const bool done =
+        succeeds(os, protectAndConfigure) && succeeds(os, [&] { os.add4SplittedRoutesToInterface(tunnel); });
     if (done)
         return true;
     qCDebug(lcEngine) << "vpncscript connect: a network change failed, taking the others back";

@@ -464,11 +464,14 @@ void MacOSXAbstractionImpl::endTogether()
 }
 
 // Two changes of one kind go one after the other, and so do routes through a
-// device and the device's state.
+// device and the device's state or address (the gateway they name is reached
+// through the address's network). A device's state and its address do not
+// wait for each other: either is set on the device as the other finds it.
 bool MacOSXAbstractionImpl::independent(HeldChange::Kind a, HeldChange::Kind b)
 {
     const auto either = [a, b](HeldChange::Kind kind) { return a == kind || b == kind; };
-    return a != b && !(either(HeldChange::SplitRoutes) && either(HeldChange::Interface));
+    return a != b
+           && !(either(HeldChange::SplitRoutes) && (either(HeldChange::Interface) || either(HeldChange::Address)));
 }
 
 bool MacOSXAbstractionImpl::hold(const HeldChange &change)
@@ -540,6 +543,10 @@ void MacOSXAbstractionImpl::setInterfaceUp(const QString &interface)
 void MacOSXAbstractionImpl::setIPv4AddressAndGateway(const QString &interface, const QHostAddress &address,
                                                      const QHostAddress &netmask, const QHostAddress &gateway)
 {
+    if (hold({HeldChange::Address,
+              {{{StelvaneCommandLines::setIPv4AddressAndGateway(interface, address, netmask, gateway)}}},
+              {}}))
+        return;
     helperRun([&](StelvaneRunner &runner) { runner.setIPv4AddressAndGateway(interface, address, netmask, gateway); });
 }
 

@@ -135,7 +135,7 @@ private:
     // ending them.
     struct HeldChange
     {
-        enum Kind { NameServers, SplitRoutes, HostRoutes, Interface } kind;
+        enum Kind { NameServers, SplitRoutes, HostRoutes, Interface, Address } kind;
         QList<QList<QList<QStringList>>> groups;
         QList<QStringList> after;
     };

@@ -42,10 +42,17 @@ void PinnedHostRoutes::record(const QHostAddress &host, bool pinned)
     Settings settings;
     QStringList hosts = settings.pinnedHostRoutes();
     const QString text = host.toString();
+    const QStringList stored = hosts;
     // One route per destination: pinning it twice still leaves one to remove.
     hosts.removeAll(text);
     if (pinned)
         hosts << text;
+    // Every write of the record reaches the disk before it returns, so what
+    // the store holds is on disk already: the same bytes again would cost a
+    // disk write and guard nothing more (the tunnel's script pins the server
+    // that its remote pinned a moment before).
+    if (hosts == stored)
+        return;
     settings.setPinnedHostRoutes(hosts);
     settings.sync();
 }

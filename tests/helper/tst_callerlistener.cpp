@@ -130,7 +130,7 @@ long long peerOwnerOf(const QTcpSocket &accepted)
 QString refusalOf(int port)
 {
     try {
-        CallerListener::require("ManagementPort", port);
+        CallerListener::require("ManagementPort", port, stelvane::readTcpListeners());
     } catch (const IllegalArgumentException &e) {
         return QString::fromStdString(e.toString());
     }

@@ -558,7 +558,10 @@ private slots:
             nobodyListener.setProcessEnvironment(environment);
             nobodyListener.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                              QStringLiteral(STELVANE_LAUNCHER), "/bin/sleep", "60"});
-            QTRY_VERIFY(!stelvane::ListenerReach::loopbackOwners(m_foreignPort).empty());
+            QTRY_VERIFY(!stelvane::ListenerReach::owners(stelvane::readTcpListeners(),
+                                                         stelvane::ListenerReach::ipv4Address(127, 0, 0, 1),
+                                                         m_foreignPort)
+                             .empty());
         }
         const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), caller);
         nobodyListener.kill();

@@ -1,6 +1,7 @@
 // OpenConnect starts through the whole backend (its pipeline, handlers and
 // frontend reports) where no engine may start, on a recording system layer.
 #include "OpenConnectBackendWorld.h"
+#include "RecordedCalls.h"
 #include "RecordingOsAbstraction.h"
 
 #include "openconnect/OpenConnectConnectVia.h"
@@ -58,6 +59,26 @@ private slots:
         world.backend.startVPN(parameters(OpenConnectConnectVia::fromString(via)), "user", "secret");
         QCOMPARE(frontend.results.size(), 2);
         QTRY_COMPARE(frontend.terminations.size(), 2);
+    }
+
+    // The server's host route and the name servers set before the engine
+    // starts are asked for within one Together scope, so that the system
+    // layer makes them in one wave; the scope ends before the engine starts.
+    void serverRouteAndNameServersBeforeTheEngineShareOneScope()
+    {
+        OpenConnectBackendWorld<RecordingOsAbstraction> world;
+        int startedAtScopeEnd = -1;
+        world.os.onTogetherEnd = [&] { startedAtScopeEnd = world.extra->count("started"); };
+
+        world.backend.startVPN(parameters(OpenConnectConnectVia::fromString("UDP")), "user", "secret");
+        QTRY_COMPARE(world.extra->count("started"), 1);
+        QCOMPARE(world.os.togetherScopes.size(), 1);
+        const QStringList scope = world.os.togetherScopes.first();
+        QCOMPARE(recordedCallsOf(scope, "protectHost"), QStringList {"protectHost 192.0.2.10"});
+        const QStringList pushes = recordedCallsOf(scope, "pushNameServers");
+        QCOMPARE(pushes.size(), 1);
+        QVERIFY2(pushes.first().startsWith("pushNameServers beforeConnect "), qPrintable(pushes.first()));
+        QCOMPARE(startedAtScopeEnd, 0);
     }
 
 private:

@@ -108,8 +108,9 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<int>("attempted");
-        // The host route and the device's state are made together: both were attempted.
-        QTest::newRow("host route") << "protectHost" << 2;
+        // The host route, the device's state and its address are made
+        // together: all three were attempted.
+        QTest::newRow("host route") << "protectHost" << 3;
         QTest::newRow("address") << "setIPv4AddressAndGateway" << 3;
         QTest::newRow("split routes") << "add4SplittedRoutesToInterface" << 4;
     }

@@ -412,6 +412,35 @@ private slots:
         QCOMPARE(m_runner->waves.at(1).size(), 4);
     }
 
+    // Within a Together a device's address goes beside its state (neither
+    // waits for the other); routes towards a gateway on the device go after
+    // both, not beside them.
+    void togetherAddressGoesBesideTheDeviceState_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QStringList>("first");
+        const QString address = "SetIPv4Address tun0 198.18.0.2 255.255.255.0 198.18.0.2";
+        QTest::newRow("state and address") << true << QStringList {"SetInterfaceUp tun0", address};
+        QTest::newRow("address alone") << false << QStringList {address};
+    }
+    void togetherAddressGoesBesideTheDeviceState()
+    {
+        QFETCH(bool, up);
+        QFETCH(QStringList, first);
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            if (up)
+                m_recorded->setInterfaceUp("tun0");
+            m_recorded->setIPv4AddressAndGateway("tun0", QHostAddress("198.18.0.2"), QHostAddress("255.255.255.0"),
+                                                 QHostAddress("198.18.0.2"));
+            QVERIFY(m_runner->waves.isEmpty());
+            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("198.18.0.1"), QHostAddress());
+            QCOMPARE(m_runner->waves, QList<QStringList> {first});
+        }
+        QCOMPARE(m_runner->waves.size(), 2);
+        QCOMPARE(m_runner->waves.at(1).size(), 4);
+    }
+
     // Both sets are one wave; a set with a failed run is reported once, the
     // sets in order, and every run is made.
     void protectiveRoutesAreOneWave_data()

@@ -2,8 +2,11 @@
 #include "prefs/Settings.h"
 #include "system/PinnedHostRoutes.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // The record of the pinned host routes over the recording system layer; the
 // record is read back from the real settings store.
@@ -12,6 +15,13 @@ class TestPinnedHostRoutes : public QObject
     Q_OBJECT
 
     static QStringList recorded() { return Settings().pinnedHostRoutes(); }
+    // The inode of the store's file: every write replaces the file.
+    static quint64 storeFileIdentity()
+    {
+        struct stat info
+        {};
+        return ::stat(QFile::encodeName(QSettings().fileName()).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+    }
 
 private slots:
     void init() { QSettings().clear(); }
@@ -52,6 +62,28 @@ private slots:
         QCOMPARE(recorded(), (QStringList {"192.0.2.10", "198.51.100.3"}));
         PinnedHostRoutes::release(os, server);
         QCOMPARE(recorded(), QStringList {"192.0.2.10"});
+    }
+
+    // A host pinned again where it is already the record's last entry (the
+    // tunnel's script pins the server its remote pinned) leaves the store's
+    // file as it is: a rewrite replaces the file, so its inode would change.
+    // The route itself is asked for again.
+    void pinningTheRecordedHostAgainWritesNothing()
+    {
+        RecordingOsAbstraction os;
+        const QHostAddress server("198.51.100.3");
+        PinnedHostRoutes::pin(os, server);
+        const quint64 written = storeFileIdentity();
+        QVERIFY(written != 0);
+
+        PinnedHostRoutes::pin(os, server);
+        QCOMPARE(storeFileIdentity(), written);
+        QCOMPARE(recorded(), QStringList {"198.51.100.3"});
+        QCOMPARE(os.calls, (QStringList {"protectHost 198.51.100.3", "protectHost 198.51.100.3"}));
+
+        PinnedHostRoutes::release(os, server);
+        QVERIFY(storeFileIdentity() != written);
+        QCOMPARE(recorded(), QStringList());
     }
 
     // The clean-up run: every recorded route goes, then the record; an entry

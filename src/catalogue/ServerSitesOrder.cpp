@@ -55,7 +55,10 @@ ServerSitesOrder::Predicate ServerSitesOrder::getComparator() const
 
 void ServerSitesOrder::writeTo(QSettings &settings) const
 {
-    settings.setValue(ORDER_KEY, getDisplayName());
+    // Every list refresh stores the order: stored again unchanged, it would
+    // still have the whole settings file rewritten and synced.
+    if (settings.value(ORDER_KEY).toString() != getDisplayName())
+        settings.setValue(ORDER_KEY, getDisplayName());
 }
 
 ServerSitesOrder *ServerSitesOrder::readFrom(QSettings &settings)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace fixtures;
 
 namespace {
@@ -227,6 +229,36 @@ private slots:
             QCOMPARE(settings.value(QStringLiteral("serversitesorder")).toString(), order->getDisplayName());
             QCOMPARE(ServerSitesOrder::readFrom(settings), order);
         }
+    }
+
+    // The file is replaced whenever the store writes it: the same order
+    // stored again must leave it alone, another one must reach it.
+    void storingTheStoredOrderAgainLeavesTheFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.ini"));
+        const auto store = [&path](const ServerSitesOrder *order) {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.beginGroup(QStringLiteral("preferences"));
+            order->writeTo(settings);
+        };
+        const auto fileId = [&path] {
+            struct stat status
+            {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+
+        store(ServerSitesOrder::ALPHABETICALORDER());
+        const ino_t written = fileId();
+        QVERIFY(written != 0);
+        store(ServerSitesOrder::ALPHABETICALORDER());
+        QCOMPARE(fileId(), written);
+
+        store(ServerSitesOrder::PROXIMITYORDER());
+        QVERIFY(fileId() != written);
+        QSettings settings(path, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("preferences"));
+        QCOMPARE(ServerSitesOrder::readFrom(settings), ServerSitesOrder::PROXIMITYORDER());
     }
 
     void emptyChainDecidesNothing()

@@ -55,9 +55,8 @@ private slots:
         QTest::newRow("the first counts, even nothing") << Counts {{0, 0}} << QStringList {"bytes 0 0"};
         QTest::newRow("an idle tunnel repeats its counts")
             << Counts {{120, 80}, {120, 80}, {120, 80}} << QStringList {"bytes 120 80"};
-        QTest::newRow("each change, received or sent")
-            << Counts {{120, 80}, {120, 80}, {160, 80}, {160, 81}, {160, 81}}
-            << QStringList {"bytes 120 80", "bytes 160 80", "bytes 160 81"};
+        QTest::newRow("each change, received or sent") << Counts {{120, 80}, {120, 80}, {160, 80}, {160, 81}, {160, 81}}
+                                                       << QStringList {"bytes 120 80", "bytes 160 80", "bytes 160 81"};
     }
 
     void countsPrintedWhenTheyChange()

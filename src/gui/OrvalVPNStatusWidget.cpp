@@ -216,16 +216,48 @@ void OrvalVPNStatusWidget::showSteadily(QLabel &label, const QString &text)
     // counts of an idle connection stay the same for minutes.
     if (label.text() == text)
         return;
+    label.setText(text);
+    Steady &steady = m_steady[&label];
+    const bool held = label.minimumSize() == label.maximumSize();
+    // The clock's next second reads in the same form as the last: its width
+    // is known without shaping the text again.
+    const QString form = evenForm(steady, label.font(), text);
+    if (held && !form.isEmpty() && form == steady.form)
+        return;
     // One measure of the new text; its size as the layout would give it only
     // when its width differs.
     const qreal width = QFontMetricsF(label.font()).horizontalAdvance(text);
-    label.setText(text);
-    if (label.minimumSize() == label.maximumSize() && m_steadyWidths.value(&label, -1) == width)
+    steady.form = form;
+    if (held && steady.width == width)
         return;
-    m_steadyWidths.insert(&label, width);
+    steady.width = width;
     label.setMinimumSize(0, 0);
     label.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     label.setFixedSize(label.sizeHint());
+}
+
+QString OrvalVPNStatusWidget::evenForm(Steady &steady, const QFont &font, const QString &text)
+{
+    if (!steady.fontChecked || font != steady.font) {
+        // Digits of one width are the tabular figures that fonts set without
+        // kerning, so that numbers line up in columns.
+        const QFontMetricsF metrics(font);
+        const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        steady.evenDigits = true;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            steady.evenDigits = steady.evenDigits && metrics.horizontalAdvance(QLatin1Char(digit)) == zero;
+        steady.font = font;
+        steady.fontChecked = true;
+        steady.form.clear();
+    }
+    if (!steady.evenDigits)
+        return QString();
+    QString form = text;
+    for (QChar &character : form) {
+        if (character >= QLatin1Char('1') && character <= QLatin1Char('9'))
+            character = QLatin1Char('0');
+    }
+    return form;
 }
 
 void OrvalVPNStatusWidget::onUpdateByteCount(ByteCount byteCount)

@@ -3,6 +3,7 @@
 #include "core/ByteCount.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QHash>
 #include <QScopedPointer>
 #include <QTimer>
@@ -76,6 +77,20 @@ private:
     // repaints alone, and takes a new size only when a text of another width
     // comes.
     void showSteadily(QLabel &label, const QString &text);
+    // What a steady label holds: the width of its text and, where the
+    // label's font sets all digits at one width, the text with its digits
+    // made zeros; a text of that same form has that same width.
+    struct Steady
+    {
+        qreal width = -1;
+        QString form;
+        QFont font;
+        bool fontChecked = false;
+        bool evenDigits = false;
+    };
+    // The steady form of the text for the label's font, updated to it; empty
+    // when the font's digits differ in width.
+    static QString evenForm(Steady &steady, const QFont &font, const QString &text);
 
     QScopedPointer<Ui::OrvalVPNStatusWidget> m_ui;
     QTimer m_connectionTimer;
@@ -89,6 +104,5 @@ private:
     ByteCount m_byteCount;
     bool m_byteCountShown = true;
     bool m_connectionTimeShown = true;
-    // The width of the text each steady label holds.
-    QHash<const QLabel *, qreal> m_steadyWidths;
+    QHash<const QLabel *, Steady> m_steady;
 };

@@ -37,6 +37,10 @@ OrvalVpnMapWidget::OrvalVpnMapWidget(QWidget *parent)
     , m_callouts(QSharedPointer<OrvalVpnMapCallouts>::create())
 {
     setMouseTracking(true);
+    // The background image covers the whole widget and is opaque: the window
+    // under the map is not painted first on each repaint (a label changing on
+    // a panel over it, once a second while connected).
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_resources.background.isNull());
     redraw();
 }
 

@@ -427,6 +427,25 @@ private slots:
         QCOMPARE(part.engine.paths + part.engine.texts, 0);
     }
 
+    // The map says it paints every pixel, so the window under it is never
+    // painted: a pixel it left see-through would show what was there before.
+    void paintsEveryPixelOpaque()
+    {
+        OrvalVpnMapWidget &view = map();
+        view.setServerSites(MapTestSites::catalogue());
+        QVERIFY(view.testAttribute(Qt::WA_OpaquePaintEvent));
+        QImage drawn(view.size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        view.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (qAlpha(line[x]) != 255)
+                    QFAIL(qPrintable(QStringLiteral("see-through at (%1, %2)").arg(x).arg(y)));
+            }
+        }
+    }
+
     void changeAfterAPaintShows_data()
     {
         QTest::addColumn<QString>("change");

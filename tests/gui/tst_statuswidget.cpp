@@ -548,6 +548,53 @@ private slots:
         QTRY_VERIFY(received.width() < metrics.horizontalAdvance(QStringLiteral("3.000 MiB")));
     }
 
+    void steadyLabelsKeepTheSizeOfTheirText_data()
+    {
+        QTest::addColumn<qint64>("fromMs");
+        QTest::addColumn<qint64>("toMs");
+        QTest::addColumn<quint64>("fromBytes");
+        QTest::addColumn<quint64>("toBytes");
+        QTest::addColumn<bool>("largerFont");
+        QTest::newRow("the next second") << qint64(5000) << qint64(6000) << quint64(1280) << quint64(1536) << false;
+        QTest::newRow("a hundredth hour")
+            << qint64(359999000) << qint64(360000000) << quint64(7) << quint64(8) << false;
+        QTest::newRow("counts into another unit")
+            << qint64(5000) << qint64(6000) << quint64(1536) << quint64(3 * 1024 * 1024) << false;
+        QTest::newRow("counts back under a KiB")
+            << qint64(5000) << qint64(6000) << quint64(1536) << quint64(1023) << false;
+        QTest::newRow("the same forms in a larger font")
+            << qint64(5000) << qint64(6000) << quint64(1280) << quint64(1536) << true;
+    }
+
+    // However rarely it is measured, a steady label is held at the size its
+    // text asks for: no clock nor count is cut off, nor stands in too wide a
+    // label.
+    void steadyLabelsKeepTheSizeOfTheirText()
+    {
+        QFETCH(qint64, fromMs);
+        QFETCH(qint64, toMs);
+        QFETCH(quint64, fromBytes);
+        QFETCH(quint64, toBytes);
+        QFETCH(bool, largerFont);
+        QWidget window;
+        auto connection = state(QStringLiteral("CONNECTED"));
+        OrvalVPNStatusWidget *page = &connectedPage(window, connection);
+        page->onUpdateByteCount(ByteCount(fromBytes, fromBytes));
+        connectedFor(*page, *connection, fromMs);
+        if (largerFont) {
+            QFont font = page->font();
+            font.setPointSizeF(font.pointSizeF() * 2);
+            page->setFont(font);
+        }
+        page->onUpdateByteCount(ByteCount(toBytes, toBytes));
+        connectedFor(*page, *connection, toMs);
+        for (const char *name : {"connectedFor", "received", "sent"}) {
+            const QLabel &label = child(*page, name);
+            QCOMPARE(label.minimumSize(), label.sizeHint());
+            QCOMPARE(label.maximumSize(), label.sizeHint());
+        }
+    }
+
     void timerRunsWhileConnectedAndStopsOnDisconnect()
     {
         OrvalVPNStatusWidget page;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ByteCount.h"
 #include "core/VpnFrontend.h"
 
 #include <QObject>
@@ -41,4 +42,9 @@ private:
     static QString errorText(const ErrorMessage &message);
 
     const EventLog &m_log;
+    // The engine repeats the counts every second; a line is printed only
+    // for counts that changed (the first ones too), so that the driver's own
+    // output adds nothing to what a connected second costs.
+    bool m_bytesPrinted = false;
+    ByteCount m_printedBytes;
 };

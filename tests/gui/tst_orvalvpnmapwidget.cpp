@@ -431,7 +431,7 @@ private slots:
     // painted: a pixel it left see-through would show what was there before.
     void paintsEveryPixelOpaque()
     {
-        OrvalVpnMapWidget &view = map();
+        FedMapWidget &view = map();
         view.setServerSites(MapTestSites::catalogue());
         QVERIFY(view.testAttribute(Qt::WA_OpaquePaintEvent));
         QImage drawn(view.size(), QImage::Format_ARGB32);

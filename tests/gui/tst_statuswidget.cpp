@@ -578,7 +578,7 @@ private slots:
         QFETCH(bool, largerFont);
         QWidget window;
         auto connection = state(QStringLiteral("CONNECTED"));
-        OrvalVPNStatusWidget *page = &connectedPage(window, connection);
+        OrvalVPNStatusWidget *page = &connectedPage(window, m_session, connection);
         page->onUpdateByteCount(ByteCount(fromBytes, fromBytes));
         connectedFor(*page, *connection, fromMs);
         if (largerFont) {

@@ -82,6 +82,7 @@ HalvorixServerSitesList fixtureSites()
 }
 
 const GeoLocation PARIS(48.86, 2.35, QStringLiteral("FRA"));
+const GeoLocation OSAKA(34.69, 135.50, QStringLiteral("JPN"));
 
 // What the main window hands the list: the site model, read once, and the
 // session at the own location the preferences store, as the run starts it.
@@ -342,6 +343,35 @@ private slots:
         QCOMPARE(rowIds(widget), (QStringList {DALLAS, LONDON, TOKYO, DEDICATED, SAO_PAULO, SYDNEY}));
         QCOMPARE(selectedId(widget), TOKYO);
         QCOMPARE(storedOrder(), QStringLiteral("Reverse Alph."));
+    }
+
+    // A reading of the model reaches the list without anyone handing it the sites.
+    void listsEachReadingOfTheModel()
+    {
+        Models models;
+        ServerListWidget widget;
+        follow(widget, models);
+        QCOMPARE(rowIds(widget).size(), 6);
+
+        *models.catalogue = {placed("USA", "Dallas", 32.78, -96.80), placed("JPN", "Tokyo", 35.68, 139.69)};
+        models.sites.reload();
+        QCOMPARE(rowIds(widget), (QStringList {TOKYO, DALLAS}));
+    }
+
+    // A look-up found the user elsewhere since the reading: the list sorts by
+    // the new location when it is sorted anew, as the window does on showing it.
+    void proximityGoesByTheLatestOwnLocation()
+    {
+        Settings().setServerSitesOrder(ServerSitesOrder::PROXIMITYORDER());
+        Models models;
+        ServerListWidget widget;
+        follow(widget, models);
+        QCOMPARE(rowIds(widget).first(), LONDON);
+
+        Settings().setMyLocation(OSAKA);
+        models.session.setOwnLocation(OSAKA);
+        widget.resortServerSites();
+        QCOMPARE(rowIds(widget), (QStringList {TOKYO, SYDNEY, DEDICATED, LONDON, DALLAS, SAO_PAULO}));
     }
 
     void regions_data()

@@ -102,14 +102,24 @@ ServerSitesOrder *ServerSitesOrder::PROXIMITYORDER()
 
 ServerSitesOrder *ServerSitesOrder::PROXIMITYORDER(Settings &settings)
 {
-    ProximityOrder::INSTANCE.setComparatorList(settings.getMyLocation());
+    return PROXIMITYORDER(settings.getMyLocation());
+}
+
+ServerSitesOrder *ServerSitesOrder::PROXIMITYORDER(const GeoLocation &location)
+{
+    ProximityOrder::INSTANCE.setComparatorList(location);
     return &ProximityOrder::INSTANCE;
 }
 
 QList<const ServerSitesOrder *> ServerSitesOrder::ALLORDERSLIST()
 {
+    return ALLORDERSLIST(Settings().getMyLocation());
+}
+
+QList<const ServerSitesOrder *> ServerSitesOrder::ALLORDERSLIST(const GeoLocation &location)
+{
     return {CUSTOMFIRSTORDER(), ALPHABETICALORDER(), REVERSALALPHABETICALORDER(), USAGEFRECUENCYORDER(),
-            PROXIMITYORDER()};
+            PROXIMITYORDER(location)};
 }
 
 ServerSitesOrder::StrongOrder ServerSitesOrder::getAlphabeticalStrongOrder()

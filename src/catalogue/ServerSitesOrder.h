@@ -46,8 +46,11 @@ public:
     // Refresh the location from the preferences.
     static ServerSitesOrder *PROXIMITYORDER();
     static ServerSitesOrder *PROXIMITYORDER(Settings &settings);
-    // The five orders in menu order; refreshes usage and proximity.
+    static ServerSitesOrder *PROXIMITYORDER(const GeoLocation &location);
+    // The five orders in menu order; refreshes usage and proximity (from the
+    // preferences' location, or from the one given).
     static QList<const ServerSitesOrder *> ALLORDERSLIST();
+    static QList<const ServerSitesOrder *> ALLORDERSLIST(const GeoLocation &location);
 
     // Country name followed directly by the city, ordinal comparison.
     static StrongOrder getAlphabeticalStrongOrder();

@@ -4,7 +4,6 @@
 #include "backend/VpnBackend.h"
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/ConnectionSessionModel.h"
-#include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/LogHandlerOption.h"
 #include "core/ReplyHandler.h"
@@ -75,8 +74,7 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
 
     connectWidgets(lifeCycleClient);
     m_ui->connectWidget->followServerSites(serverSites);
-    showServerSites();
-    connect(&serverSites, &ServerSiteModel::changed, this, &OrvalVPNMainWindow::showServerSites);
+    m_ui->serverListWidget->followServerSites(serverSites, session);
     m_ui->statusWidget->setServerSiteModel(serverSites);
     m_ui->connectWidget->setOsAbstraction(&osAbstraction);
     m_ui->connectWidget->setBackendStateTracker(&backendStateTracker);
@@ -151,11 +149,6 @@ void OrvalVPNMainWindow::connectWidgets(LifeCycleClient &lifeCycleClient)
             &OrvalVPNMainWindow::sendSkipToBackend);
 }
 
-void OrvalVPNMainWindow::showServerSites()
-{
-    m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(m_serverSites.sites()));
-}
-
 bool OrvalVPNMainWindow::isReplayed(const EventMessage &message) const
 {
     return message.getId() < m_firstLiveEventId;
@@ -191,9 +184,7 @@ void OrvalVPNMainWindow::showServerListPage(HalvorixServerSite site)
     m_ui->map->update();
     m_ui->connectWidget->setEnabled(false);
     m_ui->blockingWidget->blocking = true;
-    // Handed again so that the list sorts anew: the usage counts and the own
-    // location may have changed since the last reading.
-    m_ui->serverListWidget->setServerSites(HalvorixServerSitesList(m_serverSites.sites()));
+    m_ui->serverListWidget->resortServerSites();
     m_ui->serverListWidget->setCurrentServerSite(site);
     m_ui->serverListWidget->show();
 }

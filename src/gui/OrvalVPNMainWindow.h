@@ -115,8 +115,6 @@ private:
     void showStatusPage();
     void showLoginPage();
     void showConnectionPage(QWidget &page);
-    // The model's sites in the server list.
-    void showServerSites();
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);
     void showErrorMessage(const ErrorMessage &message, const QString &title);

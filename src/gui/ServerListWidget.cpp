@@ -1,6 +1,9 @@
 #include "gui/ServerListWidget.h"
 
+#include "catalogue/ConnectionSessionModel.h"
+#include "catalogue/HalvorixServerSitesList.h"
 #include "catalogue/Region.h"
+#include "catalogue/ServerSiteModel.h"
 #include "catalogue/ServerSitesOrder.h"
 #include "gui/ServerSiteItemDelegate.h"
 #include "gui/StyleSheetResource.h"
@@ -25,9 +28,16 @@ ServerListWidget::ServerListWidget(QWidget *parent)
 
 ServerListWidget::~ServerListWidget() = default;
 
-void ServerListWidget::setServerSites(const HalvorixServerSitesList &serverSites)
+void ServerListWidget::followServerSites(const ServerSiteModel &sites, const ConnectionSessionModel &session)
 {
-    m_sites = serverSites;
+    m_sites = &sites;
+    m_session = &session;
+    connect(&sites, &ServerSiteModel::changed, this, &ServerListWidget::resortServerSites);
+    resortServerSites();
+}
+
+void ServerListWidget::resortServerSites()
+{
     refreshSortsOptions();
     refreshServerSitesView();
 }
@@ -57,13 +67,15 @@ void ServerListWidget::setCurrentServerSite()
 void ServerListWidget::refreshServerSitesView()
 {
     m_ui->serverSites->clear();
-    // No order before the first list arrives: the rows keep the list's order.
+    if (!m_sites)
+        return;
+    HalvorixServerSitesList sites(m_sites->sites());
     if (const auto *order = m_ui->sortComboBox->currentData().value<const ServerSitesOrder *>()) {
         Settings().setServerSitesOrder(order);
-        m_sites.sortList(order->getComparator());
+        sites.sortList(order->getComparator());
     }
     const Region region = m_ui->filterComboBox->currentData().value<Region>();
-    for (const HalvorixServerSite &site : m_sites.filterRegion(region).getAllServers()) {
+    for (const HalvorixServerSite &site : sites.filterRegion(region).getAllServers()) {
         auto *item = new QListWidgetItem(site.getId(), m_ui->serverSites);
         item->setData(Qt::UserRole, QVariant::fromValue(site));
     }
@@ -91,7 +103,7 @@ void ServerListWidget::refreshSortsOptions()
     QComboBox &box = *m_ui->sortComboBox;
     box.clear();
     const auto *entries = qobject_cast<QStandardItemModel *>(box.model());
-    for (const ServerSitesOrder *order : ServerSitesOrder::ALLORDERSLIST()) {
+    for (const ServerSitesOrder *order : ServerSitesOrder::ALLORDERSLIST(m_session->ownLocation())) {
         box.addItem(order->getDisplayName(), QVariant::fromValue(order));
         entries->item(box.count() - 1)->setEnabled(order->isEnabled());
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "catalogue/HalvorixServerSite.h"
-#include "catalogue/HalvorixServerSitesList.h"
 
 #include <QScopedPointer>
 #include <QString>
@@ -10,11 +9,15 @@
 namespace Ui {
 class ServerListWidget;
 }
+class ConnectionSessionModel;
 class QListWidgetItem;
+class ServerSiteModel;
 
 // The page on which the user picks a server site from a list: one two-line
 // row per site, filtered by region and sorted by one of the site orders; the
-// chosen order is remembered in the preferences, the filter is not.
+// chosen order is remembered in the preferences, the filter is not. The
+// sites are the site model's, listed anew at each of its readings; the
+// order by proximity goes by the session's own location.
 class ServerListWidget : public QWidget
 {
     Q_OBJECT
@@ -23,7 +26,8 @@ public:
     explicit ServerListWidget(QWidget *parent = nullptr);
     ~ServerListWidget() override;
 
-    void setServerSites(const HalvorixServerSitesList &serverSites);
+    // Lists the model's sites now and after each of its readings.
+    void followServerSites(const ServerSiteModel &sites, const ConnectionSessionModel &session);
     // Shows every region again and selects the site's row (the first row
     // when the site is not listed, keeping the remembered one).
     void setCurrentServerSite(const HalvorixServerSite &site);
@@ -31,6 +35,9 @@ public:
     void setCurrentServerSite();
 
 public slots:
+    // Sorts anew, the orders refreshed first: the usage counts and the own
+    // location may have changed since the last reading.
+    void resortServerSites();
     void refreshServerSitesView();
 
 signals:
@@ -49,6 +56,7 @@ private:
     void selectRow(QListWidgetItem *item);
 
     QScopedPointer<Ui::ServerListWidget> m_ui;
-    HalvorixServerSitesList m_sites;
+    const ServerSiteModel *m_sites = nullptr;
+    const ConnectionSessionModel *m_session = nullptr;
     QString m_currentServerSiteId;
 };

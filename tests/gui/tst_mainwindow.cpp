@@ -11,6 +11,7 @@
 
 #include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/HalvorixConfig.h"
+#include "catalogue/ServerSitesOrder.h"
 #include "core/LogHandlerOption.h"
 #include "core/NetworkInterface.h"
 #include "gui/ExternalLink.h"
@@ -904,6 +905,29 @@ private slots:
         const HalvorixServerSite zurich = BuiltInCatalogue::site(QStringLiteral("CHE-Zurich"));
         MainWindowMapSteps::connect(window, zurich);
         QCOMPARE(map.getCenter(), (MapProjection::toMap(vienna) + MapProjection::toMap(zurich.getLocation())) / 2);
+    }
+
+    // A look-up that answers while the window is open: the server list,
+    // opened next, is sorted by distance from the new location.
+    void ownLocationFoundLaterSortsTheServerList()
+    {
+        Settings settings;
+        settings.setMyLocation(GeoLocation(48.2082, 16.3738, QStringLiteral("AUT")));
+        settings.setServerSitesOrder(ServerSitesOrder::PROXIMITYORDER());
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        const HalvorixServerSite zurich = BuiltInCatalogue::site(QStringLiteral("CHE-Zurich"));
+        const QListWidget &rows = child<QListWidget>(window, "serverSites");
+        const auto firstRow = [&rows] { return rows.item(0)->data(Qt::UserRole).value<HalvorixServerSite>().getId(); };
+        window.showServerListPage(zurich);
+        QVERIFY(firstRow() != QStringLiteral("JPN-Tokyo"));
+        world.deliver("list dismiss");
+
+        const GeoLocation tokyo = BuiltInCatalogue::site(QStringLiteral("JPN-Tokyo")).getLocation();
+        settings.setMyLocation(tokyo);
+        world.session.setOwnLocation(tokyo);
+        window.showServerListPage(zurich);
+        QCOMPARE(firstRow(), QStringLiteral("JPN-Tokyo"));
     }
 
     // A pick in the server list reaches every reader of the chosen site: the

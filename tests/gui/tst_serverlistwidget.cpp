@@ -4,8 +4,10 @@
 #include "SameColours.h"
 #include "Screenshot.h"
 
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/CountryCode.h"
 #include "catalogue/HalvorixServerSitesList.h"
+#include "catalogue/ServerSiteModel.h"
 #include "catalogue/ServerSitesOrder.h"
 #include "gui/ServerListWidget.h"
 #include "gui/ServerListWidgetStyle.h"
@@ -23,6 +25,8 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <memory>
 
 using namespace fixtures;
 
@@ -78,6 +82,30 @@ HalvorixServerSitesList fixtureSites()
 }
 
 const GeoLocation PARIS(48.86, 2.35, QStringLiteral("FRA"));
+const GeoLocation OSAKA(34.69, 135.50, QStringLiteral("JPN"));
+
+// What the main window hands the list: the site model, read once, and the
+// session at the own location the preferences store, as the run starts it.
+struct Models
+{
+    explicit Models(const HalvorixServerSitesList &list = fixtureSites())
+        : catalogue(std::make_shared<QList<HalvorixServerSite>>(list.getAllServers()))
+        , sites({[read = catalogue] { return *read; }, [] { return QList<StealthProxy>(); }})
+        , session(Settings().getMyLocation())
+    {
+        sites.reload();
+    }
+
+    // What the model's next reading finds.
+    std::shared_ptr<QList<HalvorixServerSite>> catalogue;
+    ServerSiteModel sites;
+    ConnectionSessionModel session;
+};
+
+void follow(ServerListWidget &widget, Models &models)
+{
+    widget.followServerSites(models.sites, models.session);
+}
 
 template<typename T>
 T *child(QWidget &widget, const char *name)
@@ -286,8 +314,9 @@ private slots:
         settings.setMyLocation(located ? PARIS : GeoLocation());
         settings.setServerSitesOrder(orderNamed(stored));
 
+        Models models;
         ServerListWidget widget;
-        widget.setServerSites(fixtureSites());
+        follow(widget, models);
         QComboBox *sort = child<QComboBox>(widget, "sortComboBox");
         QStringList entries;
         for (int i = 0; i < sort->count(); ++i) {
@@ -304,8 +333,9 @@ private slots:
 
     void choosingAnOrderResortsStoresItAndKeepsTheSelection()
     {
+        Models models;
         ServerListWidget widget;
-        widget.setServerSites(fixtureSites());
+        follow(widget, models);
         widget.setCurrentServerSite(fixtureSites()[1]);
         QCOMPARE(selectedId(widget), TOKYO);
 
@@ -313,6 +343,35 @@ private slots:
         QCOMPARE(rowIds(widget), (QStringList {DALLAS, LONDON, TOKYO, DEDICATED, SAO_PAULO, SYDNEY}));
         QCOMPARE(selectedId(widget), TOKYO);
         QCOMPARE(storedOrder(), QStringLiteral("Reverse Alph."));
+    }
+
+    // A reading of the model reaches the list without anyone handing it the sites.
+    void listsEachReadingOfTheModel()
+    {
+        Models models;
+        ServerListWidget widget;
+        follow(widget, models);
+        QCOMPARE(rowIds(widget).size(), 6);
+
+        *models.catalogue = {placed("USA", "Dallas", 32.78, -96.80), placed("JPN", "Tokyo", 35.68, 139.69)};
+        models.sites.reload();
+        QCOMPARE(rowIds(widget), (QStringList {TOKYO, DALLAS}));
+    }
+
+    // A look-up found the user elsewhere since the reading: the list sorts by
+    // the new location when it is sorted anew, as the window does on showing it.
+    void proximityGoesByTheLatestOwnLocation()
+    {
+        Settings().setServerSitesOrder(ServerSitesOrder::PROXIMITYORDER());
+        Models models;
+        ServerListWidget widget;
+        follow(widget, models);
+        QCOMPARE(rowIds(widget).first(), LONDON);
+
+        Settings().setMyLocation(OSAKA);
+        models.session.setOwnLocation(OSAKA);
+        widget.resortServerSites();
+        QCOMPARE(rowIds(widget), (QStringList {TOKYO, SYDNEY, DEDICATED, LONDON, DALLAS, SAO_PAULO}));
     }
 
     void regions_data()
@@ -332,8 +391,9 @@ private slots:
     void regions()
     {
         QFETCH(QString, region);
+        Models models;
         ServerListWidget widget;
-        widget.setServerSites(fixtureSites());
+        follow(widget, models);
         widget.setCurrentServerSite(fixtureSites()[2]);
         choose(child<QComboBox>(widget, "filterComboBox"), region);
         QTEST(rowIds(widget), "ids");
@@ -348,8 +408,8 @@ private slots:
         QTest::addColumn<QString>("remembered");
         QTest::newRow("listed") << "All" << 3 << SYDNEY << SYDNEY;
         QTest::newRow("not listed: first row, previous one kept") << "All" << -1 << DEDICATED << DALLAS;
-        // The list was left filtered on Asia; the main window gives it a fresh
-        // list and a European site.
+        // The list was left filtered on Asia; the main window sorts it anew
+        // and names a European site.
         QTest::newRow("left filtered elsewhere") << "Asia" << 2 << LONDON << LONDON;
     }
 
@@ -357,12 +417,13 @@ private slots:
     {
         QFETCH(QString, filter);
         QFETCH(int, site);
+        Models models;
         ServerListWidget widget;
-        widget.setServerSites(fixtureSites());
+        follow(widget, models);
         widget.setCurrentServerSite(fixtureSites()[0]);
         choose(child<QComboBox>(widget, "filterComboBox"), filter);
 
-        widget.setServerSites(fixtureSites());
+        widget.resortServerSites();
         widget.setCurrentServerSite(site < 0 ? placed("FRA", "Paris", 48.86, 2.35) : fixtureSites()[site]);
         QCOMPARE(child<QComboBox>(widget, "filterComboBox")->currentText(), QStringLiteral("All"));
         QCOMPARE(rowIds(widget).size(), 6);
@@ -376,8 +437,9 @@ private slots:
 
     void emptyListSelectsNothing()
     {
+        Models models {HalvorixServerSitesList()};
         ServerListWidget widget;
-        widget.setServerSites(HalvorixServerSitesList());
+        follow(widget, models);
         widget.setCurrentServerSite(fixtureSites()[0]);
         QCOMPARE(rows(widget)->count(), 0);
         QCOMPARE(selectedId(widget), QString());
@@ -394,8 +456,9 @@ private slots:
 
     void clickReportsTheSiteAndDismissIsSignalled()
     {
+        Models models;
         ServerListWidget widget;
-        widget.setServerSites(fixtureSites());
+        follow(widget, models);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
         QSignalSpy selected(&widget, &ServerListWidget::serverSiteSelected);

@@ -3,8 +3,10 @@
 // label gui-xvfb).
 #include "Screenshot.h"
 
+#include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/LocalConfigSource.h"
+#include "catalogue/ServerSiteModel.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
 #include "gui/ServerListWidget.h"
@@ -43,12 +45,15 @@ private slots:
         settings.setServerSitesWithDedicatedIp({dedicated});
         settings.setPinnedIP(QStringLiteral("GBR-London"), QHostAddress(QStringLiteral("203.0.113.21")));
         settings.setHasPinnedIP(QStringLiteral("GBR-London"), true);
-        const HalvorixServerSitesList sites = HalvorixConfig::getServerSitesList();
+        ServerSiteModel model;
+        model.reload();
+        const ConnectionSessionModel session(settings.getMyLocation());
+        const HalvorixServerSitesList sites(model.sites());
         QVERIFY(sites.size() > 5);
 
         ServerListWidget widget;
         widget.resize(400, 520);
-        widget.setServerSites(sites);
+        widget.followServerSites(model, session);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
         widget.setCurrentServerSite(sites.getServerSiteById(QStringLiteral("GBR-London")));

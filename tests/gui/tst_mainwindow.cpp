@@ -159,6 +159,20 @@ QStringList anchors(const QString &html)
     return targets;
 }
 
+// What a start of `connection` reports to `frontend`: its first progress
+// message, then CONNECTED with the server at `remoteIp`. The state is
+// returned for the other frontends that hear it.
+QSharedPointer<VpnConnectionState>
+reportConnected(VpnFrontend &frontend, const QSharedPointer<ConnectionParameters> &connection, const QString &remoteIp)
+{
+    frontend.onVpnStartupProgress(
+        VpnStartupProgress(connection, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+    QSharedPointer<VpnConnectionState> state(new VpnConnectionState(connection));
+    state->updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"), remoteIp);
+    frontend.onUpdateState(*state);
+    return state;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -950,13 +964,7 @@ private slots:
         QCOMPARE(world.backend.starts.size(), 1);
         const QSharedPointer<ConnectionParameters> started = world.backend.starts.first().parameters;
         QCOMPARE(started->getServerSite().getId(), tokyo);
-        window.onVpnStartupProgress(
-            VpnStartupProgress(started, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
-        VpnConnectionState state(started);
-        state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
-                          QStringLiteral("198.51.100.1"));
-        window.onUpdateState(state);
-        tray.onUpdateState(state);
+        tray.onUpdateState(*reportConnected(window, started, QStringLiteral("198.51.100.1")));
         QCOMPARE(world.page(), QStringLiteral("status"));
         QCOMPARE(child<QLabel>(child<QWidget>(window, "statusWidget"), "country").text(), QStringLiteral("Japan"));
         QVERIFY2(tray.icon().toolTip().contains(QStringLiteral("\nJPN - Tokyo\n")), qPrintable(tray.icon().toolTip()));
@@ -1024,12 +1032,7 @@ private slots:
         // Connected to Dallas, the user pins the server's address on the status page.
         const QSharedPointer<ConnectionParameters> toDallas(
             new SiteConnectionParameters(dallas, HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
-        window.onVpnStartupProgress(
-            VpnStartupProgress(toDallas, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
-        VpnConnectionState state(toDallas);
-        state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
-                          QStringLiteral("198.51.100.9"));
-        window.onUpdateState(state);
+        reportConnected(window, toDallas, QStringLiteral("198.51.100.9"));
         auto &pin = child<QCheckBox>(child<QWidget>(window, "statusWidget"), "pinServerIP");
         QTest::mouseClick(&pin, Qt::LeftButton, {}, QPoint(7, pin.height() / 2));
         window.vpnTerminated(VpnTerminationReport(toDallas, false, false));

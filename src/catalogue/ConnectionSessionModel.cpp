@@ -11,7 +11,7 @@ ConnectionSessionModel::ConnectionSessionModel(const GeoLocation &ownLocation, Q
 
 bool ConnectionSessionModel::hasOwnLocation() const
 {
-    return !(m_ownLocation.getLatitude() == 0.0) && !(m_ownLocation.getLongitude() == 0.0);
+    return m_ownLocation.isSet();
 }
 
 void ConnectionSessionModel::onVpnStartupProgress(const VpnStartupProgress &progress)

@@ -37,6 +37,11 @@ GeoLocation::GeoLocation(double latitude, double longitude, const QString &count
 {
 }
 
+bool GeoLocation::isSet() const
+{
+    return !(m_latitude == 0.0) && !(m_longitude == 0.0);
+}
+
 double GeoLocation::getLatitude() const
 {
     return m_latitude;

@@ -18,6 +18,9 @@ public:
     double getLatitude() const;
     double getLongitude() const;
     QString getCountryCode() const;
+    // Both coordinates other than 0.0, the mark of a location never found (a
+    // NaN counts as set).
+    bool isSet() const;
 
     // Great-circle distance in kilometres (haversine); the country codes take no part.
     double distanceEarth(const GeoLocation &other) const;

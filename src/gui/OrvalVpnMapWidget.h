@@ -26,10 +26,13 @@ class VpnConnectionState;
 // The world-map panel: the catalogue's server sites on a Mercator map, the
 // user's own location, and while connected the connected site with a curve
 // from the own location. It reads the sites, the connection and the own
-// location from the run's models and is told when to show what changed. Dragging with the left button pans, the wheel
-// with Control (Command on macOS) zooms, a click picks the site nearest the mouse. The widget owns the view state and
-// the hit-testing; each frame is drawn by a PaintOrvalVpnMap made from that state. A mouse move, the public IP and the
-// server-list flag repaint only what they change; nothing is computed for the map while it is hidden.
+// location from the run's models and is told when to show what changed.
+// Dragging with the left button pans, the wheel with Control (Command on
+// macOS) zooms, a click picks the site nearest the mouse. The widget owns the
+// view state and the hit-testing; each frame is drawn by a PaintOrvalVpnMap
+// made from that state. A mouse move, the public IP and the server-list flag
+// repaint only what they change; nothing is computed for the map while it is
+// hidden.
 class OrvalVpnMapWidget : public QWidget
 {
     Q_OBJECT

@@ -176,7 +176,7 @@ QRectF PaintOrvalVpnMap::bannerRect() const
 
 bool PaintOrvalVpnMap::isSet(const GeoLocation &location)
 {
-    return location.getLatitude() != 0.0 && location.getLongitude() != 0.0;
+    return location.isSet();
 }
 
 QString PaintOrvalVpnMap::homeCalloutHtml(const QString &publicIp)

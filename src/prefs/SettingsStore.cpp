@@ -168,9 +168,7 @@ void Settings::setMyLocation(const GeoLocation &location)
 
 bool Settings::hasMyLocation()
 {
-    const GeoLocation location = getMyLocation();
-    // A stored NaN counts as set: it is not 0.0.
-    return !(location.getLatitude() == 0.0) && !(location.getLongitude() == 0.0);
+    return getMyLocation().isSet();
 }
 
 // Reset.

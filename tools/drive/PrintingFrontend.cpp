@@ -63,10 +63,9 @@ void PrintingFrontend::vpnPasswordRequest(const PasswordRequestMessage &request)
 
 void PrintingFrontend::onUpdateByteCount(ByteCount byteCount)
 {
-    if (m_bytesPrinted && byteCount.getBytesReceived() == m_printedBytes.getBytesReceived()
-        && byteCount.getBytesSent() == m_printedBytes.getBytesSent())
+    if (m_printedBytes && byteCount.getBytesReceived() == m_printedBytes->getBytesReceived()
+        && byteCount.getBytesSent() == m_printedBytes->getBytesSent())
         return;
-    m_bytesPrinted = true;
     m_printedBytes = byteCount;
     m_log.print(QStringLiteral("bytes %1 %2").arg(byteCount.getBytesReceived()).arg(byteCount.getBytesSent()));
 }

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class EventLog;
 
 // The driver's frontend: prints what the backend reports as event lines and
@@ -45,6 +47,5 @@ private:
     // The engine repeats the counts every second; a line is printed only
     // for counts that changed (the first ones too), so that the driver's own
     // output adds nothing to what a connected second costs.
-    bool m_bytesPrinted = false;
-    ByteCount m_printedBytes;
+    std::optional<ByteCount> m_printedBytes;
 };

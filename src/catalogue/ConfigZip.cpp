@@ -8,11 +8,11 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +31,17 @@ const QString unzipFailed = QStringLiteral("FATAL: Can not unzip the data");
 bool renameOver(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Waits until the file's bytes are on the disk.
+bool syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 // Keeps the current file aside without ever leaving the target missing.
@@ -144,25 +155,37 @@ QStringList ConfigZip::stageMembers(const zip_archive &zip, const QDir &configsD
         }
     }
 
+    // A staged file is the member's temporary copy, private to this install:
+    // its rename over the target (replaceMembers) is its commit. The disk
+    // takes every member's bytes at once: each write starts going out as
+    // soon as it is made, and the syncs at the end wait for them all, rather
+    // than the disk being waited for once per member.
     QStringList names;
     for (const zip_file &file : zip.files) {
         qCDebug(lcCatalogue).noquote() << "unpacking " + file.name;
         const QByteArray bytes = zip.get_file_data(file);
         const QString target = configsDir.absoluteFilePath(file.name);
 
-        QSaveFile out(staging.absoluteFilePath(file.name));
+        QFile out(staging.absoluteFilePath(file.name));
         if (!out.open(QIODevice::WriteOnly)) {
             fail(QStringLiteral("FATAL: Can not open file for writing: %1 - Error: %2").arg(target).arg(out.error()),
                  "FATAL: Can not open file for writing: " + target);
         }
-        // Qt 5's commit() does not notice a failed flush of buffered bytes and
-        // would install a truncated file: flush first and check it.
-        if (out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
+        if (out.write(bytes) != bytes.size() || !out.flush()) {
             fail(QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(out.error()),
                  "FATAL: Can not write to file: " + target);
         }
+        ::sync_file_range(out.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
         if (!names.contains(file.name))
             names.append(file.name);
+    }
+    for (const QString &name : qAsConst(names)) {
+        if (!syncToDisk(staging.absoluteFilePath(name))) {
+            const QString target = configsDir.absoluteFilePath(name);
+            fail(
+                QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(QFileDevice::WriteError),
+                "FATAL: Can not write to file: " + target);
+        }
     }
     return names;
 }

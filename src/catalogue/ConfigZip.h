@@ -11,9 +11,9 @@ class zip_archive;
 // Installs one configuration archive into the "configs" directory of the
 // per-user data location and records its directory, version and checksum.
 //
-// The install is all or nothing: every member is checked and unpacked into a
-// staging directory first, then swapped in with the replaced files kept aside,
-// and any failure puts the old files back. Members with names that could reach
+// The install is all or nothing: every member is checked, unpacked into a
+// staging directory and synced to the disk first, then swapped in with the
+// replaced files kept aside, and any failure puts the old files back. Members with names that could reach
 // outside the directory are refused before anything is written.
 class ConfigZip
 {

@@ -10,8 +10,10 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -106,7 +108,31 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &message)
 
 enum class Fault { None, EmptyLocation, LocationUnderFile, RefuseCd, NoDescriptors, FileSizeLimit };
 
+// The syncs made while a test watches: the bytes of the file synced, and
+// what the watched installed file held at that moment.
+struct Sync
+{
+    QByteArray bytes;
+    QByteArray installed;
+};
+QList<Sync> *watchedSyncs = nullptr;
+QString watchedFile;
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
+
+// Every sync of the process passes here first.
+extern "C" int fdatasync(int fd)
+{
+    if (watchedSyncs)
+        watchedSyncs->append({contentOf(QStringLiteral("/proc/self/fd/%1").arg(fd)), contentOf(watchedFile)});
+    return int(::syscall(SYS_fdatasync, fd));
+}
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(ZipWriter::Member)
@@ -137,11 +163,7 @@ class TestConfigZip : public QObject
         QVERIFY(QDir().mkdir(configsDir() + "/sub"));
     }
 
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString &path) { return contentOf(path); }
 
 private slots:
     void initTestCase()
@@ -185,6 +207,26 @@ private slots:
         QCOMPARE(read(configsDir() + "/c.conf"), QByteArray("new c"));
         QCOMPARE(read(configsDir() + "/keep.txt"), QByteArray("not from the archive"));
         QCOMPARE(QSettings().value("config/version").toInt(), 2);
+    }
+
+    // A power cut right after the swap must not leave members without their
+    // bytes: each new member is synced before the first one replaces its target.
+    void everyMemberIsOnTheDiskBeforeAnyIsSwappedIn()
+    {
+        installPrevious();
+        QList<Sync> syncs;
+        watchedSyncs = &syncs;
+        watchedFile = configsDir() + "/a.conf";
+        install({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}, Member {"b.conf", "new b"}}, 2);
+        watchedSyncs = nullptr;
+
+        for (const QByteArray bytes : {"new a", "new c", "new b"}) {
+            const auto synced =
+                std::find_if(syncs.cbegin(), syncs.cend(), [&bytes](const Sync &sync) { return sync.bytes == bytes; });
+            QVERIFY2(synced != syncs.cend(), bytes.constData());
+            QCOMPARE(synced->installed, QByteArray("old a"));
+        }
+        QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("new a"));
     }
 
     void emptyArchiveStillRecordsTheInstallation()

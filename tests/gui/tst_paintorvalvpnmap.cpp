@@ -198,6 +198,9 @@ private slots:
         QVERIFY(prepared.isValid());
         QCOMPARE(PreparedImage::fromBytes(prepared.uncompressedData()), decoded);
         QCOMPARE(drawn, decoded);
+        // Drawn from where the program holds it: nothing unpacked or copied.
+        QCOMPARE(prepared.compressionAlgorithm(), QResource::NoCompression);
+        QCOMPARE(drawn.constBits(), prepared.data() + 16);
     }
 
     // Bytes that are not a whole prepared file give no image.

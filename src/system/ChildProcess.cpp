@@ -23,7 +23,6 @@ namespace {
 
 // Standard output and error are read in pieces of this size.
 constexpr int ReadSize = 65536;
-constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
 
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the
 // client; the write's EPIPE says all there is to know. Blocked in this thread

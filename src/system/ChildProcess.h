@@ -35,6 +35,8 @@ public:
     // Where the system gives no descriptor for a program's end, the program is
     // looked at this often.
     static constexpr int EndCheckMs = 10;
+    // The two channels a program's output comes on, in the order they are served.
+    static constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
 
     ChildProcess() = default;
     ~ChildProcess();

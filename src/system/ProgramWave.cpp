@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr QProcess::ProcessChannel Outputs[] = {QProcess::StandardOutput, QProcess::StandardError};
-
 // A run whose outputs have both ended is exiting: it is given pauses from the
 // first to the last of these (about a millisecond in all) before the loop
 // waits for its end descriptor. The wake-up from another processor that the
@@ -55,7 +53,7 @@ struct ProgramWave::Slot
     {
         for (const auto &chunk : chunks)
             output.append(chunk.first, chunk.second);
-        for (const QProcess::ProcessChannel channel : Outputs)
+        for (const QProcess::ProcessChannel channel : ChildProcess::Outputs)
             output.flush(channel);
         output.logFinished(process->exitCode(), process->exitStatus());
     }
@@ -235,7 +233,7 @@ void ProgramWave::reapEnded(std::vector<Slot> &runs) const
 
 void ProgramWave::end(Slot &slot, RunOutcome status)
 {
-    for (const QProcess::ProcessChannel channel : Outputs)
+    for (const QProcess::ProcessChannel channel : ChildProcess::Outputs)
         slot.keep(channel, slot.process->readRest(channel));
     slot.status = status;
     slot.running = false;

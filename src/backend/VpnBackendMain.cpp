@@ -19,6 +19,7 @@
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
 #include "system/OsAbstraction.h"
+#include "system/PinnedHostRoutes.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -75,6 +76,9 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
     connect(&m_webConfigSource, &WebConfigSource::errorMessage, this, &VpnBackendMain::sendErrorMessageToFrontend);
 
     m_webConfigSource.checkForUpdate();
+    // A run that ended without its shutdown (killed, or crashed outside the
+    // signals that start the clean-up run) left its servers' host routes.
+    PinnedHostRoutes::releaseAll(m_os);
     // Recovery comes before the start stage, so that stage saves the
     // recovered name servers; the global black holes come before the
     // configuration is loaded.

@@ -9,7 +9,8 @@ class OsAbstraction;
 // tunnel. As the DNS stack records its stages, each host is recorded in the
 // preferences ("routes/pinned-hosts") before its route is added and forgotten
 // only after the route is removed: a run that ends without its own shutdown
-// leaves the record behind, and the clean-up run removes every recorded route.
+// leaves the record behind, and the clean-up run and the next start remove
+// every recorded route.
 class PinnedHostRoutes
 {
 public:

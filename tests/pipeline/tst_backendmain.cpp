@@ -228,6 +228,19 @@ private slots:
         QCOMPARE(Settings().getDnsStackNames(), QStringList {DnsStack::start});
     }
 
+    // A run that was killed left the host routes of its servers recorded:
+    // the next start removes them before it makes routes of its own.
+    void initRemovesTheHostRoutesOfARunThatDidNotEnd()
+    {
+        Settings().setPinnedHostRoutes({"198.51.100.3", "2001:db8:7::1"});
+        World world;
+        const QStringList releases = world.os.callsOf("releaseHost");
+        QCOMPARE(releases, (QStringList {"releaseHost 198.51.100.3", "releaseHost 2001:db8:7::1"}));
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
+        QVERIFY(world.os.calls.indexOf(releases.last())
+                < world.os.calls.indexOf(world.os.callsOf("pushNameServers").last()));
+    }
+
     void destructionRestoresTheStartStage()
     {
         {

@@ -98,11 +98,18 @@ private slots:
         QVERIFY(!QSettings().contains("routes/pinned-hosts"));
     }
 
+    // Every start looks for a record: without one, nothing runs and the
+    // store's file is not rewritten.
     void releaseAllWithoutRecordChangesNothing()
     {
+        Settings().setPinnedHostRoutes({"198.51.100.3"});
+        Settings().setPinnedHostRoutes({});
+        const quint64 written = storeFileIdentity();
+        QVERIFY(written != 0);
         RecordingOsAbstraction os;
         PinnedHostRoutes::releaseAll(os);
         QCOMPARE(os.calls, QStringList());
+        QCOMPARE(storeFileIdentity(), written);
     }
 };
 

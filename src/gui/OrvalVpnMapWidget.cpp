@@ -123,14 +123,13 @@ void OrvalVpnMapWidget::showConnection()
     m_pan = QPointF();
 
     const QPointF site = MapProjection::toMap(m_session->site().getLocation(), mapWidth());
-    const GeoLocation &ownLocation = m_session->ownLocation();
-    if (!PaintOrvalVpnMap::isSet(ownLocation)) {
+    if (!m_session->hasOwnLocation()) {
         // No own location to fit in: the site alone, as close as two
         // coincident ends would be shown.
         m_center = site;
         m_zoomFactor = MAX_ZOOM / CONNECTION_FIT_MARGIN;
     } else {
-        const QPointF home = MapProjection::toMap(ownLocation, mapWidth());
+        const QPointF home = MapProjection::toMap(m_session->ownLocation(), mapWidth());
         m_center = (site + home) / 2;
         // Equal coordinates give an infinite fit, which the bound turns into the closest zoom.
         const double fitX = qBound(MIN_ZOOM, (width() - m_viewOffset.x()) / qAbs(site.x() - home.x()), MAX_ZOOM);

@@ -174,11 +174,6 @@ QRectF PaintOrvalVpnMap::bannerRect() const
     return QRectF(m_width - 210, 5, 200, 200.0 * banner.height() / banner.width());
 }
 
-bool PaintOrvalVpnMap::isSet(const GeoLocation &location)
-{
-    return location.isSet();
-}
-
 QString PaintOrvalVpnMap::homeCalloutHtml(const QString &publicIp)
 {
     static const QString html =
@@ -234,7 +229,7 @@ void PaintOrvalVpnMap::paintOrvals(QPainter *painter) const
 
 void PaintOrvalVpnMap::paintVpnMarker(QPainter *painter, const HalvorixServerSite &site) const
 {
-    if (!isSet(site.getLocation()))
+    if (!site.getLocation().isSet())
         return;
     paintCallout(painter, connectedCallout());
     paintSiteMarker(painter, copy(0).map(project(site.getLocation())));
@@ -242,7 +237,7 @@ void PaintOrvalVpnMap::paintVpnMarker(QPainter *painter, const HalvorixServerSit
 
 void PaintOrvalVpnMap::paintNest(QPainter *painter, const GeoLocation &location) const
 {
-    if (!isSet(location))
+    if (!location.isSet())
         return;
     const QPointF projected = project(location);
     const QSizeF size = nestSize(*m_resources);
@@ -259,7 +254,7 @@ void PaintOrvalVpnMap::paintNest(QPainter *painter, const GeoLocation &location)
 void PaintOrvalVpnMap::paintConnectLocations(QPainter *painter) const
 {
     // A curve from or to an unknown place would start in the Gulf of Guinea.
-    if (!isSet(m_startLocation) || !isSet(m_connectedServerSite.getLocation()))
+    if (!m_startLocation.isSet() || !m_connectedServerSite.getLocation().isSet())
         return;
     const QPointF home = project(m_startLocation);
     const QPointF site = project(m_connectedServerSite.getLocation());
@@ -288,7 +283,7 @@ void PaintOrvalVpnMap::paintConnectLocations(QPainter *painter) const
 
 void PaintOrvalVpnMap::paintHome(QPainter *painter, const GeoLocation &location) const
 {
-    if (!isSet(location))
+    if (!location.isSet())
         return;
     paintCallout(painter, homeCallout());
     const QPointF anchor = getLocationToDrawNextToReference(location, QPointF(m_width * 0.5, m_height * 0.5));
@@ -302,7 +297,7 @@ void PaintOrvalVpnMap::paintHome(QPainter *painter, const GeoLocation &location)
 
 void PaintOrvalVpnMap::paintOrvalMarker(QPainter *painter, const HalvorixServerSite &site) const
 {
-    if (!isSet(site.getLocation()))
+    if (!site.getLocation().isSet())
         return;
     paintCallout(painter, hoverCallout());
     paintSiteMarker(painter, getLocationToDrawNextToReference(site.getLocation(), m_mousePosition));
@@ -329,7 +324,7 @@ void PaintOrvalVpnMap::paintBanner(QPainter *painter) const
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::homeCallout() const
 {
-    if (!isSet(m_startLocation) || m_connected || m_showingServerList)
+    if (!m_startLocation.isSet() || m_connected || m_showingServerList)
         return std::nullopt;
     const QPointF anchor = getLocationToDrawNextToReference(m_startLocation, QPointF(m_width * 0.5, m_height * 0.5));
     return placedCallout(homeCalloutHtml(m_publicIp), m_startLocation.getCountryCode(), anchor,
@@ -341,7 +336,7 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
     if (m_hovered < 0 || m_connected || m_showingServerList)
         return std::nullopt;
     const HalvorixServerSite site = hoveredSite();
-    if (!isSet(site.getLocation()))
+    if (!site.getLocation().isSet())
         return std::nullopt;
     const QPointF anchor = getLocationToDrawNextToReference(site.getLocation(), m_mousePosition);
     // Placed after the own location's callout, and clear of it.
@@ -353,7 +348,7 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::connectedCallout() const
 {
-    if (!m_connected || !isSet(m_connectedServerSite.getLocation()))
+    if (!m_connected || !m_connectedServerSite.getLocation().isSet())
         return std::nullopt;
     const QPointF anchor = copy(0).map(project(m_connectedServerSite.getLocation()));
     return placedCallout(siteCalloutHtml(m_connectedServerSite), m_connectedServerSite.getCountryCode(), anchor,
@@ -414,7 +409,7 @@ QRegion PaintOrvalVpnMap::baseChangedFrom(const PaintOrvalVpnMap &before) const
     if (m_hovered == before.m_hovered)
         return changed;
     for (int site : {m_hovered, before.m_hovered}) {
-        if (site >= 0 && isSet(m_serverSites->sites().at(site).getLocation()))
+        if (site >= 0 && m_serverSites->sites().at(site).getLocation().isSet())
             changed += inEveryCopy(centredOn(copy(0).map(m_serverSites->place(site)), nestSize(*m_resources)));
     }
     return changed & QRect(0, 0, m_width, m_height);
@@ -436,14 +431,14 @@ QRegion PaintOrvalVpnMap::restackedAround(int site, const PaintOrvalVpnMap &befo
 {
     const MapSiteGrid &sites = *m_serverSites;
     QRegion changed;
-    if (!isSet(sites.sites().at(site).getLocation()))
+    if (!sites.sites().at(site).getLocation().isSet())
         return changed;
     const QSizeF size = nestSize(*m_resources);
     const QPointF at = sites.place(site);
     const QPointF reach = QPointF(size.width(), size.height()) / m_viewMatrix.m11();
     const QRectF nest = centredOn(copy(0).map(at), size);
     for (int other : sites.within(QRectF(at - reach, at + reach))) {
-        if (other == site || !isSet(sites.sites().at(other).getLocation())
+        if (other == site || !sites.sites().at(other).getLocation().isSet()
             || drawnOver(site, other) == before.drawnOver(site, other))
             continue;
         // The other nest in the copy nearest this one: across the date line, they overlap there.

@@ -87,9 +87,6 @@ public:
     // 5 from the top, aspect kept; empty without a banner image.
     QRectF bannerRect() const;
 
-    // A location is drawn only when both its latitude and its longitude are set
-    // (not exactly 0).
-    static bool isSet(const GeoLocation &location);
     // The HTML of the own-location callout and of a site's callout. Every
     // value from the network or the catalogue is escaped.
     static QString homeCalloutHtml(const QString &publicIp);

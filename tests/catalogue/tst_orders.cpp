@@ -1,3 +1,4 @@
+#include "../fixtures/FileInode.h"
 #include "CatalogueFixtures.h"
 
 #include "catalogue/AlphabeticalOrder.h"
@@ -12,8 +13,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace fixtures;
 
@@ -242,20 +241,14 @@ private slots:
             settings.beginGroup(QStringLiteral("preferences"));
             order->writeTo(settings);
         };
-        const auto fileId = [&path] {
-            struct stat status
-            {};
-            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
-        };
-
         store(ServerSitesOrder::ALPHABETICALORDER());
-        const ino_t written = fileId();
+        const ino_t written = fileInode(path);
         QVERIFY(written != 0);
         store(ServerSitesOrder::ALPHABETICALORDER());
-        QCOMPARE(fileId(), written);
+        QCOMPARE(fileInode(path), written);
 
         store(ServerSitesOrder::PROXIMITYORDER());
-        QVERIFY(fileId() != written);
+        QVERIFY(fileInode(path) != written);
         QSettings settings(path, QSettings::IniFormat);
         settings.beginGroup(QStringLiteral("preferences"));
         QCOMPARE(ServerSitesOrder::readFrom(settings), ServerSitesOrder::PROXIMITYORDER());

@@ -1,3 +1,4 @@
+#include "../fixtures/FileInode.h"
 #include "PrefsTestStore.h"
 
 #include "core/LogHandlerOption.h"
@@ -66,13 +67,6 @@ mode_t fileMode(const QString &path)
     return st.st_mode & 07777;
 }
 
-ino_t inode(const QString &path)
-{
-    struct stat st
-    {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_ino;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Accessor)
@@ -621,12 +615,12 @@ private slots:
         QVERIFY(before.contains("10.0.0.7"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0 || ::geteuid() != 0);
-        const ino_t oldInode = inode(path);
+        const ino_t oldInode = fileInode(path);
 
         QVERIFY(Settings().recoverPreferenceFilePermission());
 
         QCOMPARE(fileMode(path), mode_t(0600));
-        QVERIFY(inode(path) != oldInode);
+        QVERIFY(fileInode(path) != oldInode);
         QFileInfo info(path);
         QCOMPARE(info.ownerId(), uint(::geteuid()));
         QVERIFY(file.open(QIODevice::ReadOnly));

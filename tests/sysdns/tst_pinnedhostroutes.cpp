@@ -1,3 +1,4 @@
+#include "FileInode.h"
 #include "RecordingOsAbstraction.h"
 #include "prefs/Settings.h"
 #include "system/PinnedHostRoutes.h"
@@ -6,8 +7,6 @@
 #include <QSettings>
 #include <QTest>
 
-#include <sys/stat.h>
-
 // The record of the pinned host routes over the recording system layer; the
 // record is read back from the real settings store.
 class TestPinnedHostRoutes : public QObject
@@ -15,13 +14,8 @@ class TestPinnedHostRoutes : public QObject
     Q_OBJECT
 
     static QStringList recorded() { return Settings().pinnedHostRoutes(); }
-    // The inode of the store's file: every write replaces the file.
-    static quint64 storeFileIdentity()
-    {
-        struct stat info
-        {};
-        return ::stat(QFile::encodeName(QSettings().fileName()).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
-    }
+    // Every write of the store replaces its file.
+    static ino_t storeFileIdentity() { return fileInode(QSettings().fileName()); }
 
 private slots:
     void init() { QSettings().clear(); }

@@ -13,8 +13,9 @@ class zip_archive;
 //
 // The install is all or nothing: every member is checked, unpacked into a
 // staging directory and synced to the disk first, then swapped in with the
-// replaced files kept aside, and any failure puts the old files back. Members with names that could reach
-// outside the directory are refused before anything is written.
+// replaced files kept aside, and any failure puts the old files back.
+// Members with names that could reach outside the directory are refused
+// before anything is written.
 class ConfigZip
 {
 public:

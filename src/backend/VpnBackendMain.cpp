@@ -20,6 +20,7 @@
 #include "system/DnsStages.h"
 #include "system/OsAbstraction.h"
 #include "system/PinnedHostRoutes.h"
+#include "system/ProtectiveRoutes.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -77,14 +78,17 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
 
     m_webConfigSource.checkForUpdate();
     // A run that ended without its shutdown (killed, or crashed outside the
-    // signals that start the clean-up run) left its servers' host routes.
+    // signals that start the clean-up run) left its host routes and its
+    // protective routes; those this start puts back stay meanwhile.
     PinnedHostRoutes::releaseAll(m_os);
+    const bool blockInternet = settings.shouldBlockInternetWhenNotConnected();
+    ProtectiveRoutes::releaseRecorded(m_os, blockInternet, blockInternet && settings.preventIPv6Leak());
     // Recovery comes before the start stage, so that stage saves the
     // recovered name servers; the global black holes come before the
     // configuration is loaded.
     if (recoverDnsStack)
         recoverDnsStackFromCrash(settings);
-    if (settings.shouldBlockInternetWhenNotConnected())
+    if (blockInternet)
         m_blackHoleRouteManager.enableGlobalBlackHoleRoutes(settings.preventIPv6Leak());
     executeLocalConfig();
     enableIPv6onAllInterfaces();

@@ -94,6 +94,13 @@ bool serverRoutePinned()
     return ConnectionLab::routes().contains(ConnectionLab::vpnAddress() + " via ");
 }
 
+// Whether the client has a host route to its name server outside the tunnel.
+bool nameServerRoutePinned()
+{
+    const QStringList servers = ConnectionLab::nameServers();
+    return !servers.isEmpty() && ConnectionLab::routes().contains(servers.first() + " via ");
+}
+
 bool ping(const QString &address)
 {
     return ConnectionLab::run("ping", {"-n", "-c", "3", "-i", "0.2", "-W", "1", address}) == 0;
@@ -257,12 +264,15 @@ class TestConnectionFailuresLab : public QObject
         QVERIFY2(cleanUp.exitStatus() == QProcess::NormalExit && cleanUp.exitCode() == 0,
                  cleanUp.readAll().constData());
     }
+    // What puts the system back after a kill: the product's clean-up run, or
+    // the client's next start, which ends before it connects anything.
+    enum class AfterKill { CleanUpRun, NormalStart };
     // Ends the driver with `signal` and calls `afterExit` once it is gone: a
-    // kill leaves everything to the product's clean-up run, started once the
-    // engine has followed its management connection; on a termination signal
-    // the client kills its engine and turns into that run itself.
+    // kill leaves everything to `afterKill`, started once the engine has
+    // followed its management connection; on a termination signal the client
+    // kills its engine and turns into the clean-up run itself.
     void endAbruptly(
-        int signal, const std::function<void()> &afterExit = [] {})
+        int signal, const std::function<void()> &afterExit = [] {}, AfterKill afterKill = AfterKill::CleanUpRun)
     {
         m_lab->signalDriver(signal);
         const auto dump = qScopeGuard([this] {
@@ -272,8 +282,16 @@ class TestConnectionFailuresLab : public QObject
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         afterExit();
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
-        if (signal == SIGKILL)
+        if (signal != SIGKILL)
+            return;
+        if (afterKill == AfterKill::CleanUpRun) {
             runProductCleanUp();
+            return;
+        }
+        // A site the catalogue lacks: the start ends once it has checked the
+        // catalogue, connecting nothing.
+        QVERIFY(m_lab->startDriver({"--site", "Nowhere-Nowhere"}));
+        QCOMPARE(m_lab->waitForExit(), 4);
     }
     static bool signalNameServer(int signal)
     {
@@ -674,26 +692,43 @@ private slots:
         QTest::addColumn<bool>("openConnect");
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("normalStart");
+        const auto addRow = [](bool openConnect, const char *step, int signal, bool normalStart) {
+            QTest::addRow("%s, %s, %s%s", openConnect ? "OpenConnect" : "OpenVPN", step,
+                          signal == SIGKILL ? "kill -9" : "SIGTERM", normalStart ? ", then a start" : "")
+                << openConnect << QString(step) << signal << normalStart;
+        };
         for (const bool openConnect : {false, true}) {
             for (const char *step : {"remote", "connected", "disconnect"}) {
-                for (const int signal : {SIGKILL, SIGTERM}) {
-                    QTest::addRow("%s, %s, %s", openConnect ? "OpenConnect" : "OpenVPN", step,
-                                  signal == SIGKILL ? "kill -9" : "SIGTERM")
-                        << openConnect << QString(step) << signal;
-                }
+                // After a kill, the clean-up run or a start of the client
+                // without it (which quits before it connects) puts the
+                // system back; on SIGTERM the client turns into the clean-up
+                // run itself.
+                addRow(openConnect, step, SIGKILL, false);
+                addRow(openConnect, step, SIGKILL, true);
+                addRow(openConnect, step, SIGTERM, false);
             }
         }
+        // The host-name look-up before the engine starts has its own route to
+        // the name server.
+        addRow(false, "look-up", SIGKILL, false);
+        addRow(false, "look-up", SIGKILL, true);
+        addRow(false, "look-up", SIGTERM, false);
     }
-    // The client ends abruptly while its host route keeps the VPN server
-    // reachable outside the tunnel: once the server's address is chosen (the
-    // server does not answer yet), while connected, or while it disconnects
-    // (the engine does not answer yet). After the clean-up run the routes of
-    // both families are as before the connect.
+    // The client ends abruptly while its host routes keep the VPN server or
+    // the name server reachable outside the tunnel and its black holes are in
+    // place: while it looks up the server's host name before connecting (the
+    // name server does not answer yet), once the server's address is chosen
+    // (the server does not answer yet), while connected, or while it
+    // disconnects (the engine does not answer yet). After the clean-up run,
+    // or after the next start, the routes of both families are as before the
+    // connect.
     void serverRouteGoneAfterAbruptEnd()
     {
         QFETCH(bool, openConnect);
         QFETCH(QString, step);
         QFETCH(int, signal);
+        QFETCH(bool, normalStart);
         // The clean-up removes the routes to the name servers too: the server
         // must not be one of them, or the row would pass by coincidence.
         QVERIFY(!ConnectionLab::nameServers().contains(ConnectionLab::vpnAddress()));
@@ -703,15 +738,25 @@ private slots:
         const auto thaw = [&] {
             freezeServer(false);
             freezeEngines(false);
+            signalNameServer(SIGCONT);
         };
         const auto thawLater = qScopeGuard(thaw);
         if (step == "remote")
             QVERIFY(freezeServer(true));
+        if (step == "look-up")
+            QVERIFY(signalNameServer(SIGSTOP));
         const QStringList tunnel = openConnect ? QStringList {"--tunnel", "openconnect", "--protocol", "tcp"}
                                                : QStringList {"--protocol", "udp"};
         QVERIFY(started(tunnel + QStringList {"--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
-        QVERIFY(seen(step == "remote" ? "engine started" : "connected"));
-        QVERIFY2(waitUntil(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        if (step == "look-up") {
+            QVERIFY(seen("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7"));
+            QVERIFY2(waitUntil(nameServerRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        } else {
+            QVERIFY(seen(step == "remote" ? "engine started" : "connected"));
+            QVERIFY2(waitUntil(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        }
+        QVERIFY2(ConnectionLab::blackHoleRoutes() != m_blackHolesBefore,
+                 "the connection should have added black-hole routes");
         if (step == "disconnect") {
             QVERIFY(freezeEngines(true));
             m_lab->send("stop");
@@ -719,14 +764,25 @@ private slots:
             m_lab->send("stop-sent");
             QVERIFY(seen("error Unknown command | stop-sent"));
         }
-        endAbruptly(signal, thaw);
+        // The events of the run that ended (a start afterwards has its own).
+        QStringList terminated;
+        QStringList connected;
+        endAbruptly(
+            signal,
+            [&] {
+                thaw();
+                terminated = m_lab->eventsStartingWith("terminated");
+                connected = m_lab->eventsStartingWith("connected");
+            },
+            normalStart ? AfterKill::NormalStart : AfterKill::CleanUpRun);
         if (QTest::currentTestFailed())
             return;
         // The end came within the step.
-        QCOMPARE(m_lab->eventsStartingWith("terminated"), QStringList());
-        QCOMPARE(m_lab->eventsStartingWith("connected").isEmpty(), step == "remote");
+        QCOMPARE(terminated, QStringList());
+        QCOMPARE(connected.isEmpty(), step == "remote" || step == "look-up");
         QCOMPARE(ConnectionLab::routes(), m_routesBefore);
         QCOMPARE(Settings(m_lab->settingsFile()).pinnedHostRoutes(), QStringList());
+        QCOMPARE(Settings(m_lab->settingsFile()).protectiveRoutes(), QStringList());
         QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
         QCOMPARE(resolvConf(), m_resolvConfBefore);
     }

@@ -241,6 +241,47 @@ private slots:
                 < world.os.calls.indexOf(world.os.callsOf("pushNameServers").last()));
     }
 
+    void initRemovesTheProtectiveRoutesOfARunThatDidNotEnd_data()
+    {
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<bool>("blockInternet");
+        QTest::addColumn<bool>("ipv6Protection");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("recorded");
+        const QString removeV4 = "removeProtectiveSimpleSplittedDefaultRoute";
+        const QString removeV6 = "removeProtectiveSimpleSplittedIPV6DefaultRoute";
+        const QString addV4 = "addProtectiveSimpleSplittedDefaultRoute";
+        const QString addV6 = "addProtectiveSimpleSplittedIPV6DefaultRoute";
+        const QStringList both {"ipv4", "ipv6"};
+        QTest::newRow("both sets") << both << false << true << QStringList {removeV4, removeV6} << QStringList();
+        QTest::newRow("none left") << QStringList() << false << true << QStringList() << QStringList();
+        // The start's own global sets take their place: a kept set is added
+        // over itself, never removed first.
+        QTest::newRow("both sets, internet blocked") << both << true << true << QStringList {addV4, addV6} << both;
+        QTest::newRow("both sets, internet blocked without IPv6")
+            << both << true << false << QStringList {removeV6, addV4} << QStringList {"ipv4"};
+    }
+    // A run that was killed left the protective routes it had recorded: the
+    // next start removes them, then applies the preferences as any start.
+    void initRemovesTheProtectiveRoutesOfARunThatDidNotEnd()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(bool, blockInternet);
+        QFETCH(bool, ipv6Protection);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, recorded);
+        {
+            Settings settings;
+            settings.setProtectiveRoutes(left);
+            settings.setSeamlessReconnect(true);
+            settings.setBlockInternetWhenNotConnected(blockInternet);
+            settings.setPreventIPv6Leak(ipv6Protection);
+        }
+        World world;
+        QCOMPARE(world.os.calls.filter("Protective"), calls);
+        QCOMPARE(Settings().protectiveRoutes(), recorded);
+    }
+
     void destructionRestoresTheStartStage()
     {
         {

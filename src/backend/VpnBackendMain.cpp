@@ -15,6 +15,7 @@
 #include "core/VpnStartupResult.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
+#include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
@@ -45,6 +46,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_whatIsMyIp(whatIsMyIp)
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
+    , m_notice(frontend)
 {
 }
 
@@ -120,6 +122,9 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
         refuseStartWhileTheLastRunEnds(parameters);
         return;
     }
+    // A start takes the network's own name servers (its look-ups need them);
+    // the held routes serve the new connection until it has its own.
+    releaseHeldNameServers();
     m_currentProcess.reset(new StartingVpnProcess);
     if (ReplyHandler *request = m_lifeCycleClient.getPendingVersionRequest())
         request->abort();
@@ -135,6 +140,11 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     m_currentProcess = startup->startVPN(Credentials {userName, password}, m_blackHoleRouteManager, m_connectionState,
                                          m_lifeCycleClient, m_webConfigSource, m_whatIsMyIp, *this);
     startup.reset();
+    // A stop asked during the start-up reached no engine. The new
+    // connection holds the routes it needs by now.
+    m_stopAsked = false;
+    m_runConnected = false;
+    releaseHeldTraffic();
     m_currentProcess->sendResultTo(m_frontend);
 }
 
@@ -159,6 +169,8 @@ void VpnBackendMain::skip()
 
 void VpnBackendMain::abort()
 {
+    m_stopAsked = true;
+    releaseHeldTraffic();
     emit onAbort();
     m_currentProcess->stop();
 }
@@ -170,6 +182,8 @@ void VpnBackendMain::login(const QString &userName, const QString &password)
 
 void VpnBackendMain::stopVPN()
 {
+    m_stopAsked = true;
+    releaseHeldTraffic();
     m_currentProcess->stop();
 }
 
@@ -181,6 +195,8 @@ void VpnBackendMain::setSystemNameServers(DnsListEntry nameServers)
 
 void VpnBackendMain::closeEvent(quint64 eventId)
 {
+    if ((m_heldRoutes || m_nameServersHeld) && eventId == m_heldNoticeId)
+        releaseHeldTraffic();
     m_frontend.onEventClosed(eventId);
 }
 
@@ -193,6 +209,8 @@ void VpnBackendMain::updateState(const QString &state, const QString &cause, con
                                  const QString &remoteIp)
 {
     m_connectionState.updateState(state, cause, localIp, remoteIp);
+    if (state == QLatin1String("CONNECTED"))
+        m_runConnected = true;
     sendUpdatedState();
 }
 
@@ -211,6 +229,16 @@ void VpnBackendMain::updateFailure(const ConnectionFailure &failure)
 void VpnBackendMain::updateWaitingFor(const QString &waitingFor)
 {
     m_connectionState.updateWaitingFor(waitingFor);
+}
+
+void VpnBackendMain::workingConnectionEnded(const QString &notice)
+{
+    m_endNotice = notice;
+}
+
+bool VpnBackendMain::isEndHeld() const
+{
+    return m_runConnected && !m_stopAsked;
 }
 
 void VpnBackendMain::clearDetectedPublicIp()
@@ -239,7 +267,46 @@ void VpnBackendMain::onVpnProcessTerminated()
         return;
     }
     qCDebug(lcBackend) << "VpnProcess terminated";
+    // Before the process goes: it holds the connection's routes.
+    if (isEndHeld())
+        holdTrafficUntilAnswered(m_endNotice.isEmpty() ? tr("Disconnected.") : m_endNotice);
+    m_endNotice.clear();
+    m_stopAsked = false;
+    m_runConnected = false;
     m_currentProcess.reset(new NullVpnProcess);
+}
+
+void VpnBackendMain::holdTrafficUntilAnswered(const QString &headline)
+{
+    m_nameServersHeld = true;
+    m_heldRoutes = m_blackHoleRouteManager.currentRoutes();
+    const bool held = m_heldRoutes && m_heldRoutes->blocksTraffic();
+    const QString connectionInfo = m_connectionParameters->getConnectionInfo();
+    const ErrorMessage notice(m_connectionParameters, true, headline,
+                              held ? tr("No traffic leaves outside the VPN until you close this message.")
+                                         + QStringLiteral("\n\n") + connectionInfo
+                                   : connectionInfo);
+    m_heldNoticeId = notice.getId();
+    if (held)
+        qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
+    m_notice.post(notice);
+}
+
+void VpnBackendMain::releaseHeldNameServers()
+{
+    if (!m_nameServersHeld)
+        return;
+    m_nameServersHeld = false;
+    m_dnsStack.popTo(DnsStack::beforeConnect);
+}
+
+void VpnBackendMain::releaseHeldTraffic()
+{
+    releaseHeldNameServers();
+    if (!m_heldRoutes)
+        return;
+    qCInfo(lcBackend) << "Traffic no longer held";
+    m_heldRoutes.reset();
 }
 
 void VpnBackendMain::onNewConfigWasDownloaded()

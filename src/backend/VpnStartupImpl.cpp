@@ -176,7 +176,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     // query reaches them in between.
     if (m_settings.internetKillSwitch())
         list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket)));
-    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns())));
+    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns(), m_stateTracker)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));

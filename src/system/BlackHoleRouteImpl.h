@@ -25,6 +25,7 @@ public:
     BlackHoleRouteImpl &operator=(const BlackHoleRouteImpl &) = delete;
 
     bool isActive() const override { return true; }
+    bool blocksTraffic() const override { return m_ipv4 || m_ipv6; }
     bool hasIpv4() const { return m_ipv4; }
     bool hasIpv6() const { return m_ipv6; }
 

@@ -53,6 +53,11 @@ BlackHoleRouteManager::getBlackHoleRoutes(Settings &settings, QSharedPointer<Con
     return route;
 }
 
+QSharedPointer<BlackHoleRoute> BlackHoleRouteManager::currentRoutes() const
+{
+    return m_lastRoute.toStrongRef();
+}
+
 bool BlackHoleRouteManager::isNetworkGloballyProtected() const
 {
     return m_globalRoute->isActive();

@@ -106,6 +106,12 @@ bool ping(const QString &address)
     return ConnectionLab::run("ping", {"-n", "-c", "3", "-i", "0.2", "-W", "1", address}) == 0;
 }
 
+// A look-up through the system's resolver, of a name only a name server knows.
+bool lookUp()
+{
+    return ConnectionLab::run("getent", {"ahostsv4", "probe.lab.orvalvpn.example"}) == 0;
+}
+
 // What a busy server tells a client it turns away for now, with the back-off
 // the engine is to wait before it tries again.
 QString busy(int backoffSeconds)
@@ -165,10 +171,13 @@ class LinkCapture
 public:
     ~LinkCapture() { Lab::stop(m_tcpdump); }
 
-    bool start(const QString &address)
+    // The packets to `address`, or those of `filter` (tcpdump's words) among them.
+    bool start(const QString &address, const QStringList &filter = {})
     {
         m_tcpdump.setProcessChannelMode(QProcess::SeparateChannels);
-        Lab::startOnServer(m_tcpdump, "tcpdump", {"-i", "eth0", "-n", "-l", "-p", "dst", "host", address});
+        Lab::startOnServer(m_tcpdump, "tcpdump",
+                           QStringList {"-i", "eth0", "-n", "-l", "-p", "dst", "host", address}
+                               + (filter.isEmpty() ? QStringList() : QStringList {"and"} + filter));
         return waitUntil(
                    [&] {
                        m_errors += m_tcpdump.readAllStandardError();
@@ -382,7 +391,8 @@ private slots:
             QVERIFY(seen("connected"));
             QVERIFY(m_lab->restartServer(false, refusing));
         }
-        QVERIFY(seen("fatal Could not connect: the server refused the connection: " + REFUSAL + ". | "));
+        QVERIFY(seen(QString(connectedFirst ? "fatal Disconnected: " : "fatal Could not connect: ")
+                     + "the server refused the connection: " + REFUSAL + ". | "));
         QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("connected").size(), connectedFirst ? 1 : 0);
         QVERIFY(seen("terminated"));
@@ -510,8 +520,9 @@ private slots:
     }
 
     // Once connected, the server comes back with a certificate of another
-    // authority: the connection is given up as a first one would be, with
-    // the same notice, and "block internet when not connected" still holds.
+    // authority: the connection is given up as a first one would be, the
+    // notice says it was disconnected, and "block internet when not
+    // connected" still holds once the user has answered.
     void certificateChangesAfterConnected()
     {
         writeSettings([](Settings &settings) { settings.setBlockInternetWhenNotConnected(true); });
@@ -524,9 +535,13 @@ private slots:
         QVERIFY(blackHoles.contains("blackhole 0.0.0.0/1"));
         QVERIFY(
             m_lab->restartServer(false, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
-        QVERIFY(seen("fatal Could not connect: the server's certificate is not trusted. | ", 60000));
+        QVERIFY(seen("fatal Disconnected: the server's certificate is not trusted. | ", 60000));
         QVERIFY(seen("terminated"));
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        m_lab->send("answer");
+        // Commands run in order: once this one is answered, so was the notice.
+        m_lab->send("answered");
+        QVERIFY(seen("error Unknown command | answered"));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
         QCOMPARE(m_lab->eventsStartingWith("connected").size(), 1);
         expectCleanQuit();
@@ -944,6 +959,86 @@ private slots:
         QVERIFY(!linkUp());
         restoreLab();
         expectNothingLeft();
+    }
+
+    void anEndNobodyAskedForHoldsTheTraffic_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("lasting cause") << "certificate"
+                                       << "Disconnected: the server's certificate is not trusted.";
+        QTest::newRow("server's halt") << "halt"
+                                       << "Disconnected: the server ended the connection.";
+        QTest::newRow("engine killed") << "kill"
+                                       << "Disconnected: the VPN engine stopped unexpectedly.";
+    }
+    // With the default preferences, a connection that worked ends without
+    // the user asking: from then on nothing leaves the client's link outside
+    // the tunnel, neither a ping nor a look-up through the system's resolver,
+    // until the user answers the notice, which says so; then the preferences
+    // hold as after the user's own Disconnect (here: nothing is blocked).
+    void anEndNobodyAskedForHoldsTheTraffic()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, notice);
+        if (QStandardPaths::findExecutable("tcpdump", {"/usr/bin", "/usr/sbin"}).isEmpty())
+            QSKIP("tcpdump is not installed (scripts/deps installs it)");
+        LinkCapture pings;
+        QVERIFY2(pings.start(OUTSIDE_ADDRESS), pings.diagnostics().constData());
+        LinkCapture lookUps;
+        QVERIFY2(lookUps.start(ConnectionLab::nameServers().value(0), {"port", "53"}),
+                 lookUps.diagnostics().constData());
+        ping(OUTSIDE_ADDRESS);
+        QVERIFY2(pings.take() > 0, "the capture sees no packet of an unprotected ping");
+        lookUp();
+        QVERIFY2(lookUps.take() > 0, "the capture sees no unprotected look-up");
+
+        const quint16 managementPort = 7505;
+        QTemporaryDir pki;
+        QVERIFY(Lab::makePki(pki.path()));
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        if (end == "halt")
+            QVERIFY(m_lab->restartServer(
+                false, {"--management", ConnectionLab::vpnAddress(), QString::number(managementPort)}));
+        QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("connected"));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), qPrintable(blackHoles.join('\n')));
+        // The start looked the server's name up through the network's own
+        // name server, as it should.
+        lookUps.take();
+
+        if (end == "certificate") {
+            QVERIFY(m_lab->restartServer(false,
+                                         {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
+        } else if (end == "halt") {
+            QVERIFY(m_lab->endClientSession(managementPort, "HALT"));
+        } else {
+            const QList<qint64> engines = Lab::clientProcesses("openvpn");
+            QVERIFY(!engines.isEmpty());
+            for (const qint64 pid : engines)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        // The notice comes once the end has been dealt with: a removal of the
+        // routes or a restore of the name servers would have come first.
+        QVERIFY(seen("fatal " + notice + " | No traffic leaves outside the VPN until you close this message.", 90000));
+        QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
+        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY(!ping(OUTSIDE_ADDRESS));
+        QCOMPARE(pings.take(), 0);
+        lookUp();
+        QCOMPARE(lookUps.take(), 0);
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+
+        m_lab->send("answer");
+        QVERIFY2(waitUntil([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
+                 qPrintable(ConnectionLab::blackHoleRoutes().join('\n')));
+        QVERIFY(waitUntil([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
+        ping(OUTSIDE_ADDRESS);
+        QVERIFY2(pings.take() > 0, "the ping should leave once the user has answered");
+        lookUp();
+        QVERIFY2(lookUps.take() > 0, "the look-up should leave once the user has answered");
+        expectCleanQuit();
     }
 
     void blockHoldsAfterTheConnectionEnds_data()

@@ -431,10 +431,15 @@ private slots:
     {
         QTest::addColumn<int>("refusals");
         QTest::addColumn<int>("backoff");
+        // Logins the bound lets through at least.
+        QTest::addColumn<int>("fewestLogins");
         // The server takes the login after its back-off.
-        QTest::newRow("waited out") << 1 << 8;
+        QTest::newRow("waited out") << 1 << 8 << 2;
         // It never does: the bound ends the connection.
-        QTest::newRow("until the bound") << 1000 << 25;
+        QTest::newRow("until the bound") << 1000 << 25 << 2;
+        // More refusals than the three equal failures that end a connection
+        // fit in the bound: only the bound may end it.
+        QTest::newRow("until the bound, short back-off") << 1000 << 10 << 4;
     }
     // The server turns the login away for now ("AUTH_FAILED,TEMP[backoff N]:
     // ..."): the user reads it as temporary in the server's words, the engine
@@ -444,6 +449,7 @@ private slots:
     {
         QFETCH(int, refusals);
         QFETCH(int, backoff);
+        QFETCH(int, fewestLogins);
         QTemporaryDir check;
         const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
         QVERIFY(m_lab->restartServer(false, loginCheck(check.path(), refusingFirst(refusals, busy(backoff)))));
@@ -461,7 +467,7 @@ private slots:
                      120000));
             // One login at the start, one after each back-off within the bound.
             const int logins = loginTimes(check.path()).size();
-            QVERIFY2(logins >= 2 && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
+            QVERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
             QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         }
         QVERIFY(seen("terminated"));

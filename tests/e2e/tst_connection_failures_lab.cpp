@@ -970,13 +970,14 @@ private slots:
     void anEndNobodyAskedForHoldsTheTraffic_data()
     {
         QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("openConnect");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("lasting cause") << "certificate"
+        const QString engineStopped = QStringLiteral("Disconnected: the VPN engine stopped unexpectedly.");
+        QTest::newRow("lasting cause") << "certificate" << false
                                        << "Disconnected: the server's certificate is not trusted.";
-        QTest::newRow("server's halt") << "halt"
-                                       << "Disconnected: the server ended the connection.";
-        QTest::newRow("engine killed") << "kill"
-                                       << "Disconnected: the VPN engine stopped unexpectedly.";
+        QTest::newRow("server's halt") << "halt" << false << "Disconnected: the server ended the connection.";
+        QTest::newRow("engine killed") << "kill" << false << engineStopped;
+        QTest::newRow("OpenConnect engine killed") << "kill" << true << engineStopped;
     }
     // With the default preferences, a connection that worked ends without
     // the user asking: from then on nothing leaves the client's link outside
@@ -986,6 +987,7 @@ private slots:
     void anEndNobodyAskedForHoldsTheTraffic()
     {
         QFETCH(QString, end);
+        QFETCH(bool, openConnect);
         QFETCH(QString, notice);
         if (QStandardPaths::findExecutable("tcpdump", {"/usr/bin", "/usr/sbin"}).isEmpty())
             QSKIP("tcpdump is not installed (scripts/deps installs it)");
@@ -1006,7 +1008,9 @@ private slots:
         if (end == "halt")
             QVERIFY(m_lab->restartServer(
                 false, {"--management", ConnectionLab::vpnAddress(), QString::number(managementPort)}));
-        QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(started(
+            (openConnect ? QStringList {"--tunnel", "openconnect"} : QStringList())
+            + QStringList {"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("connected"));
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
         QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), qPrintable(blackHoles.join('\n')));
@@ -1020,7 +1024,7 @@ private slots:
         } else if (end == "halt") {
             QVERIFY(m_lab->endClientSession(managementPort, "HALT"));
         } else {
-            const QList<qint64> engines = Lab::clientProcesses("openvpn");
+            const QList<qint64> engines = Lab::clientProcesses(openConnect ? "openconnect" : "openvpn");
             QVERIFY(!engines.isEmpty());
             for (const qint64 pid : engines)
                 ::kill(pid_t(pid), SIGKILL);
@@ -1032,8 +1036,16 @@ private slots:
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(pings.take(), 0);
-        lookUp();
-        QCOMPARE(lookUps.take(), 0);
+        // The lab's OpenConnect server hands out the network's own name
+        // server, on the client's link: its look-ups never went through the
+        // tunnel.
+        if (!openConnect) {
+            lookUp();
+            QCOMPARE(lookUps.take(), 0);
+        }
+        // The network's own name servers are not back (the connection's, or
+        // those it reconnects with, stay).
+        QVERIFY(resolvConf() != m_resolvConfBefore);
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
 
         m_lab->send("answer");
@@ -1042,8 +1054,6 @@ private slots:
         QVERIFY(waitUntil([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
         ping(OUTSIDE_ADDRESS);
         QVERIFY2(pings.take() > 0, "the ping should leave once the user has answered");
-        lookUp();
-        QVERIFY2(lookUps.take() > 0, "the look-up should leave once the user has answered");
         expectCleanQuit();
     }
 

@@ -144,6 +144,7 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     // connection holds the routes it needs by now.
     m_stopAsked = false;
     m_runConnected = false;
+    m_endHeld.reset();
     releaseHeldTraffic();
     m_currentProcess->sendResultTo(m_frontend);
 }
@@ -238,7 +239,12 @@ void VpnBackendMain::workingConnectionEnded(const QString &notice)
 
 bool VpnBackendMain::isEndHeld() const
 {
-    return m_runConnected && !m_stopAsked;
+    // Decided once per end: the handlers that leave the name servers and the
+    // backend that puts them back must agree, whatever the user does while
+    // the end is reported.
+    if (!m_endHeld)
+        m_endHeld = m_runConnected && !m_stopAsked;
+    return *m_endHeld;
 }
 
 void VpnBackendMain::clearDetectedPublicIp()
@@ -267,20 +273,31 @@ void VpnBackendMain::onVpnProcessTerminated()
         return;
     }
     qCDebug(lcBackend) << "VpnProcess terminated";
-    // Before the process goes: it holds the connection's routes.
-    if (isEndHeld())
-        holdTrafficUntilAnswered(m_endNotice.isEmpty() ? tr("Disconnected.") : m_endNotice);
+    if (isEndHeld()) {
+        // The DNS handler left the connection's name servers.
+        m_nameServersHeld = true;
+        // The user may have asked while the end was being reported.
+        if (m_stopAsked)
+            releaseHeldNameServers();
+        else
+            holdTrafficUntilAnswered(m_endNotice.isEmpty() ? tr("Disconnected.") : m_endNotice);
+    }
+    m_endHeld.reset();
     m_endNotice.clear();
     m_stopAsked = false;
     m_runConnected = false;
     m_currentProcess.reset(new NullVpnProcess);
 }
 
+// Before the process goes: it holds the connection's routes.
 void VpnBackendMain::holdTrafficUntilAnswered(const QString &headline)
 {
-    m_nameServersHeld = true;
     m_heldRoutes = m_blackHoleRouteManager.currentRoutes();
     const bool held = m_heldRoutes && m_heldRoutes->blocksTraffic();
+    // Without routes to block their queries, the connection's name servers
+    // would only stand in the way.
+    if (!held)
+        releaseHeldTraffic();
     const QString connectionInfo = m_connectionParameters->getConnectionInfo();
     const ErrorMessage notice(m_connectionParameters, true, headline,
                               held ? tr("No traffic leaves outside the VPN until you close this message.")

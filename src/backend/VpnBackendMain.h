@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include <optional>
+
 class BlackHoleRoute;
 class BlackHoleRouteManager;
 class ConnectionParameters;
@@ -124,6 +126,8 @@ private:
     bool m_runConnected = false;
     // The user asked the running engine to end.
     bool m_stopAsked = false;
+    // Whether the end being reported is held, once asked.
+    mutable std::optional<bool> m_endHeld;
     // The notice of a working connection's end, until the end is reported.
     QString m_endNotice;
     FatalNotice m_notice;

@@ -462,7 +462,8 @@ private slots:
     // A connection runs and ends (its engine process ends and closes the
     // management connection); what the end of a working connection is told
     // by, and whether the end is held while it is reported.
-    void runAndEnd(World &world, bool connected, bool stoppedByTheUser, bool *heldAtTheEnd = nullptr)
+    void runAndEnd(World &world, bool connected, bool stoppedByTheUser, bool *heldAtTheEnd = nullptr,
+                   const std::function<void()> &whileTheEndIsReported = nullptr)
     {
         world.backend.startVPN(engineStart(), "user", "secret");
         connectEngine(world);
@@ -474,6 +475,8 @@ private slots:
                 *heldAtTheEnd = world.backend.isEndHeld();
             if (connected)
                 world.backend.workingConnectionEnded(QStringLiteral("Disconnected: the server ended the connection."));
+            if (whileTheEndIsReported)
+                whileTheEndIsReported();
         };
         if (stoppedByTheUser)
             world.backend.stopVPN();
@@ -530,6 +533,38 @@ private slots:
         QCOMPARE(world.os.calls.filter("addProtective"), added);
         QCOMPARE(world.os.callsOf("restoreNameServers"),
                  userAction == "answer another" ? QStringList() : QStringList {"restoreNameServers beforeConnect"});
+    }
+
+    // The user presses Disconnect while the end is reported, after the
+    // handlers have left the connection's name servers for the hold: they go
+    // back all the same, and nothing is held or told.
+    void disconnectWhileTheEndIsReported()
+    {
+        Settings().setSeamlessReconnect(true);
+        World world;
+        bool held = false;
+        runAndEnd(world, true, false, &held, [&] { world.backend.stopVPN(); });
+        QVERIFY(held);
+        QCOMPARE(world.frontend.fatals.size(), 0);
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
+        QCOMPARE(world.os.calls.filter("removeProtective").size(), world.os.calls.filter("addProtective").size());
+    }
+
+    // Without protective routes nothing would block the connection's name
+    // servers: they go back at once, and the notice promises nothing.
+    void withoutProtectiveRoutesNothingIsHeld()
+    {
+        {
+            Settings settings;
+            settings.setSeamlessReconnect(false);
+            settings.setPreventIPv6Leak(false);
+        }
+        World world;
+        runAndEnd(world, true, false);
+        QCOMPARE(world.frontend.fatals.size(), 1);
+        QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you close this message"),
+                 qPrintable(world.frontend.fatals.first().getInformativeText()));
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
     }
 
     void endsThatHoldNothing_data()

@@ -1,6 +1,7 @@
 #include "backend/DnsHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/VpnStateTracker.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/PushedOptions.h"
 #include "prefs/DnsPreferenceAction.h"
@@ -12,9 +13,10 @@
 
 #include <QDebug>
 
-DnsHandler::DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns)
+DnsHandler::DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const VpnStateTracker &stateTracker)
     : m_os(os)
     , m_dnsStack(dnsStack)
+    , m_stateTracker(stateTracker)
     , m_blockOutsideDns(blockOutsideDns)
 {
 }
@@ -48,12 +50,12 @@ void DnsHandler::onDown(const PushedOptions &)
 
 void DnsHandler::onOpenVpnFailedToStart()
 {
-    end();
+    end(false);
 }
 
 void DnsHandler::onOpenVpnTerminated()
 {
-    end();
+    end(m_stateTracker.isEndHeld());
 }
 
 void DnsHandler::onState(const OpenVpnGenericState &state)
@@ -74,9 +76,12 @@ void DnsHandler::on(const OpenVpnStateReconnecting &)
     unblock();
 }
 
-void DnsHandler::end()
+void DnsHandler::end(bool held)
 {
-    m_dnsStack.popTo(DnsStack::beforeConnect);
+    // Held, the connection's servers stay: their queries go where the held
+    // routes block them, as while the engine reconnected.
+    if (!held)
+        m_dnsStack.popTo(DnsStack::beforeConnect);
     unblock();
 }
 

@@ -9,15 +9,18 @@
 class DnsStack;
 class OsAbstraction;
 class OutsideDnsBlokerAbstract;
+class VpnStateTracker;
 
 // Moves the system's name servers through the connection's DNS stages:
 // "beforeConnect" before the engine starts, "afterConnect" when the tunnel is
-// up, back again when it goes down or the engine ends. Holds an outside-DNS
-// blocker while connected when the preference asks for one.
+// up, back again when it goes down or the engine ends; at an end the backend
+// holds, they stay as they are (the backend puts them back once the user has
+// answered). Holds an outside-DNS blocker while connected when the
+// preference asks for one.
 class DnsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns);
+    DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const VpnStateTracker &stateTracker);
     ~DnsHandler() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -32,11 +35,12 @@ protected:
     void on(const OpenVpnStateReconnecting &) override;
 
 private:
-    void end();
+    void end(bool held);
     void unblock();
 
     OsAbstraction &m_os;
     DnsStack &m_dnsStack;
+    const VpnStateTracker &m_stateTracker;
     QSharedPointer<OutsideDnsBlokerAbstract> m_outsideDnsBlocker;
     bool m_blockOutsideDns;
     QString m_engineProgram;

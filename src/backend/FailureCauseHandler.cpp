@@ -39,7 +39,6 @@ void FailureCauseHandler::onOpenVpnStarted(qint64)
     m_published = ConnectionFailure();
     m_waitingFor.clear();
     m_stoppedFor = ConnectionFailure();
-    m_stopNotice.clear();
     m_where.clear();
     m_serverAnswered = false;
     m_running = true;
@@ -56,11 +55,23 @@ void FailureCauseHandler::onOpenVpnTerminated()
 {
     m_running = false;
     m_deadline.stop();
+    const ConnectionFailure reconnectingFor = m_published;
     clearAttempt();
-    if (m_stoppedFor.isNull())
-        return;
-    m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stopNotice, m_parameters->getConnectionInfo()));
+    if (m_guard.hasConnected())
+        m_stateTracker.workingConnectionEnded(endNotice(reconnectingFor));
+    else if (!m_stoppedFor.isNull())
+        m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
+                                                            m_parameters->getConnectionInfo()));
     m_stoppedFor = ConnectionFailure();
+}
+
+QString FailureCauseHandler::endNotice(const ConnectionFailure &reconnectingFor) const
+{
+    if (!m_stoppedFor.isNull())
+        return m_stoppedFor.endMessage();
+    if (!reconnectingFor.isNull())
+        return reconnectingFor.endMessage();
+    return tr("Disconnected: the VPN engine stopped unexpectedly.");
 }
 
 void FailureCauseHandler::onState(const OpenVpnGenericState &state)
@@ -106,7 +117,6 @@ void FailureCauseHandler::endedByServer(const ConnectionFailure &failure)
         return;
     qCInfo(lcBackend).noquote() << "The server ended the connection";
     m_stoppedFor = failure;
-    m_stopNotice = m_guard.isWatching() ? failure.stopMessage() : failure.endMessage();
     m_deadline.stop();
 }
 
@@ -200,7 +210,6 @@ void FailureCauseHandler::giveUp(const ConnectionFailure &failure)
     qCInfo(lcBackend).noquote() << "Giving up the connection:" << failure.cause() << failure.where()
                                 << failure.serverText();
     m_stoppedFor = failure;
-    m_stopNotice = failure.stopMessage();
     m_deadline.stop();
     publish(failure);
     m_socket.sendSigTerm();

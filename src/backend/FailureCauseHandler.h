@@ -22,8 +22,11 @@ class VpnStateTracker;
 // report (or the state's own cause word) into the attempt's failure. When
 // the guard gives up, the engine is stopped as a user stop would, and once
 // it has ended (the system restored) one fatal notice names the cause; so
-// does the end of a session the server halted. Once the engine has ended,
-// no failure or wait stays published.
+// does the end of a session the server halted. The end of a connection that
+// had worked goes to the backend instead, with its cause (the guard's, the
+// server's, the failure the engine was reconnecting for, or none: the engine
+// stopped by itself), for the backend knows whether the user asked for it.
+// Once the engine has ended, no failure or wait stays published.
 // Must come before the handler that publishes the engine's states, so that
 // a state reaches the frontend with its failure.
 class FailureCauseHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
@@ -70,6 +73,9 @@ private:
     ConnectionFailure resolved(const ConnectionFailure &failure) const;
     // Why, when the time is up.
     ConnectionFailure timeUpFailure() const;
+    // The notice of a working connection's end; `reconnectingFor` is the
+    // failure published when the engine ended.
+    QString endNotice(const ConnectionFailure &reconnectingFor) const;
     void armTimer();
 
     VpnStateTracker &m_stateTracker;
@@ -86,9 +92,9 @@ private:
     // What the engine tries ("UDP 1194"), and whether a server ever answered.
     QString m_where;
     bool m_serverAnswered = false;
-    // Set when the client gave up: the notice waits for the engine's end.
+    // Set when the client gave up or the server halted the session: the
+    // notice waits for the engine's end.
     ConnectionFailure m_stoppedFor;
-    QString m_stopNotice;
     // Between the engine's start and its end.
     bool m_running = false;
 };

@@ -51,6 +51,7 @@ public:
     void connected();
     // Started and never connected: the time rule applies.
     bool isWatching() const { return m_started && !m_connected; }
+    bool hasConnected() const { return m_connected; }
     bool isPaused() const { return m_pausedAt >= 0; }
 
 private:

@@ -15,11 +15,13 @@
 #include "core/VpnStartupResult.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
+#include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
 #include "system/OsAbstraction.h"
 #include "system/PinnedHostRoutes.h"
+#include "system/ProtectiveRoutes.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -44,6 +46,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_whatIsMyIp(whatIsMyIp)
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
+    , m_notice(frontend)
 {
 }
 
@@ -77,14 +80,17 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
 
     m_webConfigSource.checkForUpdate();
     // A run that ended without its shutdown (killed, or crashed outside the
-    // signals that start the clean-up run) left its servers' host routes.
+    // signals that start the clean-up run) left its host routes and its
+    // protective routes; those this start puts back stay meanwhile.
     PinnedHostRoutes::releaseAll(m_os);
+    const bool blockInternet = settings.shouldBlockInternetWhenNotConnected();
+    ProtectiveRoutes::releaseRecorded(m_os, blockInternet, blockInternet && settings.preventIPv6Leak());
     // Recovery comes before the start stage, so that stage saves the
     // recovered name servers; the global black holes come before the
     // configuration is loaded.
     if (recoverDnsStack)
         recoverDnsStackFromCrash(settings);
-    if (settings.shouldBlockInternetWhenNotConnected())
+    if (blockInternet)
         m_blackHoleRouteManager.enableGlobalBlackHoleRoutes(settings.preventIPv6Leak());
     executeLocalConfig();
     enableIPv6onAllInterfaces();
@@ -116,6 +122,9 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
         refuseStartWhileTheLastRunEnds(parameters);
         return;
     }
+    // A start takes the network's own name servers (its look-ups need them);
+    // the held routes serve the new connection until it has its own.
+    releaseHeldNameServers();
     m_currentProcess.reset(new StartingVpnProcess);
     if (ReplyHandler *request = m_lifeCycleClient.getPendingVersionRequest())
         request->abort();
@@ -131,6 +140,12 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     m_currentProcess = startup->startVPN(Credentials {userName, password}, m_blackHoleRouteManager, m_connectionState,
                                          m_lifeCycleClient, m_webConfigSource, m_whatIsMyIp, *this);
     startup.reset();
+    // A stop asked during the start-up reached no engine. The new
+    // connection holds the routes it needs by now.
+    m_stopAsked = false;
+    m_runConnected = false;
+    m_endHeld.reset();
+    releaseHeldTraffic();
     m_currentProcess->sendResultTo(m_frontend);
 }
 
@@ -155,6 +170,8 @@ void VpnBackendMain::skip()
 
 void VpnBackendMain::abort()
 {
+    m_stopAsked = true;
+    releaseHeldTraffic();
     emit onAbort();
     m_currentProcess->stop();
 }
@@ -166,6 +183,8 @@ void VpnBackendMain::login(const QString &userName, const QString &password)
 
 void VpnBackendMain::stopVPN()
 {
+    m_stopAsked = true;
+    releaseHeldTraffic();
     m_currentProcess->stop();
 }
 
@@ -177,6 +196,8 @@ void VpnBackendMain::setSystemNameServers(DnsListEntry nameServers)
 
 void VpnBackendMain::closeEvent(quint64 eventId)
 {
+    if ((m_heldRoutes || m_nameServersHeld) && eventId == m_heldNoticeId)
+        releaseHeldTraffic();
     m_frontend.onEventClosed(eventId);
 }
 
@@ -189,6 +210,8 @@ void VpnBackendMain::updateState(const QString &state, const QString &cause, con
                                  const QString &remoteIp)
 {
     m_connectionState.updateState(state, cause, localIp, remoteIp);
+    if (state == QLatin1String("CONNECTED"))
+        m_runConnected = true;
     sendUpdatedState();
 }
 
@@ -207,6 +230,21 @@ void VpnBackendMain::updateFailure(const ConnectionFailure &failure)
 void VpnBackendMain::updateWaitingFor(const QString &waitingFor)
 {
     m_connectionState.updateWaitingFor(waitingFor);
+}
+
+void VpnBackendMain::workingConnectionEnded(const QString &notice)
+{
+    m_endNotice = notice;
+}
+
+bool VpnBackendMain::isEndHeld() const
+{
+    // Decided once per end: the handlers that leave the name servers and the
+    // backend that puts them back must agree, whatever the user does while
+    // the end is reported.
+    if (!m_endHeld)
+        m_endHeld = m_runConnected && !m_stopAsked;
+    return *m_endHeld;
 }
 
 void VpnBackendMain::clearDetectedPublicIp()
@@ -235,7 +273,57 @@ void VpnBackendMain::onVpnProcessTerminated()
         return;
     }
     qCDebug(lcBackend) << "VpnProcess terminated";
+    if (isEndHeld()) {
+        // The DNS handler left the connection's name servers.
+        m_nameServersHeld = true;
+        // The user may have asked while the end was being reported.
+        if (m_stopAsked)
+            releaseHeldNameServers();
+        else
+            holdTrafficUntilAnswered(m_endNotice.isEmpty() ? tr("Disconnected.") : m_endNotice);
+    }
+    m_endHeld.reset();
+    m_endNotice.clear();
+    m_stopAsked = false;
+    m_runConnected = false;
     m_currentProcess.reset(new NullVpnProcess);
+}
+
+// Before the process goes: it holds the connection's routes.
+void VpnBackendMain::holdTrafficUntilAnswered(const QString &headline)
+{
+    m_heldRoutes = m_blackHoleRouteManager.currentRoutes();
+    const bool held = m_heldRoutes && m_heldRoutes->blocksTraffic();
+    // Without routes to block their queries, the connection's name servers
+    // would only stand in the way.
+    if (!held)
+        releaseHeldTraffic();
+    const QString connectionInfo = m_connectionParameters->getConnectionInfo();
+    const ErrorMessage notice(m_connectionParameters, true, headline,
+                              held ? tr("No traffic leaves outside the VPN until you close this message.")
+                                         + QStringLiteral("\n\n") + connectionInfo
+                                   : connectionInfo);
+    m_heldNoticeId = notice.getId();
+    if (held)
+        qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
+    m_notice.post(notice);
+}
+
+void VpnBackendMain::releaseHeldNameServers()
+{
+    if (!m_nameServersHeld)
+        return;
+    m_nameServersHeld = false;
+    m_dnsStack.popTo(DnsStack::beforeConnect);
+}
+
+void VpnBackendMain::releaseHeldTraffic()
+{
+    releaseHeldNameServers();
+    if (!m_heldRoutes)
+        return;
+    qCInfo(lcBackend) << "Traffic no longer held";
+    m_heldRoutes.reset();
 }
 
 void VpnBackendMain::onNewConfigWasDownloaded()

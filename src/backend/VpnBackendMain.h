@@ -1,5 +1,6 @@
 #pragma once
 #include "backend/VpnBackend.h"
+#include "core/FatalNotice.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
 #include "core/VpnConnectionState.h"
@@ -10,6 +11,9 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include <optional>
+
+class BlackHoleRoute;
 class BlackHoleRouteManager;
 class ConnectionParameters;
 class DnsStack;
@@ -25,6 +29,12 @@ class WhatIsMyIp;
 // The in-process VPN backend: owns both engine drivers, the handlers they
 // report to and the current connection's process state, runs one start-up
 // pipeline per start and reports everything to one frontend.
+//
+// A connection that had worked and ended without the user asking (a lasting
+// cause, the server's halt, the engine's death) keeps the user protected: its
+// protective routes and its name servers stay until the user answers the
+// notice of that end, or stops or starts a connection; then the preferences
+// hold as after the user's own Disconnect.
 class VpnBackendMain : public QObject, public VpnBackend, public VpnStateTracker
 {
     Q_OBJECT
@@ -54,6 +64,8 @@ public:
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo) override;
     void updateFailure(const ConnectionFailure &failure) override;
     void updateWaitingFor(const QString &waitingFor) override;
+    void workingConnectionEnded(const QString &notice) override;
+    bool isEndHeld() const override;
     void clearDetectedPublicIp() override;
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState, QHostAddress address,
                                  int detectionCycle) override;
@@ -87,6 +99,11 @@ private:
     bool isEngineRunEnding() const;
     void refuseStartWhileTheLastRunEnds(QSharedPointer<ConnectionParameters> parameters);
     void sendUpdatedState();
+    // Tells the user of the end with `headline` and keeps the connection's
+    // protective routes and name servers until the user answers.
+    void holdTrafficUntilAnswered(const QString &headline);
+    void releaseHeldNameServers();
+    void releaseHeldTraffic();
 
     OsAbstraction &m_os;
     DnsStack &m_dnsStack;
@@ -105,4 +122,18 @@ private:
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     VpnConnectionState m_connectionState;
     bool m_initialised = false;
+    // The running engine reached CONNECTED.
+    bool m_runConnected = false;
+    // The user asked the running engine to end.
+    bool m_stopAsked = false;
+    // Whether the end being reported is held, once asked.
+    mutable std::optional<bool> m_endHeld;
+    // The notice of a working connection's end, until the end is reported.
+    QString m_endNotice;
+    FatalNotice m_notice;
+    // Held after an end the user did not ask for, until the notice
+    // m_heldNoticeId is answered.
+    QSharedPointer<BlackHoleRoute> m_heldRoutes;
+    bool m_nameServersHeld = false;
+    quint64 m_heldNoticeId = 0;
 };

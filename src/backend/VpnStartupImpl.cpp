@@ -171,12 +171,15 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     m_os.addSigTermHandler(m_handlers);
     list.append(m_parameters->createCipherHandler(m_stateTracker));
     list.append(Handler(new BindIpv6Handler(m_os)));
-    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns())));
+    // Before the DNS handler: at the engine's end the kill switch takes the
+    // services down before the name servers of the network come back, so no
+    // query reaches them in between.
+    if (m_settings.internetKillSwitch())
+        list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket)));
+    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns(), m_stateTracker)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));
-    if (m_settings.internetKillSwitch())
-        list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket)));
     if (m_settings.terminateProcessesOnDisconnect())
         list.append(Handler(new AppKillSwitchHandler));
     list.append(Handler(new FireWallWarningHandler(m_frontend, m_managementSocket, m_parameters)));

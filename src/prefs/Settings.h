@@ -185,6 +185,10 @@ public:
     // can remove what a run that did not end cleanly left.
     QStringList pinnedHostRoutes();
     void setPinnedHostRoutes(const QStringList &hosts);
+    // The same for the protective route sets the client added and has not
+    // yet removed (top level "routes/protective").
+    QStringList protectiveRoutes();
+    void setProtectiveRoutes(const QStringList &sets);
 
     // Paths and the store itself.
     bool isPreferenceFileWritable() const;

@@ -10,6 +10,7 @@
 namespace {
 using SettingsKeys::KEY_DNS_STACK;
 using SettingsKeys::KEY_PINNED_HOST_ROUTES;
+using SettingsKeys::KEY_PROTECTIVE_ROUTES;
 
 const QString KEY_CUSTOM_DNS = QStringLiteral("dns/custom-dns");
 const QString DNS_GROUP = QStringLiteral("dns");
@@ -53,6 +54,16 @@ QStringList Settings::pinnedHostRoutes()
 void Settings::setPinnedHostRoutes(const QStringList &hosts)
 {
     setTopLevelValue(QLatin1String(KEY_PINNED_HOST_ROUTES), hosts);
+}
+
+QStringList Settings::protectiveRoutes()
+{
+    return topLevelValue(QLatin1String(KEY_PROTECTIVE_ROUTES)).toStringList();
+}
+
+void Settings::setProtectiveRoutes(const QStringList &sets)
+{
+    setTopLevelValue(QLatin1String(KEY_PROTECTIVE_ROUTES), sets);
 }
 
 // Name-server entries.

@@ -18,6 +18,7 @@
 namespace {
 using SettingsKeys::KEY_DNS_STACK;
 using SettingsKeys::KEY_PINNED_HOST_ROUTES;
+using SettingsKeys::KEY_PROTECTIVE_ROUTES;
 using SettingsKeys::KEY_SETTING_VERSION;
 
 const char *const KEY_CONFIG_DIR = "config/configDir";
@@ -28,15 +29,17 @@ const QString LOCATION_PREFIX = QStringLiteral("my-location");
 
 // What the next start or a clean-up run needs to undo a crashed run's changes
 // to the system: the DNS stages, the name servers they saved, the services
-// the kill switch disabled and the pinned host routes. A reset keeps them, or
-// those changes could never be undone. The store must be outside any group.
+// the kill switch disabled, the pinned host routes and the protective routes.
+// A reset keeps them, or those changes could never be undone. The store must
+// be outside any group.
 QList<QPair<QString, QVariant>> crashRecoveryRecords(const QSettings &store)
 {
     QList<QPair<QString, QVariant>> records;
     const QString savedNameServers = QStringLiteral("saved-network-adapter-state/");
     for (const QString &key : store.allKeys()) {
         if (key == QLatin1String(KEY_DNS_STACK) || key == QLatin1String(KEY_IKS_DISABLED_INTERFACES)
-            || key == QLatin1String(KEY_PINNED_HOST_ROUTES) || key.startsWith(savedNameServers))
+            || key == QLatin1String(KEY_PINNED_HOST_ROUTES) || key == QLatin1String(KEY_PROTECTIVE_ROUTES)
+            || key.startsWith(savedNameServers))
             records.append({key, store.value(key)});
     }
     return records;

@@ -7,4 +7,7 @@ class BlackHoleRoute
 public:
     virtual ~BlackHoleRoute() = default;
     virtual bool isActive() const = 0;
+    // Whether it holds any route: an object built with neither set is active
+    // but blocks nothing.
+    virtual bool blocksTraffic() const = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "core/VpnFrontend.h"
 #include "core/VpnStartupProgress.h"
-#include "system/OsAbstraction.h"
+#include "system/ProtectiveRoutes.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -21,7 +21,7 @@ BlackHoleRouteImpl::BlackHoleRouteImpl(VpnFrontend &frontend, QSharedPointer<Con
     if (ipv6)
         qCDebug(lcSystem) << "Adding IPv6 BlackHoleRoutes";
     changeWithProgress(VpnStartupProgress::ENABLE_SEAMLESS_RECONNECT, VpnStartupProgress::ENABLE_IPV6_PROTECTION,
-                       [this] { m_osAbstraction.addProtectiveRoutes(m_ipv4, m_ipv6); });
+                       [this] { ProtectiveRoutes::add(m_osAbstraction, m_ipv4, m_ipv6); });
 }
 
 BlackHoleRouteImpl::~BlackHoleRouteImpl()
@@ -32,7 +32,7 @@ BlackHoleRouteImpl::~BlackHoleRouteImpl()
     if (m_ipv6)
         qCDebug(lcSystem) << "Removing IPv6 BlackHoleRoutes";
     changeWithProgress(VpnStartupProgress::DISABLE_SEAMLESS_RECONNECT, VpnStartupProgress::DISABLE_IPV6_PROTECTION,
-                       [this] { m_osAbstraction.removeProtectiveRoutes(m_ipv4, m_ipv6); });
+                       [this] { ProtectiveRoutes::remove(m_osAbstraction, m_ipv4, m_ipv6); });
 }
 
 void BlackHoleRouteImpl::progress(const QString &key, VpnStartupProgress::ProgressState state)

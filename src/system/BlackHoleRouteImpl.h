@@ -12,7 +12,8 @@ class VpnFrontend;
 
 // The IPv4 set sends both halves of the IPv4 space into a black hole, the IPv6
 // set makes both halves of the IPv6 space unreachable; each only when asked
-// for. Every change is reported to the frontend as start-up progress.
+// for. Every change is recorded (ProtectiveRoutes) and reported to the
+// frontend as start-up progress.
 class BlackHoleRouteImpl : public BlackHoleRoute
 {
 public:
@@ -24,6 +25,7 @@ public:
     BlackHoleRouteImpl &operator=(const BlackHoleRouteImpl &) = delete;
 
     bool isActive() const override { return true; }
+    bool blocksTraffic() const override { return m_ipv4 || m_ipv6; }
     bool hasIpv4() const { return m_ipv4; }
     bool hasIpv6() const { return m_ipv6; }
 

@@ -4,7 +4,7 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRouteImpl.h"
 #include "system/NullBlackHoleRoute.h"
-#include "system/OsAbstraction.h"
+#include "system/ProtectiveRoutes.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -53,6 +53,11 @@ BlackHoleRouteManager::getBlackHoleRoutes(Settings &settings, QSharedPointer<Con
     return route;
 }
 
+QSharedPointer<BlackHoleRoute> BlackHoleRouteManager::currentRoutes() const
+{
+    return m_lastRoute.toStrongRef();
+}
+
 bool BlackHoleRouteManager::isNetworkGloballyProtected() const
 {
     return m_globalRoute->isActive();
@@ -62,5 +67,5 @@ void BlackHoleRouteManager::cleanUpBlackHoleRoutes()
 {
     qCDebug(lcSystem) << "Removing BlackHoleRoutes";
     qCDebug(lcSystem) << "Removing IPv6 BlackHoleRoutes";
-    m_osAbstraction.removeProtectiveRoutes(true, true);
+    ProtectiveRoutes::remove(m_osAbstraction, true, true);
 }

@@ -26,6 +26,8 @@ public:
     void enableGlobalBlackHoleRoutes(bool ipv6);
     QSharedPointer<BlackHoleRoute> getBlackHoleRoutes(Settings &settings,
                                                       QSharedPointer<ConnectionParameters> parameters);
+    // The object handed out last, while anyone holds it; null otherwise.
+    QSharedPointer<BlackHoleRoute> currentRoutes() const;
     bool isNetworkGloballyProtected() const;
     // Removes both sets, whoever added them (what a crashed run left behind).
     void cleanUpBlackHoleRoutes();

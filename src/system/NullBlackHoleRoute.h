@@ -7,4 +7,5 @@ class NullBlackHoleRoute : public BlackHoleRoute
 {
 public:
     bool isActive() const override { return false; }
+    bool blocksTraffic() const override { return false; }
 };

@@ -1,6 +1,7 @@
 #include "system/OsAbstraction.h"
 
 #include "system/NameServerFilter.h"
+#include "system/PinnedHostRoutes.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -44,16 +45,18 @@ QList<QHostAddress> OsAbstraction::routableNameServers()
     return servers;
 }
 
+// Recorded as the servers' routes are: a run that ends while a look-up
+// still needs them leaves them for the next start to remove.
 void OsAbstraction::protectRoutesToDns()
 {
     qCDebug(lcSystem) << "Protecting routes to DNS";
-    protectHosts(routableNameServers());
+    PinnedHostRoutes::pin(*this, routableNameServers());
 }
 
 void OsAbstraction::removeRoutesToDns()
 {
     qCDebug(lcSystem) << "Removing routes to DNS";
-    releaseHosts(routableNameServers());
+    PinnedHostRoutes::release(*this, routableNameServers());
 }
 
 void OsAbstraction::protectHosts(const QList<QHostAddress> &hosts)

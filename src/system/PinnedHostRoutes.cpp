@@ -8,14 +8,26 @@
 
 void PinnedHostRoutes::pin(OsAbstraction &os, const QHostAddress &host)
 {
-    record(host, true);
+    record({host}, true);
     os.protectHost(host);
 }
 
 void PinnedHostRoutes::release(OsAbstraction &os, const QHostAddress &host)
 {
     os.releaseHost(host);
-    record(host, false);
+    record({host}, false);
+}
+
+void PinnedHostRoutes::pin(OsAbstraction &os, const QList<QHostAddress> &hosts)
+{
+    record(hosts, true);
+    os.protectHosts(hosts);
+}
+
+void PinnedHostRoutes::release(OsAbstraction &os, const QList<QHostAddress> &hosts)
+{
+    os.releaseHosts(hosts);
+    record(hosts, false);
 }
 
 void PinnedHostRoutes::releaseAll(OsAbstraction &os)
@@ -35,18 +47,20 @@ void PinnedHostRoutes::releaseAll(OsAbstraction &os)
     settings.sync();
 }
 
-void PinnedHostRoutes::record(const QHostAddress &host, bool pinned)
+void PinnedHostRoutes::record(const QList<QHostAddress> &changed, bool pinned)
 {
-    if (host.isNull())
-        return;
     Settings settings;
     QStringList hosts = settings.pinnedHostRoutes();
-    const QString text = host.toString();
     const QStringList stored = hosts;
-    // One route per destination: pinning it twice still leaves one to remove.
-    hosts.removeAll(text);
-    if (pinned)
-        hosts << text;
+    for (const QHostAddress &host : changed) {
+        if (host.isNull())
+            continue;
+        const QString text = host.toString();
+        // One route per destination: pinning it twice still leaves one to remove.
+        hosts.removeAll(text);
+        if (pinned)
+            hosts << text;
+    }
     // Every write of the record reaches the disk before it returns, so what
     // the store holds is on disk already: the same bytes again would cost a
     // disk write and guard nothing more (the tunnel's script pins the server

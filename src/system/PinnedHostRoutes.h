@@ -1,25 +1,29 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QStringList>
 
 class OsAbstraction;
 
-// The host routes that keep a VPN server or a proxy reachable outside the
-// tunnel. As the DNS stack records its stages, each host is recorded in the
-// preferences ("routes/pinned-hosts") before its route is added and forgotten
-// only after the route is removed: a run that ends without its own shutdown
-// leaves the record behind, and the clean-up run and the next start remove
-// every recorded route.
+// The host routes that keep a VPN server, a proxy or a name server reachable
+// outside the tunnel. As the DNS stack records its stages, each host is
+// recorded in the preferences ("routes/pinned-hosts") before its route is
+// added and forgotten only after the route is removed: a run that ends
+// without its own shutdown leaves the record behind, and the clean-up run and
+// the next start remove every recorded route.
 class PinnedHostRoutes
 {
 public:
     static void pin(OsAbstraction &os, const QHostAddress &host);
     static void release(OsAbstraction &os, const QHostAddress &host);
+    // Each host as above, recorded in one write and routed in one wave.
+    static void pin(OsAbstraction &os, const QList<QHostAddress> &hosts);
+    static void release(OsAbstraction &os, const QList<QHostAddress> &hosts);
     // Removes the route of every recorded host, then the record.
     static void releaseAll(OsAbstraction &os);
 
 private:
-    // Adds `host` to the record or takes it out; on disk when this returns.
-    static void record(const QHostAddress &host, bool pinned);
+    // Adds `hosts` to the record or takes them out; on disk when this returns.
+    static void record(const QList<QHostAddress> &hosts, bool pinned);
 };

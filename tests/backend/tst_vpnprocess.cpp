@@ -38,6 +38,7 @@ public:
     }
     ~FakeBlackHoleRoute() override { removed = true; }
     bool isActive() const override { return !removed; }
+    bool blocksTraffic() const override { return !removed; }
 
     bool &removed;
 };

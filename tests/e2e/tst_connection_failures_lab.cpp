@@ -94,9 +94,22 @@ bool serverRoutePinned()
     return ConnectionLab::routes().contains(ConnectionLab::vpnAddress() + " via ");
 }
 
+// Whether the client has a host route to its name server outside the tunnel.
+bool nameServerRoutePinned()
+{
+    const QStringList servers = ConnectionLab::nameServers();
+    return !servers.isEmpty() && ConnectionLab::routes().contains(servers.first() + " via ");
+}
+
 bool ping(const QString &address)
 {
     return ConnectionLab::run("ping", {"-n", "-c", "3", "-i", "0.2", "-W", "1", address}) == 0;
+}
+
+// A look-up through the system's resolver, of a name only a name server knows.
+bool lookUp()
+{
+    return ConnectionLab::run("getent", {"ahostsv4", "probe.lab.orvalvpn.example"}) == 0;
 }
 
 // What a busy server tells a client it turns away for now, with the back-off
@@ -158,10 +171,13 @@ class LinkCapture
 public:
     ~LinkCapture() { Lab::stop(m_tcpdump); }
 
-    bool start(const QString &address)
+    // The packets to `address`, or those of `filter` (tcpdump's words) among them.
+    bool start(const QString &address, const QStringList &filter = {})
     {
         m_tcpdump.setProcessChannelMode(QProcess::SeparateChannels);
-        Lab::startOnServer(m_tcpdump, "tcpdump", {"-i", "eth0", "-n", "-l", "-p", "dst", "host", address});
+        Lab::startOnServer(m_tcpdump, "tcpdump",
+                           QStringList {"-i", "eth0", "-n", "-l", "-p", "dst", "host", address}
+                               + (filter.isEmpty() ? QStringList() : QStringList {"and"} + filter));
         return waitUntil(
                    [&] {
                        m_errors += m_tcpdump.readAllStandardError();
@@ -257,12 +273,15 @@ class TestConnectionFailuresLab : public QObject
         QVERIFY2(cleanUp.exitStatus() == QProcess::NormalExit && cleanUp.exitCode() == 0,
                  cleanUp.readAll().constData());
     }
+    // What puts the system back after a kill: the product's clean-up run, or
+    // the client's next start, which ends before it connects anything.
+    enum class AfterKill { CleanUpRun, NormalStart };
     // Ends the driver with `signal` and calls `afterExit` once it is gone: a
-    // kill leaves everything to the product's clean-up run, started once the
-    // engine has followed its management connection; on a termination signal
-    // the client kills its engine and turns into that run itself.
+    // kill leaves everything to `afterKill`, started once the engine has
+    // followed its management connection; on a termination signal the client
+    // kills its engine and turns into the clean-up run itself.
     void endAbruptly(
-        int signal, const std::function<void()> &afterExit = [] {})
+        int signal, const std::function<void()> &afterExit = [] {}, AfterKill afterKill = AfterKill::CleanUpRun)
     {
         m_lab->signalDriver(signal);
         const auto dump = qScopeGuard([this] {
@@ -272,8 +291,16 @@ class TestConnectionFailuresLab : public QObject
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         afterExit();
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
-        if (signal == SIGKILL)
+        if (signal != SIGKILL)
+            return;
+        if (afterKill == AfterKill::CleanUpRun) {
             runProductCleanUp();
+            return;
+        }
+        // A site the catalogue lacks: the start ends once it has checked the
+        // catalogue, connecting nothing.
+        QVERIFY(m_lab->startDriver({"--site", "Nowhere-Nowhere"}));
+        QCOMPARE(m_lab->waitForExit(), 4);
     }
     static bool signalNameServer(int signal)
     {
@@ -364,7 +391,8 @@ private slots:
             QVERIFY(seen("connected"));
             QVERIFY(m_lab->restartServer(false, refusing));
         }
-        QVERIFY(seen("fatal Could not connect: the server refused the connection: " + REFUSAL + ". | "));
+        QVERIFY(seen(QString(connectedFirst ? "fatal Disconnected: " : "fatal Could not connect: ")
+                     + "the server refused the connection: " + REFUSAL + ". | "));
         QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("connected").size(), connectedFirst ? 1 : 0);
         QVERIFY(seen("terminated"));
@@ -403,10 +431,15 @@ private slots:
     {
         QTest::addColumn<int>("refusals");
         QTest::addColumn<int>("backoff");
+        // Logins the bound lets through at least.
+        QTest::addColumn<int>("fewestLogins");
         // The server takes the login after its back-off.
-        QTest::newRow("waited out") << 1 << 8;
+        QTest::newRow("waited out") << 1 << 8 << 2;
         // It never does: the bound ends the connection.
-        QTest::newRow("until the bound") << 1000 << 25;
+        QTest::newRow("until the bound") << 1000 << 25 << 2;
+        // More refusals than the three equal failures that end a connection
+        // fit in the bound: only the bound may end it.
+        QTest::newRow("until the bound, short back-off") << 1000 << 10 << 4;
     }
     // The server turns the login away for now ("AUTH_FAILED,TEMP[backoff N]:
     // ..."): the user reads it as temporary in the server's words, the engine
@@ -416,6 +449,7 @@ private slots:
     {
         QFETCH(int, refusals);
         QFETCH(int, backoff);
+        QFETCH(int, fewestLogins);
         QTemporaryDir check;
         const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
         QVERIFY(m_lab->restartServer(false, loginCheck(check.path(), refusingFirst(refusals, busy(backoff)))));
@@ -433,7 +467,7 @@ private slots:
                      120000));
             // One login at the start, one after each back-off within the bound.
             const int logins = loginTimes(check.path()).size();
-            QVERIFY2(logins >= 2 && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
+            QVERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
             QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         }
         QVERIFY(seen("terminated"));
@@ -492,8 +526,9 @@ private slots:
     }
 
     // Once connected, the server comes back with a certificate of another
-    // authority: the connection is given up as a first one would be, with
-    // the same notice, and "block internet when not connected" still holds.
+    // authority: the connection is given up as a first one would be, the
+    // notice says it was disconnected, and "block internet when not
+    // connected" still holds once the user has answered.
     void certificateChangesAfterConnected()
     {
         writeSettings([](Settings &settings) { settings.setBlockInternetWhenNotConnected(true); });
@@ -506,9 +541,13 @@ private slots:
         QVERIFY(blackHoles.contains("blackhole 0.0.0.0/1"));
         QVERIFY(
             m_lab->restartServer(false, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
-        QVERIFY(seen("fatal Could not connect: the server's certificate is not trusted. | ", 60000));
+        QVERIFY(seen("fatal Disconnected: the server's certificate is not trusted. | ", 60000));
         QVERIFY(seen("terminated"));
         QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        m_lab->send("answer");
+        // Commands run in order: once this one is answered, so was the notice.
+        m_lab->send("answered");
+        QVERIFY(seen("error Unknown command | answered"));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
         QCOMPARE(m_lab->eventsStartingWith("connected").size(), 1);
         expectCleanQuit();
@@ -674,26 +713,43 @@ private slots:
         QTest::addColumn<bool>("openConnect");
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("normalStart");
+        const auto addRow = [](bool openConnect, const char *step, int signal, bool normalStart) {
+            QTest::addRow("%s, %s, %s%s", openConnect ? "OpenConnect" : "OpenVPN", step,
+                          signal == SIGKILL ? "kill -9" : "SIGTERM", normalStart ? ", then a start" : "")
+                << openConnect << QString(step) << signal << normalStart;
+        };
         for (const bool openConnect : {false, true}) {
             for (const char *step : {"remote", "connected", "disconnect"}) {
-                for (const int signal : {SIGKILL, SIGTERM}) {
-                    QTest::addRow("%s, %s, %s", openConnect ? "OpenConnect" : "OpenVPN", step,
-                                  signal == SIGKILL ? "kill -9" : "SIGTERM")
-                        << openConnect << QString(step) << signal;
-                }
+                // After a kill, the clean-up run or a start of the client
+                // without it (which quits before it connects) puts the
+                // system back; on SIGTERM the client turns into the clean-up
+                // run itself.
+                addRow(openConnect, step, SIGKILL, false);
+                addRow(openConnect, step, SIGKILL, true);
+                addRow(openConnect, step, SIGTERM, false);
             }
         }
+        // The host-name look-up before the engine starts has its own route to
+        // the name server.
+        addRow(false, "look-up", SIGKILL, false);
+        addRow(false, "look-up", SIGKILL, true);
+        addRow(false, "look-up", SIGTERM, false);
     }
-    // The client ends abruptly while its host route keeps the VPN server
-    // reachable outside the tunnel: once the server's address is chosen (the
-    // server does not answer yet), while connected, or while it disconnects
-    // (the engine does not answer yet). After the clean-up run the routes of
-    // both families are as before the connect.
+    // The client ends abruptly while its host routes keep the VPN server or
+    // the name server reachable outside the tunnel and its black holes are in
+    // place: while it looks up the server's host name before connecting (the
+    // name server does not answer yet), once the server's address is chosen
+    // (the server does not answer yet), while connected, or while it
+    // disconnects (the engine does not answer yet). After the clean-up run,
+    // or after the next start, the routes of both families are as before the
+    // connect.
     void serverRouteGoneAfterAbruptEnd()
     {
         QFETCH(bool, openConnect);
         QFETCH(QString, step);
         QFETCH(int, signal);
+        QFETCH(bool, normalStart);
         // The clean-up removes the routes to the name servers too: the server
         // must not be one of them, or the row would pass by coincidence.
         QVERIFY(!ConnectionLab::nameServers().contains(ConnectionLab::vpnAddress()));
@@ -703,15 +759,25 @@ private slots:
         const auto thaw = [&] {
             freezeServer(false);
             freezeEngines(false);
+            signalNameServer(SIGCONT);
         };
         const auto thawLater = qScopeGuard(thaw);
         if (step == "remote")
             QVERIFY(freezeServer(true));
+        if (step == "look-up")
+            QVERIFY(signalNameServer(SIGSTOP));
         const QStringList tunnel = openConnect ? QStringList {"--tunnel", "openconnect", "--protocol", "tcp"}
                                                : QStringList {"--protocol", "udp"};
         QVERIFY(started(tunnel + QStringList {"--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
-        QVERIFY(seen(step == "remote" ? "engine started" : "connected"));
-        QVERIFY2(waitUntil(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        if (step == "look-up") {
+            QVERIFY(seen("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7"));
+            QVERIFY2(waitUntil(nameServerRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        } else {
+            QVERIFY(seen(step == "remote" ? "engine started" : "connected"));
+            QVERIFY2(waitUntil(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+        }
+        QVERIFY2(ConnectionLab::blackHoleRoutes() != m_blackHolesBefore,
+                 "the connection should have added black-hole routes");
         if (step == "disconnect") {
             QVERIFY(freezeEngines(true));
             m_lab->send("stop");
@@ -719,14 +785,25 @@ private slots:
             m_lab->send("stop-sent");
             QVERIFY(seen("error Unknown command | stop-sent"));
         }
-        endAbruptly(signal, thaw);
+        // The events of the run that ended (a start afterwards has its own).
+        QStringList terminated;
+        QStringList connected;
+        endAbruptly(
+            signal,
+            [&] {
+                thaw();
+                terminated = m_lab->eventsStartingWith("terminated");
+                connected = m_lab->eventsStartingWith("connected");
+            },
+            normalStart ? AfterKill::NormalStart : AfterKill::CleanUpRun);
         if (QTest::currentTestFailed())
             return;
         // The end came within the step.
-        QCOMPARE(m_lab->eventsStartingWith("terminated"), QStringList());
-        QCOMPARE(m_lab->eventsStartingWith("connected").isEmpty(), step == "remote");
+        QCOMPARE(terminated, QStringList());
+        QCOMPARE(connected.isEmpty(), step == "remote" || step == "look-up");
         QCOMPARE(ConnectionLab::routes(), m_routesBefore);
         QCOMPARE(Settings(m_lab->settingsFile()).pinnedHostRoutes(), QStringList());
+        QCOMPARE(Settings(m_lab->settingsFile()).protectiveRoutes(), QStringList());
         QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
         QCOMPARE(resolvConf(), m_resolvConfBefore);
     }
@@ -888,6 +965,96 @@ private slots:
         QVERIFY(!linkUp());
         restoreLab();
         expectNothingLeft();
+    }
+
+    void anEndNobodyAskedForHoldsTheTraffic_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("openConnect");
+        QTest::addColumn<QString>("notice");
+        const QString engineStopped = QStringLiteral("Disconnected: the VPN engine stopped unexpectedly.");
+        QTest::newRow("lasting cause") << "certificate" << false
+                                       << "Disconnected: the server's certificate is not trusted.";
+        QTest::newRow("server's halt") << "halt" << false << "Disconnected: the server ended the connection.";
+        QTest::newRow("engine killed") << "kill" << false << engineStopped;
+        QTest::newRow("OpenConnect engine killed") << "kill" << true << engineStopped;
+    }
+    // With the default preferences, a connection that worked ends without
+    // the user asking: from then on nothing leaves the client's link outside
+    // the tunnel, neither a ping nor a look-up through the system's resolver,
+    // until the user answers the notice, which says so; then the preferences
+    // hold as after the user's own Disconnect (here: nothing is blocked).
+    void anEndNobodyAskedForHoldsTheTraffic()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, openConnect);
+        QFETCH(QString, notice);
+        if (QStandardPaths::findExecutable("tcpdump", {"/usr/bin", "/usr/sbin"}).isEmpty())
+            QSKIP("tcpdump is not installed (scripts/deps installs it)");
+        LinkCapture pings;
+        QVERIFY2(pings.start(OUTSIDE_ADDRESS), pings.diagnostics().constData());
+        LinkCapture lookUps;
+        QVERIFY2(lookUps.start(ConnectionLab::nameServers().value(0), {"port", "53"}),
+                 lookUps.diagnostics().constData());
+        ping(OUTSIDE_ADDRESS);
+        QVERIFY2(pings.take() > 0, "the capture sees no packet of an unprotected ping");
+        lookUp();
+        QVERIFY2(lookUps.take() > 0, "the capture sees no unprotected look-up");
+
+        const quint16 managementPort = 7505;
+        QTemporaryDir pki;
+        QVERIFY(Lab::makePki(pki.path()));
+        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        if (end == "halt")
+            QVERIFY(m_lab->restartServer(
+                false, {"--management", ConnectionLab::vpnAddress(), QString::number(managementPort)}));
+        QVERIFY(started(
+            (openConnect ? QStringList {"--tunnel", "openconnect"} : QStringList())
+            + QStringList {"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        QVERIFY(seen("connected"));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), qPrintable(blackHoles.join('\n')));
+        // The start looked the server's name up through the network's own
+        // name server, as it should.
+        lookUps.take();
+
+        if (end == "certificate") {
+            QVERIFY(m_lab->restartServer(false,
+                                         {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
+        } else if (end == "halt") {
+            QVERIFY(m_lab->endClientSession(managementPort, "HALT"));
+        } else {
+            const QList<qint64> engines = Lab::clientProcesses(openConnect ? "openconnect" : "openvpn");
+            QVERIFY(!engines.isEmpty());
+            for (const qint64 pid : engines)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        // The notice comes once the end has been dealt with: a removal of the
+        // routes or a restore of the name servers would have come first.
+        QVERIFY(seen("fatal " + notice + " | No traffic leaves outside the VPN until you close this message.", 90000));
+        QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
+        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY(!ping(OUTSIDE_ADDRESS));
+        QCOMPARE(pings.take(), 0);
+        // The lab's OpenConnect server hands out the network's own name
+        // server, on the client's link: its look-ups never went through the
+        // tunnel.
+        if (!openConnect) {
+            lookUp();
+            QCOMPARE(lookUps.take(), 0);
+        }
+        // The network's own name servers are not back (the connection's, or
+        // those it reconnects with, stay).
+        QVERIFY(resolvConf() != m_resolvConfBefore);
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+
+        m_lab->send("answer");
+        QVERIFY2(waitUntil([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
+                 qPrintable(ConnectionLab::blackHoleRoutes().join('\n')));
+        QVERIFY(waitUntil([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
+        ping(OUTSIDE_ADDRESS);
+        QVERIFY2(pings.take() > 0, "the ping should leave once the user has answered");
+        expectCleanQuit();
     }
 
     void blockHoldsAfterTheConnectionEnds_data()

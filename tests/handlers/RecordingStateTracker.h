@@ -24,6 +24,9 @@ public:
         calls << QStringLiteral("updateFailure %1|%2|%3").arg(failure.cause(), failure.where(), failure.serverText());
     }
     void updateWaitingFor(const QString &waitingFor) override { calls << "updateWaitingFor " + waitingFor; }
+    void workingConnectionEnded(const QString &notice) override { calls << "workingConnectionEnded " + notice; }
+    bool endHeld = false;
+    bool isEndHeld() const override { return endHeld; }
     void clearDetectedPublicIp() override { calls << QStringLiteral("clearDetectedPublicIp"); }
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState, QHostAddress address,
                                  int detectionCycle) override

@@ -3,6 +3,7 @@
 #include "RecordingEngineControls.h"
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
+#include "RecordingStateTracker.h"
 
 #include "backend/CredentialsHandler.h"
 #include "backend/DnsHandler.h"
@@ -19,6 +20,9 @@
 #include <QtTest>
 
 namespace {
+
+// The backend of a connection whose end it does not hold.
+const RecordingStateTracker NOT_HELD;
 
 QSharedPointer<ConnectionParameters> parameters()
 {
@@ -370,7 +374,7 @@ void TestEngineHandlers::dnsStagesPerAction()
     settings.setDnsPreferenceActionAfterConnect(actionNamed(action));
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, false);
+    DnsHandler handler(os, stack, false, NOT_HELD);
     handler.onUp(pushedDns(pushed));
     QCOMPARE(os.callsOf("pushNameServers"), expected);
     QCOMPARE(stack.getStack().contains(DnsStack::afterConnect), !expected.isEmpty());
@@ -399,7 +403,7 @@ void TestEngineHandlers::dnsBeforeConnectPerAction()
     Settings().setDnsPreferenceActionBeforeConnect(actionNamed(action));
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, false);
+    DnsHandler handler(os, stack, false, NOT_HELD);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);
@@ -414,7 +418,7 @@ void TestEngineHandlers::dnsBeforeConnect()
     settings.setDnsPreferenceActionAfterConnect(actionNamed("PUSHED"));
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, false);
+    DnsHandler handler(os, stack, false, NOT_HELD);
 
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
@@ -434,25 +438,34 @@ void TestEngineHandlers::dnsBeforeConnect()
 void TestEngineHandlers::dnsEndPopsBeforeConnect_data()
 {
     QTest::addColumn<QString>("end");
-    QTest::newRow("engine ended") << "terminated";
-    QTest::newRow("engine failed to start") << "failed";
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("engine ended") << "terminated" << false << QStringList {"start"};
+    QTest::newRow("engine failed to start") << "failed" << false << QStringList {"start"};
+    // The backend puts them back once the user has answered.
+    QTest::newRow("end held by the backend")
+        << "terminated" << true << QStringList {"start", "beforeConnect", "afterConnect"};
 }
 
 void TestEngineHandlers::dnsEndPopsBeforeConnect()
 {
     QFETCH(QString, end);
+    QFETCH(bool, held);
+    QFETCH(QStringList, left);
     Settings().setDnsPreferenceActionAfterConnect(actionNamed("NONE"));
     RecordingOsAbstraction os;
     DnsStack stack(os);
     stack.push(DnsStack::start, {});
-    DnsHandler handler(os, stack, false);
+    RecordingStateTracker backend;
+    backend.endHeld = held;
+    DnsHandler handler(os, stack, false, backend);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);
     if (end == QLatin1String("terminated"))
         handler.onUp(pushedDns({}));
     sendEvent(handler, end);
-    QCOMPARE(stack.getStack(), QStringList {"start"});
+    QCOMPARE(stack.getStack(), left);
 }
 
 void TestEngineHandlers::dnsBlockingWithoutPlatformBlocker_data()
@@ -471,7 +484,7 @@ void TestEngineHandlers::dnsBlockingWithoutPlatformBlocker()
     QFETCH(QStringList, lines);
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, block);
+    DnsHandler handler(os, stack, block, NOT_HELD);
     debugLines.clear();
     qInstallMessageHandler(captureDebug);
     sendEvents(handler, {"CONNECTED", "CONNECTED", "RECONNECTING", "terminated"});
@@ -483,7 +496,7 @@ void TestEngineHandlers::dnsBlockerHeldWhileConnected()
 {
     BlockingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, true);
+    DnsHandler handler(os, stack, true, NOT_HELD);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);

@@ -58,6 +58,7 @@ class TestFailureCauseHandler : public QObject
         m_list.onState(state(OpenVpnState::RECONNECTING, stateCause));
     }
     int sigTerms() const { return m_socketCalls.count("sendSigTerm"); }
+    QStringList ends() const { return m_tracker.calls.filter(QRegularExpression("^workingConnectionEnded ")); }
     QStringList fatals() const { return m_frontend.calls.filter(QRegularExpression("^fatal ")); }
 
 private slots:
@@ -237,6 +238,7 @@ private slots:
         m_list.onOpenVpnTerminated();
         QCoreApplication::processEvents();
         QCOMPARE(fatals(), QStringList());
+        QCOMPARE(ends(), QStringList {"workingConnectionEnded Disconnected: the VPN engine stopped unexpectedly."});
     }
 
     // The server turns the login away for now, again and again: the status
@@ -365,18 +367,19 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("certificate from another authority")
             << "certificate"
-            << "" << 3 << "fatal Could not connect: the server's certificate is not trusted. vpnFatal=1";
-        QTest::newRow("expired certificate")
-            << "certificate-expired"
-            << "" << 3 << "fatal Could not connect: the server's certificate has expired. vpnFatal=1";
+            << "" << 3 << "Disconnected: the server's certificate is not trusted.";
+        QTest::newRow("expired certificate") << "certificate-expired"
+                                             << "" << 3 << "Disconnected: the server's certificate has expired.";
         QTest::newRow("a server's final refusal")
             << "auth-failure"
             << "Data channel cipher negotiation failed (no shared cipher)" << 2
-            << "fatal Could not connect: the server refused the connection: Data channel cipher negotiation failed "
-               "(no shared cipher). vpnFatal=1";
+            << "Disconnected: the server refused the connection: Data channel cipher negotiation failed "
+               "(no shared cipher).";
     }
     // After CONNECTED, a cause that waiting does not take away ends the
-    // connection by the count and with the notice of a first connection.
+    // connection by the count; the end of a connection that worked goes to
+    // the backend with its cause, which tells the user unless the user
+    // stopped it.
     void lastingCauseEndsAWorkingConnection()
     {
         QFETCH(QString, cause);
@@ -390,8 +393,11 @@ private slots:
         QCOMPARE(sigTerms(), 0);
         failedAttempt(ConnectionFailure(cause, "UDP 1194", serverText), "tls-error");
         QCOMPARE(sigTerms(), 1);
+        QCOMPARE(ends(), QStringList());
         m_list.onOpenVpnTerminated();
-        QTRY_COMPARE(fatals(), QStringList({notice}));
+        QCOMPARE(ends(), QStringList {"workingConnectionEnded " + notice});
+        QCoreApplication::processEvents();
+        QCOMPARE(fatals(), QStringList());
     }
 
     void serverEndsTheSession_data()
@@ -399,12 +405,13 @@ private slots:
         QTest::addColumn<bool>("connectedFirst");
         QTest::addColumn<QString>("notice");
         QTest::newRow("working connection")
-            << true << "fatal Disconnected: the server ended the connection. vpnFatal=1";
+            << true << "workingConnectionEnded Disconnected: the server ended the connection.";
         QTest::newRow("first connection")
             << false << "fatal Could not connect: the server ended the connection. vpnFatal=1";
     }
     // The server halts the session ("client-kill ID HALT"): the engine ends
-    // by itself, and the user is told why once it has.
+    // by itself, and the user is told why once it has; of a connection that
+    // worked, through the backend.
     void serverEndsTheSession()
     {
         QFETCH(bool, connectedFirst);
@@ -417,7 +424,30 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(fatals(), QStringList());
         m_list.onOpenVpnTerminated();
-        QTRY_COMPARE(fatals(), QStringList({notice}));
+        QTRY_COMPARE(fatals() + ends(), QStringList({notice}));
+    }
+
+    // An engine that ended by itself (killed, crashed, or stopped by the kill
+    // switch) while reconnecting a connection that worked: the notice names
+    // what it was reconnecting for.
+    void engineEndsWhileReconnecting()
+    {
+        startEngine();
+        m_list.onState(state(OpenVpnState::CONNECTED));
+        failedAttempt(ConnectionFailure(), "ping-restart");
+        m_list.onOpenVpnTerminated();
+        QCOMPARE(ends(), QStringList {"workingConnectionEnded Disconnected: the server stopped answering."});
+    }
+
+    // A first connection that ends without the client giving up (the user
+    // stopped it) has nothing to tell.
+    void firstConnectionEndsSilently()
+    {
+        startEngine();
+        m_list.onState(state(OpenVpnState::WAIT));
+        m_list.onOpenVpnTerminated();
+        QCoreApplication::processEvents();
+        QCOMPARE(fatals() + ends(), QStringList());
     }
 
     // Once the engine has ended, the status shows no attempt: neither the

@@ -17,6 +17,8 @@ public:
     }
     void updateFailure(const ConnectionFailure &) override {}
     void updateWaitingFor(const QString &) override {}
+    void workingConnectionEnded(const QString &) override {}
+    bool isEndHeld() const override { return false; }
     void clearDetectedPublicIp() override {}
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState, QHostAddress, int) override {}
 

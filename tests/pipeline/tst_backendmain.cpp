@@ -44,6 +44,12 @@ public:
     }
     void onUpdateState(const VpnConnectionState &state) override { seen << "state " + state.getState(); }
     void onReceiveErrorMessage(const ErrorMessage &message) override { seen << "error " + message.getMessage(); }
+    QList<ErrorMessage> fatals;
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
+    {
+        seen << "fatal " + message.getMessage();
+        fatals << message;
+    }
     void onNewConfigWasDownloaded() override { seen << QStringLiteral("newconfig"); }
 };
 
@@ -64,20 +70,24 @@ public:
     {
     }
 
-    QSharedPointer<VpnProcess> startVPN(Credentials, BlackHoleRouteManager &, VpnConnectionState &, LifeCycleClient &,
-                                        WebConfigSource &, WhatIsMyIp &, VpnBackend &) override
+    QSharedPointer<VpnProcess> startVPN(Credentials, BlackHoleRouteManager &routes, VpnConnectionState &,
+                                        LifeCycleClient &, WebConfigSource &, WhatIsMyIp &, VpnBackend &) override
     {
+        m_routes = &routes;
         return m_script(*this);
     }
 
-    // Starts the engine on the backend's management socket, as the pipeline does.
+    // Starts the engine on the backend's management socket, with the
+    // black-hole routes of the preferences, as the pipeline does.
     QSharedPointer<VpnProcess> startEngine()
     {
         m_handlers.list = {m_extra};
+        Settings settings;
+        QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
         socket.startVPN(m_parameters);
         return QSharedPointer<VpnProcess>(new StartedVpnProcess(
             VpnStartupResult(m_parameters, VpnStartupResult::STARTED, QStringLiteral("VPN started"), 0), socket,
-            QSharedPointer<BlackHoleRoute>()));
+            std::move(routes)));
     }
     QSharedPointer<VpnProcess> aborted()
     {
@@ -91,6 +101,7 @@ private:
     HandlerList &m_handlers;
     QSharedPointer<OpenVpnLifeCycleHandler> m_extra;
     Script m_script;
+    BlackHoleRouteManager *m_routes = nullptr;
 };
 
 class ScriptedParameters : public FakeConnectionParameters
@@ -239,6 +250,47 @@ private slots:
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
         QVERIFY(world.os.calls.indexOf(releases.last())
                 < world.os.calls.indexOf(world.os.callsOf("pushNameServers").last()));
+    }
+
+    void initRemovesTheProtectiveRoutesOfARunThatDidNotEnd_data()
+    {
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<bool>("blockInternet");
+        QTest::addColumn<bool>("ipv6Protection");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("recorded");
+        const QString removeV4 = "removeProtectiveSimpleSplittedDefaultRoute";
+        const QString removeV6 = "removeProtectiveSimpleSplittedIPV6DefaultRoute";
+        const QString addV4 = "addProtectiveSimpleSplittedDefaultRoute";
+        const QString addV6 = "addProtectiveSimpleSplittedIPV6DefaultRoute";
+        const QStringList both {"ipv4", "ipv6"};
+        QTest::newRow("both sets") << both << false << true << QStringList {removeV4, removeV6} << QStringList();
+        QTest::newRow("none left") << QStringList() << false << true << QStringList() << QStringList();
+        // The start's own global sets take their place: a kept set is added
+        // over itself, never removed first.
+        QTest::newRow("both sets, internet blocked") << both << true << true << QStringList {addV4, addV6} << both;
+        QTest::newRow("both sets, internet blocked without IPv6")
+            << both << true << false << QStringList {removeV6, addV4} << QStringList {"ipv4"};
+    }
+    // A run that was killed left the protective routes it had recorded: the
+    // next start removes them, then applies the preferences as any start.
+    void initRemovesTheProtectiveRoutesOfARunThatDidNotEnd()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(bool, blockInternet);
+        QFETCH(bool, ipv6Protection);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, recorded);
+        {
+            Settings settings;
+            settings.setProtectiveRoutes(left);
+            settings.setSeamlessReconnect(true);
+            settings.setBlockInternetWhenNotConnected(blockInternet);
+            settings.setPreventIPv6Leak(ipv6Protection);
+        }
+        World world;
+        QCOMPARE(world.os.calls.filter("Protective"), calls);
+        QCOMPARE(Settings().protectiveRoutes(), recorded);
     }
 
     void destructionRestoresTheStartStage()
@@ -405,6 +457,137 @@ private slots:
         world.frontend.seen.clear();
         world.backend.updateState("CONNECTED", "SUCCESS", "10.8.0.2", "198.51.100.1");
         QCOMPARE(world.frontend.seen, QStringList {"state CONNECTED"});
+    }
+
+    // A connection runs and ends (its engine process ends and closes the
+    // management connection); what the end of a working connection is told
+    // by, and whether the end is held while it is reported.
+    void runAndEnd(World &world, bool connected, bool stoppedByTheUser, bool *heldAtTheEnd = nullptr,
+                   const std::function<void()> &whileTheEndIsReported = nullptr)
+    {
+        world.backend.startVPN(engineStart(), "user", "secret");
+        connectEngine(world);
+        if (connected)
+            world.backend.updateState("CONNECTED", "SUCCESS", "10.8.0.2", "198.51.100.1");
+        world.services.dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
+        world.extra->onTerminated = [&] {
+            if (heldAtTheEnd)
+                *heldAtTheEnd = world.backend.isEndHeld();
+            if (connected)
+                world.backend.workingConnectionEnded(QStringLiteral("Disconnected: the server ended the connection."));
+            if (whileTheEndIsReported)
+                whileTheEndIsReported();
+        };
+        if (stoppedByTheUser)
+            world.backend.stopVPN();
+        endEngineProcess();
+        m_engine->disconnectFromHost();
+        QTRY_VERIFY(world.extra->events.contains("terminated"));
+        world.extra->onTerminated = nullptr;
+        QCoreApplication::processEvents();
+    }
+
+    void anUnaskedEndHoldsTheTrafficUntilTheUserActs_data()
+    {
+        QTest::addColumn<QString>("userAction");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("notice answered") << "answer" << true;
+        QTest::newRow("another notice answered") << "answer another" << false;
+        QTest::newRow("disconnect") << "stop" << true;
+        // The new connection takes the same routes over: never removed.
+        QTest::newRow("connect") << "connect" << false;
+    }
+    // A connection that worked ends without the user asking: the user is told
+    // once its end is reported, and its black holes and name servers stay
+    // until the user answers that notice, presses Disconnect, or connects
+    // again (whose start takes the network's name servers for its look-ups).
+    void anUnaskedEndHoldsTheTrafficUntilTheUserActs()
+    {
+        QFETCH(QString, userAction);
+        QFETCH(bool, released);
+        Settings().setSeamlessReconnect(true);
+        World world;
+        bool held = false;
+        runAndEnd(world, true, false, &held);
+        QVERIFY(held);
+        QCOMPARE(world.frontend.fatals.size(), 1);
+        const ErrorMessage notice = world.frontend.fatals.first();
+        QCOMPARE(notice.getMessage(), QStringLiteral("Disconnected: the server ended the connection."));
+        QVERIFY2(notice.getInformativeText().startsWith("No traffic leaves outside the VPN until you close this "
+                                                        "message."),
+                 qPrintable(notice.getInformativeText()));
+        const QStringList added = world.os.calls.filter("addProtective");
+        QVERIFY(!added.isEmpty());
+        QCOMPARE(world.os.calls.filter("removeProtective"), QStringList());
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList());
+
+        if (userAction == "answer")
+            world.backend.closeEvent(notice.getId());
+        else if (userAction == "answer another")
+            world.backend.closeEvent(notice.getId() + 1);
+        else if (userAction == "stop")
+            world.backend.stopVPN();
+        else
+            world.backend.startVPN(engineStart(), "user", "secret");
+        QCOMPARE(world.os.calls.filter("removeProtective").size(), released ? added.size() : 0);
+        QCOMPARE(world.os.calls.filter("addProtective"), added);
+        QCOMPARE(world.os.callsOf("restoreNameServers"),
+                 userAction == "answer another" ? QStringList() : QStringList {"restoreNameServers beforeConnect"});
+    }
+
+    // The user presses Disconnect while the end is reported, after the
+    // handlers have left the connection's name servers for the hold: they go
+    // back all the same, and nothing is held or told.
+    void disconnectWhileTheEndIsReported()
+    {
+        Settings().setSeamlessReconnect(true);
+        World world;
+        bool held = false;
+        runAndEnd(world, true, false, &held, [&] { world.backend.stopVPN(); });
+        QVERIFY(held);
+        QCOMPARE(world.frontend.fatals.size(), 0);
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
+        QCOMPARE(world.os.calls.filter("removeProtective").size(), world.os.calls.filter("addProtective").size());
+    }
+
+    // Without protective routes nothing would block the connection's name
+    // servers: they go back at once, and the notice promises nothing.
+    void withoutProtectiveRoutesNothingIsHeld()
+    {
+        {
+            Settings settings;
+            settings.setSeamlessReconnect(false);
+            settings.setPreventIPv6Leak(false);
+        }
+        World world;
+        runAndEnd(world, true, false);
+        QCOMPARE(world.frontend.fatals.size(), 1);
+        QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you close this message"),
+                 qPrintable(world.frontend.fatals.first().getInformativeText()));
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
+    }
+
+    void endsThatHoldNothing_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("stoppedByTheUser");
+        QTest::newRow("the user's own Disconnect") << true << true;
+        QTest::newRow("a first connection that failed") << false << false;
+    }
+    // No notice from the backend, nothing held: the routes go with the
+    // connection, and the name servers are the handlers' to put back.
+    void endsThatHoldNothing()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, stoppedByTheUser);
+        Settings().setSeamlessReconnect(true);
+        World world;
+        bool held = true;
+        runAndEnd(world, connected, stoppedByTheUser, &held);
+        QVERIFY(!held);
+        QCOMPARE(world.frontend.fatals.size(), 0);
+        QVERIFY(!world.os.calls.filter("addProtective").isEmpty());
+        QCOMPARE(world.os.calls.filter("removeProtective").size(), world.os.calls.filter("addProtective").size());
     }
 
     void errorsOfTheSystemLayerReachTheFrontend()

@@ -264,10 +264,10 @@ private slots:
                                      "LifeCycleClientHandler",
                                      "CipherHandler",
                                      "BindIpv6Handler",
+                                     "InternetKillSwitchHandler",
                                      "DnsHandler",
                                      "PinnedIPHandler",
                                      "DedicatedIpHandler",
-                                     "InternetKillSwitchHandler",
                                      "AppKillSwitchHandler",
                                      "FireWallWarningHandler",
                                      "TunManagerHandler",
@@ -282,6 +282,22 @@ private slots:
         QCOMPARE(sigTermPosition, 3);
         // The dedicated address comes first among the pools.
         QCOMPARE(m_pools.getIp(), QHostAddress("198.51.100.4"));
+    }
+
+    // At the engine's end the kill switch takes the services down before
+    // the name servers of the network are put back: in between, a query to
+    // the network's name server would leave outside the tunnel.
+    void killSwitchCutsBeforeTheNameServersComeBack()
+    {
+        m_settings.setInternetKillSwitch(true);
+        m_settings.setArmKillswitchAfterFirstConnection(false);
+        QVERIFY(start(parameters()).dynamicCast<StartedVpnProcess>());
+        m_dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
+        m_handlers.onOpenVpnTerminated();
+        m_settings.setArmKillswitchAfterFirstConnection(true);
+        const int cut = m_os.calls.indexOf(m_os.callsOf("disableKillSwitchInterfaces").value(0));
+        const int restore = m_os.calls.indexOf(m_os.callsOf("restoreNameServers").value(0));
+        QVERIFY2(cut >= 0 && restore >= 0 && cut < restore, qPrintable(m_os.calls.join('\n')));
     }
 
     // The before-connect script is started, not awaited; an abort that

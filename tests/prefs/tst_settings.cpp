@@ -390,6 +390,10 @@ private slots:
             << "routes/pinned-hosts"
             << Accessor {[](Settings &s) { return QVariant(s.pinnedHostRoutes()); },
                          [](Settings &s, const QVariant &v) { s.setPinnedHostRoutes(v.toStringList()); }};
+        QTest::newRow("protective routes")
+            << "routes/protective"
+            << Accessor {[](Settings &s) { return QVariant(s.protectiveRoutes()); },
+                         [](Settings &s, const QVariant &v) { s.setProtectiveRoutes(v.toStringList()); }};
     }
     // A crash record emptied after its changes were undone is no key at all,
     // not a key holding "@Invalid()", and reads back as empty.
@@ -519,6 +523,7 @@ private slots:
             raw.setValue("dns/custom-dns/size", 0);
             raw.setValue("preferences/internet-kill-switch-disabled-interfaces", QStringList {"Wi-Fi"});
             raw.setValue("routes/pinned-hosts", QStringList {"198.51.100.3"});
+            raw.setValue("routes/protective", QStringList {"ipv4"});
         }
         Settings settings;
         settings.setAutoConnectOnStartup(true);
@@ -548,6 +553,7 @@ private slots:
         QCOMPARE(settings.getDnsStackNames(), (QStringList {"start", "beforeConnect"}));
         QCOMPARE(settings.internetKillSwitchDisabledInterfaces(), QStringList {"Wi-Fi"});
         QCOMPARE(settings.pinnedHostRoutes(), QStringList {"198.51.100.3"});
+        QCOMPARE(settings.protectiveRoutes(), QStringList {"ipv4"});
         QVERIFY(!raw.contains("dns/custom-dns/size"));
         QVERIFY(!raw.contains("preferences/auto-connect-on-startup"));
         QVERIFY(UserStatistics::getUserStatistics().getServerFrecuencyUsage().isEmpty());

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <signal.h>
 
 namespace {
 
@@ -309,6 +310,34 @@ private slots:
         QCOMPARE(m_lab->waitForExit(45000), 0);
         QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
         expectRestored(before);
+    }
+
+    // The engine dies under a connection that worked: the box says the
+    // connection is gone and that traffic is held until it is answered, and
+    // the black holes stay until then; after the answer the system is as
+    // before the connection.
+    void engineDeathHoldsTheTrafficUntilTheBoxIsAnswered()
+    {
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY(!blackHoles.isEmpty());
+        const QList<qint64> engines = Lab::clientProcesses("openvpn");
+        QVERIFY(!engines.isEmpty());
+        for (const qint64 pid : engines)
+            ::kill(pid_t(pid), SIGKILL);
+        const QString box = waitForBox(30000);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        shoot("connection-lost");
+        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
+        QVERIFY2(box.section(" | ", 3, 3).startsWith("No traffic leaves outside the VPN until you close this message."),
+                 qPrintable(box));
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+        m_lab->send("answer OK");
+        expectRestored(before);
+        QCOMPARE(m_lab->quit(), 0);
     }
 
     void quitWhileConnectedRestores_data()

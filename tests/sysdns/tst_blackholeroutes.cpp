@@ -172,11 +172,41 @@ private slots:
         QCOMPARE(routeCalls(), (QStringList {AddV4, AddV6, RemoveV4, RemoveV6}));
     }
 
+    // A run that ends without its shutdown must find its sets recorded: each
+    // is recorded before it is added and forgotten only once it is removed.
+    void recordSpansTheRoutes_data()
+    {
+        QTest::addColumn<bool>("ipv4");
+        QTest::addColumn<bool>("ipv6");
+        QTest::addColumn<QStringList>("recorded");
+        QTest::newRow("both") << true << true << QStringList {"ipv4", "ipv6"};
+        QTest::newRow("IPv4 only") << true << false << QStringList {"ipv4"};
+        QTest::newRow("IPv6 only") << false << true << QStringList {"ipv6"};
+    }
+    void recordSpansTheRoutes()
+    {
+        QFETCH(bool, ipv4);
+        QFETCH(bool, ipv6);
+        QFETCH(QStringList, recorded);
+        QList<QStringList> recordAtCalls;
+        m_os.onCall = [&](const QString &) { recordAtCalls << Settings().protectiveRoutes(); };
+        {
+            BlackHoleRouteImpl route(m_frontend, {}, m_os, ipv4, ipv6);
+            QCOMPARE(Settings().protectiveRoutes(), recorded);
+        }
+        QCOMPARE(recordAtCalls.size(), 2 * recorded.size());
+        for (const QStringList &atCall : qAsConst(recordAtCalls))
+            QCOMPARE(atCall, recorded);
+        QCOMPARE(Settings().protectiveRoutes(), QStringList());
+    }
+
     void cleanUpRemovesBothSetsUnconditionally()
     {
+        Settings().setProtectiveRoutes({"ipv6"});
         BlackHoleRouteManager manager(m_os, m_frontend);
         manager.cleanUpBlackHoleRoutes();
         QCOMPARE(m_log, (QStringList {RemoveV4, RemoveV6}));
+        QCOMPARE(Settings().protectiveRoutes(), QStringList());
     }
 };
 

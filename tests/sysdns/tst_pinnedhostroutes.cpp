@@ -44,6 +44,24 @@ private slots:
         QCOMPARE(recorded(), QStringList());
     }
 
+    // The routes to the name servers that a look-up outside the tunnel needs
+    // are recorded as the servers' are: a run killed during the look-up
+    // leaves them for the next start to remove.
+    void routesToNameServersAreRecorded()
+    {
+        RecordingOsAbstraction os;
+        os.nameServers = {QHostAddress("192.0.2.53"), QHostAddress("192.0.2.54")};
+        QStringList recordAtProtect;
+        os.onCall = [&](const QString &line) {
+            if (line.startsWith("protectHost"))
+                recordAtProtect = recorded();
+        };
+        os.protectRoutesToDns();
+        QCOMPARE(recordAtProtect, (QStringList {"192.0.2.53", "192.0.2.54"}));
+        os.removeRoutesToDns();
+        QCOMPARE(recorded(), QStringList());
+    }
+
     // The routing table holds one route per destination: a host pinned twice
     // (the engine's remote and its transport's server) is released once.
     void hostPinnedTwiceIsRecordedOnce()

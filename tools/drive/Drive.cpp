@@ -133,6 +133,12 @@ void Drive::execute(const QString &line)
     } else if (command == QLatin1String("login")) {
         // The password is everything after the user name, blanks included.
         m_backend.login(line.section(QLatin1Char(' '), 1, 1), line.section(QLatin1Char(' '), 2));
+    } else if (command == QLatin1String("answer")) {
+        // As a window does once the user has answered its box.
+        if (const std::optional<quint64> notice = m_frontend->openNotice())
+            m_backend.closeEvent(*notice);
+        else
+            m_log.print(QStringLiteral("error No notice to answer | ") + line);
     } else if (command == QLatin1String("quit")) {
         quit();
     } else {

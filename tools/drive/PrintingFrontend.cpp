@@ -41,6 +41,7 @@ void PrintingFrontend::onReceiveErrorMessage(const ErrorMessage &message)
 
 void PrintingFrontend::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
+    m_openNotice = message.getId();
     m_log.print(QStringLiteral("fatal ") + errorText(message));
 }
 
@@ -50,8 +51,10 @@ void PrintingFrontend::vpnTerminated(VpnTerminationReport)
     emit terminated();
 }
 
-void PrintingFrontend::onEventClosed(quint64)
+void PrintingFrontend::onEventClosed(quint64 eventId)
 {
+    if (m_openNotice == eventId)
+        m_openNotice.reset();
 }
 
 void PrintingFrontend::vpnPasswordRequest(const PasswordRequestMessage &request)

@@ -33,6 +33,10 @@ public:
     void hideFrontend() override {}
     void toggleVisibility() override {}
 
+    // The fatal notice shown last and not yet closed, as a box the user has
+    // not answered.
+    std::optional<quint64> openNotice() const { return m_openNotice; }
+
 signals:
     // A start ended before the engine ran (aborted, or stopped by its checks).
     void startupEnded();
@@ -48,4 +52,5 @@ private:
     // for counts that changed (the first ones too), so that the driver's own
     // output adds nothing to what a connected second costs.
     std::optional<ByteCount> m_printedBytes;
+    std::optional<quint64> m_openNotice;
 };

@@ -64,11 +64,39 @@ void NetworkSettingsTab::loadKillSwitch(const Settings &settings, OsAbstraction 
     m_ui.removeIKSonClose->setChecked(settings.isRemoveInternetKillSwitchOnCloseSetInPreference());
 
     m_allInterfaces = os ? os->listNetworkInterfaces() : QList<NetworkInterface>();
-    m_killSwitchInterfaces.clear();
+    QList<NetworkInterface> chosen;
     for (const NetworkInterface &networkInterface : qAsConst(m_allInterfaces)) {
         if (settings.isInternetKillSwitchInterface(networkInterface))
-            m_killSwitchInterfaces.append(networkInterface);
+            chosen.append(networkInterface);
     }
+    setKillSwitchInterfaces(chosen);
+}
+
+void NetworkSettingsTab::setKillSwitchInterfaces(const QList<NetworkInterface> &interfaces)
+{
+    m_killSwitchInterfaces = interfaces;
+    showKillSwitchCoverage();
+}
+
+// The kill switch protects nothing it was not told about: a network that
+// comes up through another interface is not covered, and with no interface
+// chosen it takes nothing down. Saving that is allowed (the user may choose
+// later, and a machine may list none), but it is said where it is chosen.
+void NetworkSettingsTab::showKillSwitchCoverage()
+{
+    QLabel &coverage = *m_ui.internetKillSwitchCoverage;
+    coverage.setVisible(m_ui.internetKillSwitch->isChecked());
+    if (m_killSwitchInterfaces.isEmpty()) {
+        coverage.setText(tr("No interface is selected: the kill switch takes nothing down. Select the interfaces "
+                            "to take down when the VPN connection drops."));
+        return;
+    }
+    QStringList names;
+    for (const NetworkInterface &networkInterface : qAsConst(m_killSwitchInterfaces))
+        names << networkInterface.getName();
+    coverage.setText(tr("The kill switch takes down only %1 when the VPN connection drops; other interfaces, and "
+                        "those connected later, still carry traffic outside the VPN.")
+                         .arg(names.join(QStringLiteral(", "))));
 }
 
 void NetworkSettingsTab::loadDns(const Settings &settings)

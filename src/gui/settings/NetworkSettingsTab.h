@@ -37,7 +37,10 @@ public:
 
     const QList<NetworkInterface> &allInterfaces() const { return m_allInterfaces; }
     const QList<NetworkInterface> &killSwitchInterfaces() const { return m_killSwitchInterfaces; }
-    void setKillSwitchInterfaces(const QList<NetworkInterface> &interfaces) { m_killSwitchInterfaces = interfaces; }
+    void setKillSwitchInterfaces(const QList<NetworkInterface> &interfaces);
+    // Says, under the kill switch while it is on, which interfaces it takes
+    // down: those chosen and no other, nothing at all when none is.
+    void showKillSwitchCoverage();
 
     // The MTU choice of the current item; null when no item holds one.
     MtuPreference *chosenMtu() const;

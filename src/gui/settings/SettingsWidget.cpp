@@ -410,6 +410,7 @@ void SettingsWidget::on_internetKillSwitch_stateChanged(int state)
         return;
     m_ui->internetKillSwitchShowDialogButton->setEnabled(state == Qt::Checked);
     m_ui->removeIKSonClose->setEnabled(state == Qt::Checked);
+    m_networkTab.showKillSwitchCoverage();
 }
 
 void SettingsWidget::on_internetKillSwitchShowDialogButton_clicked()

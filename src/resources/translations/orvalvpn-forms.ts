@@ -153,6 +153,10 @@
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Only the checked interfaces are taken down when the VPN connection drops. An interface left unchecked, or one connected later, still carries traffic outside the VPN.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LogDialog</name>

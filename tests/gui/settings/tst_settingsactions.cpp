@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <optional>
+
 namespace {
 template<typename T>
 T *control(QWidget &dialog, const char *name)
@@ -77,6 +79,7 @@ HalvorixServerSite dedicatedSite(const QString &country, const QString &address)
         ServerSiteProtocolFilter(ServerSiteProtocolFilter::ANYPROTOCOL), ServerSitePortFilter());
 }
 } // namespace
+Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 // The actions of the settings tabs: what each slot changes in the form, what
 // it does at once, and what it leaves to the save.
@@ -649,6 +652,62 @@ private slots:
         QCOMPARE(control<QCheckBox>(*dialog, "enableTrayIcon")->toolTip(),
                  QStringLiteral("System tray is not available on your platform."));
         QVERIFY(!control<QCheckBox>(*dialog, "startMinimized")->isEnabled());
+    }
+
+    void killSwitchSaysWhatItCovers_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QStringList>("stored");
+        // Checked in the interfaces dialog, when it is opened.
+        QTest::addColumn<std::optional<QStringList>>("chosen");
+        QTest::addColumn<QString>("said");
+        const QString none = QStringLiteral("No interface is selected: the kill switch takes nothing down. Select the "
+                                            "interfaces to take down when the VPN connection drops.");
+        const QString only = QStringLiteral("The kill switch takes down only %1 when the VPN connection drops; other "
+                                            "interfaces, and those connected later, still carry traffic outside the "
+                                            "VPN.");
+        const std::optional<QStringList> notOpened;
+        QTest::newRow("off") << false << QStringList {"Wi-Fi"} << notOpened << QString();
+        QTest::newRow("on, none chosen") << true << QStringList() << notOpened << none;
+        QTest::newRow("on, two chosen") << true << QStringList {"Wi-Fi", "Ethernet"} << notOpened
+                                        << only.arg("Wi-Fi, Ethernet");
+        QTest::newRow("on, one chosen in the dialog")
+            << true << QStringList() << std::optional<QStringList>(QStringList {"Ethernet"}) << only.arg("Ethernet");
+        QTest::newRow("on, all unchecked in the dialog")
+            << true << QStringList {"Wi-Fi"} << std::optional<QStringList>(QStringList()) << none;
+    }
+    // Where the kill switch is switched on, the form says which interfaces it
+    // takes down, and that it takes none down when none is chosen.
+    void killSwitchSaysWhatItCovers()
+    {
+        QFETCH(bool, on);
+        QFETCH(QStringList, stored);
+        QFETCH(std::optional<QStringList>, chosen);
+        QFETCH(QString, said);
+        {
+            Settings settings;
+            settings.setInternetKillSwitch(on);
+            for (const QString &name : stored)
+                settings.setInternetKillSwitchInterface(NetworkInterface(name));
+        }
+        const auto dialog = m_world->open();
+        const QLabel *coverage = control<QLabel>(*dialog, "internetKillSwitchCoverage");
+        if (chosen) {
+            m_world->boxes->answers << [checked = *chosen](QDialog &chooser) {
+                QListWidget *list = chooser.findChild<QListWidget *>(QStringLiteral("internetKillSwitchInterfaces"));
+                for (int i = 0; i < list->count(); ++i)
+                    list->item(i)->setCheckState(checked.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+                chooser.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+            };
+            control<QPushButton>(*dialog, "internetKillSwitchShowDialogButton")->click();
+        }
+        QCOMPARE(coverage->isHidden(), said.isEmpty());
+        if (!said.isEmpty())
+            QCOMPARE(coverage->text(), said);
+        // Switched the other way, it shows or goes with the switch.
+        control<QCheckBox>(*dialog, "internetKillSwitch")->setChecked(!on);
+        QCOMPARE(coverage->isHidden(), on);
+        SettingsDialogWorld::press(*dialog, QDialogButtonBox::Cancel);
     }
 
     void dnsButtons_data()

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -309,12 +310,21 @@ private slots:
         });
     }
 
+    // The kill switch is on with no interface chosen (see the Network tab's
+    // picture): the dialog, then the tab once one is chosen.
     void killSwitchInterfacesDialog()
     {
         withPreferences([](QDialog &settings) {
             showTab(settings, "network");
-            withDialogOf(child<QPushButton>(settings, "internetKillSwitchShowDialogButton"),
-                         [](QDialog &dialog) { shoot(dialog, QStringLiteral("kill-switch-interfaces-dialog")); });
+            whenModal([](QWidget &modal) {
+                auto &dialog = static_cast<QDialog &>(modal);
+                shoot(dialog, QStringLiteral("kill-switch-interfaces-dialog"));
+                auto &list = child<QListWidget>(dialog, "internetKillSwitchInterfaces");
+                list.findItems(QStringLiteral("Wi-Fi"), Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
+                child<QPushButton>(dialog, "okButton").click();
+            });
+            child<QPushButton>(settings, "internetKillSwitchShowDialogButton").click();
+            shoot(settings, QStringLiteral("settings-kill-switch-covering-wifi"));
         });
     }
 };

@@ -1,0 +1,58 @@
+#include "system/ProtectiveRoutes.h"
+
+#include "prefs/Settings.h"
+#include "system/OsAbstraction.h"
+#include "system/SystemLogging.h"
+
+#include <QDebug>
+
+namespace {
+const QString IPV4 = QStringLiteral("ipv4");
+const QString IPV6 = QStringLiteral("ipv6");
+} // namespace
+
+void ProtectiveRoutes::add(OsAbstraction &os, bool ipv4, bool ipv6)
+{
+    if (!ipv4 && !ipv6)
+        return;
+    record(ipv4, ipv6, true);
+    os.addProtectiveRoutes(ipv4, ipv6);
+}
+
+void ProtectiveRoutes::remove(OsAbstraction &os, bool ipv4, bool ipv6)
+{
+    if (!ipv4 && !ipv6)
+        return;
+    os.removeProtectiveRoutes(ipv4, ipv6);
+    record(ipv4, ipv6, false);
+}
+
+void ProtectiveRoutes::releaseRecorded(OsAbstraction &os, bool keepIpv4, bool keepIpv6)
+{
+    const QStringList recorded = Settings().protectiveRoutes();
+    const bool ipv4 = recorded.contains(IPV4) && !keepIpv4;
+    const bool ipv6 = recorded.contains(IPV6) && !keepIpv6;
+    if (ipv4 || ipv6)
+        qCDebug(lcSystem) << "Removing the protective routes a run left:" << (ipv4 ? "IPv4" : "")
+                          << (ipv6 ? "IPv6" : "");
+    remove(os, ipv4, ipv6);
+}
+
+void ProtectiveRoutes::record(bool ipv4, bool ipv6, bool added)
+{
+    Settings settings;
+    const QStringList stored = settings.protectiveRoutes();
+    QStringList sets;
+    // In one order, whatever the order of the changes.
+    for (const QString &set : {IPV4, IPV6}) {
+        const bool changed = set == IPV4 ? ipv4 : ipv6;
+        if (changed ? added : stored.contains(set))
+            sets << set;
+    }
+    // Every write reaches the disk before it returns: the same record again
+    // would cost a disk write and guard nothing more.
+    if (sets == stored)
+        return;
+    settings.setProtectiveRoutes(sets);
+    settings.sync();
+}

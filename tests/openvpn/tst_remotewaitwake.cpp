@@ -25,24 +25,27 @@ private slots:
     {
         QTest::addColumn<qint64>("phase");
         QTest::addColumn<QVector<qint64>>("expected");
-        const auto after = [](qint64 second, std::initializer_list<qint64> offsets) {
+        // Moments at these offsets after the whole second `second` seconds on.
+        const auto after = [](qint64 second, const QVector<qint64> &offsets) {
             QVector<qint64> moments;
             for (const qint64 offset : offsets)
                 moments << SECOND_AT + second * 1000 + offset;
             return moments;
         };
-        QTest::newRow("mid-second") << qint64(500)
-                                    << after(1, {2, 4, 8, 16, 32, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500,
-                                                 550});
+        const QVector<qint64> soon {2, 4, 8, 16, 32};
+        // Every 50 ms from 50 to `last`.
+        const auto steps = [](qint64 last) {
+            QVector<qint64> offsets;
+            for (qint64 offset = 50; offset <= last; offset += 50)
+                offsets << offset;
+            return offsets;
+        };
+        QTest::newRow("mid-second") << qint64(500) << after(1, soon + steps(550));
         // The engine may have asked in the second before.
-        QTest::newRow("at a whole second")
-            << qint64(0) << after(0, {2, 4, 8, 16, 32}) + after(1, {2, 4, 8, 16, 32, 50});
-        QTest::newRow("just after one") << qint64(5) << after(0, {8, 16, 32}) + after(1, {2, 4, 8, 16, 32, 50});
-        QTest::newRow("past the lines after one") << qint64(32) << after(1, {2, 4, 8, 16, 32, 50});
-        QTest::newRow("just before one")
-            << qint64(998)
-            << after(1, {2, 4, 8, 16, 32, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 750,
-                         800, 850, 900, 950, 1000});
+        QTest::newRow("at a whole second") << qint64(0) << after(0, soon) + after(1, soon + steps(50));
+        QTest::newRow("just after one") << qint64(5) << after(0, {8, 16, 32}) + after(1, soon + steps(50));
+        QTest::newRow("past the lines after one") << qint64(32) << after(1, soon + steps(50));
+        QTest::newRow("just before one") << qint64(998) << after(1, soon + steps(1000));
     }
     void moments()
     {

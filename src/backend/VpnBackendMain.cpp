@@ -274,6 +274,7 @@ void VpnBackendMain::recoverDnsStackFromCrash(Settings &settings)
 void VpnBackendMain::executeLocalConfig()
 {
     LocalConfigSource().execute();
+    m_catalogueDiskSync.start();
 }
 
 void VpnBackendMain::enableIPv6onAllInterfaces()

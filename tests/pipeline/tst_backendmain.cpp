@@ -5,6 +5,8 @@
 #include "backend/AbortedVpnProcess.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackendMain.h"
+#include "catalogue/CatalogueDiskSync.h"
+#include "catalogue/HalvorixConfig.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/HandlerList.h"
 #include "core/NullHandler.h"
@@ -239,6 +241,16 @@ private slots:
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
         QVERIFY(world.os.calls.indexOf(releases.last())
                 < world.os.calls.indexOf(world.os.callsOf("pushNameServers").last()));
+    }
+
+    // A first start installs the built-in catalogue without waiting for the
+    // disk; the backend brings it onto the disk once the event loop runs.
+    void firstStartsCatalogueReachesTheDiskAfterInit()
+    {
+        World world;
+        QVERIFY(HalvorixConfig::hasValidConfig());
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
     }
 
     void destructionRestoresTheStartStage()

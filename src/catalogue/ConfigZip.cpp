@@ -75,8 +75,8 @@ void ConfigZip::execute()
     qCDebug(lcCatalogue) << "ConfigZip/execute: size of config.zip:" << m_archive.size();
     if (!checksumMatches())
         return;
-    // The files of an unfinished install that this one keeps are to be on
-    // the disk too once this one is recorded as finished.
+    // An unfinished install goes onto the disk first: the members this one
+    // keeps are among its files.
     if (m_diskWait == DiskWait::BeforeSwap)
         CatalogueDiskSync::finishNow();
 

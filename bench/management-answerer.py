@@ -4,7 +4,9 @@ releases the hold, accepts every remote, gives the credentials when asked.
 Used by connect-bench to time the bare engine with the same management
 queries the client answers. Prints "listening" once the engine may start (it
 connects as a management client), then "MICROSECONDS STAGE" lines (wall
-clock) as the engine reaches its stages: hold, remote, up. With SECRET it
+clock) as the engine reaches its stages: hold, remote, "remote over" (its
+first state after the remote question, which state notifications on the
+first hold make it report, as the client does), up. With SECRET it
 first asks for the echo history, as the client does, and answers nothing
 before the engine has listed SECRET there.
 Usage: management-answerer.py PORT USER PASSWORD [SECRET]
@@ -70,11 +72,17 @@ def lines(stream):
 
 def answer(line, seen, send, user, password):
     """Notes the line's stage and answers it as the client would."""
-    for prefix, name in ((">HOLD:", "hold"), (">REMOTE:", "remote"), (">UPDOWN:UP", "up")):
+    stages = [(">HOLD:", "hold"), (">REMOTE:", "remote"), (">UPDOWN:UP", "up")]
+    if "remote" in seen:
+        stages.append((">STATE:", "remote over"))
+    for prefix, name in stages:
         if line.startswith(prefix) and name not in seen:
             seen.add(name)
             stage(name)
     if line.startswith(">HOLD:"):
+        if "state" not in seen:
+            seen.add("state")
+            send("state on")
         send("hold release")
     elif line.startswith(">REMOTE:"):
         send("remote ACCEPT")

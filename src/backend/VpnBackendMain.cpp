@@ -362,6 +362,7 @@ void VpnBackendMain::recoverDnsStackFromCrash(Settings &settings)
 void VpnBackendMain::executeLocalConfig()
 {
     LocalConfigSource().execute();
+    m_catalogueDiskSync.start();
 }
 
 void VpnBackendMain::enableIPv6onAllInterfaces()

@@ -1,5 +1,6 @@
 #pragma once
 #include "backend/VpnBackend.h"
+#include "catalogue/CatalogueDiskSync.h"
 #include "core/FatalNotice.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
@@ -89,7 +90,7 @@ private:
     void activateSigTermHandler();
     static void initializeUserStaticsFromSettings();
     void recoverDnsStackFromCrash(Settings &settings);
-    static void executeLocalConfig();
+    void executeLocalConfig();
     void enableIPv6onAllInterfaces();
     void initializeDnsStack(Settings &settings);
     void deInitializeDnsStack();
@@ -121,6 +122,9 @@ private:
     WhatIsMyIp &m_whatIsMyIp;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     VpnConnectionState m_connectionState;
+    // Brings a first install of the built-in catalogue onto the disk once the
+    // start is over.
+    CatalogueDiskSync m_catalogueDiskSync;
     bool m_initialised = false;
     // The running engine reached CONNECTED.
     bool m_runConnected = false;

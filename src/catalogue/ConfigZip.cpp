@@ -1,5 +1,6 @@
 #include "catalogue/ConfigZip.h"
 
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigZipWriteException.h"
 #include "catalogue/zip_archive.h"
@@ -33,17 +34,6 @@ bool renameOver(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Waits until the file's bytes are on the disk.
-bool syncToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 // Keeps the current file aside without ever leaving the target missing.
 bool keepAside(const QString &target, const QString &backup)
 {
@@ -54,10 +44,11 @@ bool keepAside(const QString &target, const QString &backup)
 
 } // namespace
 
-ConfigZip::ConfigZip(const QByteArray &bytes, const QString &expectedMd5sum, int archiveVersion)
+ConfigZip::ConfigZip(const QByteArray &bytes, const QString &expectedMd5sum, int archiveVersion, DiskWait diskWait)
     : m_archive(bytes)
     , m_md5sum(expectedMd5sum)
     , m_version(archiveVersion)
+    , m_diskWait(diskWait)
 {
 }
 
@@ -84,6 +75,10 @@ void ConfigZip::execute()
     qCDebug(lcCatalogue) << "ConfigZip/execute: size of config.zip:" << m_archive.size();
     if (!checksumMatches())
         return;
+    // An unfinished install goes onto the disk first: the members this one
+    // keeps are among its files.
+    if (m_diskWait == DiskWait::BeforeSwap)
+        CatalogueDiskSync::finishNow();
 
     bool createdConfigsDir = false;
     const QDir configsDir = prepareConfigsDir(createdConfigsDir);
@@ -179,8 +174,10 @@ QStringList ConfigZip::stageMembers(const zip_archive &zip, const QDir &configsD
         if (!names.contains(file.name))
             names.append(file.name);
     }
+    if (m_diskWait == DiskWait::Later)
+        return names;
     for (const QString &name : qAsConst(names)) {
-        if (!syncToDisk(staging.absoluteFilePath(name))) {
+        if (!CatalogueDiskSync::syncToDisk(staging.absoluteFilePath(name))) {
             const QString target = configsDir.absoluteFilePath(name);
             fail(
                 QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(QFileDevice::WriteError),
@@ -227,5 +224,7 @@ void ConfigZip::recordInstallation(const QDir &configsDir) const
     settings.setValue(QStringLiteral("config/configDir"), configsDir.absolutePath());
     settings.setValue(QStringLiteral("config/version"), m_version);
     settings.setValue(QStringLiteral("config/md5sum"), m_md5sum);
+    if (m_diskWait == DiskWait::Later)
+        CatalogueDiskSync::recordUnfinished(settings);
     settings.sync();
 }

@@ -12,14 +12,20 @@ class zip_archive;
 // per-user data location and records its directory, version and checksum.
 //
 // The install is all or nothing: every member is checked, unpacked into a
-// staging directory and synced to the disk first, then swapped in with the
-// replaced files kept aside, and any failure puts the old files back.
+// staging directory and synced to the disk first (see DiskWait), then swapped
+// in with the replaced files kept aside, and any failure puts the old files
+// back.
 // Members with names that could reach outside the directory are refused
 // before anything is written.
 class ConfigZip
 {
 public:
-    ConfigZip(const QByteArray &archive, const QString &md5sum, int version);
+    // When the members must be on the disk. Before they are swapped in,
+    // unless no finished catalogue is in place to protect: then the install
+    // is recorded as unfinished and CatalogueDiskSync brings it onto the disk.
+    enum class DiskWait { BeforeSwap, Later };
+
+    ConfigZip(const QByteArray &archive, const QString &md5sum, int version, DiskWait diskWait = DiskWait::BeforeSwap);
     virtual ~ConfigZip();
 
     // A checksum mismatch installs nothing and returns normally; every other
@@ -44,4 +50,5 @@ private:
     QByteArray m_archive;
     QString m_md5sum;
     int m_version;
+    DiskWait m_diskWait;
 };

@@ -133,6 +133,7 @@ void HalvorixConfig::remove()
     settings.remove(configDirKey);
     settings.remove(QStringLiteral("config/version"));
     settings.remove(QStringLiteral("config/md5sum"));
+    settings.remove(QStringLiteral("config/unsynced"));
     settings.sync();
 }
 

@@ -1,6 +1,7 @@
 #include "catalogue/LocalConfigSource.h"
 
 #include "catalogue/CanNotParseConfigTxtException.h"
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigTxt.h"
 #include "catalogue/ConfigZip.h"
@@ -40,7 +41,10 @@ void LocalConfigSource::execute()
         return;
     }
 
-    if (HalvorixConfig::hasValidConfig() && !txt.isNewVersion())
+    // An install that never got onto the disk (the program or the system
+    // ended first) may have lost bytes: it is made again.
+    const bool installed = HalvorixConfig::hasValidConfig() && !CatalogueDiskSync::isUnfinished();
+    if (installed && !txt.isNewVersion())
         return;
 
     QFile zipFile(QStringLiteral(":/config/default.zip"));
@@ -49,7 +53,10 @@ void LocalConfigSource::execute()
         return;
     }
     try {
-        ConfigZip(zipFile.readAll(), txt.getMd5sum(), txt.getVersion()).execute();
+        // Without a finished catalogue in place there is none a crash could
+        // break: the start goes on while the files reach the disk.
+        const ConfigZip::DiskWait diskWait = installed ? ConfigZip::DiskWait::BeforeSwap : ConfigZip::DiskWait::Later;
+        ConfigZip(zipFile.readAll(), txt.getMd5sum(), txt.getVersion(), diskWait).execute();
     } catch (const ConfigZipWriteException &e) {
         qCDebug(lcCatalogue).noquote() << "FATAL: Could not parse bundled config.zip. Error: " + e.getMessage();
     }

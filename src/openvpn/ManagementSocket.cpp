@@ -13,6 +13,7 @@
 #include "openvpn/OpenVpnFailureLog.h"
 #include "openvpn/Remote.h"
 #include "openvpn/RemoteLock.h"
+#include "openvpn/RemoteWaitWake.h"
 #include "openvpn/UsernamePasswordSanitizer.h"
 #include "system/OsAbstraction.h"
 #include "websvc/CredentialsStore.h"
@@ -62,8 +63,11 @@ ManagementSocket::ManagementSocket(OsAbstraction &os, OpenVpnLifeCycleHandler &h
     , m_server(new QTcpServer(this))
     , m_gate(new EngineGate(*m_server, "management", this))
     , m_handler(handler)
+    , m_remoteWaitWake(new RemoteWaitWake(this))
 {
     connect(m_gate, &EngineGate::engineConnected, this, &ManagementSocket::engineConnected);
+    // An empty line: the engine neither acts on it nor answers it.
+    connect(m_remoteWaitWake, &RemoteWaitWake::wake, this, [this] { sendCommand(QString()); });
     if (m_server->listen(QHostAddress::LocalHost, 0))
         qCDebug(lcEngine) << "Server listening on" << m_server->serverAddress().toString() << ":"
                           << m_server->serverPort();
@@ -135,6 +139,7 @@ void ManagementSocket::engineConnected(QTcpSocket *socket, const QList<QByteArra
     m_loggedFailure = ConnectionFailure();
     m_lineBuffer.clear();
     m_discardingLine = false;
+    m_remoteWaitWake->stop();
     m_handler.onConnectionAccepted();
     dropSocket();
     m_socket = socket;
@@ -161,6 +166,7 @@ void ManagementSocket::dropSocket()
 void ManagementSocket::connectionClosed()
 {
     m_handler.onConnectionClosed();
+    m_remoteWaitWake->stop();
     dropHold();
     m_connected = false;
     notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClosed();
@@ -298,6 +304,7 @@ void ManagementSocket::handleRemote(const QByteArray &rest)
         qCDebug(lcEngine) << "ManagementSocket: remote query without host, port and protocol";
         return;
     }
+    m_remoteWaitWake->stop();
     if (m_currentRemote) {
         qCDebug(lcEngine) << "ManagementSocket: a new remote query replaces one still unanswered";
         m_currentRemote->disconnect(this);
@@ -320,6 +327,8 @@ void ManagementSocket::handleState(const QByteArray &rest)
         return;
     }
     m_loggedFailure = ConnectionFailure();
+    // The engine reports a state only once its wait after the remote answer is over.
+    m_remoteWaitWake->stop();
     m_handler.onState(OpenVpnGenericState::fromStateLine(fields.at(1), fields.at(2), fields.at(3), fields.at(4)));
 }
 
@@ -436,6 +445,7 @@ void ManagementSocket::remoteLockRelease()
     } else {
         sendCommand(QStringLiteral("remote ACCEPT"));
     }
+    m_remoteWaitWake->start();
     dropRemote();
 }
 

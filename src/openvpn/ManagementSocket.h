@@ -16,6 +16,7 @@ class OsAbstraction;
 class QTcpServer;
 class QTcpSocket;
 class Remote;
+class RemoteWaitWake;
 
 // The client's end of the OpenVPN engine's management interface, and the
 // owner of the engine process. The engine, started through the helper,
@@ -95,6 +96,8 @@ private:
     int m_holdCount = 0;
     QPointer<Hold> m_currentHold;
     QPointer<Remote> m_currentRemote;
+    // Ends the engine's idle second after each remote answer.
+    RemoteWaitWake *m_remoteWaitWake;
     int m_passwordFailures = 0;
     bool m_connected = false;
     // The end of the current run is still to be reported (exactly once).

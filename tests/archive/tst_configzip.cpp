@@ -1,3 +1,4 @@
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/ConfigZip.h"
 #include "catalogue/ConfigZipWriteException.h"
 
@@ -32,8 +33,8 @@ class ConfigZipAt : public ConfigZip
 {
 public:
     ConfigZipAt(const QByteArray &zip, const QString &checksum, int version, const QString &location,
-                bool refuseCd = false)
-        : ConfigZip(zip, checksum, version)
+                bool refuseCd = false, DiskWait diskWait = DiskWait::BeforeSwap)
+        : ConfigZip(zip, checksum, version, diskWait)
         , m_location(location)
         , m_refuseCd(refuseCd)
     {
@@ -146,10 +147,17 @@ class TestConfigZip : public QObject
 
     QString configsDir() const { return m_location + "/configs"; }
 
-    void install(const QList<Member> &members, int version)
+    void install(const QList<Member> &members, int version,
+                 ConfigZip::DiskWait diskWait = ConfigZip::DiskWait::BeforeSwap)
     {
         const QByteArray zip = ZipWriter::write(members);
-        ConfigZipAt(zip, md5(zip), version, m_location).execute();
+        ConfigZipAt(zip, md5(zip), version, m_location, false, diskWait).execute();
+    }
+
+    // Whether a sync of the process took these bytes to the disk.
+    static bool synced(const QList<Sync> &syncs, const QByteArray &bytes)
+    {
+        return std::any_of(syncs.cbegin(), syncs.cend(), [&bytes](const Sync &sync) { return sync.bytes == bytes; });
     }
 
     // Version 1 of a configuration: two members, a file of the user's own and a directory.
@@ -173,6 +181,9 @@ private slots:
         // Writes past RLIMIT_FSIZE must fail, not end the process.
         std::signal(SIGXFSZ, SIG_IGN);
     }
+
+    // A test that failed while it watched leaves no dangling watch behind.
+    void cleanup() { watchedSyncs = nullptr; }
 
     void init()
     {
@@ -227,6 +238,47 @@ private slots:
             QCOMPARE(synced->installed, QByteArray("old a"));
         }
         QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("new a"));
+    }
+
+    // A first install waits for no disk: the start goes on, and its members
+    // reach the disk afterwards, one per turn of the event loop, before the
+    // install is recorded as finished.
+    void firstInstallReachesTheDiskAfterItIsInPlace()
+    {
+        QList<Sync> syncs;
+        watchedSyncs = &syncs;
+        install({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}}, 1, ConfigZip::DiskWait::Later);
+        QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("new a"));
+        QCOMPARE(QSettings().value("config/version").toInt(), 1);
+        QVERIFY(!synced(syncs, "new a") && !synced(syncs, "new c"));
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+
+        CatalogueDiskSync diskSync;
+        diskSync.start();
+        QVERIFY(diskSync.isActive());
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+        watchedSyncs = nullptr;
+        QVERIFY(synced(syncs, "new a") && synced(syncs, "new c"));
+        QVERIFY(!diskSync.isActive());
+    }
+
+    // An install that waits for the disk first brings the files of an
+    // unfinished one onto it, those it keeps among them.
+    void installThatWaitsFinishesAnUnfinishedOneFirst()
+    {
+        install({Member {"a.conf", "old a"}, Member {"b.conf", "old b"}}, 1, ConfigZip::DiskWait::Later);
+        QList<Sync> syncs;
+        watchedSyncs = &syncs;
+        watchedFile = configsDir() + "/a.conf";
+        install({Member {"a.conf", "new a"}}, 2);
+        watchedSyncs = nullptr;
+        QVERIFY(synced(syncs, "old b"));
+        QVERIFY(synced(syncs, "new a"));
+        QVERIFY(!CatalogueDiskSync::isUnfinished());
+        // Nothing left for a file-by-file sync.
+        CatalogueDiskSync diskSync;
+        diskSync.start();
+        QVERIFY(!diskSync.isActive());
     }
 
     void emptyArchiveStillRecordsTheInstallation()

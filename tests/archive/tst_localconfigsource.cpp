@@ -1,3 +1,4 @@
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/zip_archive.h"
 
@@ -86,27 +87,39 @@ private slots:
         QCOMPARE(settings.value("config/version").toInt(), builtInVersion());
         QCOMPARE(settings.value("config/md5sum").toByteArray(),
                  QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex());
+        // Nothing was in place to protect: it went in without waiting for the disk.
+        QVERIFY(CatalogueDiskSync::isUnfinished());
     }
 
-    // What a second run does, by the installed version and the directory's presence.
+    // What a second run does, by the installed version, the directory's
+    // presence and whether the first install reached the disk. Only a
+    // finished catalogue in place makes the install wait for the disk.
     void laterRuns_data()
     {
         QTest::addColumn<int>("versionOffset");
         QTest::addColumn<bool>("deleteDirectory");
+        QTest::addColumn<bool>("finished");
         QTest::addColumn<bool>("reinstalls");
-        QTest::newRow("older installed: replaced") << -1 << false << true;
-        QTest::newRow("same installed: untouched") << 0 << false << false;
-        QTest::newRow("newer from the web: kept") << 1 << false << false;
-        QTest::newRow("directory gone: installed whatever the version") << 1 << true << true;
+        QTest::addColumn<bool>("unfinishedAfter");
+        QTest::newRow("older installed: replaced") << -1 << false << true << true << false;
+        QTest::newRow("same installed: untouched") << 0 << false << true << false << false;
+        QTest::newRow("newer from the web: kept") << 1 << false << true << false << false;
+        QTest::newRow("directory gone: installed whatever the version") << 1 << true << true << true << true;
+        // The program or the system ended before the files were on the disk.
+        QTest::newRow("never reached the disk: installed again") << 0 << false << false << true << true;
     }
 
     void laterRuns()
     {
         QFETCH(int, versionOffset);
         QFETCH(bool, deleteDirectory);
+        QFETCH(bool, finished);
         QFETCH(bool, reinstalls);
+        QFETCH(bool, unfinishedAfter);
 
         LocalConfigSource().execute();
+        if (finished)
+            QVERIFY(CatalogueDiskSync::finishNow());
         const QString catalogue = configsDir() + "/configs2.csv";
         const QByteArray original = read(catalogue);
         overwrite(catalogue, "changed since");
@@ -119,6 +132,7 @@ private slots:
         QCOMPARE(read(catalogue), reinstalls ? original : QByteArray("changed since"));
         QCOMPARE(QSettings().value("config/version").toInt(),
                  reinstalls ? builtInVersion() : builtInVersion() + versionOffset);
+        QCOMPARE(CatalogueDiskSync::isUnfinished(), unfinishedAfter);
     }
 };
 

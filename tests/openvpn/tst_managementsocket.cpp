@@ -8,6 +8,7 @@
 #include "openvpn/ManagementSocket.h"
 #include "openvpn/OpenVpnCommand.h"
 #include "openvpn/RemoteLock.h"
+#include "openvpn/RemoteWaitWake.h"
 #include "system/EngineProcess.h"
 
 #include "RecordingOsAbstraction.h"
@@ -425,8 +426,47 @@ private slots:
         };
         auto engine = connectEngine(socket, handler);
         engine->sendLines({">REMOTE:vpn.example.net,1194,udp"});
-        QTRY_COMPARE(engine->commands(), QStringList {answer});
+        QTRY_COMPARE(engine->commands().value(0), answer);
         QCOMPARE(handler.events.last(), QStringLiteral("remote vpn.example.net 1194 udp"));
+    }
+
+    // The engine idles after the answer until its clock passes the next whole
+    // second; empty lines end that wait and are all the client adds.
+    void remoteAnswerIsFollowedByEmptyLinesOnly()
+    {
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        auto engine = connectEngine(socket, handler);
+        engine->sendLines({">REMOTE:vpn.example.net,1194,udp"});
+        QTRY_VERIFY(engine->commands().size() > 1);
+        const QStringList commands = engine->commands();
+        QCOMPARE(commands.first(), QStringLiteral("remote ACCEPT"));
+        for (const QString &command : commands.mid(1))
+            QCOMPARE(command, QString());
+    }
+
+    // A state comes only once the engine's wait is over, and a connection's
+    // end ends it too: nothing more is sent for that answer.
+    void emptyLinesEndWithTheEnginesNextStateOrItsConnection_data()
+    {
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("next state") << QByteArray(">STATE:1700000000,WAIT,,,,,,\n");
+        QTest::newRow("connection closed") << QByteArray();
+    }
+    void emptyLinesEndWithTheEnginesNextStateOrItsConnection()
+    {
+        QFETCH(QByteArray, after);
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        const RemoteWaitWake *wake = socket.findChild<RemoteWaitWake *>();
+        QVERIFY(wake);
+        auto engine = connectEngine(socket, handler);
+        // In one read: the answer goes out, and what follows is handled at once.
+        engine->send(">REMOTE:vpn.example.net,1194,udp\n" + after);
+        if (after.isEmpty())
+            engine->socket.disconnectFromHost();
+        QTRY_VERIFY(!afterAccept(handler).filter(after.isEmpty() ? "closed" : "state WAIT").isEmpty());
+        QVERIFY(!wake->isActive());
     }
 
     void lockedRemoteAbortStopsTheEngine()

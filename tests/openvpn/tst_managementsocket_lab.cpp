@@ -13,6 +13,8 @@
 namespace {
 // The engine's replies to the client's commands, as the socket logs them.
 QStringList engineReplies;
+// The empty lines the client sent to end the engine's wait after a remote answer.
+int wakes = 0;
 QtMessageHandler previousHandler = nullptr;
 
 void captureReplies(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -20,6 +22,8 @@ void captureReplies(QtMsgType type, const QMessageLogContext &context, const QSt
     const int at = message.indexOf(QLatin1String("unhandled message: "));
     if (at >= 0)
         engineReplies << message.mid(at + 19);
+    if (message.contains(QLatin1String("RemoteWaitWake: an empty line")))
+        ++wakes;
     previousHandler(type, context, message);
 }
 } // namespace
@@ -126,6 +130,56 @@ private slots:
         QCOMPARE(terminated.count(), 1);
         QVERIFY(!handler.reached(OpenVpnState::CONNECTED));
         QVERIFY(!socket.isProcessRunning());
+    }
+
+    // Each attempt asks for its remote again; after each answer the client
+    // sends empty lines to end the engine's idle wait. None of it changes the
+    // engine: it asks the same question every time, goes where each answer
+    // sends it, and replies to every command once and to nothing else.
+    void everyAttemptsRemoteQuestionLeavesTheEngineAsItWas()
+    {
+        const InstalledEngine engine([this](int port) {
+            return engineArguments(port) << "--connect-retry-max"
+                                         << "2";
+        });
+        RecordingOsAbstraction os;
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os, handler);
+        QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
+        engineReplies.clear();
+        wakes = 0;
+        previousHandler = qInstallMessageHandler(captureReplies);
+        // Nobody answers there: every attempt fails and the engine asks again.
+        handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
+        handler.passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret \"x\""); };
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 60000);
+        qInstallMessageHandler(previousHandler);
+
+        const QString question = QStringLiteral("remote %1 1194 tcp-client").arg(Lab::serverAddress());
+        QCOMPARE(handler.events.filter(QRegularExpression("^remote ")), (QStringList {question, question, question}));
+        // The third answer is followed by the engine's end: its attempts are spent.
+        const QString refused = QStringLiteral("failure refused|TCP 1195|");
+        QCOMPARE(handler.events.filter("failure "), (QStringList {refused, refused}));
+        QVERIFY2(wakes > 0, "no empty line reached the engine");
+
+        QStringList expected {"SUCCESS: real-time echo notification set to ON",
+                              "SUCCESS: real-time state notification set to ON", "SUCCESS: bytecount interval changed",
+                              "SUCCESS: real-time log notification set to ON", "SUCCESS: verb level changed"};
+        for (const QString &event : handler.events) {
+            if (event.startsWith("hold "))
+                expected << "SUCCESS: hold release succeeded";
+            else if (event.startsWith("password "))
+                expected << "SUCCESS: 'Auth' username entered, but not yet verified"
+                         << "SUCCESS: 'Auth' password entered, but not yet verified";
+            else if (event.startsWith("remote "))
+                expected << "SUCCESS: remote command succeeded";
+        }
+        // All but notifications and the history lists that "on all" asked for.
+        QStringList replies = engineReplies.filter(QRegularExpression("^(?!>|[0-9]+,|END$)"));
+        replies.sort();
+        expected.sort();
+        QCOMPARE(replies, expected);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "backend/AbortedVpnProcess.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackendMain.h"
+#include "catalogue/CatalogueDiskSync.h"
+#include "catalogue/HalvorixConfig.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/HandlerList.h"
 #include "core/NullHandler.h"
@@ -291,6 +293,16 @@ private slots:
         World world;
         QCOMPARE(world.os.calls.filter("Protective"), calls);
         QCOMPARE(Settings().protectiveRoutes(), recorded);
+    }
+
+    // A first start installs the built-in catalogue without waiting for the
+    // disk; the backend brings it onto the disk once the event loop runs.
+    void firstStartsCatalogueReachesTheDiskAfterInit()
+    {
+        World world;
+        QVERIFY(HalvorixConfig::hasValidConfig());
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
     }
 
     void destructionRestoresTheStartStage()

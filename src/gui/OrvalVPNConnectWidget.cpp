@@ -6,6 +6,7 @@
 #include "gui/GuiLogging.h"
 #include "gui/OpenVpn243SetupConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
+#include "gui/SiteName.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "ui_OrvalVPNConnectWidget.h"
@@ -13,22 +14,27 @@
 #include <QDebug>
 #include <QMouseEvent>
 #include <QTextDocument>
+#include <QtMath>
 
 namespace {
 const QString STRUCK_THROUGH = QStringLiteral("QLabel{text-decoration: line-through;}");
 
 // A site's name wraps between words: the label is as wide as the widest
-// word of all the names it may show.
+// word of all the names it may show, up to the room any name gets (a longer
+// word is broken and elided), so that no name widens the window; without
+// names, that room.
 void reserveWidthForWords(QLabel &label, const QStringList &texts)
 {
-    const QFontMetrics metrics = label.fontMetrics();
+    // Measured as the lines are laid out, in fractions of a pixel.
+    const QFontMetricsF metrics(label.font());
     int widest = 0;
     for (const QString &text : texts) {
         for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widest = qMax(widest, metrics.horizontalAdvance(word));
+            widest = qMax(widest, qCeil(metrics.horizontalAdvance(word)));
     }
-    label.setWordWrap(true);
-    label.setMinimumWidth(widest + label.contentsMargins().left() + label.contentsMargins().right());
+    const int room = SiteName::room(label.font());
+    label.setFixedWidth((widest > 0 ? qMin(widest, room) : room) + label.contentsMargins().left()
+                        + label.contentsMargins().right());
 }
 
 void keepSpaceWhenHidden(QWidget &widget)

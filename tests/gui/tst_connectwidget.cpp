@@ -399,7 +399,8 @@ private slots:
         const HalvorixServerSite site =
             SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("<b>Zurich</b>"));
         panel.model.setChosenSite(site);
-        QCOMPARE(child<QLabel>(panel.widget, "city").text(), QStringLiteral("<b>Zurich</b>"));
+        // Broken into lines wherever the room ends.
+        QCOMPARE(child<QLabel>(panel.widget, "city").text().remove('\n'), QStringLiteral("<b>Zurich</b>"));
         for (const char *name : {"country", "city", "remoteIp", "dedicatedIp"})
             QCOMPARE(child<QLabel>(panel.widget, name).textFormat(), Qt::PlainText);
     }

@@ -2,11 +2,13 @@
 
 #include "catalogue/CountryCode.h"
 #include "catalogue/ServerSiteModel.h"
+#include "core/CredentialsCheck.h"
 #include "gui/ConnectionSummary.h"
 #include "gui/GuiLogging.h"
 #include "gui/OpenVpn243SetupConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
 #include "gui/SiteName.h"
+#include "gui/settings/InputRefusal.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "ui_OrvalVPNConnectWidget.h"
@@ -63,6 +65,7 @@ OrvalVPNConnectWidget::OrvalVPNConnectWidget(QWidget *parent)
           static_cast<QWidget *>(m_ui->remoteIp), static_cast<QWidget *>(m_ui->remoteIpForget),
           static_cast<QWidget *>(m_ui->dedicatedIpLabel), static_cast<QWidget *>(m_ui->dedicatedIp)})
         keepSpaceWhenHidden(*widget);
+    InputRefusal::reserveRoom(*m_ui->credentialsCheck);
     m_settingsLink = m_ui->settings->text();
     QTextDocument link;
     link.setHtml(m_settingsLink);
@@ -186,11 +189,15 @@ void OrvalVPNConnectWidget::updateCredentials()
 
 void OrvalVPNConnectWidget::updateConnectButton()
 {
+    // A pair the engine cannot take would be lost on its way, and the start
+    // would wait for ever: refused here, at once, with the reason.
+    const QString refusal = CredentialsCheck::refusal(getUser(), getPass());
+    InputRefusal::show(*m_ui->credentialsCheck, refusal);
     // The controller only ever switches Connect off (no transport); it comes
     // back here once a site with a transport and both credentials are there.
     m_ui->connect->setEnabled(!isEmptySite(chosenSite()) && m_setupConnectWidget
                               && m_setupConnectWidget->isTransportAvailable() && !m_ui->username->text().isEmpty()
-                              && !m_ui->password->text().isEmpty());
+                              && !m_ui->password->text().isEmpty() && refusal.isEmpty());
 }
 
 void OrvalVPNConnectWidget::setUpPinnedIp()
@@ -240,8 +247,9 @@ void OrvalVPNConnectWidget::connectVPN()
 
 void OrvalVPNConnectWidget::on_connect_clicked()
 {
-    // Reachable through the Return key too: never start without a site.
-    if (isEmptySite(chosenSite()))
+    // Reachable through the Return key too: never start without a site, nor
+    // with credentials refused.
+    if (isEmptySite(chosenSite()) || !CredentialsCheck::refusal(getUser(), getPass()).isEmpty())
         return;
     saveCurrentServerSite();
     Settings settings;

@@ -97,6 +97,29 @@ private slots:
         QCOMPARE(child<QCheckBox>(page, "rememberCredentials")->isChecked(), remember);
     }
 
+    // A user name the engine cannot take, stored or typed: Login is refused
+    // at once, with the reason under the fields.
+    void refusesCredentialsTheEngineCannotTake()
+    {
+        Settings().rememberCredentials(QString(5000, 'u'), QStringLiteral("s3cret"));
+        OrvalVPNLoginWidget page;
+        page.show();
+        auto *line = child<QLabel>(page, "credentialsCheck");
+        auto *button = child<QPushButton>(page, "login");
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith("The user name is too long"), qPrintable(line->text()));
+        QVERIFY(!button->isEnabled());
+        QSignalSpy login(&page, &OrvalVPNLoginWidget::login);
+        QMetaObject::invokeMethod(&page, "on_login_clicked");
+        QCOMPARE(login.count(), 0);
+        child<QLineEdit>(page, "username")->setText(QStringLiteral("alice"));
+        QVERIFY(!line->isVisible());
+        QVERIFY(button->isEnabled());
+        child<QLineEdit>(page, "password")->setText(QString(257, 'p'));
+        QVERIFY2(line->text().startsWith("The password is too long"), qPrintable(line->text()));
+        QVERIFY(!button->isEnabled());
+    }
+
     // An empty field never reaches the backend nor replaces what was remembered.
     void loginNeedsBothFields_data()
     {

@@ -62,6 +62,8 @@ void GuiCommands::execute(const QString &line)
         choose(name, line.section(QLatin1Char(' '), 2));
     else if (command == QLatin1String("read"))
         read(name);
+    else if (command == QLatin1String("size"))
+        printSize();
     else if (command == QLatin1String("shot") || command == QLatin1String("screen"))
         shot(line.section(QLatin1Char(' '), 1), command == QLatin1String("screen"));
     else if (command == QLatin1String("answer"))
@@ -190,17 +192,29 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
     if (wholeScreen) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
             picture = screen->grabWindow(0);
-    } else {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
-                picture = widget->grab();
-                break;
-            }
-        }
+    } else if (QWidget *window = shownMainWindow()) {
+        picture = window->grab();
     }
     if (picture.isNull() || !picture.save(file, "PNG"))
         return fail(QStringLiteral("No picture"), file);
     m_log.print(QStringLiteral("shot ") + file);
+}
+
+void GuiCommands::printSize()
+{
+    QWidget *const window = shownMainWindow();
+    if (!window)
+        return fail(QStringLiteral("No window"), QString());
+    m_log.print(QStringLiteral("size %1 %2").arg(window->width()).arg(window->height()));
+}
+
+QWidget *GuiCommands::shownMainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget) && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }
 
 void GuiCommands::triggerMenuEntry(const QString &text)

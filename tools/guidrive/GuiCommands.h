@@ -18,6 +18,7 @@ class OrvalVPNRunnable;
 //   choose NAME TEXT  picks the first entry starting with TEXT in a drop-down list,
 //                     or clicks the first such row of a list
 //   read NAME         prints "text NAME | TEXT" of a label, field or button
+//   size              prints "size W H" of the shown main window
 //   shot FILE         saves a picture of the main window as PNG
 //   screen FILE       saves a picture of the whole screen as PNG
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
@@ -51,6 +52,8 @@ private:
     void chooseRow(QListWidget &list, const QString &text);
     void read(const QString &name);
     void shot(const QString &file, bool wholeScreen);
+    void printSize();
+    static QWidget *shownMainWindow();
     void triggerMenuEntry(const QString &text);
     void quit();
     // The first object of that name ("page/name" within a page) in any

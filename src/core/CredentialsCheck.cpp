@@ -3,9 +3,11 @@
 QString CredentialsCheck::refusal(const QString &userName, const QString &password)
 {
     if (!fits(userName))
-        return tr("The user name is too long: at most %1 characters (fewer with accented or non-Latin letters).").arg(MAX_BYTES);
+        return tr("The user name is too long: at most %1 characters (fewer with accented or non-Latin letters).")
+            .arg(MAX_BYTES);
     if (!fits(password))
-        return tr("The password is too long: at most %1 characters (fewer with accented or non-Latin letters).").arg(MAX_BYTES);
+        return tr("The password is too long: at most %1 characters (fewer with accented or non-Latin letters).")
+            .arg(MAX_BYTES);
     return QString();
 }
 

@@ -25,10 +25,13 @@ OrvalVPNLoginWidget::OrvalVPNLoginWidget(QWidget *parent)
 
 OrvalVPNLoginWidget::~OrvalVPNLoginWidget() = default;
 
-void OrvalVPNLoginWidget::configure()
+void OrvalVPNLoginWidget::configure(const QString &typedUserName)
 {
     const bool remembered = m_settings.remembersCredentials();
-    m_ui->username->setText(remembered ? m_settings.getUsername() : QString());
+    if (remembered)
+        m_ui->username->setText(m_settings.getUsername());
+    else if (m_ui->username->text().isEmpty())
+        m_ui->username->setText(typedUserName);
     m_ui->password->setText(remembered ? m_settings.getPassword() : QString());
     m_ui->rememberCredentials->setChecked(remembered);
 }

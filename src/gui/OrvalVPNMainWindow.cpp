@@ -203,7 +203,7 @@ void OrvalVPNMainWindow::showStatusPage()
 
 void OrvalVPNMainWindow::showLoginPage()
 {
-    m_ui->loginWidget->configure();
+    m_ui->loginWidget->configure(m_ui->connectWidget->getUser());
     showConnectionPage(*m_ui->loginWidget);
     m_ui->loginWidget->focusUsername();
 }

@@ -466,16 +466,16 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
-    // A wrong password brings the login page with its banner; the right one
-    // typed there connects.
+    // A wrong password brings the login page with its banner and the user
+    // name typed on the connect page; the right password typed there connects.
     void wrongThenRightPassword()
     {
         QVERIFY(startGui());
         QVERIFY(connectFromTheConnectPage("wrong-password"));
         QVERIFY2(m_lab->waitFor("password 1", 60000) >= 0, qPrintable(m_lab->diagnostics()));
         QTRY_VERIFY_WITH_TIMEOUT(!read("loginWidget/authFailed").isEmpty(), 10000);
+        QCOMPARE(read("loginWidget/username"), ConnectionLab::USER);
         shoot("login-page");
-        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
         QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));

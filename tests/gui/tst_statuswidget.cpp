@@ -634,7 +634,7 @@ private slots:
         QTest::newRow("waiting") << "WAIT"
                                  << "no-answer" << QString() << "Reconnecting: no answer from the server on UDP 1194";
         QTest::newRow("unknown cause") << "RECONNECTING"
-                                       << "odd-word" << QString() << "Reconnecting: odd-word";
+                                       << "odd-word" << QString() << "Reconnecting: the connection was interrupted";
         QTest::newRow("no cause") << "RECONNECTING"
                                   << "" << QString() << "";
         // A report that arrives while connected is not shown as a retry.

@@ -354,7 +354,11 @@ void OrvalVPNMainWindow::onNewConfigWasDownloaded()
 
 void OrvalVPNMainWindow::showFrontend()
 {
+    // Asked for (the tray's menu, a second start): in front, not minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    raise();
+    activateWindow();
 }
 
 void OrvalVPNMainWindow::hideFrontend()
@@ -368,10 +372,7 @@ void OrvalVPNMainWindow::toggleVisibility()
         emit detachFrontend(this);
         return;
     }
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    activateWindow();
-    raise();
+    showFrontend();
 }
 
 // Starting a connection.

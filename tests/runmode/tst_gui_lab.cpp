@@ -323,6 +323,31 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
+    QString windowState()
+    {
+        const int from = m_lab->events().size();
+        m_lab->send("window");
+        const int at = m_lab->waitFor("window ", 10000, from);
+        return at < 0 ? QString() : m_lab->events().at(at).mid(7);
+    }
+
+    // A second start, refused, brings the running instance's minimised
+    // window back in front.
+    void secondStartShowsTheWindow()
+    {
+        QVERIFY(startGui());
+        m_lab->send("minimise");
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown minimised"), 10000);
+        QProcess second;
+        m_lab->startAsClient(second, m_lab->bundleContents() + "/MacOS/OrvalVPN", {});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+        shoot("second-start");
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // The catalogue check that CONNECTED starts is sent and gets its answer:
     // nothing else heard on CONNECTED ends it.
     void connectedChecksTheCatalogue()

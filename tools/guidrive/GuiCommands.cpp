@@ -64,6 +64,10 @@ void GuiCommands::execute(const QString &line)
         read(name);
     else if (command == QLatin1String("size"))
         printSize();
+    else if (command == QLatin1String("minimise"))
+        minimise();
+    else if (command == QLatin1String("window"))
+        printWindowState();
     else if (command == QLatin1String("shot") || command == QLatin1String("screen"))
         shot(line.section(QLatin1Char(' '), 1), command == QLatin1String("screen"));
     else if (command == QLatin1String("answer"))
@@ -206,6 +210,33 @@ void GuiCommands::printSize()
     if (!window)
         return fail(QStringLiteral("No window"), QString());
     m_log.print(QStringLiteral("size %1 %2").arg(window->width()).arg(window->height()));
+}
+
+void GuiCommands::minimise()
+{
+    if (QMainWindow *window = mainWindow())
+        window->showMinimized();
+    else
+        fail(QStringLiteral("No window"), QString());
+}
+
+void GuiCommands::printWindowState()
+{
+    const QMainWindow *const window = mainWindow();
+    if (!window)
+        return fail(QStringLiteral("No window"), QString());
+    m_log.print(QStringLiteral("window %1 %2")
+                    .arg(window->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                         window->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("normal")));
+}
+
+QMainWindow *GuiCommands::mainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<QMainWindow *>(widget))
+            return window;
+    }
+    return nullptr;
 }
 
 QWidget *GuiCommands::shownMainWindow()

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class EventLog;
+class QMainWindow;
 class QListWidget;
 class OrvalVPNRunnable;
 
@@ -19,6 +20,8 @@ class OrvalVPNRunnable;
 //                     or clicks the first such row of a list
 //   read NAME         prints "text NAME | TEXT" of a label, field or button
 //   size              prints "size W H" of the shown main window
+//   minimise          minimises the main window
+//   window            prints "window shown|hidden minimised|normal" of the main window
 //   shot FILE         saves a picture of the main window as PNG
 //   screen FILE       saves a picture of the whole screen as PNG
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
@@ -53,6 +56,9 @@ private:
     void read(const QString &name);
     void shot(const QString &file, bool wholeScreen);
     void printSize();
+    void minimise();
+    void printWindowState();
+    static QMainWindow *mainWindow();
     static QWidget *shownMainWindow();
     void triggerMenuEntry(const QString &text);
     void quit();

@@ -280,7 +280,9 @@ void OrvalVPNMainWindow::onUpdateState(const VpnConnectionState &state)
     qCDebug(lcGui) << "MainWindow::onUpdateState";
     showStatusPage();
     m_ui->statusWidget->onUpdateState(state);
-    m_connectionStatus->setState(state.getState());
+    // The engine's last states do not replace what a quit waits for.
+    if (!m_quitting)
+        m_connectionStatus->setState(state.getState());
     m_ui->map->showPublicIp();
 }
 
@@ -465,6 +467,12 @@ void OrvalVPNMainWindow::onSettingsSaved()
     m_ui->connectWidget->updateGUIFromSettings();
     m_ui->connectWidget->showStoredCredentials();
     updateState();
+}
+
+void OrvalVPNMainWindow::onQuitting()
+{
+    m_quitting = true;
+    m_connectionStatus->showDisconnecting();
 }
 
 void OrvalVPNMainWindow::showAbout()

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyleOptionComboBox>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -166,6 +167,14 @@ private slots:
         window.onUpdateState(state);
         window.onUpdateByteCount(ByteCount(5 * 1024 * 1024 + 300000, 812345));
         shoot(window, QStringLiteral("status"));
+        // Quit waits for the connection's end, and says so.
+        window.onQuitting();
+        // The engine's last states leave it.
+        state.updateState(QStringLiteral("EXITING"), QStringLiteral("exit-with-notification"), QString(), QString());
+        window.onUpdateState(state);
+        QCOMPARE(window.statusBar()->findChild<QLabel *>(QStringLiteral("state"))->text(),
+                 QStringLiteral("Disconnecting..."));
+        shoot(window, QStringLiteral("status-quitting"));
 
         window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         shoot(window, QStringLiteral("login"));

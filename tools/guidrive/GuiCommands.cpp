@@ -34,6 +34,9 @@ bool GuiCommands::eventFilter(QObject *watched, QEvent *event)
         m_windowShown = true;
         m_log.print(QStringLiteral("window-shown"));
     }
+    // Spontaneous: the window manager's iconify is no hiding.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && qobject_cast<QMainWindow *>(watched))
+        m_log.print(QStringLiteral("window-hidden"));
     if (event->type() == QEvent::Show) {
         if (auto *box = qobject_cast<QMessageBox *>(watched))
             m_log.print(QStringLiteral("box-shown ") + EventLog::oneLine(box->text()));

@@ -32,8 +32,9 @@ class OrvalVPNRunnable;
 //   quit              File > Quit of the main window (the tray's Quit without one)
 //
 // End of input quits as well. It prints "window-shown" when a main window
-// first appears, "box-shown TEXT" at the moment a message box appears, and "error ..." for a command it cannot carry
-// out.
+// first appears, "window-hidden" whenever one is hidden, "box-shown TEXT" at
+// the moment a message box appears, and "error ..." for a command it cannot
+// carry out.
 class GuiCommands : public QObject
 {
     Q_OBJECT

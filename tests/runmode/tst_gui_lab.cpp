@@ -453,7 +453,10 @@ private slots:
             m_lab->send("answer Yes");
         QCOMPARE(m_lab->waitForExit(45000), 0);
         QVERIFY2(quitting.elapsed() < 30000, qPrintable(QString::number(quitting.elapsed())));
-        QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
+        // The window stayed until the connection had ended, and went with the process.
+        const int terminated = m_lab->events().indexOf("terminated");
+        const int hidden = m_lab->events().indexOf("window-hidden");
+        QVERIFY2(terminated >= 0 && hidden > terminated, qPrintable(m_lab->events().join('\n')));
         QCOMPARE(m_lab->eventsStartingWith("answered").size(), warning ? 1 : 0);
         expectRestored(before);
     }

@@ -15,6 +15,7 @@
 #include "gui/settings/DnsListDialog.h"
 #include "gui/settings/InputRefusal.h"
 #include "gui/settings/InternetKillSwitchInterfacesDialog.h"
+#include "gui/settings/IpAddressEdit.h"
 #include "gui/settings/LogDialog.h"
 #include "gui/settings/ServerSiteEntryDialog.h"
 #include "gui/settings/SystemNameServerSettingDialog.h"
@@ -72,6 +73,7 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, m_ui->proxySettingsCustomValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, this, &SettingsWidget::checkInputs);
+    connect(m_ui->proxyAddress, &QLineEdit::inputRejected, this, &SettingsWidget::checkInputs);
     connect(m_ui->logOptionComboBox, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_debugTab.noteLogOptionChosen(); });
 
@@ -526,9 +528,12 @@ QString SettingsWidget::proxyAddressRefusal() const
 {
     // An unusable address is refused whatever the proxy kind (the field
     // keeps it); an empty one only when the custom proxy needs it.
+    // A host name typed is refused letter by letter: the line says what the field takes.
+    if (m_ui->proxyAddress->hasRefusedInput())
+        return IpAddressEdit::ipv4Needed();
     if (m_ui->proxyAddress->text().trimmed().isEmpty())
         return m_ui->proxySettingsCustom->isChecked() ? tr("Enter the address of the proxy server.") : QString();
-    return isProxyAddressAcceptable() ? QString() : tr("Warning: the inserted address is not valid.");
+    return isProxyAddressAcceptable() ? QString() : IpAddressEdit::ipv4Needed();
 }
 
 QString SettingsWidget::proxyPortRefusal() const

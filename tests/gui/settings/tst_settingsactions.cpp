@@ -546,7 +546,7 @@ private slots:
 
     void proxyFields_data()
     {
-        const QString invalid = QStringLiteral("Warning: the inserted address is not valid.");
+        const QString invalid = QStringLiteral("An IPv4 address is needed, such as 192.0.2.10.");
         const QString portRange = QStringLiteral("The port must be a number from 1 to 65535.");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("addressReason");
@@ -599,6 +599,24 @@ private slots:
         control<QRadioButton>(*dialog, "proxySettingsDirect")->setChecked(true);
         QVERIFY(portCheck->isHidden());
         QCOMPARE(addressCheck->isHidden(), addressReason.isEmpty() || address.isEmpty());
+    }
+
+    // A host name typed as the proxy's address loses its letters as they are
+    // typed: the line says at once that an IPv4 address is needed.
+    void proxyHostNameTyped()
+    {
+        const auto dialog = m_world->open();
+        control<QRadioButton>(*dialog, "proxySettingsCustom")->setChecked(true);
+        auto *address = control<IpAddressEdit>(*dialog, "proxyAddress");
+        address->clear();
+        QTest::keyClicks(address, QStringLiteral("proxy.example"));
+        QCOMPARE(address->text(), QStringLiteral("."));
+        const QLabel *check = control<QLabel>(*dialog, "proxyAddressCheck");
+        QVERIFY(!check->isHidden());
+        QVERIFY2(check->text().startsWith("An IPv4 address is needed"), qPrintable(check->text()));
+        QVERIFY(!SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
+        address->setText(QStringLiteral("198.51.100.1"));
+        QVERIFY(check->isHidden());
     }
 
     void forgetCredentials_data()

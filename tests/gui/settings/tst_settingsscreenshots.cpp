@@ -207,6 +207,8 @@ private slots:
             child<QLineEdit>(dialog, "proxyPort").setText(QStringLiteral("8888"));
             child<QLineEdit>(dialog, "proxyAddress").clear();
             shoot(dialog, QStringLiteral("refused-proxy-address-empty"));
+            QTest::keyClicks(&child<QLineEdit>(dialog, "proxyAddress"), QStringLiteral("proxy.example"));
+            shoot(dialog, QStringLiteral("refused-proxy-host-name"));
         });
     }
 
@@ -280,6 +282,7 @@ private slots:
         withPreferences([](QDialog &settings) {
             showTab(settings, "serverSites");
             withDialogOf(child<QPushButton>(settings, "serverSitesDedicatedIpAdd"), [](QDialog &entry) {
+                shoot(entry, QStringLiteral("server-site-entry-opened"));
                 auto &address = child<QLineEdit>(entry, "serverSitesDedicatedIpAddress");
                 address.setText(QStringLiteral("203.113.200.254"));
                 shoot(entry, QStringLiteral("server-site-entry-dialog"));

@@ -17,6 +17,7 @@
 #include "gui/OrvalVPNConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/LogDialog.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
@@ -57,6 +58,7 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
+    BoundedComboPopup::attachAll(*this);
     m_ui->map->setModels(serverSites, session);
     m_ui->statusWidget->setSession(session);
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/mainwindow.qss")));

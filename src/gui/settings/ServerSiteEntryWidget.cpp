@@ -4,6 +4,7 @@
 #include "catalogue/CountryCode.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/InputRefusal.h"
 #include "gui/settings/IpAddressEdit.h"
 #include "prefs/Settings.h"
@@ -23,6 +24,7 @@ ServerSiteEntryWidget::ServerSiteEntryWidget(QWidget *parent)
     m_ui->serverSitesPortFilter->clear();
     fillCountries();
     fillFilters();
+    BoundedComboPopup::attachAll(*this);
     connect(m_ui->serverSitesDedicatedIpAddress, &QLineEdit::inputRejected, this, &ServerSiteEntryWidget::checkAddress);
     // Ok comes disabled: the line says why from the start.
     checkAddress();

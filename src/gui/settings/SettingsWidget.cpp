@@ -66,8 +66,7 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     m_ui->CheckTunTapOnConnect->hide();
     m_ui->minimizeToTray_widget->hide();
     m_ui->nameOfProcessToAddCheck->hide();
-    for (QComboBox *combo : {m_ui->onStartDnsComboBox, m_ui->beforeConnectDnsComboBox, m_ui->afterConnectDnsComboBox})
-        BoundedComboPopup::attach(*combo);
+    BoundedComboPopup::attachAll(*this);
     m_ui->hideFromDock->show();
 
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);

@@ -227,8 +227,9 @@ void SettingsWidget::warningLogFile()
         this,
         tr("Saving log to file is intended only for Debugging purpose.\nThe log file could contain information "
            "about VPN connections."),
-        tr("Don't ask me again"), QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
-        tr("Are you sure you want to save the log in a file?"), QString(), QMessageBox::NoButton, 0, &closer);
+        tr("Don't ask again when the log is set to a file"), QMessageBox::Yes | QMessageBox::No,
+        MessageBoxFactory::Question, tr("Are you sure you want to save the log in a file?"), QString(),
+        QMessageBox::NoButton, 0, &closer);
     const int answer = box->exec();
     if (answer == QMessageBox::Yes) {
         if (box->checkBox() && box->checkBox()->isChecked())

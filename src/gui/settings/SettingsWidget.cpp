@@ -264,6 +264,8 @@ void SettingsWidget::on_forgetCredentials_clicked()
                 MessageBoxFactory::Question, tr("Are you sure?"))
         == QMessageBox::Ok) {
         Settings().forgetCredentials();
+        // Nothing left to forget.
+        m_ui->forgetCredentials->setEnabled(false);
         emit preferencesWrittenAtOnce();
     }
 }

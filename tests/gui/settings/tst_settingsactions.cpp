@@ -638,6 +638,8 @@ private slots:
         m_world->boxes->answerWith({answer});
         control<QPushButton>(*dialog, "forgetCredentials")->click();
         QCOMPARE(m_world->boxes->shown.first().text, QStringLiteral("Deleting username and password!"));
+        // Gone, they cannot be forgotten again.
+        QCOMPARE(control<QPushButton>(*dialog, "forgetCredentials")->isEnabled(), !forgotten);
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Cancel);
         QCOMPARE(Settings().remembersCredentials(), !forgotten);
     }

@@ -25,6 +25,7 @@
 #include "system/KillAll.h"
 #include "system/OsAbstraction.h"
 #include "system/ProcessList.h"
+#include "system/StelvaneRunner.h"
 #include "ui_SettingsWidget.h"
 
 #include <QCoreApplication>
@@ -129,9 +130,28 @@ void SettingsWidget::setServerSitesFocus()
 
 bool SettingsWidget::isKillableProcessName(const QString &name)
 {
-    // The process table shortens command names to 15 characters.
-    const QString ownName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('-')) && name != ownName && name != ownName.left(15);
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('-')) && ownProgramRefusal(name).isEmpty();
+}
+
+QString SettingsWidget::ownProgramRefusal(const QString &name)
+{
+    // Every spelling that may name this program or its helper to killall: a
+    // path by its last part, the bundle by the program in it, either case
+    // (the names of the Mac's file system), and the first 15 characters the
+    // process table keeps.
+    QString program = QFileInfo(name.trimmed()).fileName();
+    if (program.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+        program.chop(4);
+    const auto names = [&program](const QString &own) {
+        return program.compare(own, Qt::CaseInsensitive) == 0
+               || program.compare(own.left(15), Qt::CaseInsensitive) == 0;
+    };
+    if (names(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
+        return tr("%1 can not terminate itself.").arg(QCoreApplication::applicationName());
+    const QString helper = QFileInfo(StelvaneRunner::bundledHelperPath()).fileName();
+    if (names(helper))
+        return tr("%1 is %2's own helper: it can not be terminated.").arg(helper, QCoreApplication::applicationName());
+    return QString();
 }
 
 // Loading.
@@ -295,8 +315,9 @@ QString SettingsWidget::processNameRefusal(const QString &typed) const
         return tr("The name is blank: type the name of an application.");
     if (name.startsWith(QLatin1Char('-')))
         return tr("An application name can not start with \"-\".");
-    if (!isKillableProcessName(name))
-        return tr("%1 can not terminate itself.").arg(QCoreApplication::applicationName());
+    const QString own = ownProgramRefusal(name);
+    if (!own.isEmpty())
+        return own;
     if (!m_ui->processesToKillByNameList->findItems(name, Qt::MatchExactly).isEmpty())
         return tr("This application is already in the list.");
     return QString();

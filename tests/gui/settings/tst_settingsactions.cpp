@@ -122,6 +122,17 @@ private slots:
         QTest::newRow("empty: the placeholder asks") << "" << false << "" << stored << "" << false;
         QTest::newRow("blanks only") << "   " << false << blank << stored << "   " << false;
         QTest::newRow("this program itself") << ownName() << false << itself << stored << ownName() << false;
+        // Other spellings that killall may take for this program, and its helper.
+        const QString path = "/Applications/" + ownName() + ".app/Contents/MacOS/" + ownName();
+        const QString helper =
+            "Stelvane is " + QCoreApplication::applicationName() + "'s own helper: it can not be terminated.";
+        QTest::newRow("this program in capitals")
+            << ownName().toUpper() << false << itself << stored << ownName().toUpper() << false;
+        QTest::newRow("this program by its path") << path << false << itself << stored << path << false;
+        QTest::newRow("this program's bundle")
+            << ownName() + ".app" << false << itself << stored << ownName() + ".app" << false;
+        QTest::newRow("its helper") << "Stelvane" << false << helper << stored << "Stelvane" << false;
+        QTest::newRow("its helper in small letters") << "stelvane" << false << helper << stored << "stelvane" << false;
         QTest::newRow("an option for killall") << "-e" << false << option << stored << "-e" << false;
         QTest::newRow("an option after blanks") << "  -9" << false << option << stored << "  -9" << false;
     }

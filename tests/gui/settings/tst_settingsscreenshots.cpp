@@ -225,6 +225,8 @@ private slots:
             showTab(dialog, "appkill");
             child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("   "));
             shoot(dialog, QStringLiteral("refused-process-name"));
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("Stelvane"));
+            shoot(dialog, QStringLiteral("refused-process-helper"));
             child<QLineEdit>(dialog, "nameOfProcessToAdd").clear();
 
             showTab(dialog, "proxy");

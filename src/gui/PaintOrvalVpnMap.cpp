@@ -136,6 +136,11 @@ void PaintOrvalVpnMap::setCoveredArea(const QRegion &area)
     m_coveredArea = area;
 }
 
+void PaintOrvalVpnMap::setMouseAway()
+{
+    m_hovered = -1;
+}
+
 void PaintOrvalVpnMap::setPaintedArea(const QRegion &area)
 {
     m_paintedArea = area;

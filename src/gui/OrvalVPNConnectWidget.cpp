@@ -14,7 +14,9 @@
 #include "ui_OrvalVPNConnectWidget.h"
 
 #include <QDebug>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QtMath>
 
@@ -23,8 +25,9 @@ const QString STRUCK_THROUGH = QStringLiteral("QLabel{text-decoration: line-thro
 
 // A site's name wraps between words: the label is as wide as the widest
 // word of all the names it may show, up to the room any name gets (a longer
-// word is broken and elided), so that no name widens the window; without
-// names, that room.
+// word is broken and elided), so that no name widens the window. Without
+// names it takes no room: the window, laid out before its sites come, would
+// keep a width taken for none.
 void reserveWidthForWords(QLabel &label, const QStringList &texts)
 {
     // Measured as the lines are laid out, in fractions of a pixel.
@@ -34,9 +37,25 @@ void reserveWidthForWords(QLabel &label, const QStringList &texts)
         for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             widest = qMax(widest, qCeil(metrics.horizontalAdvance(word)));
     }
-    const int room = SiteName::room(label.font());
-    label.setFixedWidth((widest > 0 ? qMin(widest, room) : room) + label.contentsMargins().left()
+    label.setFixedWidth(qMin(widest, SiteName::room(label.font())) + label.contentsMargins().left()
                         + label.contentsMargins().right());
+}
+
+// A password of ten characters shows all its dots, the first one too: the
+// field is as wide as the line edit makes itself for them.
+void makeRoomForPasswords(QLineEdit &field)
+{
+    const int characters = 10;
+    // With its own style sheet's dot.
+    field.ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+    const QChar dot(field.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, &field));
+    // The line edit keeps 2 pixels on either side of its text.
+    const int text = field.fontMetrics().horizontalAdvance(QString(characters, dot)) + 4;
+    field.setMinimumWidth(
+        field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, field.height()), &field).width());
 }
 
 void keepSpaceWhenHidden(QWidget &widget)
@@ -66,6 +85,7 @@ OrvalVPNConnectWidget::OrvalVPNConnectWidget(QWidget *parent)
           static_cast<QWidget *>(m_ui->dedicatedIpLabel), static_cast<QWidget *>(m_ui->dedicatedIp)})
         keepSpaceWhenHidden(*widget);
     InputRefusal::reserveRoom(*m_ui->credentialsCheck);
+    makeRoomForPasswords(*m_ui->password);
     m_settingsLink = m_ui->settings->text();
     QTextDocument link;
     link.setHtml(m_settingsLink);

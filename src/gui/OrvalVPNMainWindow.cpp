@@ -58,6 +58,11 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
+    // The form's size, whatever the panels' content: the layout would
+    // otherwise widen the window to a minimum it met for a moment (the panels
+    // are laid out before the sites come, and again for each), and a window
+    // once widened stays so.
+    setMinimumSize(size());
     BoundedComboPopup::attachAll(*this);
     m_ui->map->setModels(serverSites, session);
     m_ui->statusWidget->setSession(session);

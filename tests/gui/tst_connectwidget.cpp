@@ -450,8 +450,9 @@ private slots:
         Panel panel;
         const HalvorixServerSite site =
             SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("<b>Zurich</b>"));
+        panel.setSites({site});
         panel.model.setChosenSite(site);
-        // Broken into lines wherever the room ends.
+        // Broken into lines where the room for a name ends.
         QCOMPARE(child<QLabel>(panel.widget, "city").text().remove('\n'), QStringLiteral("<b>Zurich</b>"));
         for (const char *name : {"country", "city", "remoteIp", "dedicatedIp"})
             QCOMPARE(child<QLabel>(panel.widget, name).textFormat(), Qt::PlainText);

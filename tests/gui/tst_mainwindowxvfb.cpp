@@ -17,11 +17,13 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
@@ -276,6 +278,29 @@ private slots:
         check("terminated");
         window.onVpnStartupProgress(P(parameters(), P::INIT_CONNECTION, P::INITIAL));
         check("a second start");
+    }
+
+    // A password of 10 characters shows all its dots, the first one too.
+    void passwordFieldShowsTenDots()
+    {
+        Settings().rememberCredentials(QStringLiteral("alice"), QStringLiteral("0123456789"));
+        WindowWorld world;
+        OrvalVPNMainWindow &window = *world.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto &field = *window.findChild<QWidget *>(QStringLiteral("connectWidget"))
+                                 ->findChild<QLineEdit *>(QStringLiteral("password"));
+        QStyleOptionFrame option;
+        option.initFrom(&field);
+        option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+        const QChar dot(field.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, &field));
+        // As the line edit sizes itself for a text: 2 pixels on either side, its frame around.
+        const int dots = field.fontMetrics().horizontalAdvance(QString(10, dot));
+        const int needed = field.style()
+                               ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(dots + 4, field.height()), &field)
+                               .width();
+        QVERIFY2(needed <= field.width(),
+                 qPrintable(QStringLiteral("%1 px needed, %2 px wide").arg(needed).arg(field.width())));
+        QCOMPARE(window.size(), QSize(787, 602));
     }
 
     void keepsItsSizeWithALongSiteName_data()

@@ -38,6 +38,7 @@ bool ClientServerNegotiator::negotiate()
     connect(&m_client, &VpnBackendAbstractClient::quitApplication, this, &ClientServerNegotiator::emitExitApplication);
     connect(&m_server, &VpnBackendAbstractServer::lastConnectionLost, this,
             &ClientServerNegotiator::emitExitApplication);
+    connect(&m_client, &VpnBackendAbstractClient::visibilityRequested, this, &ClientServerNegotiator::showApplication);
     return true;
 }
 

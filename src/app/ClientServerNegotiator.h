@@ -24,6 +24,8 @@ public:
 
 signals:
     void exitApplication();
+    // Another start was turned away: the user wants to see this one.
+    void showApplication();
 
 public slots:
     void emitExitApplication();

@@ -31,6 +31,8 @@ void ClientSimpleProtocolMessageHandler::messageHandler(const QString &message)
         setFirstInstance(true);
     } else if (message.startsWith(shutdownMultipleInstances)) {
         setFirstInstance(false);
+    } else if (message.startsWith(getVisibility)) {
+        emit m_client.visibilityRequested();
     }
 }
 

@@ -24,6 +24,8 @@ public:
 
 signals:
     void quitApplication();
+    // The server asks for the application's window: another start was turned away.
+    void visibilityRequested();
 
 public slots:
     void handleServerMessage(const QString &message);

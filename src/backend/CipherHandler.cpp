@@ -56,6 +56,11 @@ void CipherHandler::onControlChannel(const QString &tlsVersion, const QString &c
     m_stateTracker.tlsCipherChanged(pfs, m_controlChannelTls.getTlsVersion(), cipherInfo);
 }
 
+void CipherHandler::onDataChannel(const QString &cipher)
+{
+    m_stateTracker.dataCipherChanged(cipher);
+}
+
 void CipherHandler::on(const OpenVpnStateConnecting &)
 {
     reset();
@@ -70,4 +75,5 @@ void CipherHandler::reset()
 {
     m_controlChannelTls = OpenVpnConfigTls();
     m_stateTracker.tlsCipherChanged(false, m_controlChannelTls.getTlsVersion(), QString());
+    m_stateTracker.dataCipherChanged(QString());
 }

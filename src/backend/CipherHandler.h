@@ -7,7 +7,7 @@
 class VpnStateTracker;
 
 // Carries the attempt's cipher offer into the engine, forces its port on
-// every remote query and reports the negotiated control channel.
+// every remote query and reports the negotiated control and data channels.
 class CipherHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
@@ -19,6 +19,7 @@ public:
     void onState(const OpenVpnGenericState &state) override;
     void onRemote(Remote &remote) override;
     void onControlChannel(const QString &tlsVersion, const QString &cipherText) override;
+    void onDataChannel(const QString &cipher) override;
 
 protected:
     using OpenVpnStateNullHandler::on;

@@ -1,6 +1,8 @@
 #include "backend/CredentialsHandler.h"
 
+#include "backend/BackendLogging.h"
 #include "core/ConnectionFailure.h"
+#include "core/CredentialsCheck.h"
 #include "core/PasswordRequestMessage.h"
 #include "core/VpnFrontend.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -44,6 +46,13 @@ bool CredentialsHandler::answerAutomatically()
     }
     if (m_username.isEmpty() || m_password.isEmpty())
         return false;
+    // The engine would lose a pair it cannot take and wait for ever: the
+    // user gets the login page, which says why.
+    if (!CredentialsCheck::refusal(m_username, m_password).isEmpty()) {
+        qCWarning(lcBackend) << "CredentialsHandler - the user name or password is longer than the engine takes; "
+                                "asking the user";
+        return false;
+    }
     m_managementSocket.sendUsernamePassword(m_username, m_password);
     // The pair answers one request only.
     m_username = QString();

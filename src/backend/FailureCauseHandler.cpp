@@ -182,6 +182,9 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
     // some every second, the frontend hears each change once.
     if (failure == m_published)
         return;
+    // The engine's own word, which the user reads as a sentence.
+    if (!failure.isNull())
+        qCInfo(lcBackend).noquote() << "Connection failure:" << failure.cause() << failure.where();
     m_published = failure;
     m_stateTracker.updateFailure(failure);
 }

@@ -221,6 +221,12 @@ void VpnBackendMain::tlsCipherChanged(bool isPfs, const QString &tlsVersion, con
     sendUpdatedState();
 }
 
+void VpnBackendMain::dataCipherChanged(const QString &cipher)
+{
+    m_connectionState.dataCipherChanged(cipher);
+    sendUpdatedState();
+}
+
 void VpnBackendMain::updateFailure(const ConnectionFailure &failure)
 {
     m_connectionState.updateFailure(failure);

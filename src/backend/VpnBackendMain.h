@@ -63,6 +63,7 @@ public:
     void updateState(const QString &state, const QString &cause, const QString &localIp,
                      const QString &remoteIp) override;
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo) override;
+    void dataCipherChanged(const QString &cipher) override;
     void updateFailure(const ConnectionFailure &failure) override;
     void updateWaitingFor(const QString &waitingFor) override;
     void workingConnectionEnded(const QString &notice) override;

@@ -12,7 +12,10 @@ struct Sentence
     const char *withWhere;
 };
 
-// Each cause the engines report, in one sentence.
+// Each cause the engines report, in one sentence: the client's own words for
+// what it read in the engines' messages, and every word OpenVPN gives for a
+// restart or an exit (its signal reasons, which its RECONNECTING and EXITING
+// states carry; a signal without a reason by the signal's name).
 const Sentence SENTENCES[] = {
     {ConnectionFailure::CERTIFICATE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server's certificate is not trusted"),
      nullptr},
@@ -24,30 +27,87 @@ const Sentence SENTENCES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the connection on %1")},
     {ConnectionFailure::RESOLVE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server's name could not be resolved"),
      nullptr},
+    {"Preresolving failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the server's name could not be resolved"), nullptr},
     {ConnectionFailure::TIMEOUT,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not complete the connection in time"), nullptr},
     {"connection-failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached on %1")},
+    {"reconnect-failed",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server was lost and could not be restored"),
+     nullptr},
+    {"network-unreachable", QT_TRANSLATE_NOOP("ConnectionFailure", "the network is unreachable"), nullptr},
+    {"Could not determine IPv4/IPv6 protocol",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server's address could not be used"), nullptr},
+    {"socket-undefined", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server could not be opened"),
+     nullptr},
     {ConnectionFailure::TLS_ERROR,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the secure channel to the server could not be set up"), nullptr},
+    {"decryption-error", QT_TRANSLATE_NOOP("ConnectionFailure", "the data from the server could not be decrypted"),
+     nullptr},
+    {"dco update keys error", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection's keys could not be renewed"),
+     nullptr},
     {"connection-reset", QT_TRANSLATE_NOOP("ConnectionFailure", "the server closed the connection"), nullptr},
     {"ping-restart", QT_TRANSLATE_NOOP("ConnectionFailure", "the server stopped answering"), nullptr},
     {"ping-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server stopped answering"), nullptr},
+    {"server_poll", QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not answer in time"), nullptr},
+    {"no-push-reply",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not send the connection's settings in time"), nullptr},
+    {"process-push-msg-failed",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the settings the server sent could not be applied"), nullptr},
+    {"Offending option received from server",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server sent a setting that could not be applied"), nullptr},
     {ConnectionFailure::AUTH_FAILURE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"), nullptr},
     {ConnectionFailure::AUTH_CHALLENGE, QT_TRANSLATE_NOOP("ConnectionFailure", "the server asks for the login again"),
      nullptr},
     {ConnectionFailure::AUTH_TEMPORARY,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server temporarily refused the connection"), nullptr},
+    {"auth-temp-failure (server temporary reject)",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server temporarily refused the connection"), nullptr},
     {"auth-failure (auth-token)",
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server no longer accepts the session's token"), nullptr},
+    {"auth-control-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server's login check ended the connection"),
+     nullptr},
+    {"private-key-password-failure",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the password of the private key was not accepted"), nullptr},
     {"server-pushed-connection-reset", QT_TRANSLATE_NOOP("ConnectionFailure", "the server asked for a new connection"),
      nullptr},
     {ConnectionFailure::SERVER_HALT, QT_TRANSLATE_NOOP("ConnectionFailure", "the server ended the connection"),
      nullptr},
     {"remote-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server ended the connection"), nullptr},
     {"inactive", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was idle for too long"), nullptr},
+    {"session-timeout", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection reached its time limit"), nullptr},
+    {"HTTP proxy error", QT_TRANSLATE_NOOP("ConnectionFailure", "the HTTP proxy did not pass the connection on"),
+     nullptr},
+    {"socks-error", QT_TRANSLATE_NOOP("ConnectionFailure", "the SOCKS proxy did not pass the connection on"), nullptr},
+    {"socks-resolve-failure",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the SOCKS proxy could not resolve the server's name"), nullptr},
+    {"tun-abort", QT_TRANSLATE_NOOP("ConnectionFailure", "the tunnel device failed"), nullptr},
+    {"tun-stop", QT_TRANSLATE_NOOP("ConnectionFailure", "the tunnel device was closed"), nullptr},
+    {"ip-fail", QT_TRANSLATE_NOOP("ConnectionFailure", "the tunnel device did not come up"), nullptr},
     {"init_instance", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection could not be set up"), nullptr},
+    {"connection initialisation failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection could not be set up"),
+     nullptr},
+    {"dco-connect-error", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection could not be set up"), nullptr},
+    {"dco-connect-timeout", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection could not be set up"), nullptr},
+    {"management-connect-failed",
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine lost its link to this program"), nullptr},
+    {"management-disconnect", QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine lost its link to this program"),
+     nullptr},
+    {"management-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
+    {"exit-with-notification", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
+    {"delayed-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
+    {"SIGTERM", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
+    {"SIGINT", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
+    {"close_context", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
+    {"close_context usr1 to hup", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
+    {"SIGUSR1", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
+    {"SIGHUP", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
+    {"port-share-redirect", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was passed to another server"),
+     nullptr},
 };
+
+// A cause without a sentence of its own: the engine's word stays in the log.
+const char *const INTERRUPTED = QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was interrupted");
 
 const Sentence *sentenceOf(const QString &cause)
 {
@@ -72,7 +132,7 @@ QString ConnectionFailure::describe() const
         return tr("the server refused the connection: %1").arg(m_serverText);
     const Sentence *sentence = sentenceOf(m_cause);
     if (!sentence)
-        return m_cause;
+        return tr(INTERRUPTED);
     if (sentence->withWhere && !m_where.isEmpty())
         return tr(sentence->withWhere).arg(m_where);
     return tr(sentence->plain);

@@ -44,7 +44,8 @@ public:
     QString where() const { return m_where; }
     QString serverText() const { return m_serverText; }
 
-    // One short sentence for the user; an unknown cause gives the engine's word.
+    // One short sentence for the user; a cause without a sentence of its own
+    // reads as an interrupted connection, its word kept for the log.
     QString describe() const;
     // Shown next to the state while the engine tries again.
     QString retryText() const;

@@ -83,6 +83,11 @@ void HandlerList::onControlChannel(const QString &tlsVersion, const QString &cip
     forEach([&](OpenVpnLifeCycleHandler &h) { h.onControlChannel(tlsVersion, cipher); });
 }
 
+void HandlerList::onDataChannel(const QString &cipher)
+{
+    forEach([&](OpenVpnLifeCycleHandler &h) { h.onDataChannel(cipher); });
+}
+
 void HandlerList::onFailure(const ConnectionFailure &failure)
 {
     forEach([&](OpenVpnLifeCycleHandler &h) { h.onFailure(failure); });

@@ -27,6 +27,7 @@ public:
     void onUp(const PushedOptions &options) override;
     void onDown(const PushedOptions &options) override;
     void onControlChannel(const QString &tlsVersion, const QString &cipher) override;
+    void onDataChannel(const QString &cipher) override;
 
     // Filled and cleared directly by its owners (start-up, parameters, system layer).
     QList<QSharedPointer<OpenVpnLifeCycleHandler>> list;

@@ -24,4 +24,5 @@ public:
     void onUp(const PushedOptions &) override {}
     void onDown(const PushedOptions &) override {}
     void onControlChannel(const QString &, const QString &) override {}
+    void onDataChannel(const QString &) override {}
 };

@@ -41,4 +41,6 @@ public:
     virtual void onUp(const PushedOptions &options) = 0;
     virtual void onDown(const PushedOptions &options) = 0;
     virtual void onControlChannel(const QString &tlsVersion, const QString &cipher) = 0;
+    // The cipher the engine uses for the data channel, as it negotiated it.
+    virtual void onDataChannel(const QString &cipher) = 0;
 };

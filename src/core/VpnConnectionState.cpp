@@ -47,6 +47,12 @@ void VpnConnectionState::tlsCipherChanged(bool isPfs, const QString &tlsVersion,
     m_changeKind = TLS_CIPHER_CHANGE;
 }
 
+void VpnConnectionState::dataCipherChanged(const QString &cipher)
+{
+    m_dataCipher = cipher;
+    m_changeKind = TLS_CIPHER_CHANGE;
+}
+
 void VpnConnectionState::updateConnectionTimes(int count, const QDateTime &startedAt, qint64 connectionTime,
                                                const QDateTime &connectedAt)
 {
@@ -75,6 +81,7 @@ void VpnConnectionState::clear()
 {
     m_state = NOT_AVAILABLE;
     m_cause.clear();
+    m_dataCipher.clear();
     m_failure = ConnectionFailure();
     m_waitingFor.clear();
     m_localIp = NOT_AVAILABLE;
@@ -160,6 +167,11 @@ QString VpnConnectionState::getTlsVersion() const
 QString VpnConnectionState::getCipherInfo() const
 {
     return m_cipherInfo;
+}
+
+QString VpnConnectionState::getDataCipher() const
+{
+    return m_dataCipher;
 }
 int VpnConnectionState::getConnectionCount() const
 {

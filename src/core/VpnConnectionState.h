@@ -18,6 +18,7 @@ public:
 
     void updateState(const QString &state, const QString &cause, const QString &localIp, const QString &remoteIp);
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo);
+    void dataCipherChanged(const QString &cipher);
     void updateConnectionTimes(int count, const QDateTime &startedAt, qint64 connectionTime,
                                const QDateTime &connectedAt);
     // Why the current attempt failed; a CONNECTED state clears it.
@@ -49,6 +50,8 @@ public:
     bool getIsPfs() const;
     QString getTlsVersion() const;
     QString getCipherInfo() const;
+    // The data channel's cipher as the engine negotiated it; empty until it told.
+    QString getDataCipher() const;
     int getConnectionCount() const;
     QDateTime getStartedAtTimestamp() const;
     qint64 getConnectionTime() const;
@@ -76,6 +79,7 @@ private:
     bool m_isPfs = false;
     QString m_tlsVersion;
     QString m_cipherInfo;
+    QString m_dataCipher;
     qint32 m_connectionCount = 0;
     QDateTime m_startedAt;
     qint64 m_connectionTime = 0;

@@ -11,6 +11,8 @@ public:
     virtual void updateState(const QString &state, const QString &cause, const QString &localIp,
                              const QString &remoteIp) = 0;
     virtual void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo) = 0;
+    // The data channel's cipher in use; empty until the engine has told it.
+    virtual void dataCipherChanged(const QString &cipher) = 0;
     virtual void updateFailure(const ConnectionFailure &failure) = 0;
     // What the attempt waits for; the engine's state that follows carries it.
     virtual void updateWaitingFor(const QString &waitingFor) = 0;

@@ -20,7 +20,7 @@ ConnectionStatus::ConnectionStatus(QWidget *parent)
     , m_ui(new Ui::ConnectionStatus)
 {
     m_ui->setupUi(this);
-    m_widthTexts = engineStateNames() << disconnectedText() << startingText();
+    m_widthTexts = engineStateNames() << disconnectedText() << startingText() << disconnectingText();
     updateStateWidth();
 }
 
@@ -37,6 +37,11 @@ QString ConnectionStatus::startingText()
     return tr("Starting");
 }
 
+QString ConnectionStatus::disconnectingText()
+{
+    return tr("Disconnecting...");
+}
+
 void ConnectionStatus::setState(const QString &state)
 {
     m_ui->state->setText(state);
@@ -50,6 +55,11 @@ void ConnectionStatus::showDisconnected()
 void ConnectionStatus::showStarting()
 {
     setState(startingText());
+}
+
+void ConnectionStatus::showDisconnecting()
+{
+    setState(disconnectingText());
 }
 
 void ConnectionStatus::reserveWidthFor(const QStringList &texts)

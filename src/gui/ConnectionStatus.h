@@ -23,6 +23,8 @@ public:
     void showDisconnected();
     // A start runs and the engine has reported no state yet.
     void showStarting();
+    // The application quits and waits for the connection's end and the restore.
+    void showDisconnecting();
     // The state field keeps the width of the widest of the engine's state
     // names, its own texts and these, so it neither cuts a state nor moves
     // when the state changes.
@@ -34,6 +36,7 @@ protected:
 private:
     static QString disconnectedText();
     static QString startingText();
+    static QString disconnectingText();
     void updateStateWidth();
 
     QScopedPointer<Ui::ConnectionStatus> m_ui;

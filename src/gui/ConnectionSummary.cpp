@@ -3,6 +3,7 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/CountryCode.h"
 #include "catalogue/HalvorixServerSite.h"
+#include "gui/SiteName.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -11,8 +12,8 @@ void ConnectionSummary::showSite(QLabel &flag, QLabel &country, QLabel &city, co
 {
     const CountryCode code = CountryCode::findByIsoCode(site.getCountryCode());
     flag.setPixmap(QPixmap(code.getFlagPath()));
-    country.setText(code.getName());
-    city.setText(site.getCity());
+    SiteName::show(country, code.getName());
+    SiteName::show(city, site.getCity());
 }
 
 void ConnectionSummary::show(const Labels &labels, const ConnectionParameters &parameters)

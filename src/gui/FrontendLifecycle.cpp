@@ -201,6 +201,10 @@ void FrontendLifecycle::quit()
     }
     qApp->installEventFilter(this);
     m_quitBound.start();
+    // The windows stay until the end, and say what they wait for. By name:
+    // the window's type is known only to its factory.
+    for (VpnFrontend *window : qAsConst(m_windows))
+        QMetaObject::invokeMethod(dynamic_cast<QObject *>(window), "onQuitting");
     if (m_logOnlyFrontend.isStarting())
         m_backend.abort();
     else

@@ -22,8 +22,9 @@ class VpnFrontendDispatcher;
 // before anything is detached, and No leaves everything running and attached.
 // Otherwise the connection is stopped (a start-up aborted) and the event loop
 // goes on, without user input, until the log-only frontend hears the end of the
-// run or the bound passes; only then are the frontends dropped and the end
-// of the loop requested. The wait runs in the application's own loop, not a
+// run or the bound passes, the windows saying meanwhile that they wait for
+// it (their slot onQuitting()); only then are the frontends dropped and the
+// end of the loop requested. The wait runs in the application's own loop, not a
 // nested one: a start-up's pipeline waits in nested loops of its own, and
 // its result could not arrive while a loop above them runs.
 //

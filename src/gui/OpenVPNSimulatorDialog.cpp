@@ -1,6 +1,7 @@
 #include "gui/OpenVPNSimulatorDialog.h"
 
 #include "gui/GuiLogging.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "ui_OpenVPNSimulatorDialog.h"
 
 #include "openvpn/OpenVpnCommand.h"
@@ -27,6 +28,7 @@ OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, int port,
     , m_process(process)
 {
     m_ui->setupUi(this);
+    BoundedComboPopup::attachAll(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     qCDebug(lcGui) << "Starting simulator...";
     setWindowTitle(QStringLiteral("OpenVPN Simulator"));

@@ -2,33 +2,60 @@
 
 #include "catalogue/CountryCode.h"
 #include "catalogue/ServerSiteModel.h"
+#include "core/CredentialsCheck.h"
 #include "gui/ConnectionSummary.h"
 #include "gui/GuiLogging.h"
 #include "gui/OpenVpn243SetupConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
+#include "gui/SiteName.h"
+#include "gui/settings/InputRefusal.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "ui_OrvalVPNConnectWidget.h"
 
 #include <QDebug>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
+#include <QtMath>
 
 namespace {
 const QString STRUCK_THROUGH = QStringLiteral("QLabel{text-decoration: line-through;}");
 
 // A site's name wraps between words: the label is as wide as the widest
-// word of all the names it may show.
+// word of all the names it may show, up to the room any name gets (a longer
+// word is broken and elided), so that no name widens the window. Without
+// names it takes no room: the window, laid out before its sites come, would
+// keep a width taken for none.
 void reserveWidthForWords(QLabel &label, const QStringList &texts)
 {
-    const QFontMetrics metrics = label.fontMetrics();
+    // Measured as the lines are laid out, in fractions of a pixel.
+    const QFontMetricsF metrics(label.font());
     int widest = 0;
     for (const QString &text : texts) {
         for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            widest = qMax(widest, metrics.horizontalAdvance(word));
+            widest = qMax(widest, qCeil(metrics.horizontalAdvance(word)));
     }
-    label.setWordWrap(true);
-    label.setMinimumWidth(widest + label.contentsMargins().left() + label.contentsMargins().right());
+    label.setFixedWidth(qMin(widest, SiteName::room(label.font())) + label.contentsMargins().left()
+                        + label.contentsMargins().right());
+}
+
+// A password of ten characters shows all its dots, the first one too: the
+// field is as wide as the line edit makes itself for them.
+void makeRoomForPasswords(QLineEdit &field)
+{
+    const int characters = 10;
+    // With its own style sheet's dot.
+    field.ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+    const QChar dot(field.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, &field));
+    // The line edit keeps 2 pixels on either side of its text.
+    const int text = field.fontMetrics().horizontalAdvance(QString(characters, dot)) + 4;
+    field.setMinimumWidth(
+        field.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, field.height()), &field).width());
 }
 
 void keepSpaceWhenHidden(QWidget &widget)
@@ -57,6 +84,8 @@ OrvalVPNConnectWidget::OrvalVPNConnectWidget(QWidget *parent)
           static_cast<QWidget *>(m_ui->remoteIp), static_cast<QWidget *>(m_ui->remoteIpForget),
           static_cast<QWidget *>(m_ui->dedicatedIpLabel), static_cast<QWidget *>(m_ui->dedicatedIp)})
         keepSpaceWhenHidden(*widget);
+    InputRefusal::reserveRoom(*m_ui->credentialsCheck);
+    makeRoomForPasswords(*m_ui->password);
     m_settingsLink = m_ui->settings->text();
     QTextDocument link;
     link.setHtml(m_settingsLink);
@@ -180,11 +209,15 @@ void OrvalVPNConnectWidget::updateCredentials()
 
 void OrvalVPNConnectWidget::updateConnectButton()
 {
+    // A pair the engine cannot take would be lost on its way, and the start
+    // would wait for ever: refused here, at once, with the reason.
+    const QString refusal = CredentialsCheck::refusal(getUser(), getPass());
+    InputRefusal::show(*m_ui->credentialsCheck, refusal);
     // The controller only ever switches Connect off (no transport); it comes
     // back here once a site with a transport and both credentials are there.
     m_ui->connect->setEnabled(!isEmptySite(chosenSite()) && m_setupConnectWidget
                               && m_setupConnectWidget->isTransportAvailable() && !m_ui->username->text().isEmpty()
-                              && !m_ui->password->text().isEmpty());
+                              && !m_ui->password->text().isEmpty() && refusal.isEmpty());
 }
 
 void OrvalVPNConnectWidget::setUpPinnedIp()
@@ -234,8 +267,9 @@ void OrvalVPNConnectWidget::connectVPN()
 
 void OrvalVPNConnectWidget::on_connect_clicked()
 {
-    // Reachable through the Return key too: never start without a site.
-    if (isEmptySite(chosenSite()))
+    // Reachable through the Return key too: never start without a site, nor
+    // with credentials refused.
+    if (isEmptySite(chosenSite()) || !CredentialsCheck::refusal(getUser(), getPass()).isEmpty())
         return;
     saveCurrentServerSite();
     Settings settings;

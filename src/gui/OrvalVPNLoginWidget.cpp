@@ -1,6 +1,8 @@
 #include "gui/OrvalVPNLoginWidget.h"
 
+#include "core/CredentialsCheck.h"
 #include "gui/ExternalLink.h"
+#include "gui/settings/InputRefusal.h"
 #include "ui_OrvalVPNLoginWidget.h"
 
 OrvalVPNLoginWidget::OrvalVPNLoginWidget(QWidget *parent)
@@ -14,6 +16,7 @@ OrvalVPNLoginWidget::OrvalVPNLoginWidget(QWidget *parent)
     // replace the credentials the user saved before.
     connect(m_ui->username, &QLineEdit::textChanged, this, &OrvalVPNLoginWidget::updateLoginEnabled);
     connect(m_ui->password, &QLineEdit::textChanged, this, &OrvalVPNLoginWidget::updateLoginEnabled);
+    InputRefusal::reserveRoom(*m_ui->credentialsCheck);
     configure();
     updateLoginEnabled();
     m_ui->authFailed->hide();
@@ -22,10 +25,13 @@ OrvalVPNLoginWidget::OrvalVPNLoginWidget(QWidget *parent)
 
 OrvalVPNLoginWidget::~OrvalVPNLoginWidget() = default;
 
-void OrvalVPNLoginWidget::configure()
+void OrvalVPNLoginWidget::configure(const QString &typedUserName)
 {
     const bool remembered = m_settings.remembersCredentials();
-    m_ui->username->setText(remembered ? m_settings.getUsername() : QString());
+    if (remembered)
+        m_ui->username->setText(m_settings.getUsername());
+    else if (m_ui->username->text().isEmpty())
+        m_ui->username->setText(typedUserName);
     m_ui->password->setText(remembered ? m_settings.getPassword() : QString());
     m_ui->rememberCredentials->setChecked(remembered);
 }
@@ -45,7 +51,7 @@ void OrvalVPNLoginWidget::on_login_clicked()
 {
     const QString username = m_ui->username->text();
     const QString password = m_ui->password->text();
-    if (username.isEmpty() || password.isEmpty())
+    if (username.isEmpty() || password.isEmpty() || !CredentialsCheck::refusal(username, password).isEmpty())
         return;
     if (m_ui->rememberCredentials->isChecked())
         m_settings.rememberCredentials(username, password);
@@ -61,5 +67,9 @@ void OrvalVPNLoginWidget::on_abort_clicked()
 
 void OrvalVPNLoginWidget::updateLoginEnabled()
 {
-    m_ui->login->setEnabled(!m_ui->username->text().isEmpty() && !m_ui->password->text().isEmpty());
+    // A pair the engine cannot take would be lost on its way: refused with the reason.
+    const QString refusal = CredentialsCheck::refusal(m_ui->username->text(), m_ui->password->text());
+    InputRefusal::show(*m_ui->credentialsCheck, refusal);
+    m_ui->login->setEnabled(!m_ui->username->text().isEmpty() && !m_ui->password->text().isEmpty()
+                            && refusal.isEmpty());
 }

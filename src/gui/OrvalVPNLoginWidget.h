@@ -19,8 +19,11 @@ public:
     explicit OrvalVPNLoginWidget(QWidget *parent = nullptr);
     ~OrvalVPNLoginWidget() override;
 
-    // Reloads the fields and the remember box from the preferences.
-    void configure();
+    // Reloads the fields and the remember box from the preferences. Without
+    // remembered credentials the user name typed last stays (a refused
+    // login is asked again): this page's own, else `typedUserName`, the one
+    // the connection was started with.
+    void configure(const QString &typedUserName = QString());
     void focusUsername();
     // Shows the "login failed" banner when the request repeats after a
     // refusal: the server's own words when it gave a reason, else the page's.

@@ -17,6 +17,7 @@
 #include "gui/OrvalVPNConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
 #include "gui/StyleSheet.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/LogDialog.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"
@@ -57,6 +58,12 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
+    // The form's size, whatever the panels' content: the layout would
+    // otherwise widen the window to a minimum it met for a moment (the panels
+    // are laid out before the sites come, and again for each), and a window
+    // once widened stays so.
+    setMinimumSize(size());
+    BoundedComboPopup::attachAll(*this);
     m_ui->map->setModels(serverSites, session);
     m_ui->statusWidget->setSession(session);
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/mainwindow.qss")));
@@ -203,7 +210,7 @@ void OrvalVPNMainWindow::showStatusPage()
 
 void OrvalVPNMainWindow::showLoginPage()
 {
-    m_ui->loginWidget->configure();
+    m_ui->loginWidget->configure(m_ui->connectWidget->getUser());
     showConnectionPage(*m_ui->loginWidget);
     m_ui->loginWidget->focusUsername();
 }
@@ -280,7 +287,9 @@ void OrvalVPNMainWindow::onUpdateState(const VpnConnectionState &state)
     qCDebug(lcGui) << "MainWindow::onUpdateState";
     showStatusPage();
     m_ui->statusWidget->onUpdateState(state);
-    m_connectionStatus->setState(state.getState());
+    // The engine's last states do not replace what a quit waits for.
+    if (!m_quitting)
+        m_connectionStatus->setState(state.getState());
     m_ui->map->showPublicIp();
 }
 
@@ -354,7 +363,11 @@ void OrvalVPNMainWindow::onNewConfigWasDownloaded()
 
 void OrvalVPNMainWindow::showFrontend()
 {
+    // Asked for (the tray's menu, a second start): in front, not minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
+    raise();
+    activateWindow();
 }
 
 void OrvalVPNMainWindow::hideFrontend()
@@ -368,10 +381,7 @@ void OrvalVPNMainWindow::toggleVisibility()
         emit detachFrontend(this);
         return;
     }
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    activateWindow();
-    raise();
+    showFrontend();
 }
 
 // Starting a connection.
@@ -464,6 +474,12 @@ void OrvalVPNMainWindow::onSettingsSaved()
     m_ui->connectWidget->updateGUIFromSettings();
     m_ui->connectWidget->showStoredCredentials();
     updateState();
+}
+
+void OrvalVPNMainWindow::onQuitting()
+{
+    m_quitting = true;
+    m_connectionStatus->showDisconnecting();
 }
 
 void OrvalVPNMainWindow::showAbout()

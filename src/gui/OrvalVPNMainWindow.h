@@ -90,6 +90,9 @@ public slots:
     // included, came from the model's reload): the chosen site, the panel's
     // choice and the menu.
     void onSettingsSaved();
+    // The application quits once the connection has ended and the system is
+    // restored: the status bar says so meanwhile (the run mode calls it).
+    void onQuitting();
     void onAutoConnectOnStartUp();
     void onIksEnableInterfaces();
     void updateState();
@@ -138,4 +141,6 @@ private:
     VpnBackend &m_backend;
     // Every message made from the window's construction on has at least this identifier.
     const quint64 m_firstLiveEventId;
+    // The application quits: the status bar says so until the window goes.
+    bool m_quitting = false;
 };

@@ -37,6 +37,8 @@ OrvalVPNRunnable::OrvalVPNRunnable(QApplication &application)
             QStringLiteral("Error: client server negotiation failed. Please check the log for more details"), 1);
     }
     connect(&m_negotiator, &ClientServerNegotiator::exitApplication, this, &OrvalVPNRunnable::onExitApplication);
+    // A second start shows this one's window, raised and not minimised.
+    connect(&m_negotiator, &ClientServerNegotiator::showApplication, this, &OrvalVPNRunnable::showMainWindow);
 }
 
 OrvalVPNRunnable::~OrvalVPNRunnable() = default;

@@ -113,6 +113,7 @@ void OrvalVPNStatusWidget::onUpdateState(const VpnConnectionState &connectionSta
                    << "isPfs=" << (connectionState.getIsPfs() ? "true" : "false") << " , "
                    << connectionState.getTlsVersion() << " , " << connectionState.getCipherInfo();
     tlsCipherChanged(connectionState.getIsPfs(), connectionState.getTlsVersion(), connectionState.getCipherInfo());
+    showDataCipher(connectionState.getDataCipher());
     onPublicIp(connectionState);
     refreshConnectionTime();
 }
@@ -142,6 +143,18 @@ void OrvalVPNStatusWidget::tlsCipherChanged(bool isPfs, const QString &tlsVersio
     const QString pfs = isPfs ? QStringLiteral("Yes") : cipherInfo.isEmpty() ? NOT_AVAILABLE : QStringLiteral("No");
     m_ui->pfsAndTlsVersion->setText(pfs + QStringLiteral(" / ") + orNotAvailable(tlsVersion));
     m_ui->pfsAndTlsVersion->setToolTip(plainToolTip(cipherInfo));
+}
+
+void OrvalVPNStatusWidget::showDataCipher(const QString &inUse)
+{
+    // The server may have negotiated another cipher than the one chosen:
+    // the engine's word, once it has said it, else the choice.
+    const QString chosen = m_session->parameters()->getCipherName();
+    const QString cipher = inUse.isEmpty() ? chosen : inUse;
+    m_ui->cipher->setText(cipher);
+    m_ui->cipher->setToolTip(cipher == chosen ? QString()
+                                              : plainToolTip(tr("Negotiated with the server; chosen: %1").arg(chosen)));
+    m_ui->cipherWarningSign->setVisible(cipher == QLatin1String("none"));
 }
 
 void OrvalVPNStatusWidget::onPublicIp(const VpnConnectionState &connectionState)

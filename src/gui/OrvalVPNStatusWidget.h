@@ -69,6 +69,8 @@ private:
     // Why the engine tries again; hidden when empty.
     void showFailure(const QString &text);
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo);
+    // The data channel's cipher in use, as the engine told it (empty: not yet).
+    void showDataCipher(const QString &inUse);
     void onPublicIp(const VpnConnectionState &connectionState);
     void updateRemoteIp(const QString &state, const QString &remoteIp);
     // The counts and the clock change every second, nearly always into digits

@@ -272,6 +272,12 @@ void OrvalVpnMapWidget::mouseMoveEvent(QMouseEvent *event)
     redraw();
 }
 
+void OrvalVpnMapWidget::leaveEvent(QEvent *event)
+{
+    changeFrame([this] { m_mouseOverMap = false; });
+    QWidget::leaveEvent(event);
+}
+
 void OrvalVpnMapWidget::wheelEvent(QWheelEvent *event)
 {
     if (event->modifiers() == Qt::ControlModifier)
@@ -350,6 +356,8 @@ PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
                            m_showingServerList);
     frame.setCoveredArea(coveredArea());
     frame.setCallouts(m_callouts);
+    if (!m_mouseOverMap)
+        frame.setMouseAway();
     return frame;
 }
 
@@ -420,6 +428,7 @@ void OrvalVpnMapWidget::updateMousePos(QMouseEvent *event)
 {
     changeFrame([&] {
         m_mousePosition = QPointF(qRound(event->localPos().x()), qRound(event->localPos().y()));
+        m_mouseOverMap = true;
         m_closestServerSite = findClosestToMouse();
     });
     emit closestServerSiteToMouse(m_closestServerSite);

@@ -93,6 +93,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -139,6 +140,9 @@ private:
     // it, so that only the callout showing it is painted again.
     QString m_publicIp;
     bool m_dragging;
+    // The mouse has been over the map since it last left it: only then is a
+    // site hovered.
+    bool m_mouseOverMap = false;
     bool m_connected;
     bool m_showingServerList;
     QList<QPointer<QWidget>> m_overlays;

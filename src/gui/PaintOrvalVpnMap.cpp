@@ -7,6 +7,7 @@
 #include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapCallouts.h"
 #include "gui/OrvalVpnMapResources.h"
+#include "gui/SiteName.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -64,6 +65,15 @@ bool samePlace(const GeoLocation &a, const GeoLocation &b)
 {
     return a.getLatitude() == b.getLatitude() && a.getLongitude() == b.getLongitude()
            && a.getCountryCode() == b.getCountryCode();
+}
+
+// A name in a callout, drawn in the document's font (the application's):
+// as in the window's labels, a long one is elided.
+QString calloutName(const QString &name, const QFont &font)
+{
+    return SiteName::fitted(name, font, SiteName::calloutRoom(font))
+        .toHtmlEscaped()
+        .replace(QLatin1Char('\n'), "<br/>");
 }
 } // namespace
 
@@ -124,6 +134,11 @@ void PaintOrvalVpnMap::paintOverlay(QPainter *painter) const
 void PaintOrvalVpnMap::setCoveredArea(const QRegion &area)
 {
     m_coveredArea = area;
+}
+
+void PaintOrvalVpnMap::setMouseAway()
+{
+    m_hovered = -1;
 }
 
 void PaintOrvalVpnMap::setPaintedArea(const QRegion &area)
@@ -194,8 +209,10 @@ QString PaintOrvalVpnMap::siteCalloutHtml(const HalvorixServerSite &site)
     const QString tagLine = tags.isEmpty() ? QString() : QStringLiteral("<br/>") + tags.join(QStringLiteral(", "));
     // One pass over all placeholders: a "%2" inside the country name or the
     // city must stay text, not be filled in turn.
-    return html.arg(CountryCode::findByIsoCode(site.getCountryCode()).getName().toHtmlEscaped(),
-                    site.getCity().toHtmlEscaped(), tagLine);
+    QFont bold;
+    bold.setBold(true);
+    return html.arg(calloutName(CountryCode::findByIsoCode(site.getCountryCode()).getName(), bold),
+                    calloutName(site.getCity(), QFont()), tagLine);
 }
 
 void PaintOrvalVpnMap::paintMap(QPainter *painter) const

@@ -70,6 +70,9 @@ public:
     void setCoveredArea(const QRegion &area);
     // Shares laid-out callout texts with other frames; by default the frame has its own.
     void setCallouts(const QSharedPointer<OrvalVpnMapCallouts> &callouts);
+    // The mouse is not over the map (not yet, or no more): no site is
+    // hovered, whatever the mouse's last place.
+    void setMouseAway();
 
     // The own location's, the hovered site's and the connected site's
     // callouts, those of them this frame shows, in that order.

@@ -617,7 +617,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (!m_failure.isNull())
         m_handler.onFatal(m_failure.stopMessage());
     else if (!m_lastError.isEmpty())
-        m_handler.onFatal(m_lastError);
+        m_handler.onFatal(OpenConnectProgress::endOf(m_lastError).stopMessage());
     qCDebug(lcEngine).noquote() << QStringLiteral("Vpn Terminated: exit code: %1 - exit status: %2")
                                        .arg(m_process.exitCode())
                                        .arg(enumName(m_process.exitStatus()));

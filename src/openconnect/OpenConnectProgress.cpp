@@ -75,6 +75,20 @@ ConnectionFailure OpenConnectProgress::failureOf(const QString &text)
     return ConnectionFailure();
 }
 
+ConnectionFailure OpenConnectProgress::endOf(const QString &lastError)
+{
+    const ConnectionFailure named = failureOf(lastError);
+    if (!named.isNull())
+        return named;
+    const QString text = lastError.trimmed();
+    if (text.startsWith(QLatin1String("Failed to open HTTPS connection to"))
+        || text.startsWith(QLatin1String("Failed to connect to host")))
+        return ConnectionFailure(QStringLiteral("connection-failed"));
+    if (text.startsWith(QLatin1String("Reconnect failed")))
+        return ConnectionFailure(QStringLiteral("reconnect-failed"));
+    return ConnectionFailure(text);
+}
+
 ConnectionFailure OpenConnectProgress::certificateFailureOf(const QString &reason)
 {
     // The library's words, with either TLS library it may be built on.

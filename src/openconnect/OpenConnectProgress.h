@@ -44,6 +44,11 @@ public:
     // refused" (or an unreachable host) and a failed name look-up; a null
     // failure for any other text.
     static ConnectionFailure failureOf(const QString &text);
+    // What the last error text of an engine that ended tells the user: the
+    // cause it names, the library's summary of a connection that could not be
+    // made or restored, else the text itself as the cause, which reads as an
+    // interrupted connection (the text is in the log).
+    static ConnectionFailure endOf(const QString &lastError);
     // The cause of a server certificate the engine could not verify, from the
     // engine's reason ("certificate expired", "signer not found",
     // "certificate does not match hostname", ...): an expired one is named

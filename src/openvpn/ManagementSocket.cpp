@@ -4,6 +4,7 @@
 #include "core/ByteCount.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
+#include "openvpn/DataChannelLog.h"
 #include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
 #include "openvpn/Hold.h"
@@ -272,6 +273,11 @@ void ManagementSocket::handleLog(const QByteArray &rest)
     if (fields.size() < 3)
         return;
     const QString message = text(fields.mid(2).join(','));
+    const QString dataCipher = DataChannelLog::cipherOf(message);
+    if (!dataCipher.isEmpty()) {
+        m_handler.onDataChannel(dataCipher);
+        return;
+    }
     if (!message.startsWith(QLatin1String("Control Channel:"))) {
         const ConnectionFailure failure = OpenVpnFailureLog::fromLogMessage(message, m_where, m_loggedFailure);
         if (!failure.isNull()) {

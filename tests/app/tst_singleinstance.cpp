@@ -172,6 +172,7 @@ private slots:
         ClientServerNegotiator first;
         QVERIFY(first.negotiate());
         captured.clear();
+        QSignalSpy show(&first, &ClientServerNegotiator::showApplication);
 
         ClientServerNegotiator second;
         QVERIFY(!second.negotiate());
@@ -179,6 +180,8 @@ private slots:
         // The first instance turns the probe away and keeps running.
         QTRY_VERIFY(logged("ConnectionAccepted: multiple instances detected"));
         QTRY_VERIFY(logged("Message from server: \">GET_VISIBILITY\""));
+        // It shows itself to the user who started the second.
+        QCOMPARE(show.count(), 1);
         QSignalSpy exit(&first, &ClientServerNegotiator::exitApplication);
         QTest::qWait(50);
         QCOMPARE(exit.count(), 0);

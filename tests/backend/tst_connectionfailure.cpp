@@ -67,10 +67,81 @@ private slots:
                                                   << ""
                                                   << ""
                                                   << "the server ended the connection";
+        QTest::newRow("login approved too late") << "no-push-reply"
+                                                 << "TCP 443"
+                                                 << ""
+                                                 << "the server did not send the connection's settings in time";
+        // Plain words too; the word itself goes to the log.
         QTest::newRow("unknown word") << "sigusr1-custom"
                                       << "UDP 1194"
                                       << ""
-                                      << "sigusr1-custom";
+                                      << "the connection was interrupted";
+    }
+
+    // Every reason OpenVPN 2.6 gives for a restart or an exit (its RECONNECTING
+    // and EXITING states carry it; a signal without a reason by its name) has
+    // a sentence of its own, none of them the engine's word.
+    void everyEngineCauseHasASentence_data()
+    {
+        QTest::addColumn<QString>("cause");
+        const char *const causes[] = {"Could not determine IPv4/IPv6 protocol",
+                                      "HTTP proxy error",
+                                      "Offending option received from server",
+                                      "Preresolving failed",
+                                      "SIGHUP",
+                                      "SIGINT",
+                                      "SIGTERM",
+                                      "SIGUSR1",
+                                      "auth-control-exit",
+                                      "auth-failure",
+                                      "auth-failure (auth-token)",
+                                      "auth-temp-failure (server temporary reject)",
+                                      "close_context",
+                                      "close_context usr1 to hup",
+                                      "connection initialisation failed",
+                                      "connection-failed",
+                                      "connection-reset",
+                                      "dco update keys error",
+                                      "dco-connect-error",
+                                      "dco-connect-timeout",
+                                      "decryption-error",
+                                      "delayed-exit",
+                                      "exit-with-notification",
+                                      "inactive",
+                                      "init_instance",
+                                      "ip-fail",
+                                      "management-connect-failed",
+                                      "management-disconnect",
+                                      "management-exit",
+                                      "network-unreachable",
+                                      "no-push-reply",
+                                      "ping-exit",
+                                      "ping-restart",
+                                      "port-share-redirect",
+                                      "private-key-password-failure",
+                                      "process-push-msg-failed",
+                                      "remote-exit",
+                                      "server-pushed-connection-reset",
+                                      "server-pushed-halt",
+                                      "server_poll",
+                                      "session-timeout",
+                                      "socket-undefined",
+                                      "socks-error",
+                                      "socks-resolve-failure",
+                                      "tls-error",
+                                      "tun-abort",
+                                      "tun-stop"};
+        for (const char *cause : causes)
+            QTest::newRow(cause) << QString::fromLatin1(cause);
+    }
+
+    void everyEngineCauseHasASentence()
+    {
+        QFETCH(QString, cause);
+        const QString sentence = ConnectionFailure(cause).describe();
+        QVERIFY2(sentence != ConnectionFailure(QStringLiteral("no-such-word")).describe(), qPrintable(sentence));
+        QVERIFY2(!sentence.contains(cause, Qt::CaseInsensitive), qPrintable(sentence));
+        QVERIFY2(sentence.at(0).isLower() && !sentence.endsWith('.'), qPrintable(sentence));
     }
     void describe()
     {
@@ -339,6 +410,30 @@ private slots:
         QCOMPARE(failure.cause(), cause);
         QCOMPARE(failure.where(), where);
         QVERIFY(OpenConnectProgress::isErrorText(text.trimmed()));
+    }
+
+    // The last error text of an OpenConnect engine that ended, as the user
+    // reads it at the end.
+    void openConnectEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("named cause") << "Failed to connect to 198.51.100.7:4443: Connection refused"
+                                     << "Could not connect: the server refused the connection on TCP 4443.";
+        QTest::newRow("summary") << "Failed to open HTTPS connection to 198.51.100.7"
+                                 << "Could not connect: the server could not be reached.";
+        QTest::newRow("lost, not restored") << "Reconnect failed"
+                                            << "Could not connect: the connection to the server was lost and could "
+                                               "not be restored.";
+        QTest::newRow("any other text") << "Failed to write to TLS/DTLS socket: Broken pipe"
+                                        << "Could not connect: the connection was interrupted.";
+    }
+
+    void openConnectEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, notice);
+        QCOMPARE(OpenConnectProgress::endOf(text).stopMessage(), notice);
     }
 
     void openConnectCertificate_data()

@@ -50,6 +50,7 @@ public:
     void onUp(const PushedOptions &options) override { note("up " + options.getUpDown()); }
     void onDown(const PushedOptions &options) override { note("down " + options.getUpDown()); }
     void onControlChannel(const QString &tls, const QString &cipher) override { note("cc " + tls + " " + cipher); }
+    void onDataChannel(const QString &cipher) override { note("dc " + cipher); }
 
     std::function<void()> onTerminated;
 
@@ -168,13 +169,14 @@ private slots:
         list.onUp(up);
         list.onDown(down);
         list.onControlChannel("TLSv1.3", "AES");
+        list.onDataChannel("AES-256-GCM");
         list.onConnectionClosed();
         list.onOpenVpnTerminated();
 
         const QStringList events = {
-            "started", "failed",     "accepted",           "hold1", "state AUTH", "password2",
-            "bytes5",  "fatal boom", "remote vpn.example", "up UP", "down DOWN",  "cc TLSv1.3 AES",
-            "closed",  "terminated"};
+            "started",        "failed",     "accepted",           "hold1", "state AUTH", "password2",
+            "bytes5",         "fatal boom", "remote vpn.example", "up UP", "down DOWN",  "cc TLSv1.3 AES",
+            "dc AES-256-GCM", "closed",     "terminated"};
         Log expected;
         for (const QString &event : events)
             expected << "A:" + event << "B:" + event;

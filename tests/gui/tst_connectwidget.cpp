@@ -204,6 +204,58 @@ private slots:
         QCOMPARE(Settings().defaultServerSite() == QLatin1String("-"), false);
     }
 
+    void credentialsTheEngineCannotTake_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal");
+        const QString longUser =
+            "The user name is too long: at most 256 characters (fewer with accented or non-Latin letters).";
+        const QString longPassword =
+            "The password is too long: at most 256 characters (fewer with accented or non-Latin letters).";
+        QTest::newRow("typed, 5,000 characters") << false << QString(5000, 'u') << "pw" << longUser;
+        QTest::newRow("stored, 5,000 characters") << true << QString(5000, 'u') << "pw" << longUser;
+        QTest::newRow("as long as it may be") << false << QString(256, 'u') << QString(256, 'p') << "";
+        QTest::newRow("blanks around do not count") << false << "  " + QString(256, 'u') + " "
+                                                    << "pw"
+                                                    << "";
+        QTest::newRow("one byte too many") << false << QString(257, 'u') << "pw" << longUser;
+        QTest::newRow("129 two-byte letters") << false << QString(129, QChar(0xE9)) << "pw" << longUser;
+        QTest::newRow("long password") << false << "alice" << QString(300, 'p') << longPassword;
+    }
+
+    // A user name or password longer than the engine takes never gets to
+    // it: Connect is refused at once and a line next to the fields says why.
+    void credentialsTheEngineCannotTake()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        if (stored)
+            Settings().rememberCredentials(user, password);
+        Panel panel;
+        panel.setSites(HalvorixConfig::getServerSites());
+        panel.widget.show();
+        if (!stored) {
+            panel.username().setText(user);
+            panel.password().setText(password);
+        }
+        const QLabel &line = child<QLabel>(panel.widget, "credentialsCheck");
+        QCOMPARE(line.isVisible(), !refusal.isEmpty());
+        QCOMPARE(line.text(), refusal);
+        QCOMPARE(panel.connect().isEnabled(), refusal.isEmpty());
+        QSignalSpy started(&panel.widget, &OrvalVPNConnectWidget::startOpenVpn243);
+        panel.widget.connectVPN();
+        QCOMPARE(started.size(), refusal.isEmpty() ? 1 : 0);
+        // Shortened, it may go.
+        panel.username().setText(QStringLiteral("alice"));
+        panel.password().setText(QStringLiteral("pw"));
+        QVERIFY(!line.isVisible());
+        QVERIFY(panel.connect().isEnabled());
+    }
+
     void credentialsResetLeavesNothingToUndo_data()
     {
         QTest::addColumn<bool>("remembered");
@@ -398,8 +450,10 @@ private slots:
         Panel panel;
         const HalvorixServerSite site =
             SiteConnectionParameters::makeSite(QStringLiteral("CHE"), QStringLiteral("<b>Zurich</b>"));
+        panel.setSites({site});
         panel.model.setChosenSite(site);
-        QCOMPARE(child<QLabel>(panel.widget, "city").text(), QStringLiteral("<b>Zurich</b>"));
+        // Broken into lines where the room for a name ends.
+        QCOMPARE(child<QLabel>(panel.widget, "city").text().remove('\n'), QStringLiteral("<b>Zurich</b>"));
         for (const char *name : {"country", "city", "remoteIp", "dedicatedIp"})
             QCOMPARE(child<QLabel>(panel.widget, name).textFormat(), Qt::PlainText);
     }

@@ -93,8 +93,69 @@ private slots:
         QTest::mouseClick(child<QPushButton>(page, "login"), Qt::LeftButton);
         QCOMPARE(seen, (QStringList {"bob", "pa ss", remember ? "bob/pa ss" : "forgotten"}));
         page.configure();
-        QCOMPARE(child<QLineEdit>(page, "username")->text(), remember ? QStringLiteral("bob") : QString());
+        // Forgotten or not, the name just typed stays for the next request.
+        QCOMPARE(child<QLineEdit>(page, "username")->text(), QStringLiteral("bob"));
+        QCOMPARE(child<QLineEdit>(page, "password")->text(), remember ? QStringLiteral("pa ss") : QString());
         QCOMPARE(child<QCheckBox>(page, "rememberCredentials")->isChecked(), remember);
+    }
+
+    // A refused login asks again with the user name the user typed seconds
+    // before: on this page, else on the connect page it started from.
+    void aRepeatedRequestKeepsTheTypedUserName_data()
+    {
+        QTest::addColumn<QString>("typedHere");
+        QTest::addColumn<QString>("typedOnTheConnectPage");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed on the connect page") << ""
+                                                   << "erin"
+                                                   << "erin";
+        QTest::newRow("typed here") << "frank"
+                                    << "erin"
+                                    << "frank";
+        QTest::newRow("typed nowhere") << ""
+                                       << ""
+                                       << "";
+    }
+
+    void aRepeatedRequestKeepsTheTypedUserName()
+    {
+        QFETCH(QString, typedHere);
+        QFETCH(QString, typedOnTheConnectPage);
+        QFETCH(QString, shown);
+        OrvalVPNLoginWidget page;
+        page.configure(typedOnTheConnectPage);
+        child<QLineEdit>(page, "username")
+            ->setText(typedHere.isEmpty() ? child<QLineEdit>(page, "username")->text() : typedHere);
+        child<QLineEdit>(page, "password")->setText(QStringLiteral("wrong"));
+        QTest::mouseClick(child<QPushButton>(page, "login"), Qt::LeftButton);
+        // The refusal: the main window asks the page again.
+        page.authFailed(true);
+        page.configure(typedOnTheConnectPage);
+        QCOMPARE(child<QLineEdit>(page, "username")->text(), shown);
+        QCOMPARE(child<QLineEdit>(page, "password")->text(), QString());
+    }
+
+    // A user name the engine cannot take, stored or typed: Login is refused
+    // at once, with the reason under the fields.
+    void refusesCredentialsTheEngineCannotTake()
+    {
+        Settings().rememberCredentials(QString(5000, 'u'), QStringLiteral("s3cret"));
+        OrvalVPNLoginWidget page;
+        page.show();
+        auto *line = child<QLabel>(page, "credentialsCheck");
+        auto *button = child<QPushButton>(page, "login");
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith("The user name is too long"), qPrintable(line->text()));
+        QVERIFY(!button->isEnabled());
+        QSignalSpy login(&page, &OrvalVPNLoginWidget::login);
+        QMetaObject::invokeMethod(&page, "on_login_clicked");
+        QCOMPARE(login.count(), 0);
+        child<QLineEdit>(page, "username")->setText(QStringLiteral("alice"));
+        QVERIFY(!line->isVisible());
+        QVERIFY(button->isEnabled());
+        child<QLineEdit>(page, "password")->setText(QString(257, 'p'));
+        QVERIFY2(line->text().startsWith("The password is too long"), qPrintable(line->text()));
+        QVERIFY(!button->isEnabled());
     }
 
     // An empty field never reaches the backend nor replaces what was remembered.

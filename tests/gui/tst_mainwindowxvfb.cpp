@@ -6,6 +6,7 @@
 #include "SiteConnectionParameters.h"
 
 #include "backend/VpnFrontendDispatcher.h"
+#include "catalogue/CountryCode.h"
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/LocalConfigSource.h"
 #include "core/ByteCount.h"
@@ -16,10 +17,13 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
@@ -165,6 +169,14 @@ private slots:
         window.onUpdateState(state);
         window.onUpdateByteCount(ByteCount(5 * 1024 * 1024 + 300000, 812345));
         shoot(window, QStringLiteral("status"));
+        // Quit waits for the connection's end, and says so.
+        window.onQuitting();
+        // The engine's last states leave it.
+        state.updateState(QStringLiteral("EXITING"), QStringLiteral("exit-with-notification"), QString(), QString());
+        window.onUpdateState(state);
+        QCOMPARE(window.statusBar()->findChild<QLabel *>(QStringLiteral("state"))->text(),
+                 QStringLiteral("Disconnecting..."));
+        shoot(window, QStringLiteral("status-quitting"));
 
         window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         shoot(window, QStringLiteral("login"));
@@ -213,6 +225,11 @@ private slots:
                 window.onServerSiteSelected(site);
                 const QString where = QStringLiteral("proxy %1, %2").arg(int(proxy)).arg(site.getId());
                 check(where);
+                // The catalogue's names are whole, broken only between words.
+                const QWidget &panel = *window.findChild<QWidget *>(QStringLiteral("connectWidget"));
+                QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("city"))->text().replace('\n', ' '), site.getCity());
+                QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("country"))->text().replace('\n', ' '),
+                         CountryCode::findByIsoCode(site.getCountryCode()).getName());
                 if (QTest::currentTestFailed())
                     return;
                 // Stealth or not, with an address pinned or dedicated or
@@ -261,6 +278,120 @@ private slots:
         check("terminated");
         window.onVpnStartupProgress(P(parameters(), P::INIT_CONNECTION, P::INITIAL));
         check("a second start");
+    }
+
+    // A password of 10 characters shows all its dots, the first one too.
+    void passwordFieldShowsTenDots()
+    {
+        Settings().rememberCredentials(QStringLiteral("alice"), QStringLiteral("0123456789"));
+        WindowWorld world;
+        OrvalVPNMainWindow &window = *world.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto &field = *window.findChild<QWidget *>(QStringLiteral("connectWidget"))
+                                 ->findChild<QLineEdit *>(QStringLiteral("password"));
+        QStyleOptionFrame option;
+        option.initFrom(&field);
+        option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+        const QChar dot(field.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, &field));
+        // As the line edit sizes itself for a text: 2 pixels on either side, its frame around.
+        const int dots = field.fontMetrics().horizontalAdvance(QString(10, dot));
+        const int needed = field.style()
+                               ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(dots + 4, field.height()), &field)
+                               .width();
+        QVERIFY2(needed <= field.width(),
+                 qPrintable(QStringLiteral("%1 px needed, %2 px wide").arg(needed).arg(field.width())));
+        QCOMPARE(window.size(), QSize(787, 602));
+    }
+
+    void keepsItsSizeWithALongSiteName_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("5,000 characters") << "CHE" << QString(5000, QLatin1Char('W'));
+        QTest::newRow("an address") << "CHE" << QStringLiteral("https://dedicated-vpn.example.com/servers/zurich-1");
+        QTest::newRow("many words") << "CHE" << QStringLiteral("My own server ").repeated(40).trimmed();
+        // Any country of the table may be a dedicated-IP site's.
+        QFont bold;
+        bold.setPointSize(12);
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        QString widest;
+        int widestWord = 0;
+        for (const CountryCode &code : CountryCode::countryCodes()) {
+            for (const QString &word : code.getName().split(' ')) {
+                if (metrics.horizontalAdvance(word) > widestWord) {
+                    widestWord = metrics.horizontalAdvance(word);
+                    widest = code.getIso3Code();
+                }
+            }
+        }
+        QTest::newRow("the widest country name") << widest << QString(500, QLatin1Char('W'));
+    }
+
+    // A user's name for a dedicated-IP site may be as long as the user
+    // likes: the window keeps the form's size on every page, after a restart
+    // too; the name shows elided, whole in its tool tip.
+    void keepsItsSizeWithALongSiteName()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, name);
+        // Where the map shows it, with its name in a callout.
+        const HalvorixServerSite site(country, name, QString(), QString(), false, false, QDir(), {},
+                                      QHostAddress(QStringLiteral("255.255.255.253")),
+                                      CountryCode::findByIsoCode(country).getLocation(), QString(), 0);
+        {
+            Settings settings;
+            settings.setServerSitesWithDedicatedIp({site});
+            settings.setDefaultServerSite(site.getId());
+            settings.setRememberWindowGeometry(true);
+        }
+        const QSize form(787, 602);
+        const auto check = [&](OrvalVPNMainWindow &window, const QString &where) {
+            QTest::qWait(20);
+            QVERIFY2(window.size() == form,
+                     qPrintable(where + QStringLiteral(": %1 x %2").arg(window.width()).arg(window.height())));
+            const QStringList cut = cutTexts(window);
+            QVERIFY2(cut.isEmpty(), qPrintable(where + ": " + cut.join(", ")));
+            for (const QLabel *city : window.findChildren<QLabel *>(QStringLiteral("city"))) {
+                if (!city->isVisible())
+                    continue;
+                QVERIFY2(city->sizeHint().width() <= city->width(), qPrintable(where));
+                QCOMPARE(city->toolTip(), name);
+                QVERIFY2(city->text().contains(QChar(0x2026)), qPrintable(where + ": " + city->text()));
+            }
+        };
+        const QSharedPointer<ConnectionParameters> connection(
+            new SiteConnectionParameters(site, HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
+        for (const QString &run : {QStringLiteral("first run"), QStringLiteral("after a restart")}) {
+            WindowWorld world;
+            OrvalVPNMainWindow &window = *world.window;
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(world.sites.chosenSite().getId(), site.getId());
+            check(window, run + ", connect page");
+            if (QTest::currentTestFailed())
+                return;
+            if (run == QLatin1String("first run"))
+                shoot(window, QStringLiteral("connect-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+            window.showServerListPage(site);
+            check(window, run + ", server list");
+            if (run == QLatin1String("first run"))
+                shoot(window, QStringLiteral("list-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+            window.showConnectPage();
+            using P = VpnStartupProgress;
+            window.onVpnStartupProgress(P(connection, P::INIT_CONNECTION, P::INITIAL));
+            check(window, run + ", loading page");
+            VpnConnectionState state(connection);
+            state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
+                              QStringLiteral("255.255.255.253"));
+            window.onUpdateState(state);
+            check(window, run + ", status page");
+            if (run == QLatin1String("first run"))
+                shoot(window, QStringLiteral("status-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+            window.vpnTerminated(VpnTerminationReport(connection, false, false));
+            check(window, run + ", after the connection");
+            // Closing stores the window's geometry for the next run.
+            window.close();
+        }
     }
 
     void closeThroughTheWindowManager_data()

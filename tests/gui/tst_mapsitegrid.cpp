@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const double W = 2048;
@@ -119,6 +120,51 @@ private slots:
             }
         }
         QCOMPARE(sorted(grid.within(rect)), expected);
+    }
+
+    // Rectangles whose edges pass through a site's place, in every copy:
+    // a place on a cell's edge, moved into the next copy, may round into the
+    // cell beside its own.
+    void rectanglesThroughASite_data()
+    {
+        QTest::addColumn<double>("cellSize");
+        QTest::newRow("cells of a nest at zoom 0.67") << 78.0;
+        QTest::newRow("cells that divide the map evenly") << 64.0;
+        QTest::newRow("cells below a pixel") << 0.3;
+    }
+
+    void rectanglesThroughASite()
+    {
+        QFETCH(double, cellSize);
+        QList<HalvorixServerSite> list = scattered(200, 3);
+        // Places on, and a rounding step either side of, every cell's west edge.
+        const double cellWidth = W / qBound(1, int(W / cellSize), 256);
+        for (double edge = 0; edge < W; edge += qMax(cellWidth, W / 64)) {
+            const double longitude = edge * 360 / W - 180;
+            for (double nudged : {std::nextafter(longitude, -180.0), longitude, std::nextafter(longitude, 180.0)})
+                list << MapTestSites::site("DEU", QStringLiteral("Edge"), 45, nudged);
+        }
+        const MapSiteGrid grid(list, W, cellSize);
+        int checked = 0;
+        for (int site = 0; site < list.size(); ++site) {
+            for (int copy = -1; copy <= 1; ++copy) {
+                const QPointF at = grid.place(site) + QPointF(copy * W, 0);
+                for (const QRectF &rect : {QRectF(at, QSizeF(10, 10)), QRectF(at - QPointF(10, 10), QSizeF(10, 10))}) {
+                    // The rectangle's right edge, a sum, may round off the place.
+                    if (at.x() < rect.left() || at.x() > rect.right() || at.y() < rect.top() || at.y() > rect.bottom())
+                        continue;
+                    ++checked;
+                    if (!grid.within(rect).contains(site))
+                        QFAIL(qPrintable(QStringLiteral("site %1 at x %2 in copy %3 not within x %4 to %5")
+                                             .arg(site)
+                                             .arg(grid.place(site).x(), 0, 'g', 17)
+                                             .arg(copy)
+                                             .arg(rect.left(), 0, 'g', 17)
+                                             .arg(rect.right(), 0, 'g', 17)));
+                }
+            }
+        }
+        QVERIFY(checked > 3 * list.size());
     }
 
     // Two sites on one place: the first of the list is the nearest.

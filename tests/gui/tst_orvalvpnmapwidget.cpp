@@ -12,6 +12,7 @@
 #include "core/VpnConnectionState.h"
 #include "gui/MapProjection.h"
 
+#include <QApplication>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -446,6 +447,21 @@ private slots:
         }
     }
 
+    // No site's callout stands on the map before the mouse has been over it,
+    // nor after the mouse has left it: a callout follows the mouse.
+    void hoverCalloutOnlyWithTheMouseOverTheMap()
+    {
+        FedMapWidget &view = map(787, 560);
+        view.setServerSites({MapTestSites::london()});
+        const QImage untouched = view.grab().toImage();
+        QTest::mouseMove(&view, onScreen(view, 51.5074, -0.1278) + QPoint(5, 5));
+        const QImage hovered = view.grab().toImage();
+        QVERIFY2(!sameColours(hovered, untouched, 8), "no callout over the site under the mouse");
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&view, &leave);
+        QVERIFY2(sameColours(view.grab().toImage(), untouched, 8), "the callout stays after the mouse left");
+    }
+
     void changeAfterAPaintShows_data()
     {
         QTest::addColumn<QString>("change");
@@ -477,9 +493,11 @@ private slots:
                 view.setPublicIp(detection(VpnConnectionState::FOUND, 0, QHostAddress("203.0.113.7")));
             else if (change == "server list")
                 view.mainWindowIsShowingServerList();
-            else if (change == "mouse to another site")
+            else if (change == "mouse to another site") {
+                // From another place first: a move to where the cursor is already is no move.
+                QTest::mouseMove(&view, onScreen(view, 51.5074, -0.1278) + QPoint(5, 5));
                 QTest::mouseMove(&view, onScreen(view, -23.5505, -46.6333) + QPoint(5, 5));
-            else if (change == "sites")
+            } else if (change == "sites")
                 view.setServerSites({MapTestSites::london()});
             else if (change == "zoom")
                 view.zoomIn();

@@ -796,6 +796,18 @@ private slots:
         QCOMPARE(plainLines(PaintOrvalVpnMap::siteCalloutHtml(site)), QStringList("[image]") + lines);
     }
 
+    // A user's name for a dedicated-IP site, however long, gives a callout
+    // of two short lines under the country, the second elided.
+    void siteCalloutOfALongName()
+    {
+        const QStringList lines =
+            plainLines(PaintOrvalVpnMap::siteCalloutHtml(MapTestSites::site("DEU", QString(5000, 'W'), 50.1, 8.7)));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(1), QStringLiteral("Germany"));
+        QVERIFY2(lines.at(2).size() < 60 && lines.at(3).size() < 60, qPrintable(lines.join('\n')));
+        QVERIFY(lines.at(3).endsWith(QChar(0x2026)));
+    }
+
     void homeCallout_data()
     {
         QTest::addColumn<QString>("publicIp");

@@ -169,6 +169,41 @@ private slots:
         QVERIFY(!connectionTimer(page).isActive());
     }
 
+    void dataCipherInUse_data()
+    {
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<bool>("toolTip");
+        QTest::newRow("not told yet: the choice") << ""
+                                                  << "AES-256-GCM" << false << false;
+        QTest::newRow("the choice") << "AES-256-GCM"
+                                    << "AES-256-GCM" << false << false;
+        QTest::newRow("another, negotiated") << "CHACHA20-POLY1305"
+                                             << "CHACHA20-POLY1305" << false << true;
+        QTest::newRow("no encryption") << "none"
+                                       << "none" << true << true;
+    }
+
+    // The server may negotiate another cipher than the one chosen: the page
+    // shows the one the engine says is in use, the choice in its tool tip.
+    void dataCipherInUse()
+    {
+        QFETCH(QString, inUse);
+        QFETCH(QString, shown);
+        QFETCH(bool, warning);
+        QFETCH(bool, toolTip);
+        OrvalVPNStatusWidget page;
+        page.show();
+        start(page, m_session, parameters(RANDOM, "AES-256-GCM"));
+        auto connection = state(QStringLiteral("CONNECTED"));
+        connection->dataCipherChanged(inUse);
+        page.onUpdateState(*connection);
+        QCOMPARE(child(page, "cipher").text(), shown);
+        QCOMPARE(child(page, "cipherWarningSign").isVisible(), warning);
+        QCOMPARE(child(page, "cipher").toolTip().contains("AES-256-GCM"), toolTip);
+    }
+
     void tlsCipher_data()
     {
         QTest::addColumn<bool>("pfs");
@@ -634,7 +669,7 @@ private slots:
         QTest::newRow("waiting") << "WAIT"
                                  << "no-answer" << QString() << "Reconnecting: no answer from the server on UDP 1194";
         QTest::newRow("unknown cause") << "RECONNECTING"
-                                       << "odd-word" << QString() << "Reconnecting: odd-word";
+                                       << "odd-word" << QString() << "Reconnecting: the connection was interrupted";
         QTest::newRow("no cause") << "RECONNECTING"
                                   << "" << QString() << "";
         // A report that arrives while connected is not shown as a retry.

@@ -19,6 +19,7 @@ public:
     {
         calls << QStringLiteral("tlsCipherChanged %1 %2 %3").arg(isPfs).arg(tlsVersion, cipherInfo);
     }
+    void dataCipherChanged(const QString &cipher) override { calls << "dataCipherChanged " + cipher; }
     void updateFailure(const ConnectionFailure &failure) override
     {
         calls << QStringLiteral("updateFailure %1|%2|%3").arg(failure.cause(), failure.where(), failure.serverText());

@@ -98,6 +98,8 @@ private slots:
 
     void credentials_data();
     void credentials();
+    void credentialsTooLongForTheEngine_data();
+    void credentialsTooLongForTheEngine();
     void credentialsAnswerOnlyOnce();
     void credentialsAfterARefusal_data();
     void credentialsAfterARefusal();
@@ -233,6 +235,33 @@ void TestEngineHandlers::credentials()
 
     QCOMPARE(socketCalls, socket.isEmpty() ? QStringList {} : QStringList {socket});
     QCOMPARE(recorder.calls, frontend.isEmpty() ? QStringList {} : QStringList {frontend});
+}
+
+// A pair longer than the engine takes is never sent: the user is asked.
+void TestEngineHandlers::credentialsTooLongForTheEngine_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("remembered, automatic login") << true;
+    QTest::newRow("typed") << false;
+}
+
+void TestEngineHandlers::credentialsTooLongForTheEngine()
+{
+    QFETCH(bool, stored);
+    const QString longName(5000, 'u');
+    Settings settings;
+    settings.setAutoLoginOnConnect(true);
+    if (stored)
+        settings.rememberCredentials(longName, "stored-pass");
+    else
+        settings.forgetCredentials();
+    QStringList socketCalls;
+    RecordingManagementSocket managementSocket(socketCalls);
+    RecordingFrontendLog recorder;
+    CredentialsHandler handler(recorder, managementSocket, parameters(), stored ? "alice" : longName, "secret");
+    handler.onPassword(0);
+    QCOMPARE(socketCalls, QStringList());
+    QCOMPARE(recorder.calls, QStringList {"password 0"});
 }
 
 void TestEngineHandlers::credentialsAnswerOnlyOnce()

@@ -188,10 +188,11 @@ private slots:
         endEngine(1);
         engine.cmdFd.disconnectFromHost();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
+        // In plain words; the engine's text is in the log.
+        const QString reached("fatal Could not connect: the server could not be reached.");
         QCOMPARE(m_handler.startingWith("fatal"),
-                 QStringList({"fatal The VPN connection ended unexpectedly.",
-                              "fatal Failed to open HTTPS connection to vpn1.example"}));
-        const int fatal = m_handler.events.indexOf("fatal Failed to open HTTPS connection to vpn1.example");
+                 QStringList({"fatal The VPN connection ended unexpectedly.", reached}));
+        const int fatal = m_handler.events.indexOf(reached);
         QVERIFY(fatal < m_handler.events.indexOf("terminated"));
     }
 

@@ -76,6 +76,7 @@ public:
     {
         events << QStringLiteral("control %1 %2").arg(tlsVersion, cipher);
     }
+    void onDataChannel(const QString &cipher) override { events << "data " + cipher; }
 
     bool reached(OpenVpnState state) const
     {

@@ -15,6 +15,7 @@ public:
     {
         reports << QStringLiteral("%1 %2 %3").arg(isPfs ? "pfs" : "no-pfs", tlsVersion, cipherInfo).trimmed();
     }
+    void dataCipherChanged(const QString &cipher) override { reports << ("data " + cipher).trimmed(); }
     void updateFailure(const ConnectionFailure &) override {}
     void updateWaitingFor(const QString &) override {}
     void workingConnectionEnded(const QString &) override {}
@@ -91,15 +92,19 @@ private slots:
         QVERIFY(tracker.reports.isEmpty());
     }
 
+    // A new attempt forgets the channels of the one before: what the status
+    // page shows comes from the engine's next words.
     void connectingAndReconnectingReset()
     {
         RecordingStateTracker tracker;
         CipherHandler handler(cipher(), tracker, CipherHandler::OPENVPN);
         handler.onState(OpenVpnStateConnecting(OpenVpnGenericState("CONNECTING", OpenVpnState::CONNECTING)));
         handler.onControlChannel("TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384");
+        handler.onDataChannel("CHACHA20-POLY1305");
         handler.onState(OpenVpnStateReconnecting("ping-restart"));
         handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
-        QCOMPARE(tracker.reports, (QStringList {"no-pfs n/a", "pfs v1.2", "no-pfs n/a"}));
+        QCOMPARE(tracker.reports,
+                 (QStringList {"no-pfs n/a", "data", "pfs v1.2", "data CHACHA20-POLY1305", "no-pfs n/a", "data"}));
     }
 
     void remotePortFollowsAValidCipher_data()

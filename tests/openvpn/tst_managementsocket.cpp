@@ -554,6 +554,20 @@ private slots:
             ">LOG:1700000000,I,Control Channel: TLSv1.3, cipher TLSv1.3 TLS_AES_256_GCM_SHA384, "
             "peer certificate: 2048 bit RSA\n")
                                          << QStringList {"control TLSv1.3 TLS_AES_256_GCM_SHA384"};
+        // The cipher the server negotiated, as 2.6 and as 2.4 log it.
+        QTest::newRow("data channel") << QByteArray(
+            ">LOG:1700000000,I,Data Channel: cipher 'CHACHA20-POLY1305', peer-id: 0, compression: 'stub'\n")
+                                      << QStringList {"data CHACHA20-POLY1305"};
+        QTest::newRow("data channel with its auth")
+            << QByteArray(">LOG:1700000000,I,Data Channel: cipher 'AES-256-CBC', auth 'SHA256', peer-id: 3\n")
+            << QStringList {"data AES-256-CBC"};
+        QTest::newRow("data channel of 2.4") << QByteArray(
+            ">LOG:1700000000,I,Outgoing Data Channel: Cipher 'AES-128-GCM' initialized with 128 bit key\n"
+            ">LOG:1700000000,I,Incoming Data Channel: Cipher 'AES-128-GCM' initialized with 128 bit key\n")
+                                             << QStringList {"data AES-128-GCM"};
+        QTest::newRow("no cipher") << QByteArray(">LOG:1700000000,I,Data Channel: cipher '[null-cipher]', auth "
+                                                 "'SHA1', peer-id: 0\n")
+                                   << QStringList {"data none"};
         QTest::newRow("other log") << QByteArray(">LOG:1700000000,I,Initialization Sequence Completed, yes\n")
                                    << QStringList();
         QTest::newRow("certificate refused in the log")

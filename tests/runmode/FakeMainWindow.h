@@ -9,8 +9,8 @@
 // A main window as the run mode sees it: its three signals, emitted the way
 // the real window emits them. Closing with close-to-tray off and Quit detach
 // the window first, then ask to exit; closing to the tray and minimising to
-// it only detach. It writes down the show, toggle and settings-saved calls
-// it hears.
+// it only detach. It writes down the show, toggle, settings-saved and
+// quitting calls it hears.
 class FakeMainWindow : public QMainWindow, public NullVpnFrontend
 {
     Q_OBJECT
@@ -36,6 +36,7 @@ public:
 
 public slots:
     void onSettingsSaved() { heard << "settings saved"; }
+    void onQuitting() { heard << "quitting"; }
 
 signals:
     void exitApplication(QWidget *window);

@@ -339,8 +339,8 @@ void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds_data()
 }
 
 // The window that quits stays while the connection ends and the system is
-// put back, and goes with the end of the run: the process does not live on
-// unseen.
+// put back, saying so, and goes with the end of the run: the process does
+// not live on unseen.
 void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
 {
     QFETCH(QString, trigger);
@@ -356,6 +356,7 @@ void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
     QVERIFY(world.lifecycle.isQuitting());
     QCoreApplication::processEvents();
     QVERIFY(window && window->isVisible());
+    QVERIFY(window->heard.contains("quitting"));
     QVERIFY(world.exits.isEmpty());
 
     world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));

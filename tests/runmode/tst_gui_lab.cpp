@@ -3,6 +3,8 @@
 #include "Lab.h"
 #include "Screenshot.h"
 
+#include "catalogue/HalvorixServerSite.h"
+#include "core/GeoLocation.h"
 #include "core/LogHandlerOption.h"
 #include "core/TunnelType.h"
 #include "prefs/DnsPreferenceAction.h"
@@ -52,12 +54,13 @@ class TestGuiLab : public QObject
     }
 
     // Starts the GUI and waits until its window shows the catalogue of the
-    // lab's update host.
-    bool startGui()
+    // lab's update host: until it has got it, or, started again in the same
+    // home, until its window shows.
+    bool startGui(bool again = false)
     {
         if (!m_lab->startDriver({}))
             return fail("no start");
-        if (m_lab->waitFor("window-shown") < 0 || m_lab->waitFor("config-downloaded") < 0)
+        if (m_lab->waitFor("window-shown") < 0 || (!again && m_lab->waitFor("config-downloaded") < 0))
             return fail("no window or no catalogue");
         return true;
     }
@@ -240,6 +243,112 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    void longSiteNameKeepsTheWindowsSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("5,000 characters") << QString(5000, 'W');
+        QTest::newRow("an address") << QStringLiteral("https://dedicated-vpn.example.com/servers/zurich-1");
+    }
+
+    // A dedicated-IP site named by the user at any length: the window keeps
+    // its form's size, after a restart too, and shows the name elided.
+    void longSiteNameKeepsTheWindowsSize()
+    {
+        QFETCH(QString, name);
+        const HalvorixServerSite site(QStringLiteral("CHE"), name, QString(), QString(), false, false, QDir(), {},
+                                      QHostAddress(QStringLiteral("192.0.2.200")),
+                                      GeoLocation(47.3769, 8.5417, QStringLiteral("CHE")), QString(), 0);
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setServerSitesWithDedicatedIp({site});
+            settings.setDefaultServerSite(site.getId());
+            settings.setRememberWindowGeometry(true);
+        }
+        for (const QString &run : {QStringLiteral("first"), QStringLiteral("second")}) {
+            QVERIFY(startGui(run == QLatin1String("second")));
+            const int from = m_lab->events().size();
+            m_lab->send("size");
+            QVERIFY2(m_lab->waitFor("size 787 602", 10000, from) >= 0, qPrintable(m_lab->events().join('\n')));
+            const QString city = read("connectWidget/city");
+            QVERIFY2(city.size() < 60 && city.endsWith(QChar(0x2026)), qPrintable(city));
+            if (run == QLatin1String("first"))
+                shoot(QStringLiteral("long-site-name-%1").arg(name.size()));
+            QCOMPARE(m_lab->quit(), 0);
+        }
+    }
+
+    // A user name longer than the engine takes is refused at once where it
+    // is typed, and where a remembered one shows; one that the start at
+    // launch would send by itself is never sent: the login page asks, saying
+    // why, and a name that fits connects.
+    void longUserNameIsRefusedAtOnce()
+    {
+        const QString longName(5000, 'u');
+        const QString refusal("The user name is too long");
+        QVERIFY(startGui());
+        // Stored with the site, for the start at launch below.
+        m_lab->send("choose connectWidget/protocolSelect TCP");
+        m_lab->send(QString("choose connectWidget/portSelect %1 ").arg(ConnectionLab::TCP_PORT));
+        m_lab->send("type connectWidget/username " + longName);
+        m_lab->send("type connectWidget/password " + ConnectionLab::PASSWORD);
+        QTRY_VERIFY_WITH_TIMEOUT(read("connectWidget/credentialsCheck").startsWith(refusal), 30000);
+        shoot("long-user-name-typed");
+        m_lab->send("click connectWidget/connect");
+        QVERIFY2(m_lab->waitFor("error Disabled | connectWidget/connect", 10000) >= 0,
+                 qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+
+        Settings(m_lab->settingsFile()).rememberCredentials(longName, ConnectionLab::PASSWORD);
+        QVERIFY(startGui(true));
+        QVERIFY(read("connectWidget/credentialsCheck").startsWith(refusal));
+        m_lab->send("click connectWidget/connect");
+        QVERIFY2(m_lab->waitFor("error Disabled | connectWidget/connect", 10000) >= 0,
+                 qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+        QCOMPARE(m_lab->eventsStartingWith("progress "), QStringList());
+
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setAutoConnectOnStartup(true);
+            settings.setAutoLoginOnConnect(true);
+        }
+        QVERIFY(startGui(true));
+        const int asked = m_lab->waitFor("password 0", 30000);
+        QVERIFY2(asked >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(read("loginWidget/credentialsCheck").startsWith(refusal), qPrintable(m_lab->diagnostics()));
+        shoot("long-user-name-stored");
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
+        m_lab->send("click loginWidget/login");
+        QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
+    QString windowState()
+    {
+        const int from = m_lab->events().size();
+        m_lab->send("window");
+        const int at = m_lab->waitFor("window ", 10000, from);
+        return at < 0 ? QString() : m_lab->events().at(at).mid(7);
+    }
+
+    // A second start, refused, brings the running instance's minimised
+    // window back in front.
+    void secondStartShowsTheWindow()
+    {
+        QVERIFY(startGui());
+        m_lab->send("minimise");
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown minimised"), 10000);
+        QProcess second;
+        m_lab->startAsClient(second, m_lab->bundleContents() + "/MacOS/OrvalVPN", {});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+        shoot("second-start");
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // The catalogue check that CONNECTED starts is sent and gets its answer:
     // nothing else heard on CONNECTED ends it.
     void connectedChecksTheCatalogue()
@@ -373,7 +482,10 @@ private slots:
             m_lab->send("answer Yes");
         QCOMPARE(m_lab->waitForExit(45000), 0);
         QVERIFY2(quitting.elapsed() < 30000, qPrintable(QString::number(quitting.elapsed())));
-        QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
+        // The window stayed until the connection had ended, and went with the process.
+        const int terminated = m_lab->events().indexOf("terminated");
+        const int hidden = m_lab->events().indexOf("window-hidden");
+        QVERIFY2(terminated >= 0 && hidden > terminated, qPrintable(m_lab->events().join('\n')));
         QCOMPARE(m_lab->eventsStartingWith("answered").size(), warning ? 1 : 0);
         expectRestored(before);
     }
@@ -411,16 +523,16 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
-    // A wrong password brings the login page with its banner; the right one
-    // typed there connects.
+    // A wrong password brings the login page with its banner and the user
+    // name typed on the connect page; the right password typed there connects.
     void wrongThenRightPassword()
     {
         QVERIFY(startGui());
         QVERIFY(connectFromTheConnectPage("wrong-password"));
         QVERIFY2(m_lab->waitFor("password 1", 60000) >= 0, qPrintable(m_lab->diagnostics()));
         QTRY_VERIFY_WITH_TIMEOUT(!read("loginWidget/authFailed").isEmpty(), 10000);
+        QCOMPARE(read("loginWidget/username"), ConnectionLab::USER);
         shoot("login-page");
-        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
         QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));

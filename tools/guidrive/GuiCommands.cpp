@@ -34,6 +34,9 @@ bool GuiCommands::eventFilter(QObject *watched, QEvent *event)
         m_windowShown = true;
         m_log.print(QStringLiteral("window-shown"));
     }
+    // Spontaneous: the window manager's iconify is no hiding.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && qobject_cast<QMainWindow *>(watched))
+        m_log.print(QStringLiteral("window-hidden"));
     if (event->type() == QEvent::Show) {
         if (auto *box = qobject_cast<QMessageBox *>(watched))
             m_log.print(QStringLiteral("box-shown ") + EventLog::oneLine(box->text()));
@@ -62,6 +65,12 @@ void GuiCommands::execute(const QString &line)
         choose(name, line.section(QLatin1Char(' '), 2));
     else if (command == QLatin1String("read"))
         read(name);
+    else if (command == QLatin1String("size"))
+        printSize();
+    else if (command == QLatin1String("minimise"))
+        minimise();
+    else if (command == QLatin1String("window"))
+        printWindowState();
     else if (command == QLatin1String("shot") || command == QLatin1String("screen"))
         shot(line.section(QLatin1Char(' '), 1), command == QLatin1String("screen"));
     else if (command == QLatin1String("answer"))
@@ -190,17 +199,56 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
     if (wholeScreen) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
             picture = screen->grabWindow(0);
-    } else {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
-                picture = widget->grab();
-                break;
-            }
-        }
+    } else if (QWidget *window = shownMainWindow()) {
+        picture = window->grab();
     }
     if (picture.isNull() || !picture.save(file, "PNG"))
         return fail(QStringLiteral("No picture"), file);
     m_log.print(QStringLiteral("shot ") + file);
+}
+
+void GuiCommands::printSize()
+{
+    QWidget *const window = shownMainWindow();
+    if (!window)
+        return fail(QStringLiteral("No window"), QString());
+    m_log.print(QStringLiteral("size %1 %2").arg(window->width()).arg(window->height()));
+}
+
+void GuiCommands::minimise()
+{
+    if (QMainWindow *window = mainWindow())
+        window->showMinimized();
+    else
+        fail(QStringLiteral("No window"), QString());
+}
+
+void GuiCommands::printWindowState()
+{
+    const QMainWindow *const window = mainWindow();
+    if (!window)
+        return fail(QStringLiteral("No window"), QString());
+    m_log.print(QStringLiteral("window %1 %2")
+                    .arg(window->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                         window->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("normal")));
+}
+
+QMainWindow *GuiCommands::mainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<QMainWindow *>(widget))
+            return window;
+    }
+    return nullptr;
+}
+
+QWidget *GuiCommands::shownMainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget) && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
 }
 
 void GuiCommands::triggerMenuEntry(const QString &text)

@@ -5,6 +5,7 @@
 #include <QObject>
 
 class EventLog;
+class QMainWindow;
 class QListWidget;
 class OrvalVPNRunnable;
 
@@ -18,6 +19,9 @@ class OrvalVPNRunnable;
 //   choose NAME TEXT  picks the first entry starting with TEXT in a drop-down list,
 //                     or clicks the first such row of a list
 //   read NAME         prints "text NAME | TEXT" of a label, field or button
+//   size              prints "size W H" of the shown main window
+//   minimise          minimises the main window
+//   window            prints "window shown|hidden minimised|normal" of the main window
 //   shot FILE         saves a picture of the main window as PNG
 //   screen FILE       saves a picture of the whole screen as PNG
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
@@ -28,8 +32,9 @@ class OrvalVPNRunnable;
 //   quit              File > Quit of the main window (the tray's Quit without one)
 //
 // End of input quits as well. It prints "window-shown" when a main window
-// first appears, "box-shown TEXT" at the moment a message box appears, and "error ..." for a command it cannot carry
-// out.
+// first appears, "window-hidden" whenever one is hidden, "box-shown TEXT" at
+// the moment a message box appears, and "error ..." for a command it cannot
+// carry out.
 class GuiCommands : public QObject
 {
     Q_OBJECT
@@ -51,6 +56,11 @@ private:
     void chooseRow(QListWidget &list, const QString &text);
     void read(const QString &name);
     void shot(const QString &file, bool wholeScreen);
+    void printSize();
+    void minimise();
+    void printWindowState();
+    static QMainWindow *mainWindow();
+    static QWidget *shownMainWindow();
     void triggerMenuEntry(const QString &text);
     void quit();
     // The first object of that name ("page/name" within a page) in any

@@ -12,8 +12,18 @@ BoundedComboPopup::BoundedComboPopup(QComboBox &combo)
 
 void BoundedComboPopup::attach(QComboBox &combo)
 {
+    // A list of the combo box's visible rows, below it (above it where the
+    // screen ends) and within the screen's free area, rather than one laid
+    // over the combo box, as high as the screen for a long list.
+    combo.setStyleSheet(combo.styleSheet() + QStringLiteral("QComboBox { combobox-popup: 0; }"));
     // The list's frame is made with the view and lives as long as the combo box.
     combo.view()->parentWidget()->installEventFilter(new BoundedComboPopup(combo));
+}
+
+void BoundedComboPopup::attachAll(QWidget &widget)
+{
+    for (QComboBox *combo : widget.findChildren<QComboBox *>())
+        attach(*combo);
 }
 
 bool BoundedComboPopup::eventFilter(QObject *watched, QEvent *event)

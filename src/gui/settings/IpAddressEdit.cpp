@@ -15,6 +15,14 @@ IpAddressEdit::IpAddressEdit(QWidget *parent)
     setValidator(new IpAddressValidator(this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMaxLength(MAXIMUM_LENGTH);
+    // Connected before any owner's slot: it reads the flag as it is now.
+    connect(this, &QLineEdit::inputRejected, this, [this] { m_refusedInput = true; });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_refusedInput = false; });
+}
+
+QString IpAddressEdit::ipv4Needed()
+{
+    return tr("An IPv4 address is needed, such as 192.0.2.10.");
 }
 
 QSize IpAddressEdit::sizeHint() const

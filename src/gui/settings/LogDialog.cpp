@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScrollBar>
 
 namespace {
 QByteArray upToNul(const QByteArray &bytes)
@@ -46,6 +47,21 @@ void LogDialog::refreshLog()
     // Never rich text: a log line that looks like HTML would otherwise render,
     // with links that navigate inside the viewer.
     m_ui->logViewer->setPlainText(QString::fromUtf8(upToNul(log.readAll())));
+    showNewest();
+}
+
+void LogDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Laid out only now: the end is known once the view has its size.
+    showNewest();
+}
+
+void LogDialog::showNewest()
+{
+    m_ui->logViewer->moveCursor(QTextCursor::End);
+    QScrollBar &bar = *m_ui->logViewer->verticalScrollBar();
+    bar.setValue(bar.maximum());
 }
 
 void LogDialog::on_refreshLogButton_clicked()

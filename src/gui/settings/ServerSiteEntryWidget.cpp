@@ -4,7 +4,9 @@
 #include "catalogue/CountryCode.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
+#include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/InputRefusal.h"
+#include "gui/settings/IpAddressEdit.h"
 #include "prefs/Settings.h"
 #include "ui_ServerSiteEntryWidget.h"
 
@@ -18,11 +20,14 @@ ServerSiteEntryWidget::ServerSiteEntryWidget(QWidget *parent)
     m_ui->serverSitesDedicatedIpComment->setText(QString());
     m_ui->serverSitesDedicatedIpAddress->setText(QString());
     InputRefusal::reserveRoom(*m_ui->inputsCheck);
-    m_ui->inputsCheck->hide();
     m_ui->serverSitesProtocolFilter->clear();
     m_ui->serverSitesPortFilter->clear();
     fillCountries();
     fillFilters();
+    BoundedComboPopup::attachAll(*this);
+    connect(m_ui->serverSitesDedicatedIpAddress, &QLineEdit::inputRejected, this, &ServerSiteEntryWidget::checkAddress);
+    // Ok comes disabled: the line says why from the start.
+    checkAddress();
 }
 
 ServerSiteEntryWidget::~ServerSiteEntryWidget() = default;
@@ -50,14 +55,23 @@ void ServerSiteEntryWidget::setAlreadyUsedIps(const QList<QHostAddress> &address
         m_usedAddresses << address.toString();
 }
 
-void ServerSiteEntryWidget::on_serverSitesDedicatedIpAddress_textChanged(const QString &text)
+void ServerSiteEntryWidget::on_serverSitesDedicatedIpAddress_textChanged(const QString &)
 {
+    checkAddress();
+}
+
+void ServerSiteEntryWidget::checkAddress()
+{
+    const IpAddressEdit &address = *m_ui->serverSitesDedicatedIpAddress;
     QString reason;
-    if (m_usedAddresses.contains(text))
+    if (address.hasRefusedInput())
+        reason = IpAddressEdit::ipv4Needed();
+    else if (m_usedAddresses.contains(address.text()))
         reason = tr("This address is already in the list.");
-    else if (!m_ui->serverSitesDedicatedIpAddress->hasAcceptableInput())
-        reason =
-            text.isEmpty() ? tr("Enter the server's IPv4 address.") : tr("The address is not a valid IPv4 address.");
+    else if (address.text().isEmpty())
+        reason = tr("Enter the server's IPv4 address.");
+    else if (!address.hasAcceptableInput())
+        reason = IpAddressEdit::ipv4Needed();
     InputRefusal::show(*m_ui->inputsCheck, reason);
     emit areInputsValid(reason.isEmpty());
 }

@@ -35,6 +35,8 @@ private slots:
     void on_serverSitesDedicatedIpAddress_textChanged(const QString &text);
 
 private:
+    // Says why the address is refused, and whether it may be taken.
+    void checkAddress();
     void fillCountries();
     void fillFilters();
 

@@ -15,6 +15,7 @@
 #include "gui/settings/DnsListDialog.h"
 #include "gui/settings/InputRefusal.h"
 #include "gui/settings/InternetKillSwitchInterfacesDialog.h"
+#include "gui/settings/IpAddressEdit.h"
 #include "gui/settings/LogDialog.h"
 #include "gui/settings/ServerSiteEntryDialog.h"
 #include "gui/settings/SystemNameServerSettingDialog.h"
@@ -24,6 +25,7 @@
 #include "system/KillAll.h"
 #include "system/OsAbstraction.h"
 #include "system/ProcessList.h"
+#include "system/StelvaneRunner.h"
 #include "ui_SettingsWidget.h"
 
 #include <QCoreApplication>
@@ -65,13 +67,13 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     m_ui->CheckTunTapOnConnect->hide();
     m_ui->minimizeToTray_widget->hide();
     m_ui->nameOfProcessToAddCheck->hide();
-    for (QComboBox *combo : {m_ui->onStartDnsComboBox, m_ui->beforeConnectDnsComboBox, m_ui->afterConnectDnsComboBox})
-        BoundedComboPopup::attach(*combo);
+    BoundedComboPopup::attachAll(*this);
     m_ui->hideFromDock->show();
 
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, m_ui->proxySettingsCustomValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, this, &SettingsWidget::checkInputs);
+    connect(m_ui->proxyAddress, &QLineEdit::inputRejected, this, &SettingsWidget::checkInputs);
     connect(m_ui->logOptionComboBox, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_debugTab.noteLogOptionChosen(); });
 
@@ -128,9 +130,28 @@ void SettingsWidget::setServerSitesFocus()
 
 bool SettingsWidget::isKillableProcessName(const QString &name)
 {
-    // The process table shortens command names to 15 characters.
-    const QString ownName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('-')) && name != ownName && name != ownName.left(15);
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('-')) && ownProgramRefusal(name).isEmpty();
+}
+
+QString SettingsWidget::ownProgramRefusal(const QString &name)
+{
+    // Every spelling that may name this program or its helper to killall: a
+    // path by its last part, the bundle by the program in it, either case
+    // (the names of the Mac's file system), and the first 15 characters the
+    // process table keeps.
+    QString program = QFileInfo(name.trimmed()).fileName();
+    if (program.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+        program.chop(4);
+    const auto names = [&program](const QString &own) {
+        return program.compare(own, Qt::CaseInsensitive) == 0
+               || program.compare(own.left(15), Qt::CaseInsensitive) == 0;
+    };
+    if (names(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
+        return tr("%1 can not terminate itself.").arg(QCoreApplication::applicationName());
+    const QString helper = QFileInfo(StelvaneRunner::bundledHelperPath()).fileName();
+    if (names(helper))
+        return tr("%1 is %2's own helper: it can not be terminated.").arg(helper, QCoreApplication::applicationName());
+    return QString();
 }
 
 // Loading.
@@ -226,8 +247,9 @@ void SettingsWidget::warningLogFile()
         this,
         tr("Saving log to file is intended only for Debugging purpose.\nThe log file could contain information "
            "about VPN connections."),
-        tr("Don't ask me again"), QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
-        tr("Are you sure you want to save the log in a file?"), QString(), QMessageBox::NoButton, 0, &closer);
+        tr("Don't ask again when the log is set to a file"), QMessageBox::Yes | QMessageBox::No,
+        MessageBoxFactory::Question, tr("Are you sure you want to save the log in a file?"), QString(),
+        QMessageBox::NoButton, 0, &closer);
     const int answer = box->exec();
     if (answer == QMessageBox::Yes) {
         if (box->checkBox() && box->checkBox()->isChecked())
@@ -262,6 +284,8 @@ void SettingsWidget::on_forgetCredentials_clicked()
                 MessageBoxFactory::Question, tr("Are you sure?"))
         == QMessageBox::Ok) {
         Settings().forgetCredentials();
+        // Nothing left to forget.
+        m_ui->forgetCredentials->setEnabled(false);
         emit preferencesWrittenAtOnce();
     }
 }
@@ -291,8 +315,9 @@ QString SettingsWidget::processNameRefusal(const QString &typed) const
         return tr("The name is blank: type the name of an application.");
     if (name.startsWith(QLatin1Char('-')))
         return tr("An application name can not start with \"-\".");
-    if (!isKillableProcessName(name))
-        return tr("%1 can not terminate itself.").arg(QCoreApplication::applicationName());
+    const QString own = ownProgramRefusal(name);
+    if (!own.isEmpty())
+        return own;
     if (!m_ui->processesToKillByNameList->findItems(name, Qt::MatchExactly).isEmpty())
         return tr("This application is already in the list.");
     return QString();
@@ -527,9 +552,12 @@ QString SettingsWidget::proxyAddressRefusal() const
 {
     // An unusable address is refused whatever the proxy kind (the field
     // keeps it); an empty one only when the custom proxy needs it.
+    // A host name typed is refused letter by letter: the line says what the field takes.
+    if (m_ui->proxyAddress->hasRefusedInput())
+        return IpAddressEdit::ipv4Needed();
     if (m_ui->proxyAddress->text().trimmed().isEmpty())
         return m_ui->proxySettingsCustom->isChecked() ? tr("Enter the address of the proxy server.") : QString();
-    return isProxyAddressAcceptable() ? QString() : tr("Warning: the inserted address is not valid.");
+    return isProxyAddressAcceptable() ? QString() : IpAddressEdit::ipv4Needed();
 }
 
 QString SettingsWidget::proxyPortRefusal() const

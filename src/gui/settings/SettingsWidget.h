@@ -49,9 +49,11 @@ public:
     void loadSettings();
     void setServerSitesFocus();
 
-    // Whether the kill list may hold the name: never this program's own
-    // name, nor one that killall would take for an option.
+    // Whether the kill list may hold the name: never this program or its
+    // helper, however spelled, nor one that killall would take for an option.
     static bool isKillableProcessName(const QString &name);
+    // Why the name is refused as this program's or its helper's; empty when it is not.
+    static QString ownProgramRefusal(const QString &name);
 
 signals:
     // False while a custom MTU or the chosen custom proxy's address or port

@@ -15,7 +15,7 @@ SystemNameServerSettingDialog::SystemNameServerSettingDialog(VpnBackend *backend
     m_ui->setupUi(this);
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/systemnameserversettingdialog.qss")));
     setWindowTitle(QStringLiteral("Set System DNS"));
-    BoundedComboPopup::attach(*m_ui->nameServerComboBox);
+    BoundedComboPopup::attachAll(*this);
     fillNameServers();
 }
 

@@ -1140,10 +1140,6 @@ For improved memorability you can also select a flag, country and add a comment.
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show warning if debugging log is saved to file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Debug (requires restart)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1173,6 +1169,10 @@ For improved memorability you can also select a flag, country and add a comment.
     </message>
     <message>
         <source>Clean</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ask for confirmation when the log is set to be saved to a file</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

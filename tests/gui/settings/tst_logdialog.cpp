@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -84,6 +85,25 @@ private slots:
         QCOMPARE(shown(dialog), QStringLiteral("first line\n"));
         click(dialog, "refreshLogButton");
         QCOMPARE(shown(dialog), QStringLiteral("first line\nsecond line\n"));
+    }
+
+    // A log of many runs opens, and refreshes, at its newest line.
+    void opensAtTheNewestLine()
+    {
+        QByteArray lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += "line " + QByteArray::number(i) + "\n";
+        writeLog(lines);
+        LogDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QScrollBar &bar = *dialog.findChild<QTextBrowser *>("logViewer")->verticalScrollBar();
+        QVERIFY(bar.maximum() > 0);
+        QTRY_COMPARE(bar.value(), bar.maximum());
+        writeLog("newer line\n", QIODevice::Append);
+        dialog.findChild<QTextBrowser *>("logViewer")->verticalScrollBar()->setValue(0);
+        click(dialog, "refreshLogButton");
+        QTRY_COMPARE(bar.value(), bar.maximum());
     }
 
     void vanishedLogKeepsTheLastText()

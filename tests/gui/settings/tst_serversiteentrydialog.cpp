@@ -66,7 +66,9 @@ private slots:
         ServerSiteEntryDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Add new dedicated Ip"));
         QVERIFY(!okEnabled(dialog));
-        QVERIFY(child<QLabel>(dialog, "inputsCheck")->isHidden());
+        // Ok greyed out from the start says why.
+        QVERIFY(!child<QLabel>(dialog, "inputsCheck")->isHidden());
+        QCOMPARE(child<QLabel>(dialog, "inputsCheck")->text(), QStringLiteral("Enter the server's IPv4 address."));
         QVERIFY(!dialog.setAsDefault());
         QCOMPARE(itemTexts(child<QComboBox>(dialog, "serverSitesProtocolFilter")), (QStringList {"Any", "UDP", "TCP"}));
         QCOMPARE(itemTexts(child<QComboBox>(dialog, "serverSitesPortFilter")), (QStringList {"Any", "443", "1194"}));
@@ -87,7 +89,7 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("backspaces");
         QTest::addColumn<QString>("reason");
-        const QString invalid = QStringLiteral("The address is not a valid IPv4 address.");
+        const QString invalid = QStringLiteral("An IPv4 address is needed, such as 192.0.2.10.");
         const QString listed = QStringLiteral("This address is already in the list.");
         const QString empty = QStringLiteral("Enter the server's IPv4 address.");
         // clang-format off
@@ -101,6 +103,9 @@ private slots:
         QTest::newRow("leading zero of a listed address") << "10.8.0.07" << 0 << invalid;
         QTest::newRow("incomplete") << "10.8.0." << 0 << invalid;
         QTest::newRow("emptied") << "1" << 1 << empty;
+        // The field takes no letter: the user learns what it takes.
+        QTest::newRow("host name") << "vpn.example" << 0 << invalid;
+        QTest::newRow("letter after an address") << "10.8.0.1x" << 0 << invalid;
         // clang-format on
     }
 

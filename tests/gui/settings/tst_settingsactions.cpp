@@ -125,6 +125,17 @@ private slots:
         QTest::newRow("empty: the placeholder asks") << "" << false << "" << stored << "" << false;
         QTest::newRow("blanks only") << "   " << false << blank << stored << "   " << false;
         QTest::newRow("this program itself") << ownName() << false << itself << stored << ownName() << false;
+        // Other spellings that killall may take for this program, and its helper.
+        const QString path = "/Applications/" + ownName() + ".app/Contents/MacOS/" + ownName();
+        const QString helper =
+            "Stelvane is " + QCoreApplication::applicationName() + "'s own helper: it can not be terminated.";
+        QTest::newRow("this program in capitals")
+            << ownName().toUpper() << false << itself << stored << ownName().toUpper() << false;
+        QTest::newRow("this program by its path") << path << false << itself << stored << path << false;
+        QTest::newRow("this program's bundle")
+            << ownName() + ".app" << false << itself << stored << ownName() + ".app" << false;
+        QTest::newRow("its helper") << "Stelvane" << false << helper << stored << "Stelvane" << false;
+        QTest::newRow("its helper in small letters") << "stelvane" << false << helper << stored << "stelvane" << false;
         QTest::newRow("an option for killall") << "-e" << false << option << stored << "-e" << false;
         QTest::newRow("an option after blanks") << "  -9" << false << option << stored << "  -9" << false;
     }
@@ -549,7 +560,7 @@ private slots:
 
     void proxyFields_data()
     {
-        const QString invalid = QStringLiteral("Warning: the inserted address is not valid.");
+        const QString invalid = QStringLiteral("An IPv4 address is needed, such as 192.0.2.10.");
         const QString portRange = QStringLiteral("The port must be a number from 1 to 65535.");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("addressReason");
@@ -604,6 +615,24 @@ private slots:
         QCOMPARE(addressCheck->isHidden(), addressReason.isEmpty() || address.isEmpty());
     }
 
+    // A host name typed as the proxy's address loses its letters as they are
+    // typed: the line says at once that an IPv4 address is needed.
+    void proxyHostNameTyped()
+    {
+        const auto dialog = m_world->open();
+        control<QRadioButton>(*dialog, "proxySettingsCustom")->setChecked(true);
+        auto *address = control<IpAddressEdit>(*dialog, "proxyAddress");
+        address->clear();
+        QTest::keyClicks(address, QStringLiteral("proxy.example"));
+        QCOMPARE(address->text(), QStringLiteral("."));
+        const QLabel *check = control<QLabel>(*dialog, "proxyAddressCheck");
+        QVERIFY(!check->isHidden());
+        QVERIFY2(check->text().startsWith("An IPv4 address is needed"), qPrintable(check->text()));
+        QVERIFY(!SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
+        address->setText(QStringLiteral("198.51.100.1"));
+        QVERIFY(check->isHidden());
+    }
+
     void forgetCredentials_data()
     {
         QTest::addColumn<QString>("answer");
@@ -623,6 +652,8 @@ private slots:
         m_world->boxes->answerWith({answer});
         control<QPushButton>(*dialog, "forgetCredentials")->click();
         QCOMPARE(m_world->boxes->shown.first().text, QStringLiteral("Deleting username and password!"));
+        // Gone, they cannot be forgotten again.
+        QCOMPARE(control<QPushButton>(*dialog, "forgetCredentials")->isEnabled(), !forgotten);
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Cancel);
         QCOMPARE(Settings().remembersCredentials(), !forgotten);
     }

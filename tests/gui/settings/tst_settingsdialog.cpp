@@ -511,6 +511,9 @@ private slots:
         if (!picked)
             Settings().setLogHandlerOption(LogHandlerOption::fromString(option));
         const auto dialog = m_world->open();
+        // The option says what it does: a question when the log is set to a file.
+        QCOMPARE(control<QCheckBox>(*dialog, "logToFileWarningActive")->text(),
+                 QStringLiteral("Ask for confirmation when the log is set to be saved to a file"));
         QComboBox *combo = control<QComboBox>(*dialog, "logOptionComboBox");
         if (picked) {
             combo->setCurrentText(option);
@@ -521,7 +524,8 @@ private slots:
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
         QCOMPARE(m_world->boxes->shown.size(), questions);
         if (questions)
-            QCOMPARE(m_world->boxes->checkBoxTexts.first(), QStringLiteral("Don't ask me again"));
+            QCOMPARE(m_world->boxes->checkBoxTexts.first(),
+                     QStringLiteral("Don't ask again when the log is set to a file"));
         QCOMPARE(Settings().getLogHandlerOption().toString(), storedOption);
         QCOMPARE(Settings().getShowLogToFileWarning(), storedWarning);
     }

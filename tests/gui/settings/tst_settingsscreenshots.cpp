@@ -18,10 +18,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
+#include <QWindow>
 
 #include <functional>
 
@@ -80,13 +82,16 @@ class TestSettingsScreenshots : public QObject
     }
 
     // The combo box's list opens from the combo box's left edge and ends
-    // within its window (or the combo box itself, if wider).
-    static void checkPopupWithin(QComboBox &combo)
+    // within its window (or the combo box itself, if wider), as high as the
+    // rows the combo box shows at most, within its window's screen.
+    static void checkPopupWithin(QComboBox &combo, const QString &picture = QString())
     {
         combo.showPopup();
         QWidget &popup = *combo.view()->window();
         QVERIFY(QTest::qWaitForWindowExposed(&popup));
         const QRect shown = popup.geometry();
+        if (!picture.isEmpty())
+            QVERIFY(!Screenshot::saveScreen(picture).isEmpty());
         combo.hidePopup();
         const int left = combo.mapToGlobal(QPoint(0, 0)).x();
         const int right = qMax(left + combo.width() - 1, combo.window()->geometry().right());
@@ -97,6 +102,29 @@ class TestSettingsScreenshots : public QObject
                                 .arg(shown.right())
                                 .arg(left)
                                 .arg(right)));
+        const QRect screen = combo.window()->windowHandle()->screen()->availableGeometry();
+        const int rows = qMin(combo.count(), combo.maxVisibleItems());
+        // The rows and a frame of a few pixels around them.
+        const int usual = rows * combo.view()->sizeHintForRow(0) + 12;
+        QVERIFY2(screen.contains(shown) && shown.height() <= usual,
+                 qPrintable(QStringLiteral("%1: list %2 px high at %3..%4, %5 rows of %6 px, screen %7..%8")
+                                .arg(combo.objectName())
+                                .arg(shown.height())
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(rows)
+                                .arg(combo.view()->sizeHintForRow(0))
+                                .arg(screen.top())
+                                .arg(screen.bottom())));
+    }
+
+    // Every shown and enabled combo box of the widget.
+    static void checkEveryPopupWithin(QWidget &widget)
+    {
+        for (QComboBox *combo : widget.findChildren<QComboBox *>()) {
+            if (combo->isVisible() && combo->isEnabled() && combo->count() > 0)
+                checkPopupWithin(*combo);
+        }
     }
 
     static void showTab(QDialog &dialog, const char *page)
@@ -198,6 +226,8 @@ private slots:
             showTab(dialog, "appkill");
             child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("   "));
             shoot(dialog, QStringLiteral("refused-process-name"));
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("Stelvane"));
+            shoot(dialog, QStringLiteral("refused-process-helper"));
             child<QLineEdit>(dialog, "nameOfProcessToAdd").clear();
 
             showTab(dialog, "proxy");
@@ -208,6 +238,8 @@ private slots:
             child<QLineEdit>(dialog, "proxyPort").setText(QStringLiteral("8888"));
             child<QLineEdit>(dialog, "proxyAddress").clear();
             shoot(dialog, QStringLiteral("refused-proxy-address-empty"));
+            QTest::keyClicks(&child<QLineEdit>(dialog, "proxyAddress"), QStringLiteral("proxy.example"));
+            shoot(dialog, QStringLiteral("refused-proxy-host-name"));
         });
     }
 
@@ -276,11 +308,34 @@ private slots:
         });
     }
 
+    // Every drop-down list stays within its window's screen at the usual
+    // height: the main window's, the preferences' (on every tab) and the
+    // dedicated-IP dialog's, whose country list is long.
+    void dropDownsWithinTheirScreen()
+    {
+        checkEveryPopupWithin(*m_services->window);
+        withPreferences([](QDialog &settings) {
+            auto &tabs = child<QTabWidget>(settings, "tabWidget");
+            for (int i = 0; i < tabs.count(); ++i) {
+                tabs.setCurrentIndex(i);
+                checkEveryPopupWithin(*tabs.widget(i));
+            }
+            showTab(settings, "serverSites");
+            withDialogOf(child<QPushButton>(settings, "serverSitesDedicatedIpAdd"), [](QDialog &entry) {
+                QVERIFY(QTest::qWaitForWindowExposed(&entry));
+                checkPopupWithin(child<QComboBox>(entry, "serverSitesDedicatedIpCountryCode"),
+                                 QStringLiteral("server-site-entry-countries"));
+                checkEveryPopupWithin(entry);
+            });
+        });
+    }
+
     void serverSiteEntryDialog()
     {
         withPreferences([](QDialog &settings) {
             showTab(settings, "serverSites");
             withDialogOf(child<QPushButton>(settings, "serverSitesDedicatedIpAdd"), [](QDialog &entry) {
+                shoot(entry, QStringLiteral("server-site-entry-opened"));
                 auto &address = child<QLineEdit>(entry, "serverSitesDedicatedIpAddress");
                 address.setText(QStringLiteral("203.113.200.254"));
                 shoot(entry, QStringLiteral("server-site-entry-dialog"));

@@ -221,7 +221,8 @@ private slots:
         QVERIFY(TestFiles::write(m_config + "/root-only.conf", "client\n"));
         QVERIFY(QFile::setPermissions(m_config + "/root-only.conf", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         const QString hidden = m_bundle.root() + "/root-only";
-        QVERIFY(QDir().mkpath(hidden));
+        QVERIFY(QDir().mkpath(hidden + "/configs"));
+        QVERIFY(TestFiles::write(hidden + "/configs/client.conf", "client\n"));
         QVERIFY(TestFiles::write(hidden + "/secret", "#!/bin/sh\n"));
         QVERIFY(
             QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -322,6 +323,19 @@ private slots:
             << shadow << now << HelperBundle::User::Nobody << 255 << QByteArray()
             << failure("OpenVPN", shadow.mid(1),
                        "IllegalArgumentException: configFile=shadow (not readable by the caller)");
+
+        // A configuration folder is looked up with the caller's rights too:
+        // whether one is there, in a folder only root may search, is for the
+        // caller to find out itself, never for the helper to tell.
+        for (const char *folder : {"configs", "none"}) {
+            const QString inside = m_bundle.root() + "/root-only/" + folder;
+            const QStringList arguments =
+                QStringList {"OpenVPN", contents("Helpers/openvpn_v2_4"), inside, "client.conf"} + openVpn("x").mid(4);
+            QTest::newRow(qPrintable(QString("nobody: ") + (folder == QString("none") ? "no " : "")
+                                     + "configuration folder in a root-only folder"))
+                << arguments << now << HelperBundle::User::Nobody << 255 << QByteArray()
+                << failure("OpenVPN", arguments.mid(1), "IllegalArgumentException: PathToConfigDir=" + inside);
+        }
 
         // The helper's own folder of /proc, read as the helper, would show what no
         // caller may read of a root process; a refusal would quote it.

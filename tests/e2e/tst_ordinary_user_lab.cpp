@@ -151,6 +151,43 @@ class TestOrdinaryUserLab : public QObject
                              .arg(frozen.elapsed());
     }
 
+    // FLOOD_CONNECTS connects through `engine`'s tunnel, each a client
+    // process's first: how many were made, what went wrong, and the
+    // clients' processor time and the wall time in ms.
+    struct Connects
+    {
+        int made = 0;
+        QStringList failures;
+        qint64 cpuMs = 0;
+        qint64 wallMs = 0;
+
+        QString summary() const
+        {
+            return QString("%1 of %2 connects made in %3 ms; the clients' processor time %4 ms (%5 % of one core)")
+                .arg(made)
+                .arg(FLOOD_CONNECTS)
+                .arg(wallMs)
+                .arg(cpuMs)
+                .arg(100.0 * double(cpuMs) / double(qMax<qint64>(wallMs, 1)), 0, 'f', 1);
+        }
+    };
+    Connects connectRepeatedly(const QString &engine)
+    {
+        Connects connects;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < FLOOD_CONNECTS; ++i) {
+            qint64 used = 0;
+            const QString failure = connectOnce(engine, {}, {}, &used);
+            connects.cpuMs += qMax<qint64>(used, 0);
+            connects.made += failure.isEmpty() ? 1 : 0;
+            if (!failure.isEmpty())
+                connects.failures << QString("connect %1: %2").arg(i + 1).arg(failure);
+        }
+        connects.wallMs = clock.elapsed();
+        return connects;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -275,45 +312,32 @@ private slots:
     // and any loopback listener of its user's, with connections as fast as
     // the system takes them. Each connect is a client process's first, and
     // each must succeed: the kernel refuses every one of the flood's
-    // connections, and the client never hears of them.
+    // connections, and the client never hears of them. With
+    // ORVAL_FLOOD_REFERENCE set (bench/flood-bench), the same connects are
+    // made without the flood first, for the figures beside them.
     void floodOfWhatOthersCanReach()
     {
         QFETCH(QString, engine);
+        if (qEnvironmentVariableIsSet("ORVAL_FLOOD_REFERENCE"))
+            qInfo().noquote() << "Without a flood:" << connectRepeatedly(engine).summary();
         QVERIFY(m_attacker->start("flood", m_lab->clientUid()));
-        QStringList failures;
-        int made = 0;
-        qint64 cpuMs = 0;
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < FLOOD_CONNECTS; ++i) {
-            qint64 used = 0;
-            const QString failure = connectOnce(engine, {}, {}, &used);
-            cpuMs += qMax<qint64>(used, 0);
-            made += failure.isEmpty() ? 1 : 0;
-            if (!failure.isEmpty())
-                failures << QString("connect %1: %2").arg(i + 1).arg(failure);
-        }
-        const qint64 wallMs = clock.elapsed();
+        const int floodLogStart = m_lab->driverLog().size();
+        const Connects connects = connectRepeatedly(engine);
         const QStringList report = m_attacker->stop();
         const QStringList flooded = m_attacker->reported("flooded ");
         static const QRegularExpression attempts("(\\d+) attempts");
         long long tried = 0;
         for (const QString &line : flooded)
             tried += attempts.match(line).captured(1).toLongLong();
-        qInfo().noquote() << QString("Under the flood: %1 of %2 connects made, each a client process's first, in %3 "
-                                     "ms; the clients' processor time %4 ms (%5 % of one core); %6 channels flooded "
-                                     "with %7 connections")
-                                 .arg(made)
-                                 .arg(FLOOD_CONNECTS)
-                                 .arg(wallMs)
-                                 .arg(cpuMs)
-                                 .arg(100.0 * double(cpuMs) / double(qMax<qint64>(wallMs, 1)), 0, 'f', 1)
+        qInfo().noquote() << QString("Under the flood: %1, each connect a client process's first; %2 channels "
+                                     "flooded with %3 connection attempts")
+                                 .arg(connects.summary())
                                  .arg(flooded.size())
                                  .arg(tried);
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n') + "\n" + diagnostics(report)));
+        QVERIFY2(connects.failures.isEmpty(), qPrintable(connects.failures.join('\n') + "\n" + diagnostics(report)));
         // The flood found each client process's channels, and the kernel
         // refused all it tried there.
-        const QStringList channels = channelsIn(caseLog());
+        const QStringList channels = channelsIn(m_lab->driverLog().mid(floodLogStart));
         QCOMPARE(channels.size(), FLOOD_CONNECTS * CHANNELS);
         static const QRegularExpression counts("^flooded (\\S+): (\\d+) attempts, (\\d+) refused \\((\\d+) Permission "
                                                "denied\\), 0 connected$");

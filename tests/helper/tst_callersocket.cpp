@@ -80,27 +80,50 @@ private slots:
         QTest::addColumn<QString>("path");
         // Without "ManagementSocket=" and the path; empty when the socket is taken.
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("a socket in a private folder") << "private" << "private/s" << "";
-        QTest::newRow("a sticky folder on the way, as /tmp") << "sticky" << "tmp/private/s" << "";
-        QTest::newRow("a relative path") << "private" << "=private/s" << "not an absolute path";
-        QTest::newRow("an abstract name") << "private" << "=@orval" << "not an absolute path";
-        QTest::newRow("\"..\" on the way")
-            << "private" << "private/../private/s" << "not a plain path: an empty name, \".\" or \"..\" in it";
-        QTest::newRow("a link to the socket") << "link to socket" << "private/link" << "DIR/private/link is a link";
-        QTest::newRow("a link on the way") << "link on the way" << "link/s" << "DIR/link is a link";
+        QTest::newRow("a socket in a private folder") << "private"
+                                                      << "private/s"
+                                                      << "";
+        QTest::newRow("a sticky folder on the way, as /tmp") << "sticky"
+                                                             << "tmp/private/s"
+                                                             << "";
+        QTest::newRow("a relative path") << "private"
+                                         << "=private/s"
+                                         << "not an absolute path";
+        QTest::newRow("an abstract name") << "private"
+                                          << "=@orval"
+                                          << "not an absolute path";
+        QTest::newRow("\"..\" on the way") << "private"
+                                           << "private/../private/s"
+                                           << "not a plain path: an empty name, \".\" or \"..\" in it";
+        QTest::newRow("a link to the socket") << "link to socket"
+                                              << "private/link"
+                                              << "DIR/private/link is a link";
+        QTest::newRow("a link on the way") << "link on the way"
+                                           << "link/s"
+                                           << "DIR/link is a link";
         QTest::newRow("the socket's folder open to others")
-            << "open" << "open/s" << "DIR/open is open to others than the caller (mode 0755, not 0700)";
-        QTest::newRow("the socket's folder another user's")
-            << "other's folder" << "private/s" << "DIR/private is not the caller's (uid 65534)";
+            << "open"
+            << "open/s"
+            << "DIR/open is open to others than the caller (mode 0755, not 0700)";
+        QTest::newRow("the socket's folder another user's") << "other's folder"
+                                                            << "private/s"
+                                                            << "DIR/private is not the caller's (uid 65534)";
         QTest::newRow("a folder on the way others may write")
-            << "shared" << "shared/private/s" << "DIR/shared is writable by others than its owner (mode 0777)";
-        QTest::newRow("a folder on the way another user's")
-            << "other's above" << "above/private/s" << "DIR/above belongs to another user (uid 65534)";
-        QTest::newRow("no socket") << "file" << "private/s" << "DIR/private/s is not a socket";
-        QTest::newRow("another user's socket")
-            << "other's socket" << "private/s" << "DIR/private/s is not the caller's (uid 65534)";
-        QTest::newRow("nothing there")
-            << "private" << "private/none" << "DIR/private/none: No such file or directory";
+            << "shared"
+            << "shared/private/s"
+            << "DIR/shared is writable by others than its owner (mode 0777)";
+        QTest::newRow("a folder on the way another user's") << "other's above"
+                                                            << "above/private/s"
+                                                            << "DIR/above belongs to another user (uid 65534)";
+        QTest::newRow("no socket") << "file"
+                                   << "private/s"
+                                   << "DIR/private/s is not a socket";
+        QTest::newRow("another user's socket") << "other's socket"
+                                               << "private/s"
+                                               << "DIR/private/s is not the caller's (uid 65534)";
+        QTest::newRow("nothing there") << "private"
+                                       << "private/none"
+                                       << "DIR/private/none: No such file or directory";
     }
     void sockets()
     {

@@ -15,6 +15,15 @@ namespace stelvane {
 
 namespace {
 
+// A folder opened to be looked at and looked in, for which search permission
+// is all the caller needs; a link is opened itself, not followed (macOS,
+// without O_PATH, refuses one instead).
+#ifdef O_PATH
+constexpr int LOOKUP = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int LOOKUP = O_SEARCH | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
 std::string modeText(const struct stat &status)
 {
     char text[16];
@@ -117,7 +126,7 @@ CallerSocket::CallerSocket(const std::string &argument, const std::string &path)
         throw refuse(unreadable);
     const uid_t caller = getuid();
     const CallerRights callerRights(argument.c_str());
-    Descriptor folder(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(open("/", LOOKUP));
     std::string reached = "/";
     struct stat status
     {};
@@ -128,7 +137,7 @@ CallerSocket::CallerSocket(const std::string &argument, const std::string &path)
         if (!above.empty())
             throw refuse(above);
         reached += (i == 0 ? "" : "/") + names[i];
-        folder.reset(openat(folder.get(), names[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        folder.reset(openat(folder.get(), names[i].c_str(), LOOKUP));
         if (folder.get() < 0 || fstat(folder.get(), &status) != 0)
             throw refuse(reached + ": " + std::strerror(errno));
     }

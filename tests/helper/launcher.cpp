@@ -4,28 +4,16 @@
 // With STELVANE_TEST_LISTEN set to comma-separated paths it first listens at
 // a local socket at each, as the client listens before it has an engine
 // started, and removes them at its end.
+#include "LocalListener.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-bool listenAt(const std::string &path)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    path.copy(address.sun_path, path.size());
-    unlink(path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    return fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 && listen(fd, 8) == 0;
-}
 
 std::vector<std::string> pathsOf(const char *list)
 {
@@ -49,7 +37,7 @@ int main(int argc, char **argv)
     }
     const std::vector<std::string> sockets = pathsOf(std::getenv("STELVANE_TEST_LISTEN"));
     for (const std::string &path : sockets) {
-        if (!listenAt(path)) {
+        if (listenAtLocalSocket(path) < 0) {
             std::perror(path.c_str());
             return 2;
         }

@@ -4,6 +4,8 @@
 // PATH, prints "ports P1 P2 ...", then accepts every connection, holds it
 // open without a word and prints "accepted P" (the port or the path) for
 // it. Ends when its standard input does.
+#include "LocalListener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,20 +30,6 @@ int listenOnLoopback(int &port)
         || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
         return -1;
     port = ntohs(address.sin_port);
-    return fd;
-}
-
-int listenAt(const std::string &path)
-{
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return -1;
-    path.copy(address.sun_path, path.size());
-    unlink(path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0)
-        return -1;
     return fd;
 }
 
@@ -70,7 +57,7 @@ int main(int argc, char **argv)
         std::printf(" %d", port);
     }
     for (int i = 2; i < argc; ++i) {
-        const int fd = listenAt(argv[i]);
+        const int fd = listenAtLocalSocket(argv[i]);
         if (fd < 0) {
             std::perror(argv[i]);
             return 1;

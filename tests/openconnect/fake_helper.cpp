@@ -6,9 +6,10 @@
 // "hand" in ORVAL_FAKE_ENGINE_DIR. The test plays the engine on them, their
 // peer being this process. Lives until the test writes an exit code to
 // "exit" there.
+#include "HandedChannels.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/socket.h>
@@ -49,24 +50,9 @@ int connectTo(const std::string &path)
 bool hand(const std::string &path, int first, int second)
 {
     const int fd = connectTo(path);
-    if (fd < 0)
-        return false;
-    char byte = 'x';
-    iovec data {&byte, 1};
-    char control[CMSG_SPACE(2 * sizeof(int))] = {};
-    msghdr message {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(2 * sizeof(int));
-    const int fds[2] = {first, second};
-    std::memcpy(CMSG_DATA(header), fds, sizeof fds);
-    const bool sent = sendmsg(fd, &message, 0) == 1;
-    close(fd);
+    const bool sent = fd >= 0 && HandedChannels::send(fd, first, second);
+    if (fd >= 0)
+        close(fd);
     return sent;
 }
 

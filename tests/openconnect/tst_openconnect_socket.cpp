@@ -1,3 +1,4 @@
+#include "HandedChannels.h"
 #include "OpenConnectTestDoubles.h"
 #include "RecordingMessageBoxFactory.h"
 #include "RecordingOsAbstraction.h"
@@ -63,26 +64,10 @@ public:
         if (::poll(&wait, 1, 10000) != 1)
             return false;
         const int connection = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            return false;
-        char byte = 0;
-        iovec data {&byte, 1};
-        char control[CMSG_SPACE(2 * sizeof(int))] = {};
-        msghdr message {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const bool received = ::recvmsg(connection, &message, MSG_CMSG_CLOEXEC) == 1;
-        ::close(connection);
-        const cmsghdr *header = CMSG_FIRSTHDR(&message);
-        if (!received || !header || header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(2 * sizeof(int)))
-            return false;
-        int fds[2];
-        std::memcpy(fds, CMSG_DATA(header), sizeof fds);
-        first = fds[0];
-        second = fds[1];
-        return true;
+        const bool received = connection >= 0 && HandedChannels::receive(connection, first, second);
+        if (connection >= 0)
+            ::close(connection);
+        return received;
     }
 
 private:

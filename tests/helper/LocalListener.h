@@ -16,7 +16,8 @@ inline int listenAtLocalSocket(const std::string &path)
     path.copy(address.sun_path, path.size());
     unlink(path.c_str());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0)) {
+    if (fd >= 0
+        && (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0)) {
         close(fd);
         return -1;
     }

@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int readBefore = 0;
     for (auto line = lines.cbegin(); line != secretLine; ++line)
         readBefore += line->trimmed().size() + 1;
-    check(taken.socket == (secretLine != lines.cend() && readBefore <= EngineGate::MAX_BYTES_BEFORE_SECRET));
+    check((taken.socket != nullptr)
+          == (secretLine != lines.cend() && readBefore <= EngineGate::MAX_BYTES_BEFORE_SECRET));
     if (taken.socket) {
         QList<QByteArray> before;
         int read = 0;

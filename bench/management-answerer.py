@@ -9,22 +9,25 @@ first state after the remote question, which state notifications on the
 first hold make it report, as the client does), up. With SECRET it
 first asks for the echo history, as the client does, and answers nothing
 before the engine has listed SECRET there.
-Usage: management-answerer.py PORT USER PASSWORD [SECRET]
+Usage: management-answerer.py SOCKET USER PASSWORD [SECRET]
 """
+import os
 import socket
 import sys
 import time
 
 
-def accept(port):
-    """Listens first, as the client does, and takes the engine's connection
-    (the engine runs with --management-client): no polling for a port."""
-    server = socket.create_server(("127.0.0.1", port))
+def accept(path):
+    """Listens first at the local socket `path`, as the client does, and
+    takes the engine's connection (the engine runs with --management-client):
+    no polling for a socket."""
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(path)
+    server.listen(1)
     print("listening", flush=True)
     stream, _ = server.accept()
     server.close()
-    # Each answer at once, as the client sends them.
-    stream.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    os.unlink(path)
     return stream
 
 
@@ -33,9 +36,9 @@ def stage(name):
 
 
 def main():
-    port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    path, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
     secret = sys.argv[4] if len(sys.argv) > 4 else None
-    stream = accept(port)
+    stream = accept(path)
 
     def send(command):
         stream.sendall((command + "\n").encode())
@@ -57,14 +60,12 @@ def main():
 
 
 def lines(stream):
-    """The engine's lines, each read acknowledged at once, as the client
-    does (a delayed acknowledgement would hold the engine's next line)."""
+    """The engine's lines."""
     pending = b""
     while True:
         data = stream.recv(65536)
         if not data:
             return
-        stream.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
         *complete, pending = (pending + data).split(b"\n")
         for raw in complete:
             yield raw.decode(errors="replace").strip()

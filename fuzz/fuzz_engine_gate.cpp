@@ -1,30 +1,29 @@
 // libFuzzer target: the engine gate's reading of a connection's lines, with
 // the OpenVPN engine's proof (ManagementSocket::showsSecret) as the client
-// uses it. The bytes arrive on a loopback connection to the gate. When the
-// gate takes a connection for the engine, the line that showed the secret is
-// the first complete line that does, `before` holds the lines before it, and
-// what follows it is still unread. Only a connection that begins with the
-// engine's greeting is taken, and one whose line after the greeting shows
-// the secret always is. A line passes the proof only as the engine lists
-// its echo: an optional ">ECHO:", a time in digits, a comma and the secret.
+// uses it. The bytes arrive on a connection of the engine's process (this
+// one) to the gate's socket. When the gate takes a connection for the
+// engine, the line that showed the secret is the first complete line that
+// does, `before` holds the lines before it, and what follows it is still
+// unread; a connection with such a line is taken unless the lines before it
+// are more than the gate reads before the secret. A line passes the proof
+// only as the engine lists its echo: an optional ">ECHO:", a time in
+// digits, a comma and the secret.
 #include "openvpn/EngineGate.h"
 #include "openvpn/ManagementSocket.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/socket.h>
 
 namespace {
 
 const QByteArray SECRET = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
-const QByteArray GREETING = QByteArrayLiteral(">INFO:");
 
 bool shows(const QByteArray &line)
 {
@@ -50,26 +49,22 @@ void checkProof(const QByteArray &line)
 
 struct Taken
 {
-    QTcpSocket *socket = nullptr;
+    QLocalSocket *socket = nullptr;
     QList<QByteArray> before;
 };
 
 // What the gate made of `bytes` sent on one connection.
-Taken throughTheGate(QTcpServer &server, EngineGate &gate, const QByteArray &bytes)
+Taken throughTheGate(EngineGate &gate, const QByteArray &bytes)
 {
     Taken taken;
     const QMetaObject::Connection watch = QObject::connect(
-        &gate, &EngineGate::engineConnected, [&taken](QTcpSocket *socket, const QList<QByteArray> &before) {
+        &gate, &EngineGate::engineConnected, [&taken](QLocalSocket *socket, const QList<QByteArray> &before) {
             taken = {socket, before};
         });
-    gate.open(GREETING, "echo on all\n", shows);
-    QCoreApplication::sendPostedEvents();
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    gate.open(QCoreApplication::applicationPid(), "echo on all\n", shows);
+    QLocalSocket client;
+    client.connectToServer(gate.path());
     check(client.waitForConnected(10000));
-    // Ended with a reset, so that no port waits out its time after the close.
-    const linger reset {1, 0};
-    ::setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     client.write(bytes);
     check(bytes.isEmpty() || client.waitForBytesWritten(10000));
     gate.judgeArrived();
@@ -97,19 +92,20 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication application(*argc, *argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The gate's socket goes in a private folder of this run's own.
+    static QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static QTcpServer server;
-    static EngineGate gate(server, "fuzz");
-    if (!server.isListening())
-        check(server.listen(QHostAddress::LocalHost));
+    static EngineGate gate("fuzz");
+    check(!gate.path().isEmpty());
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     checkProof(bytes);
 
-    const Taken taken = throughTheGate(server, gate, bytes);
+    const Taken taken = throughTheGate(gate, bytes);
     QList<QByteArray> lines = bytes.split('\n');
     lines.removeLast(); // what follows the last line's end
     const auto secretLine = std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
@@ -117,8 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return shows(line.trimmed());
     });
     check(!taken.socket || secretLine != lines.cend());
-    check(!taken.socket || bytes.startsWith(GREETING));
-    check(taken.socket || !bytes.startsWith(GREETING) || lines.size() < 2 || !shows(lines.at(1).trimmed()));
+    int readBefore = 0;
+    for (auto line = lines.cbegin(); line != secretLine; ++line)
+        readBefore += line->trimmed().size() + 1;
+    check((taken.socket != nullptr)
+          == (secretLine != lines.cend() && readBefore <= EngineGate::MAX_BYTES_BEFORE_SECRET));
     if (taken.socket) {
         QList<QByteArray> before;
         int read = 0;

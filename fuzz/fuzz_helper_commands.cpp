@@ -1,13 +1,14 @@
 // libFuzzer target: the set-uid helper's command building, everything that
 // stands between a caller's command line and the run of a command: the
 // argument rules, the configuration check with its files, the checks of the
-// engines' ports and destinations and of the run's secret. Nothing is run.
+// engines' sockets and destinations and of the run's secret. Nothing is run.
 //
 // The input is words separated by NUL bytes: the line standard input holds
 // after the authentication lines, the command word, then its arguments. In a
-// word, "@CONFIG@" stands for a folder of configuration files and "@PORT@"
-// for a loopback port this process listens at, both made at start, so that
-// the engine commands can be built whole.
+// word, "@CONFIG@" stands for a folder of configuration files, "@SOCKET@" for
+// a local socket this process listens at in a folder of its own and "@PORT@"
+// for a loopback port it listens at, all made at start, so that the engine
+// commands can be built whole.
 //
 // Whatever the words, building ends with a command and throws nothing that
 // the helper's main does not report; the run's secret never reaches a
@@ -26,6 +27,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@
 namespace {
 
 std::string g_configFolder;
+std::string g_socket;
 std::string g_port;
 
 void writeFile(const std::string &path, const char *content)
@@ -62,6 +65,7 @@ void removeConfigFolder()
 {
     for (const auto &file : CONFIG_FILES)
         unlink((g_configFolder + "/" + file.name).c_str());
+    unlink(g_socket.c_str());
     rmdir(g_configFolder.c_str());
 }
 
@@ -76,8 +80,22 @@ void makeConfigFolder()
         writeFile(g_configFolder + "/" + file.name, file.content);
 }
 
-// A listener of this process's user, as the client's are of its own; it
-// stays open for the whole run.
+// The engines' socket, this process's own in a folder of its own (the
+// configuration folder, mode 0700), as the client's are; it stays open for
+// the whole run.
+void listenAtLocalSocket()
+{
+    g_socket = g_configFolder + "/engine";
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    g_socket.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 1) != 0)
+        std::abort();
+}
+
+// A listener of this process's user, as the client's destinations may be;
+// it stays open for the whole run.
 void listenAtLoopback()
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -101,6 +119,7 @@ void replaceAll(std::string &word, const std::string &placeholder, const std::st
 std::string substituted(std::string word)
 {
     replaceAll(word, "@CONFIG@", g_configFolder);
+    replaceAll(word, "@SOCKET@", g_socket);
     replaceAll(word, "@PORT@", g_port);
     return word;
 }
@@ -154,6 +173,7 @@ bool holds(const std::list<std::string> &texts, const std::string &part)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     makeConfigFolder();
+    listenAtLocalSocket();
     listenAtLoopback();
     return 0;
 }

@@ -1,15 +1,13 @@
 #include "CommandChannel.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace engines {
@@ -18,27 +16,6 @@ namespace {
 
 // The client never sends long lines; a peer that does is not the client.
 constexpr size_t MAX_LINE = 64 * 1024;
-
-// Each line is sent at once and each received one acknowledged at once: the
-// client answers most lines, and Nagle's algorithm against a delayed
-// acknowledgement would hold every exchange some 40 ms. The system leaves
-// quick acknowledgement again on its own, so it is asked for after each read.
-void acknowledgeAtOnce(int fd)
-{
-#ifdef TCP_QUICKACK
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
-#else
-    (void)fd;
-#endif
-}
-
-void sendAtOnce(int fd)
-{
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    acknowledgeAtOnce(fd);
-}
 
 void writeAll(int fd, const std::string &data)
 {
@@ -55,9 +32,10 @@ void writeAll(int fd, const std::string &data)
 
 } // namespace
 
-CommandChannel::CommandChannel(int commandPort, int commandWritePort, const std::string &secret)
-    : m_commandFd(connectTo(commandPort, secret))
-    , m_commandWriteFd(connectTo(commandWritePort, secret))
+CommandChannel::CommandChannel(const std::string &commandSocket, const std::string &commandWriteSocket,
+                               const std::string &secret)
+    : m_commandFd(connectTo(commandSocket, secret))
+    , m_commandWriteFd(connectTo(commandWriteSocket, secret))
 {
     if (::pipe2(m_cancelPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -85,22 +63,22 @@ std::string CommandChannel::secretFromEnvironment()
     return secret ? secret : "";
 }
 
-int CommandChannel::connectTo(int port, const std::string &secret)
+int CommandChannel::connectTo(const std::string &path, const std::string &secret)
 {
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("not a command socket's path: \"" + path + "\"");
+    path.copy(address.sun_path, path.size());
     // Not close-on-exec: the vpnc-script speaks on cmd_fd itself.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0)
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const std::string error = std::strerror(errno);
         ::close(fd);
-        throw std::runtime_error("cannot connect to the command port " + std::to_string(port) + ": " + error);
+        throw std::runtime_error("cannot connect to the command socket " + path + ": " + error);
     }
-    sendAtOnce(fd);
     writeAll(fd, ">CHANNEL_SECRET:" + secret + "\n");
     return fd;
 }
@@ -159,7 +137,6 @@ std::string CommandChannel::readLine(int fd, int cancelFd, std::string &buffer, 
             closed = true;
             continue;
         }
-        acknowledgeAtOnce(fd);
         buffer.append(chunk, static_cast<size_t>(n));
     }
 }

@@ -5,7 +5,7 @@
 
 namespace engines {
 
-// The engine's end of the client's two loopback command channels. cmd_fd carries
+// The engine's end of the client's two local command channels. cmd_fd carries
 // progress lines and questions to the client and its answers back; cmd_fd_write
 // carries the client's one-letter commands. Each channel opens with
 // ">CHANNEL_SECRET:" and the run's secret, which tells the client that this
@@ -13,7 +13,8 @@ namespace engines {
 class CommandChannel
 {
 public:
-    CommandChannel(int commandPort, int commandWritePort, const std::string &secret);
+    // Connects to the client's sockets at the two paths.
+    CommandChannel(const std::string &commandSocket, const std::string &commandWriteSocket, const std::string &secret);
     // The secret that the helper put in this engine's environment; empty without one.
     static std::string secretFromEnvironment();
     ~CommandChannel();
@@ -38,7 +39,7 @@ public:
     void endCommands();
 
 private:
-    static int connectTo(int port, const std::string &secret);
+    static int connectTo(const std::string &path, const std::string &secret);
     static std::string readLine(int fd, int cancelFd, std::string &buffer, bool &closed);
 
     int m_commandFd = -1;

@@ -37,10 +37,10 @@ OpenConnectEngineOptions OpenConnectEngineOptions::parse(const std::vector<std::
             options.verbose = true;
         else if (option == "--no-dtls")
             options.disableDtls = true;
-        else if (option == "--vyx-port-cmd-fd")
-            options.commandPort = parseNumber(option, value(), 1, 65535);
-        else if (option == "--vyx-port-cmd-fd-write")
-            options.commandWritePort = parseNumber(option, value(), 1, 65535);
+        else if (option == "--vyx-socket-cmd-fd")
+            options.commandSocket = value();
+        else if (option == "--vyx-socket-cmd-fd-write")
+            options.commandWriteSocket = value();
         else if (option == "--script")
             options.script = value();
         else if (option == "--reconnect-timeout")
@@ -48,8 +48,8 @@ OpenConnectEngineOptions OpenConnectEngineOptions::parse(const std::vector<std::
         else
             throw std::invalid_argument("unknown option \"" + option + "\"");
     }
-    if (options.commandPort == 0 || options.commandWritePort == 0)
-        throw std::invalid_argument("both command channel ports are required");
+    if (options.commandSocket.empty() || options.commandWriteSocket.empty())
+        throw std::invalid_argument("both command channel sockets are required");
     if (options.script.empty())
         throw std::invalid_argument("--script is required");
     return options;

@@ -7,14 +7,14 @@
 namespace engines {
 
 // The command line the helper starts the OpenConnect engine with:
-//   SERVER [--verbose] --vyx-port-cmd-fd PORT --vyx-port-cmd-fd-write PORT
+//   SERVER [--verbose] --vyx-socket-cmd-fd PATH --vyx-socket-cmd-fd-write PATH
 //          --script PATH [--no-dtls] --reconnect-timeout SECONDS
 struct OpenConnectEngineOptions
 {
     std::string server;
     bool verbose = false;
-    int commandPort = 0;
-    int commandWritePort = 0;
+    std::string commandSocket;
+    std::string commandWriteSocket;
     std::string script;
     bool disableDtls = false;
     int reconnectTimeout = 0;

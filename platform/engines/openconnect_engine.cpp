@@ -1,5 +1,5 @@
 // The bundle's OpenConnect engine: libopenconnect driven over the client's two
-// loopback command channels instead of a terminal. Questions (credentials, an
+// local command channels instead of a terminal. Questions (credentials, an
 // untrusted server certificate) go to the client; the network is configured by the
 // client when the vpnc-script hands it the environment over cmd_fd.
 #include "CommandChannel.h"
@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
         if (secret.empty())
             throw std::runtime_error("no channel secret in the environment: start the engine through the helper");
         engine.channel =
-            std::make_unique<CommandChannel>(engine.options.commandPort, engine.options.commandWritePort, secret);
+            std::make_unique<CommandChannel>(engine.options.commandSocket, engine.options.commandWriteSocket, secret);
     } catch (const std::exception &e) {
         std::cerr << "openconnect: " << e.what() << std::endl;
         return 2;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-// The stand-in of the system's socket list for the helper's one platform call
+// The stand-in of the system's socket list for the helper's platform call
 // (stelvane::readTcpListeners, answered from TcpListenerDiag.h).
 namespace orvalplatform {
 

@@ -12,9 +12,6 @@ namespace orvalplatform {
 
 namespace {
 
-// The timer sock_diag reports for a time-wait record.
-constexpr unsigned char TIME_WAIT_TIMER = 3;
-
 void copyAddress(unsigned char family, const __be32 *kernel, Address &address)
 {
     if (family == AF_INET) {
@@ -33,7 +30,6 @@ TcpSocketEntry entryOf(const nlmsghdr &message)
     entry.state = diag->idiag_state;
     entry.uid = diag->idiag_uid;
     entry.inode = diag->idiag_inode;
-    entry.timeWait = diag->idiag_timer == TIME_WAIT_TIMER;
     entry.local.port = ntohs(diag->id.idiag_sport);
     entry.remote.port = ntohs(diag->id.idiag_dport);
     copyAddress(diag->idiag_family, diag->id.idiag_src, entry.local.address);
@@ -79,7 +75,7 @@ SockDiag::~SockDiag()
         close(m_fd);
 }
 
-bool SockDiag::ask(const inet_diag_req_v2 &request, unsigned short flags, std::vector<TcpSocketEntry> &entries)
+bool SockDiag::dump(const inet_diag_req_v2 &request, std::vector<TcpSocketEntry> &entries)
 {
     if (m_fd < 0)
         return false;
@@ -90,17 +86,17 @@ bool SockDiag::ask(const inet_diag_req_v2 &request, unsigned short flags, std::v
     } message {};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = static_cast<unsigned short>(NLM_F_REQUEST | flags);
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     message.request = request;
     sockaddr_nl kernel {};
     kernel.nl_family = AF_NETLINK;
     if (sendto(m_fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel)
         != static_cast<ssize_t>(sizeof message))
         return false;
-    return receive((flags & NLM_F_DUMP) != 0, entries);
+    return receive(entries);
 }
 
-bool SockDiag::receive(bool dump, std::vector<TcpSocketEntry> &entries)
+bool SockDiag::receive(std::vector<TcpSocketEntry> &entries)
 {
     // MSG_TRUNC: the length of the whole datagram, to tell one that did not fit.
     std::vector<char> buffer(65536);
@@ -113,9 +109,6 @@ bool SockDiag::receive(bool dump, std::vector<TcpSocketEntry> &entries)
         const DiagAnswer answer = parseDiagAnswer(buffer.data(), static_cast<size_t>(size), entries);
         if (answer != DiagAnswer::More)
             return answer == DiagAnswer::Done;
-        // A single answer is one datagram.
-        if (!dump)
-            return true;
     }
 }
 

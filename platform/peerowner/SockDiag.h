@@ -9,8 +9,7 @@
 #include <vector>
 
 // The kernel's sock_diag interface (NETLINK_SOCK_DIAG) for TCP sockets: the
-// one request and reply reader behind the listener dump and the lookup of a
-// connection's other end.
+// request and reply reader behind the listener dump.
 namespace orvalplatform {
 
 enum class DiagAnswer { More, Done, Failed };
@@ -29,14 +28,13 @@ public:
     SockDiag(const SockDiag &) = delete;
     SockDiag &operator=(const SockDiag &) = delete;
 
-    // Sends `request` (of its sdiag_family) with the netlink `flags` beside
-    // NLM_F_REQUEST, and reads the sockets of the answer into `entries`,
-    // up to its end (a dump's NLMSG_DONE, a single answer's last message).
-    // False when it could not be asked, or the answer was an error or came cut.
-    bool ask(const inet_diag_req_v2 &request, unsigned short flags, std::vector<TcpSocketEntry> &entries);
+    // Sends `request` (of its sdiag_family) as a dump, and reads the sockets
+    // of the answer into `entries`, up to its NLMSG_DONE. False when it could
+    // not be asked, or the answer was an error or came cut.
+    bool dump(const inet_diag_req_v2 &request, std::vector<TcpSocketEntry> &entries);
 
 private:
-    bool receive(bool dump, std::vector<TcpSocketEntry> &entries);
+    bool receive(std::vector<TcpSocketEntry> &entries);
 
     const int m_fd;
 };

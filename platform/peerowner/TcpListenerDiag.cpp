@@ -17,7 +17,7 @@ bool readByDiag(std::vector<TcpSocketEntry> &entries)
         request.sdiag_family = family;
         request.sdiag_protocol = IPPROTO_TCP;
         request.idiag_states = 1U << TCP_LISTEN_STATE;
-        if (!diag.ask(request, NLM_F_DUMP, entries))
+        if (!diag.dump(request, entries))
             return false;
     }
     return true;

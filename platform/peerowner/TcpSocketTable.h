@@ -32,10 +32,6 @@ struct TcpSocketEntry
     // An IPv6 socket known to take IPv6 alone (IPV6_V6ONLY). The /proc
     // tables do not tell it: their entries leave it false.
     bool v6Only = false;
-    // A connection's time-wait record (sock_diag's timer 3), kept after its
-    // socket closed: the kernel names no owner for it, its uid reads as 0.
-    // The /proc tables' entries leave it false.
-    bool timeWait = false;
 };
 
 constexpr int TCP_LISTEN_STATE = 10;

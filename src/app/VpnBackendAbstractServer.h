@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PrivateRuntimeDirectory.h"
+#include "system/PrivateRuntimeDirectory.h"
 
 #include <QObject>
 #include <QString>

@@ -26,11 +26,8 @@ void FireWallWarningHandler::onOpenVpnTerminated()
 void FireWallWarningHandler::displayFirewallWarning()
 {
     const QString lost = m_socket.lostEngineLink();
-    const QString text = lost.isEmpty()
-                             ? QStringLiteral("Could not connect to the VPN management socket.\nPlease check your "
-                                              "firewall settings!")
-                             : QObject::tr("The VPN engine reached the client, but its connection was closed before "
-                                           "it could identify itself: %1.")
-                                   .arg(lost);
+    const QString text = lost.isEmpty() ? QStringLiteral("Could not connect to the VPN management socket.\nPlease "
+                                                         "check your firewall settings!")
+                                        : lost;
     m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_connectionParameters, text, QString()));
 }

@@ -11,7 +11,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QHostAddress>
 #include <QScrollBar>
 
 namespace {
@@ -20,11 +19,10 @@ const QStringList STATES {"CONNECTING", "TCP_CONNECT", "RESOLVE",   "WAIT",     
                           "ASSIGN_IP",  "ADD_ROUTES",  "CONNECTED", "RECONNECTING", "EXITING"};
 } // namespace
 
-OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, int port, const QByteArray &secret,
+OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, const QString &path, const QByteArray &secret,
                                                QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::OpenVPNSimulatorDialog)
-    , m_port(port)
     , m_process(process)
 {
     m_ui->setupUi(this);
@@ -35,18 +33,17 @@ OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, int port,
 
     m_ui->connLogText->setReadOnly(true);
     m_ui->connLogText->setText(QStringLiteral("Starting simulator..."));
-    m_ui->connLogText->append(QStringLiteral("Host: localhost - Port: %1").arg(port));
+    m_ui->connLogText->append(QStringLiteral("Management socket: %1").arg(path));
 
     qCDebug(lcGui) << "Socket state:" << m_socket.state();
-    m_socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port), QIODevice::ReadWrite);
-    qCDebug(lcGui) << "Socket connecting to localhost port:" << port;
+    m_socket.connectToServer(path, QIODevice::ReadWrite);
+    qCDebug(lcGui) << "Socket connecting to the management socket:" << path;
     qCDebug(lcGui) << "Socket state:" << m_socket.state();
     if (!m_socket.waitForConnected(CONNECT_TIMEOUT_MS)) {
         m_ui->connLogText->setTextBackgroundColor(QColor(QStringLiteral("red")));
         m_ui->connLogText->append(QStringLiteral("ERROR: Socket not connected! The simulator will not work!"));
     } else {
-        // The engine's banner first: the client questions only a connection
-        // that greets as the engine does.
+        // The engine's banner first, then the secret as the engine lists it.
         m_socket.write(">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info\r\n0," + secret
                        + '\n');
     }
@@ -55,7 +52,7 @@ OpenVPNSimulatorDialog::OpenVPNSimulatorDialog(EngineProcess &process, int port,
     m_ui->stateToSend->setCurrentIndex(0);
     m_ui->hintCommand->setReadOnly(true);
     m_ui->hintCommand->setStyleSheet(QStringLiteral("QLineEdit {background-color: lightgray}"));
-    connect(&m_socket, &QTcpSocket::readyRead, this, &OpenVPNSimulatorDialog::socketRead);
+    connect(&m_socket, &QLocalSocket::readyRead, this, &OpenVPNSimulatorDialog::socketRead);
     connect(m_ui->closeSim, &QPushButton::clicked, this, &QDialog::close);
     qCDebug(lcGui) << "Socket state:" << m_socket.state();
 }
@@ -67,10 +64,12 @@ OpenVPNSimulatorDialog::~OpenVPNSimulatorDialog()
 
 void OpenVPNSimulatorDialog::install()
 {
-    OpenVpnCommand::setSimulatorStarter([](EngineProcess &process, int port, const QByteArray &secret) {
+    OpenVpnCommand::setSimulatorStarter([](EngineProcess &process, const QString &path, const QByteArray &secret) {
         // Owned by nobody: it deletes itself when closed.
-        auto *dialog = new OpenVPNSimulatorDialog(process, port, secret);
+        auto *dialog = new OpenVPNSimulatorDialog(process, path, secret);
         dialog->show();
+        // The dialog plays the engine from the client's own process.
+        return QCoreApplication::applicationPid();
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
+#include <QLocalSocket>
 #include <QScopedPointer>
-#include <QTcpSocket>
 
 class EngineProcess;
 namespace Ui {
@@ -9,19 +9,21 @@ class OpenVPNSimulatorDialog;
 }
 
 // A developer's stand-in for the OpenVPN engine: connects to the client's
-// management port like the engine and sends the lines the developer types;
+// management socket like the engine and sends the lines the developer types;
 // closing it tells the client the engine ended.
 class OpenVPNSimulatorDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // How long construction waits for the management port to accept.
+    // How long construction waits for the management socket to accept.
     static constexpr int CONNECT_TIMEOUT_MS = 10000;
 
-    // Connects to the management port and shows the run's `secret` there, as
-    // the engine lists it; the developer plays the rest of the engine.
-    OpenVPNSimulatorDialog(EngineProcess &process, int port, const QByteArray &secret, QWidget *parent = nullptr);
+    // Connects to the management socket at `path` and shows the run's
+    // `secret` there, as the engine lists it; the developer plays the rest of
+    // the engine.
+    OpenVPNSimulatorDialog(EngineProcess &process, const QString &path, const QByteArray &secret,
+                           QWidget *parent = nullptr);
     ~OpenVPNSimulatorDialog() override;
 
     // Makes OpenVPN starts open this dialog when WITH_OPENVPN_SIMULATOR is "true".
@@ -53,8 +55,7 @@ private:
     void scrollIfWanted();
 
     QScopedPointer<Ui::OpenVPNSimulatorDialog> m_ui;
-    int m_port;
     EngineProcess &m_process;
-    QTcpSocket m_socket;
+    QLocalSocket m_socket;
     bool m_closing = false;
 };

@@ -87,13 +87,6 @@ Reach reachOf(const std::string &host)
 
 } // namespace
 
-std::string CallerListener::refusal(const std::vector<long long> &owners, long long caller)
-{
-    if (owners.empty())
-        return "no loopback listener at this port";
-    return othersAmong(owners, caller) ? NOT_THE_CALLERS : std::string();
-}
-
 std::string CallerListener::destinationRefusal(const DialDestination &destination,
                                                const std::vector<Listener> &listeners, long long caller)
 {
@@ -110,22 +103,13 @@ std::string CallerListener::destinationRefusal(const DialDestination &destinatio
                : std::string();
 }
 
-void CallerListener::require(const std::string &argument, int port, const std::vector<Listener> &listeners)
-{
-    const std::string why = refusal(
-        ListenerReach::owners(listeners, ListenerReach::ipv4Address(127, 0, 0, 1), static_cast<unsigned short>(port)),
-        static_cast<long long>(getuid()));
-    if (!why.empty())
-        throw IllegalArgumentException(argument, std::to_string(port) + " (" + why + ")");
-}
-
 // A destination where nothing listens yet passes: the client starts its
 // shadowsocks listener, the engine's SOCKS proxy, only once the engine holds
-// at its management port. The check is made once, before the engine starts:
-// a listener closed and opened by another user afterwards, and an engine
-// started with --management-query-remote that its own caller's "remote MOD"
-// answer sends elsewhere, are beyond it. What stops those is the client's own
-// authentication of its engine; this check is defence in depth.
+// at its management socket. The check is made once, before the engine
+// starts: a listener closed and opened by another user afterwards, and an
+// engine started with --management-query-remote that its own caller's
+// "remote MOD" answer sends elsewhere, are beyond it (README: the helper's
+// threat model).
 void CallerListener::requireDestinations(const std::vector<DialDestination> &destinations,
                                          const std::vector<Listener> &listeners)
 {

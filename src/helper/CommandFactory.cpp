@@ -155,15 +155,9 @@ std::unique_ptr<Command> CommandFactory::createCommand()
     }
 }
 
-std::string CommandFactory::admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
-                                        const std::vector<DialDestination> &destinations)
+std::string CommandFactory::admitEngine(const std::vector<DialDestination> &destinations)
 {
-    // One look at the kernel's table serves every check: each dump costs a
-    // netlink exchange per address family.
-    const std::vector<Listener> listeners = readTcpListeners();
-    for (const auto &[argument, port] : listenerPorts)
-        CallerListener::require(argument, port, listeners);
-    CallerListener::requireDestinations(destinations, listeners);
+    CallerListener::requireDestinations(destinations, readTcpListeners());
     return requireEngineSecret();
 }
 
@@ -182,7 +176,7 @@ std::unique_ptr<Command> CommandFactory::buildOpenVpn()
     p.program = requireArg("PathToOpenVPN");
     p.configDir = requireArg("PathToConfigDir");
     p.configFile = requireArg("configFile");
-    p.managementPort = requireIntArg("ManagementPort");
+    p.managementSocket = requireArg("ManagementSocket");
     p.queryRemote = requireBoolArg("managementQueryEnable");
     p.upDown = requireBoolArg("managementUpDown");
     p.cipher = requireArg("cipher");
@@ -200,7 +194,8 @@ std::unique_ptr<Command> CommandFactory::buildOpenVpn()
     p.tunMtu = requireIntArg("tunMtu");
     auto command = std::make_unique<OpenVpnCommand>(p);
     command->loadConfiguration();
-    command->setEngineSecret(admitEngine({{"ManagementPort", p.managementPort}}, command->dialDestinations()));
+    command->holdManagementSocket();
+    command->setEngineSecret(admitEngine(command->dialDestinations()));
     return command;
 }
 
@@ -231,15 +226,15 @@ std::unique_ptr<Command> CommandFactory::buildOpenConnect()
     const std::string program = requireArg("PathToOpenConnect");
     const std::string server = requireArg("server");
     const bool verbose = requireBoolArg("verbose");
-    const int commandPort = requireIntArg("cmd_fd_port");
-    const int commandWritePort = requireIntArg("cmd_fd_write_port");
+    const std::string commandSocket = requireArg("cmd_fd_socket");
+    const std::string commandWriteSocket = requireArg("cmd_fd_write_socket");
     const std::string script = requireArg("PathToVpncScript");
     const bool disableDtls = requireBoolArg("disable_dtls");
     const int reconnectTimeout = requireIntArg("reconnect_timeout");
-    auto command = std::make_unique<OpenConnectCommand>(program, server, verbose, commandPort, commandWritePort, script,
-                                                        disableDtls, reconnectTimeout);
-    command->setEngineSecret(admitEngine({{"cmd_fd_port", commandPort}, {"cmd_fd_write_port", commandWritePort}},
-                                         {DialDestination::ofHttpsServer("server", server)}));
+    auto command = std::make_unique<OpenConnectCommand>(program, server, verbose, commandSocket, commandWriteSocket,
+                                                        script, disableDtls, reconnectTimeout);
+    command->holdCommandSockets();
+    command->setEngineSecret(admitEngine({DialDestination::ofHttpsServer("server", server)}));
     return command;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace stelvane {
@@ -62,12 +61,10 @@ private:
     template<typename RouteCommand>
     std::unique_ptr<Command> buildRouteByIndex();
     std::unique_ptr<Command> buildSetDockIconVisibility();
-    // The one gate before an engine starts: the listeners at the ports the
-    // caller names, and every local listener the engine's destinations could
-    // reach, must be the caller's own. Then reads the caller's secret for the
-    // engine.
-    std::string admitEngine(const std::vector<std::pair<std::string, int>> &listenerPorts,
-                            const std::vector<DialDestination> &destinations);
+    // The last gate before an engine starts, once its channels are held:
+    // every local listener the engine's destinations could reach must be the
+    // caller's own. Then reads the caller's secret for the engine.
+    std::string admitEngine(const std::vector<DialDestination> &destinations);
     // requireArg, refused with IllegalArgumentException unless `valid`.
     std::string requireValidArg(const std::string &name, const std::function<bool(const std::string &)> &valid);
     std::string requireInterfaceName(const std::string &name);

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-// The helper's one question to the system about sockets: which TCP sockets
+// The helper's question to the system about TCP listeners: which TCP sockets
 // listen in the caller's network namespace, and whose they are. Off macOS
 // the platform layer answers it from sock_diag, with the /proc tables where
 // sock_diag cannot be asked; on macOS the net.inet.tcp.pcblist_n records in

@@ -1,6 +1,7 @@
 #include "helper/OpenConnectCommand.h"
 
 #include "helper/ArgumentRules.h"
+#include "helper/CallerSocket.h"
 #include "helper/ExecFailedException.h"
 #include "helper/IllegalArgumentException.h"
 #include "helper/RootOnlyPath.h"
@@ -12,28 +13,36 @@
 
 namespace stelvane {
 
-OpenConnectCommand::OpenConnectCommand(std::string program, std::string server, bool verbose, int commandPort,
-                                       int commandWritePort, std::string scriptPath, bool disableDtls,
+OpenConnectCommand::OpenConnectCommand(std::string program, std::string server, bool verbose, std::string commandSocket,
+                                       std::string commandWriteSocket, std::string scriptPath, bool disableDtls,
                                        int reconnectTimeout)
     : m_program(std::move(program))
     , m_server(std::move(server))
     , m_verbose(verbose)
-    , m_commandPort(commandPort)
-    , m_commandWritePort(commandWritePort)
+    , m_commandSocket(std::move(commandSocket))
+    , m_commandWriteSocket(std::move(commandWriteSocket))
     , m_scriptPath(std::move(scriptPath))
     , m_disableDtls(disableDtls)
     , m_reconnectTimeout(reconnectTimeout)
 {
     if (!ArgumentRules::isHttpsServer(m_server))
         throw IllegalArgumentException("server", m_server);
-    if (!ArgumentRules::isPort(m_commandPort))
-        throw IllegalArgumentException("cmd_fd_port", std::to_string(m_commandPort));
-    if (!ArgumentRules::isPort(m_commandWritePort))
-        throw IllegalArgumentException("cmd_fd_write_port", std::to_string(m_commandWritePort));
+    if (!ArgumentRules::isPlainValue(m_commandSocket))
+        throw IllegalArgumentException("cmd_fd_socket", m_commandSocket);
+    if (!ArgumentRules::isPlainValue(m_commandWriteSocket))
+        throw IllegalArgumentException("cmd_fd_write_socket", m_commandWriteSocket);
     if (!ArgumentRules::isPlainValue(m_scriptPath))
         throw IllegalArgumentException("PathToVpncScript", m_scriptPath);
     if (m_reconnectTimeout < 0)
         throw IllegalArgumentException("reconnect_timeout", std::to_string(m_reconnectTimeout));
+}
+
+OpenConnectCommand::~OpenConnectCommand() = default;
+
+void OpenConnectCommand::holdCommandSockets()
+{
+    m_command = std::make_unique<CallerSocket>("cmd_fd_socket", m_commandSocket);
+    m_commandWrite = std::make_unique<CallerSocket>("cmd_fd_write_socket", m_commandWriteSocket);
 }
 
 void OpenConnectCommand::setEngineSecret(std::string secret)
@@ -48,8 +57,9 @@ std::list<std::string> OpenConnectCommand::arguments(const std::string &scriptAr
     std::list<std::string> a = {m_server};
     if (m_verbose)
         a.push_back("--verbose");
-    a.insert(a.end(), {"--vyx-port-cmd-fd", std::to_string(m_commandPort), "--vyx-port-cmd-fd-write",
-                       std::to_string(m_commandWritePort), "--script", scriptArgument});
+    a.insert(a.end(),
+             {"--vyx-socket-cmd-fd", m_command ? m_command->enginePath() : m_commandSocket, "--vyx-socket-cmd-fd-write",
+              m_commandWrite ? m_commandWrite->enginePath() : m_commandWriteSocket, "--script", scriptArgument});
     if (m_disableDtls)
         a.push_back("--no-dtls");
     a.insert(a.end(), {"--reconnect-timeout", std::to_string(m_reconnectTimeout)});
@@ -84,9 +94,9 @@ int OpenConnectCommand::execute()
         throw ExecFailedException(script, {}, "refusing to run it as root: others than root may change " + unsafe);
     }
 #endif
-    if (m_engineSecret.empty()) {
+    if (m_engineSecret.empty() || !m_command || !m_commandWrite) {
         close(engine);
-        throw ExecFailedException(m_program, {}, "the engine has no secret to show the client");
+        throw ExecFailedException(m_program, {}, "the engine has no secret to show the client or no checked sockets");
     }
     exec(engine, m_program, arguments(script), {std::string(ENGINE_SECRET_VARIABLE) + "=" + m_engineSecret});
     return -1;

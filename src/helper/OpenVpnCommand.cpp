@@ -1,6 +1,7 @@
 #include "helper/OpenVpnCommand.h"
 
 #include "helper/ArgumentRules.h"
+#include "helper/CallerSocket.h"
 #include "helper/EngineFiles.h"
 #include "helper/ExecFailedException.h"
 #include "helper/IllegalArgumentException.h"
@@ -30,7 +31,7 @@ OpenVpnCommand::OpenVpnCommand(Parameters parameters)
 {
     require(ArgumentRules::isPlainValue(m_p.configDir), "PathToConfigDir", m_p.configDir);
     require(ArgumentRules::isPlainValue(m_p.configFile), "configFile", m_p.configFile);
-    require(ArgumentRules::isPort(m_p.managementPort), "ManagementPort", std::to_string(m_p.managementPort));
+    require(ArgumentRules::isPlainValue(m_p.managementSocket), "ManagementSocket", m_p.managementSocket);
     require(ArgumentRules::isAlgorithmName(m_p.cipher), "cipher", m_p.cipher);
     require(ArgumentRules::isAlgorithmName(m_p.auth), "auth", m_p.auth);
     require(ArgumentRules::isPlainValue(m_p.tlsCrypt), "tlscrypt", m_p.tlsCrypt);
@@ -83,6 +84,11 @@ void OpenVpnCommand::loadConfiguration()
     m_files = std::move(files);
 }
 
+void OpenVpnCommand::holdManagementSocket()
+{
+    m_management = std::make_unique<CallerSocket>("ManagementSocket", m_p.managementSocket);
+}
+
 void OpenVpnCommand::setEngineSecret(const std::string &secret)
 {
     require(ArgumentRules::isEngineSecret(secret), "engineSecret", "(not 32 lowercase hexadecimal digits)");
@@ -104,8 +110,8 @@ std::list<std::string> OpenVpnCommand::arguments(const std::string &configArgume
         "--config",
         configArgument,
         "--management",
-        "127.0.0.1",
-        std::to_string(m_p.managementPort),
+        m_management ? m_management->enginePath() : m_p.managementSocket,
+        "unix",
         "--management-client",
         "--management-hold",
         "--management-query-passwords",
@@ -155,8 +161,8 @@ int OpenVpnCommand::execute()
         std::cerr << "OpenVpn: Err " << e.code() << std::endl;
         return e.exitStatus();
     }
-    if (m_config.empty())
-        throw ExecFailedException(m_p.program, {}, "the configuration was not checked and sealed");
+    if (m_config.empty() || !m_management)
+        throw ExecFailedException(m_p.program, {}, "the configuration or the management socket was not checked");
     exec(engine, m_p.program, engineArguments());
     return -1;
 }

@@ -9,6 +9,7 @@
 
 namespace stelvane {
 
+class CallerSocket;
 class EngineFiles;
 
 // Starts the bundle's OpenVPN engine.
@@ -22,7 +23,7 @@ public:
         std::string program;
         std::string configDir;
         std::string configFile;
-        int managementPort = 0;
+        std::string managementSocket;
         bool queryRemote = false;
         bool upDown = false;
         std::string cipher;
@@ -52,6 +53,9 @@ public:
     // a refused one fails while the command is built; the engine is then
     // given sealed copies of them (EngineFiles).
     void loadConfiguration();
+    // Checks the management socket the engine is to connect to and holds it
+    // for the engine (CallerSocket).
+    void holdManagementSocket();
     // Seals the checked configuration with the client's secret for this run
     // added as an "echo", which the engine lists to the client when asked:
     // how the client knows its engine. After loadConfiguration().
@@ -62,7 +66,8 @@ public:
     const std::vector<DialDestination> &dialDestinations() const { return m_destinations; }
 
     int execute() override;
-    // The engine's arguments, with `configArgument` after "--config".
+    // The engine's arguments, with `configArgument` after "--config" (and
+    // the held management socket, once there is one, after "--management").
     std::list<std::string> arguments(const std::string &configArgument) const;
     // Those it is started with: the sealed configuration after "--config".
     std::list<std::string> engineArguments() const { return arguments(m_config); }
@@ -70,6 +75,7 @@ public:
 private:
     Parameters m_p;
     std::unique_ptr<EngineFiles> m_files;
+    std::unique_ptr<CallerSocket> m_management;
     std::string m_engineConfig;
     std::string m_config;
     std::vector<DialDestination> m_destinations;

@@ -36,6 +36,15 @@ bool hasClientProtocol(const Words &words, std::size_t index)
     return words.size() <= index || isClientProtocol(words[index]);
 }
 
+// The engine's verbosity. From 6 on (D_LINK_RW in the engine's errlevel.h)
+// it logs a decoded header of every packet it reads, from 9 on
+// (D_LINK_RW_VERBOSE, D_PACKET_CONTENT) the packet's bytes: what a listener
+// the engine was aimed at answered, which the caller reads in the log.
+bool isQuietVerbosity(const Words &words)
+{
+    return words[1].size() == 1 && words[1][0] >= '0' && words[1][0] <= '5';
+}
+
 struct Allowed
 {
     const char *name;
@@ -75,7 +84,7 @@ const Allowed ALLOWED[] = {
     {"reneg-sec", 1, 2, Form::Line, nullptr},
     {"comp-lzo", 0, 1, Form::Line, nullptr},
     {"compress", 0, 1, Form::Line, nullptr},
-    {"verb", 1, 1, Form::Line, nullptr},
+    {"verb", 1, 1, Form::Line, isQuietVerbosity},
     {"mute", 1, 1, Form::Line, nullptr},
     {"ping", 1, 1, Form::Line, nullptr},
     {"ping-restart", 1, 1, Form::Line, nullptr},

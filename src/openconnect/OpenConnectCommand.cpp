@@ -27,14 +27,14 @@ QString urlHost(const QString &host)
 } // namespace
 
 OpenConnectCommand::OpenConnectCommand(OsAbstraction &os, const QString &host, int port,
-                                       HalvorixServerSite::Protocol protocol, int cmdFdPort, int cmdFdWritePort,
-                                       int reconnectTimeout)
+                                       HalvorixServerSite::Protocol protocol, const QString &cmdFdSocket,
+                                       const QString &cmdFdWriteSocket, int reconnectTimeout)
     : m_os(os)
     , m_host(host)
     , m_port(port)
     , m_protocol(protocol)
-    , m_cmdFdPort(cmdFdPort)
-    , m_cmdFdWritePort(cmdFdWritePort)
+    , m_cmdFdSocket(cmdFdSocket)
+    , m_cmdFdWriteSocket(cmdFdWriteSocket)
     , m_reconnectTimeout(reconnectTimeout)
 {
 }
@@ -45,15 +45,15 @@ QString OpenConnectCommand::getProgram()
 }
 
 QStringList OpenConnectCommand::helperArguments(const QString &applicationDir, const QString &host, int port,
-                                                HalvorixServerSite::Protocol protocol, int cmdFdPort,
-                                                int cmdFdWritePort, int reconnectTimeout)
+                                                HalvorixServerSite::Protocol protocol, const QString &cmdFdSocket,
+                                                const QString &cmdFdWriteSocket, int reconnectTimeout)
 {
     return {QLatin1String(stelvane::command::OPEN_CONNECT),
             QFileInfo(applicationDir + QStringLiteral("/../Helpers/openconnect")).canonicalFilePath(),
             QStringLiteral("https://%1:%2/").arg(urlHost(host)).arg(port),
             boolText(true),
-            QString::number(cmdFdPort),
-            QString::number(cmdFdWritePort),
+            cmdFdSocket,
+            cmdFdWriteSocket,
             QFileInfo(applicationDir + QStringLiteral("/../Resources/app/bin/vpnc-script")).canonicalFilePath(),
             boolText(protocol == HalvorixServerSite::TCP),
             QString::number(reconnectTimeout)};
@@ -61,8 +61,8 @@ QStringList OpenConnectCommand::helperArguments(const QString &applicationDir, c
 
 QStringList OpenConnectCommand::getArgumentsMacOSX() const
 {
-    return helperArguments(QCoreApplication::applicationDirPath(), m_host, m_port, m_protocol, m_cmdFdPort,
-                           m_cmdFdWritePort, m_reconnectTimeout);
+    return helperArguments(QCoreApplication::applicationDirPath(), m_host, m_port, m_protocol, m_cmdFdSocket,
+                           m_cmdFdWriteSocket, m_reconnectTimeout);
 }
 
 void OpenConnectCommand::start(EngineProcess &process)

@@ -18,14 +18,14 @@ public:
     static constexpr int RECONNECT_TIMEOUT_SECONDS = 172800;
 
     OpenConnectCommand(OsAbstraction &os, const QString &host, int port, HalvorixServerSite::Protocol protocol,
-                       int cmdFdPort, int cmdFdWritePort, int reconnectTimeout);
+                       const QString &cmdFdSocket, const QString &cmdFdWriteSocket, int reconnectTimeout);
 
     QString getProgram() override;
     QStringList getArgumentsMacOSX() const;
     // The helper's argument list for an application directory; "OpenConnect" first.
     static QStringList helperArguments(const QString &applicationDir, const QString &host, int port,
-                                       HalvorixServerSite::Protocol protocol, int cmdFdPort, int cmdFdWritePort,
-                                       int reconnectTimeout);
+                                       HalvorixServerSite::Protocol protocol, const QString &cmdFdSocket,
+                                       const QString &cmdFdWriteSocket, int reconnectTimeout);
     void start(EngineProcess &process) override;
 
     void enableManagementUpDown() override {}
@@ -49,8 +49,8 @@ private:
     QString m_host;
     int m_port;
     HalvorixServerSite::Protocol m_protocol;
-    int m_cmdFdPort;
-    int m_cmdFdWritePort;
+    QString m_cmdFdSocket;
+    QString m_cmdFdWriteSocket;
     int m_reconnectTimeout;
     bool m_proxyRequested = false;
 };

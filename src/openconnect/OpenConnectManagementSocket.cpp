@@ -15,7 +15,6 @@
 #include "openconnect/VpncScript.h"
 #include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
-#include "openvpn/LowLatencySocket.h"
 #include "openvpn/Remote.h"
 #include "openvpn/RemoteLock.h"
 #include "prefs/Settings.h"
@@ -23,11 +22,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLocalSocket>
 #include <QMetaEnum>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 const QString OpenConnectManagementSocket::LOGIN_FAILED_MESSAGE =
     QStringLiteral("Login Failed. Please try to connect again.");
@@ -72,14 +70,10 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     , m_parameters(new NullConnectionParameters)
     , m_frontend(frontend)
     , m_notice(frontend)
-    , m_cmdFdServer(new QTcpServer(this))
-    , m_cmdFdGate(new EngineGate(*m_cmdFdServer, "cmd_fd", this))
-    , m_cmdFdWriteServer(new QTcpServer(this))
-    , m_cmdFdWriteGate(new EngineGate(*m_cmdFdWriteServer, "cmd_fd_write", this))
+    , m_cmdFdGate(new EngineGate("cmd_fd", this))
+    , m_cmdFdWriteGate(new EngineGate("cmd_fd_write", this))
     , m_handler(handler)
 {
-    listen(m_cmdFdServer);
-    listen(m_cmdFdWriteServer);
     connect(m_cmdFdGate, &EngineGate::engineConnected, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
     connect(m_cmdFdWriteGate, &EngineGate::engineConnected, this,
             &OpenConnectManagementSocket::connectionAccepted_cmd_fd_write);
@@ -112,26 +106,14 @@ OpenConnectManagementSocket::~OpenConnectManagementSocket()
         m_remote->deleteLater();
 }
 
-void OpenConnectManagementSocket::listen(QTcpServer *server)
+QString OpenConnectManagementSocket::cmdFdPath() const
 {
-    if (server->listen(QHostAddress::LocalHost, 0))
-        qCDebug(lcEngine).noquote() << QStringLiteral("Server listening on %1:%2")
-                                           .arg(server->serverAddress().toString())
-                                           .arg(server->serverPort());
-    else
-        qCWarning(lcEngine).noquote() << QStringLiteral("Could not bind to ephemeral port on listen address %1: %2")
-                                             .arg(QHostAddress(QHostAddress::LocalHost).toString(),
-                                                  server->errorString());
+    return m_cmdFdGate->path();
 }
 
-quint16 OpenConnectManagementSocket::cmdFdPort() const
+QString OpenConnectManagementSocket::cmdFdWritePath() const
 {
-    return m_cmdFdServer->serverPort();
-}
-
-quint16 OpenConnectManagementSocket::cmdFdWritePort() const
-{
-    return m_cmdFdWriteServer->serverPort();
+    return m_cmdFdWriteGate->path();
 }
 
 void OpenConnectManagementSocket::setLoginFailedNotifier(LoginFailedNotifier notifier)
@@ -185,7 +167,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
     if (!m_remote)
         return;
     OpenConnectCommand command(m_os, m_remote->getHost(), m_remote->getPort(),
-                               HalvorixServerSite::fromString(m_remote->getProtocol()), cmdFdPort(), cmdFdWritePort(),
+                               HalvorixServerSite::fromString(m_remote->getProtocol()), cmdFdPath(), cmdFdWritePath(),
                                OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
     m_remote->deleteLater();
     m_remote = nullptr;
@@ -207,10 +189,11 @@ void OpenConnectManagementSocket::remoteLockRelease()
     const QByteArray secret = EngineGate::newSecret();
     command.setEngineSecret(secret);
     const auto showsSecret = [line = secretLine(secret)](const QByteArray &received) { return received == line; };
-    // The engine shows the secret first, unasked.
-    m_cmdFdGate->open(SECRET_LABEL, QByteArray(), showsSecret);
-    m_cmdFdWriteGate->open(SECRET_LABEL, QByteArray(), showsSecret);
     command.start(m_process);
+    // Opened before the event loop hears of any connection; the engine
+    // shows the secret first, unasked.
+    m_cmdFdGate->open(m_process.processId(), QByteArray(), showsSecret);
+    m_cmdFdWriteGate->open(m_process.processId(), QByteArray(), showsSecret);
     m_handler.onOpenVpnStarted(m_process.processId());
 }
 
@@ -249,7 +232,7 @@ QByteArray OpenConnectManagementSocket::secretLine(const QByteArray &secret)
     return SECRET_LABEL + secret;
 }
 
-void OpenConnectManagementSocket::connectionAccepted_cmd_fd(QTcpSocket *socket)
+void OpenConnectManagementSocket::connectionAccepted_cmd_fd(QLocalSocket *socket)
 {
     qCDebug(lcEngine) << "connectionAccepted";
     m_cmdFdConnected = true;
@@ -258,20 +241,20 @@ void OpenConnectManagementSocket::connectionAccepted_cmd_fd(QTcpSocket *socket)
     if (m_cmdFdSocket)
         m_cmdFdSocket->deleteLater();
     m_cmdFdSocket = socket;
-    connect(socket, &QTcpSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd);
-    connect(socket, &QTcpSocket::disconnected, this, &OpenConnectManagementSocket::connectionClosed);
+    connect(socket, &QLocalSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd);
+    connect(socket, &QLocalSocket::disconnected, this, &OpenConnectManagementSocket::connectionClosed);
     // What came after the secret is already read from the system.
     readSocket_cmd_fd();
 }
 
-void OpenConnectManagementSocket::connectionAccepted_cmd_fd_write(QTcpSocket *socket)
+void OpenConnectManagementSocket::connectionAccepted_cmd_fd_write(QLocalSocket *socket)
 {
     qCDebug(lcEngine) << "connectionAccepted";
     m_passwordRequestCount = 0;
     if (m_cmdFdWriteSocket)
         m_cmdFdWriteSocket->deleteLater();
     m_cmdFdWriteSocket = socket;
-    connect(socket, &QTcpSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd_write);
+    connect(socket, &QLocalSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd_write);
     readSocket_cmd_fd_write();
 }
 
@@ -279,7 +262,6 @@ void OpenConnectManagementSocket::readSocket_cmd_fd()
 {
     while (m_cmdFdSocket && m_cmdFdSocket->bytesAvailable() > 0) {
         const QList<QByteArray> lines = m_cmdFdBuffer.append(m_cmdFdSocket->readAll());
-        LowLatencySocket::acknowledgeAtOnce(*m_cmdFdSocket);
         for (const QByteArray &line : lines)
             handleMessageFromOpenConnectCmdFdSocket(line);
     }
@@ -290,10 +272,9 @@ void OpenConnectManagementSocket::readSocket_cmd_fd_write()
     if (!m_cmdFdWriteSocket)
         return;
     m_cmdFdWriteBuffer.append(m_cmdFdWriteSocket->readAll());
-    LowLatencySocket::acknowledgeAtOnce(*m_cmdFdWriteSocket);
 }
 
-void OpenConnectManagementSocket::sendLine(QTcpSocket *socket, const QString &command, const char *channelName)
+void OpenConnectManagementSocket::sendLine(QLocalSocket *socket, const QString &command, const char *channelName)
 {
     if (!socket) {
         qCWarning(lcEngine) << "Warning: OpenConnect" << channelName << "socket is null";

@@ -21,14 +21,14 @@ class ConnectionParameters;
 class EngineGate;
 class OpenVpnLifeCycleHandler;
 class OsAbstraction;
-class QTcpServer;
-class QTcpSocket;
+class QLocalSocket;
 class Remote;
 class VpnFrontend;
 
 // The client's end of the OpenConnect engine. The helper starts the engine
-// with the ports of two loopback servers and the run's secret; the engine
-// connects back, shows the secret first on each channel, writes its
+// with the paths of two local sockets in the user's private folder and the
+// run's secret; the engine connects back, and the connections of its
+// process show the secret first on each channel; it writes its
 // notifications and questions on cmd_fd and takes the commands "s" (status)
 // and "x" (terminate) on cmd_fd_write. Engine events reach the one lifecycle
 // handler in the OpenVPN state model, so the backend drives both engines alike.
@@ -53,8 +53,9 @@ public:
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);
 
-    quint16 cmdFdPort() const;
-    quint16 cmdFdWritePort() const;
+    // The channels' sockets; empty when there is none.
+    QString cmdFdPath() const;
+    QString cmdFdWritePath() const;
     // Shorter delays for tests; the defaults are the product's.
     void setDelays(int connectedStateDelayMs, int stopGraceMs);
     // The line with which the engine opens each channel.
@@ -73,8 +74,8 @@ signals:
     void loginFailed(const QString &message);
 
 public slots:
-    void connectionAccepted_cmd_fd(QTcpSocket *socket);
-    void connectionAccepted_cmd_fd_write(QTcpSocket *socket);
+    void connectionAccepted_cmd_fd(QLocalSocket *socket);
+    void connectionAccepted_cmd_fd_write(QLocalSocket *socket);
     void connectionClosed();
     void readSocket_cmd_fd_write();
     void readSocket_cmd_fd();
@@ -92,8 +93,7 @@ public slots:
     void sendConnectedState();
 
 private:
-    void listen(QTcpServer *server);
-    void sendLine(QTcpSocket *socket, const QString &command, const char *channelName);
+    void sendLine(QLocalSocket *socket, const QString &command, const char *channelName);
     void handleProgress(const QString &text);
     void handleCredentialsRequest(const QByteArray &line);
     void refuseCertificate(const QString &reason);
@@ -112,14 +112,12 @@ private:
     QSharedPointer<ConnectionParameters> m_parameters;
     VpnFrontend &m_frontend;
     FatalNotice m_notice;
-    // Children: they go, with the engine's connections (their own children),
+    // Children: they go, with their servers and the engine's connections,
     // only after this object's signal connections are cut.
-    QTcpServer *m_cmdFdServer;
     EngineGate *m_cmdFdGate;
-    QPointer<QTcpSocket> m_cmdFdSocket;
-    QTcpServer *m_cmdFdWriteServer;
+    QPointer<QLocalSocket> m_cmdFdSocket;
     EngineGate *m_cmdFdWriteGate;
-    QPointer<QTcpSocket> m_cmdFdWriteSocket;
+    QPointer<QLocalSocket> m_cmdFdWriteSocket;
     EngineProcess m_process;
     OpenConnectLineBuffer m_cmdFdBuffer;
     OpenConnectLineBuffer m_cmdFdWriteBuffer;

@@ -24,9 +24,9 @@ public:
     // handlers and the backend, the report itself included: until then the
     // handler list still belongs to that run.
     virtual bool isTerminationPending() const { return false; }
-    // Why the client itself turned away a connection of the current start
-    // that may have been its engine's, in words for the user; empty when
-    // none was.
+    // Why the engine of the current start could not be heard although it
+    // may have run (the client had no channel for it, or turned its
+    // connection away), a sentence for the user; empty when neither happened.
     virtual QString lostEngineLink() const { return QString(); }
 
 public slots:

@@ -1,67 +1,72 @@
 #include "openvpn/EngineGate.h"
 
 #include "openvpn/EngineLogging.h"
-#include "openvpn/LowLatencySocket.h"
+#include "system/LocalPeer.h"
+#include "system/PrivateRuntimeDirectory.h"
 
-#include "peerowner/TcpPeerOwner.h"
-
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace {
 
-orvalplatform::TcpEndpoint endpoint(const QHostAddress &address, quint16 port)
+// A name no other channel of this process or of a living one uses.
+QString channelName(const char *channel)
 {
-    orvalplatform::TcpEndpoint result;
-    const Q_IPV6ADDR bytes = address.toIPv6Address();
-    std::copy(std::begin(bytes.c), std::end(bytes.c), result.address.begin());
-    result.port = port;
-    return result;
+    static QAtomicInt made;
+    return QStringLiteral("%1-%2-%3-%4")
+        .arg(QCoreApplication::applicationName())
+        .arg(QCoreApplication::applicationPid())
+        .arg(made.fetchAndAddRelaxed(1) + 1)
+        .arg(QLatin1String(channel));
 }
-
-long long kernelPeerOwner(const QTcpSocket &socket)
-{
-    return orvalplatform::tcpPeerOwner(endpoint(socket.peerAddress(), socket.peerPort()),
-                                       endpoint(socket.localAddress(), socket.localPort()));
-}
-
-EngineGate::PeerOwner &peerOwner()
-{
-    static EngineGate::PeerOwner owner = kernelPeerOwner;
-    return owner;
-}
-
-const char *const CLOSED = "no engine is expected";
 
 } // namespace
 
-EngineGate::EngineGate(QTcpServer &server, const char *channel, QObject *parent)
+EngineGate::EngineGate(const char *channel, QObject *parent)
     : QObject(parent)
-    , m_server(server)
     , m_channel(channel)
+    , m_server(new QLocalServer(this))
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &EngineGate::acceptPending);
-    // The server goes first when both belong to one owner; its connections
-    // go with it, and closing must not come back here.
-    connect(&m_server, &QObject::destroyed, this, [this] {
-        m_proof = nullptr;
-        for (const Waiting &each : m_waiting) {
-            if (each.socket)
-                each.socket->disconnect(this);
-        }
-        m_waiting.clear();
-    });
+    connect(m_server, &QLocalServer::newConnection, this, &EngineGate::acceptPending);
+    listen();
 }
 
 EngineGate::~EngineGate()
 {
-    reportStrangers(isOpen() ? "while an engine was expected" : "while no engine was expected");
+    // The server, a child, goes after this, and its connections with it.
+    for (const Waiting &each : m_waiting) {
+        if (each.socket)
+            each.socket->disconnect(this);
+    }
+}
+
+void EngineGate::listen()
+{
+    const QString name = channelName(m_channel);
+    const PrivateRuntimeDirectory folder(QCoreApplication::applicationName(), name);
+    if (folder.path().isEmpty()) {
+        m_noChannel = folder.reasons();
+        qCWarning(lcEngine).noquote() << "EngineGate: no private folder for the" << m_channel
+                                      << "channel:" << m_noChannel;
+        return;
+    }
+    const QString path = folder.socketPath();
+    // Left by an earlier process of this id; nobody else can put a file there.
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        m_noChannel = path + QStringLiteral(": ") + m_server->errorString();
+        qCWarning(lcEngine).noquote() << "EngineGate: the" << m_channel << "channel cannot listen at" << m_noChannel;
+        return;
+    }
+    m_path = path;
+    qCDebug(lcEngine).noquote() << "Engine channel" << m_channel << "listening at" << m_path;
 }
 
 QByteArray EngineGate::newSecret()
@@ -71,46 +76,37 @@ QByteArray EngineGate::newSecret()
     return QByteArray(reinterpret_cast<const char *>(words), int(sizeof words)).toHex();
 }
 
-void EngineGate::setPeerOwner(PeerOwner owner)
-{
-    peerOwner() = owner ? std::move(owner) : kernelPeerOwner;
-}
-
-void EngineGate::open(const QByteArray &greeting, const QByteArray &query, Proof proof)
+void EngineGate::open(long long engineProcess, const QByteArray &query, Proof proof)
 {
     close();
-    reportStrangers("while no engine was expected");
-    m_greeting = greeting;
+    m_engineProcess = engineProcess;
     m_query = query;
     m_proof = std::move(proof);
-    m_lost.clear();
-    // Those that came while no engine was expected are judged as newcomers.
-    QTimer::singleShot(0, this, &EngineGate::acceptPending);
+    m_lost = m_path.isEmpty()
+                 ? tr("The client has no private folder for its connection to the VPN engine: %1.").arg(m_noChannel)
+                 : QString();
 }
 
 void EngineGate::close(const char *why)
 {
-    const bool wasOpen = isOpen();
     m_proof = nullptr;
     std::vector<Waiting> waiting;
     waiting.swap(m_waiting);
     for (const Waiting &each : waiting)
-        turnAway(each.socket, each.owner, why);
-    if (wasOpen)
-        reportStrangers("while an engine was expected");
+        turnAway(each.socket, m_engineProcess, why);
 }
 
 void EngineGate::judgeArrived()
 {
     if (!isOpen())
         return;
-    // Takes every connection the system holds for the listener.
-    m_server.waitForNewConnection(0);
+    // Takes every connection the system holds for the channel.
+    m_server->waitForNewConnection(0);
     acceptPending();
-    std::vector<QPointer<QTcpSocket>> sockets;
+    std::vector<QPointer<QLocalSocket>> sockets;
     for (const Waiting &each : m_waiting)
         sockets.push_back(each.socket);
-    for (const QPointer<QTcpSocket> &socket : sockets) {
+    for (const QPointer<QLocalSocket> &socket : sockets) {
         if (socket && isOpen())
             socket->waitForReadyRead(0);
     }
@@ -118,94 +114,44 @@ void EngineGate::judgeArrived()
 
 void EngineGate::acceptPending()
 {
-    while (m_server.hasPendingConnections()) {
-        QTcpSocket *socket = m_server.nextPendingConnection();
-        const long long owner = peerOwner()(*socket);
-        if (owner == UNKNOWN_OWNER)
-            judgeGone(socket);
-        else if (!isTrusted(owner))
-            turnAwayStranger(socket);
-        else if (!isOpen())
-            turnAway(socket, owner, CLOSED);
+    while (m_server->hasPendingConnections()) {
+        QLocalSocket *socket = m_server->nextPendingConnection();
+        const long long process = LocalPeer::processOf(socket->socketDescriptor());
+        if (!isOpen())
+            turnAway(socket, process, "no engine is expected");
+        else if (process != m_engineProcess)
+            turnAway(socket, process, "not the process of the engine the client started");
         else
-            admit(socket, owner);
+            admit(socket);
     }
 }
 
-void EngineGate::judgeGone(QTcpSocket *socket)
+void EngineGate::admit(QLocalSocket *socket)
 {
-    if (!isOpen()) {
-        turnAwayStranger(socket);
-        return;
-    }
-    // Outside the waiting places, and never waiting: what it sent before it
-    // went is all it will send.
-    m_waiting.push_back(Waiting {socket, UNKNOWN_OWNER, {}, 0, false});
-    socket->waitForReadyRead(0);
-    read(socket);
-    const auto waiting = find(socket);
-    if (waiting == m_waiting.end())
-        return;
-    m_waiting.erase(waiting);
-    turnAwayStranger(socket);
-}
-
-bool EngineGate::isTrusted(long long owner) const
-{
-    return owner == 0 || owner == static_cast<long long>(geteuid());
-}
-
-void EngineGate::admit(QTcpSocket *socket, long long owner)
-{
-    if (int(m_waiting.size()) >= MAX_WAITING) {
-        // Those waiting stay: root's and the client's user's connections are
-        // few, and the engine may be among them.
-        m_lost = tr("too many other connections were waiting at the client's port for the engine");
-        turnAway(socket, owner, "too many connections wait to show the engine's secret");
-        return;
-    }
-    // The question and the engine's answer go at once, as every exchange with the engine.
-    LowLatencySocket::tune(*socket);
-    m_waiting.push_back(Waiting {socket, owner, {}, 0, false});
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { refuse(socket, "it closed"); });
+    m_waiting.push_back(Waiting {socket, {}, 0});
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this,
+            [this, socket] { refuse(socket, "it closed", tr("it closed before it identified itself")); });
     // Bound to the socket: it ends with it, and does nothing once the socket is the engine's.
     QTimer::singleShot(SECRET_TIMEOUT_MS, socket, [this, socket] {
         refuse(socket, "it did not show the secret",
                tr("it did not identify itself within %1 seconds").arg(SECRET_TIMEOUT_MS / 1000));
     });
+    if (!m_query.isEmpty())
+        socket->write(m_query);
     read(socket);
 }
 
-std::vector<EngineGate::Waiting>::iterator EngineGate::find(const QTcpSocket *socket)
+std::vector<EngineGate::Waiting>::iterator EngineGate::find(const QLocalSocket *socket)
 {
     return std::find_if(m_waiting.begin(), m_waiting.end(),
                         [socket](const Waiting &waiting) { return waiting.socket == socket; });
 }
 
-bool EngineGate::greets(Waiting &waiting)
-{
-    if (waiting.greeted)
-        return true;
-    const QByteArray first = waiting.socket->peek(m_greeting.size());
-    if (first != m_greeting.left(first.size())) {
-        refuse(waiting.socket, "it did not greet as the engine");
-        return false;
-    }
-    waiting.greeted = first.size() == m_greeting.size();
-    // Only a connection that greets as the engine hears the question.
-    if (waiting.greeted && !m_query.isEmpty())
-        waiting.socket->write(m_query);
-    return waiting.greeted;
-}
-
-void EngineGate::read(QTcpSocket *socket)
+void EngineGate::read(QLocalSocket *socket)
 {
     const auto waiting = find(socket);
     if (waiting == m_waiting.end())
-        return;
-    LowLatencySocket::acknowledgeAtOnce(*socket);
-    if (!greets(*waiting))
         return;
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine().trimmed();
@@ -214,7 +160,7 @@ void EngineGate::read(QTcpSocket *socket)
             m_waiting.erase(waiting);
             socket->disconnect(this);
             close("the engine has connected");
-            qCDebug(lcEngine) << "EngineGate:" << m_channel << "connection from port" << socket->peerPort()
+            qCDebug(lcEngine) << "EngineGate:" << m_channel << "connection of process" << m_engineProcess
                               << "showed the engine's secret";
             emit engineConnected(socket, before);
             return;
@@ -228,45 +174,26 @@ void EngineGate::read(QTcpSocket *socket)
         refuse(socket, "it sent too much without the secret", tr("it sent too much without identifying itself"));
 }
 
-void EngineGate::refuse(QTcpSocket *socket, const char *why, const QString &lost)
+void EngineGate::refuse(QLocalSocket *socket, const char *why, const QString &lost)
 {
     const auto waiting = find(socket);
     if (waiting == m_waiting.end())
         return;
-    const long long owner = waiting->owner;
     m_waiting.erase(waiting);
-    if (owner == UNKNOWN_OWNER) {
-        turnAwayStranger(socket);
-        return;
-    }
     if (!lost.isEmpty())
-        m_lost = lost;
-    turnAway(socket, owner, why);
+        m_lost = tr("The VPN engine reached the client, but its connection was closed before it could identify "
+                    "itself: %1.")
+                     .arg(lost);
+    turnAway(socket, m_engineProcess, why);
 }
 
-void EngineGate::turnAway(QTcpSocket *socket, long long owner, const char *why)
+void EngineGate::turnAway(QLocalSocket *socket, long long process, const char *why)
 {
     if (!socket)
         return;
-    qCWarning(lcEngine).nospace() << "EngineGate: refused a " << m_channel << " connection of user " << owner
-                                  << " from port " << socket->peerPort() << " (not the engine: " << why << ")";
+    qCWarning(lcEngine).nospace() << "EngineGate: refused a " << m_channel << " connection of process " << process
+                                  << " (not the engine: " << why << ")";
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-}
-
-void EngineGate::turnAwayStranger(QTcpSocket *socket)
-{
-    ++m_strangers;
-    socket->abort();
-    socket->deleteLater();
-}
-
-void EngineGate::reportStrangers(const char *when)
-{
-    if (m_strangers == 0)
-        return;
-    qCWarning(lcEngine).nospace() << "EngineGate: refused " << m_strangers << ' ' << m_channel
-                                  << " connections from other users or already gone " << when;
-    m_strangers = 0;
 }

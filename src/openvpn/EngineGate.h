@@ -9,57 +9,47 @@
 #include <functional>
 #include <vector>
 
-class QTcpServer;
-class QTcpSocket;
+class QLocalServer;
+class QLocalSocket;
 
-// Tells the engine of the current run from every other connection to one of
-// the client's loopback listeners. Their ports are listed for every user in
-// the socket table, and any user can have the helper start a root engine
-// aimed at them, so neither the peer's address nor its owner proves the
-// engine. Each run gets a fresh secret that only the client, its own helper
-// run and the engine it starts ever hold (it travels on the helper's
-// standard input, never on a command line); a connection is the engine once
-// it has shown that secret. Until then it is sent nothing but the gate's
-// query, once it has greeted as the engine, and nothing it sends reaches the
-// client.
-// Strangers cost next to nothing and take no place of the engine's: a
-// connection whose other end belongs to neither root nor the client's own
-// user (the engine runs as root) is refused at once, one already gone is
-// judged at once on what it sent, and one whose first bytes are not the
-// engine's greeting on the channel is closed at once. Only the rest wait to
-// show the secret, and none of them is ever dropped for a newcomer.
+// The client's end of one of an engine's channels, and the gate that tells
+// the engine of the current run from every other connection to it. The
+// channel is a local socket in this user's private folder
+// (PrivateRuntimeDirectory), which no other user's process can reach. Of
+// this user's own processes and root's, the kernel names the one that
+// connected: only the engine process the client started is heard. That one
+// is the engine once it has shown the run's secret, which only the client,
+// its own helper run and that engine hold (it travels on the helper's
+// standard input, never on a command line): until then it is sent nothing
+// but the gate's query, and nothing it sends reaches the client.
 class EngineGate : public QObject
 {
     Q_OBJECT
 
 public:
-    // Connections of root's or the client's user waiting at once to show the
-    // secret; a newcomer beyond them is refused.
-    static constexpr int MAX_WAITING = 8;
-    // What a connection may send before the secret: the engine's greeting is a few lines.
+    // What the engine's connection may send before the secret: its greeting is a few lines.
     static constexpr int MAX_BYTES_BEFORE_SECRET = 16 * 1024;
     static constexpr int SECRET_TIMEOUT_MS = 20000;
-    static constexpr long long UNKNOWN_OWNER = -1;
 
     // Whether a line of the connection shows the secret.
     using Proof = std::function<bool(const QByteArray &line)>;
-    // The user owning the other end of a connection the server accepted;
-    // UNKNOWN_OWNER when it cannot be told.
-    using PeerOwner = std::function<long long(const QTcpSocket &socket)>;
 
-    EngineGate(QTcpServer &server, const char *channel, QObject *parent = nullptr);
+    // Listens at a socket of its own, named after `channel`, in the private folder.
+    explicit EngineGate(const char *channel, QObject *parent = nullptr);
     ~EngineGate() override;
 
     // A new secret: 32 lowercase hexadecimal digits from the system's random source.
     static QByteArray newSecret();
-    // How every gate tells a connection's owner; an empty one restores the kernel's answer.
-    static void setPeerOwner(PeerOwner owner);
 
-    // Expects one engine, whose first bytes on the channel are `greeting`:
-    // `query` (when not empty) is sent to each connection that greeted so,
-    // and the first whose line passes `proof` is the engine. Connections made before are
-    // judged alike.
-    void open(const QByteArray &greeting, const QByteArray &query, Proof proof);
+    // Where the engine connects; empty when there is no private folder or
+    // nothing listens there.
+    QString path() const { return m_path; }
+
+    // Expects the engine of the process `engineProcess`: `query` (when not
+    // empty) is sent to its connection, and its first line that passes
+    // `proof` makes it the engine. A connection of any other process is
+    // refused at once.
+    void open(long long engineProcess, const QByteArray &query, Proof proof);
     // Expects no engine: every connection waiting or to come is refused.
     void close(const char *why = "no engine is expected");
     // Judges at once the connections made so far with what they have sent
@@ -67,53 +57,42 @@ public:
     // made its connection, and wrote its last words, while it ran.
     void judgeArrived();
     bool isOpen() const { return bool(m_proof); }
-    // Why the open gate last turned away a connection that may have been
-    // the engine's (root's or the client's user's, greeting as the engine
-    // does), in words for the user; empty when none was since it opened.
+    // Why the engine of the run could not be heard, a sentence for the
+    // user: the client has no channel for it, or the gate turned its
+    // connection away. Empty when neither happened since the gate opened.
     QString lostConnection() const { return m_lost; }
 
 signals:
     // `socket` has shown the secret; `before` are the lines it sent before
     // that one, and what follows it is still unread in the socket. The gate
-    // is closed, and the socket stays a child of the server.
-    void engineConnected(QTcpSocket *socket, const QList<QByteArray> &before);
+    // is closed, and the socket stays a child of the gate's server.
+    void engineConnected(QLocalSocket *socket, const QList<QByteArray> &before);
 
 private:
     struct Waiting
     {
-        QPointer<QTcpSocket> socket;
-        long long owner = UNKNOWN_OWNER;
+        QPointer<QLocalSocket> socket;
         QList<QByteArray> lines;
         int bytes = 0;
-        bool greeted = false;
     };
 
+    void listen();
     void acceptPending();
-    void admit(QTcpSocket *socket, long long owner);
-    // A connection whose owner cannot be told is gone, its end only a
-    // record that names nobody: it is judged at once on what it sent (an
-    // engine that ended at once is heard so), without a waiting place.
-    void judgeGone(QTcpSocket *socket);
-    bool isTrusted(long long owner) const;
-    void read(QTcpSocket *socket);
-    // Whether the waiting connection has greeted as the engine; false, and
-    // it is refused, once its first bytes differ.
-    bool greets(Waiting &waiting);
+    void admit(QLocalSocket *socket);
+    void read(QLocalSocket *socket);
     // Refuses `socket` if it still waits to show the secret; `lost`: the user's words for it.
-    void refuse(QTcpSocket *socket, const char *why, const QString &lost = QString());
-    void turnAway(QTcpSocket *socket, long long owner, const char *why);
-    // Turns away a stranger, counted, not logged one by one.
-    void turnAwayStranger(QTcpSocket *socket);
-    // One log line for the strangers turned away since the last one.
-    void reportStrangers(const char *when);
-    std::vector<Waiting>::iterator find(const QTcpSocket *socket);
+    void refuse(QLocalSocket *socket, const char *why, const QString &lost = QString());
+    void turnAway(QLocalSocket *socket, long long process, const char *why);
+    std::vector<Waiting>::iterator find(const QLocalSocket *socket);
 
-    QTcpServer &m_server;
     const char *m_channel;
-    QByteArray m_greeting;
+    QLocalServer *m_server;
+    QString m_path;
+    // Why there is no channel; empty when there is one.
+    QString m_noChannel;
+    long long m_engineProcess = 0;
     QByteArray m_query;
     Proof m_proof;
     std::vector<Waiting> m_waiting;
-    int m_strangers = 0;
     QString m_lost;
 };

@@ -9,7 +9,6 @@
 #include "openvpn/EngineLogging.h"
 #include "openvpn/Hold.h"
 #include "openvpn/HoldLock.h"
-#include "openvpn/LowLatencySocket.h"
 #include "openvpn/OpenVpnCommand.h"
 #include "openvpn/OpenVpnFailureLog.h"
 #include "openvpn/Remote.h"
@@ -20,10 +19,9 @@
 #include "websvc/CredentialsStore.h"
 
 #include <QDebug>
+#include <QLocalSocket>
 #include <QMetaEnum>
 #include <QScopedValueRollback>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,20 +59,13 @@ void logLines(const char *prefix, const QByteArray &output)
 ManagementSocket::ManagementSocket(OsAbstraction &os, OpenVpnLifeCycleHandler &handler, QObject *parent)
     : AbstractManagementSocket(parent)
     , m_os(os)
-    , m_server(new QTcpServer(this))
-    , m_gate(new EngineGate(*m_server, "management", this))
+    , m_gate(new EngineGate("management", this))
     , m_handler(handler)
     , m_remoteWaitWake(new RemoteWaitWake(this))
 {
     connect(m_gate, &EngineGate::engineConnected, this, &ManagementSocket::engineConnected);
     // An empty line: the engine neither acts on it nor answers it.
     connect(m_remoteWaitWake, &RemoteWaitWake::wake, this, [this] { sendCommand(QString()); });
-    if (m_server->listen(QHostAddress::LocalHost, 0))
-        qCDebug(lcEngine) << "Server listening on" << m_server->serverAddress().toString() << ":"
-                          << m_server->serverPort();
-    else
-        qCDebug(lcEngine) << "Could not bind to ephemeral port on listen address"
-                          << QHostAddress(QHostAddress::LocalHost).toString() << ":" << m_server->errorString();
     connect(&m_process, &EngineProcess::errorOccurred, this, &ManagementSocket::processError);
     connect(&m_process, &EngineProcess::finished, this, &ManagementSocket::processFinished);
     connect(&m_process, &EngineProcess::readyReadStandardError, this, &ManagementSocket::readStdErr);
@@ -88,26 +79,27 @@ ManagementSocket::~ManagementSocket()
         m_socket->disconnect(this);
 }
 
-quint16 ManagementSocket::serverPort() const
+QString ManagementSocket::serverPath() const
 {
-    return m_server->serverPort();
+    return m_gate->path();
 }
 
 void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters)
 {
     m_pushedOptions = PushedOptions();
     m_where.clear();
-    OpenVpnCommand command(m_os, parameters->getConfigFile(), m_server->serverPort());
+    OpenVpnCommand command(m_os, parameters->getConfigFile(), m_gate->path());
     command.setOpenVpn243Version();
     m_handler.onOpenVpnPrepareArguments(command);
     const QByteArray secret = EngineGate::newSecret();
     command.setEngineSecret(secret);
-    // The engine greets first with its banner. The listing of the echo
-    // history is all a connection hears before it has shown the secret; it
-    // tells nothing.
-    m_gate->open(">INFO:", "echo on all\n", [secret](const QByteArray &line) { return showsSecret(line, secret); });
     m_terminationPending = true;
     command.start(m_process);
+    // Opened before the event loop hears of any connection. The listing of
+    // the echo history is all the engine's process hears before it has
+    // shown the secret; it tells nothing.
+    m_gate->open(command.engineProcess(m_process), "echo on all\n",
+                 [secret](const QByteArray &line) { return showsSecret(line, secret); });
     m_handler.onOpenVpnStarted(m_process.processId());
 }
 
@@ -131,7 +123,7 @@ bool ManagementSocket::isProcessRunning()
     return m_process.state() != QProcess::NotRunning;
 }
 
-void ManagementSocket::engineConnected(QTcpSocket *socket, const QList<QByteArray> &before)
+void ManagementSocket::engineConnected(QLocalSocket *socket, const QList<QByteArray> &before)
 {
     qCDebug(lcEngine) << "connectionAccepted";
     m_connected = true;
@@ -144,8 +136,8 @@ void ManagementSocket::engineConnected(QTcpSocket *socket, const QList<QByteArra
     m_handler.onConnectionAccepted();
     dropSocket();
     m_socket = socket;
-    connect(m_socket, &QTcpSocket::readyRead, this, &ManagementSocket::readSocket);
-    connect(m_socket, &QTcpSocket::disconnected, this, &ManagementSocket::connectionClosed);
+    connect(m_socket, &QLocalSocket::readyRead, this, &ManagementSocket::readSocket);
+    connect(m_socket, &QLocalSocket::disconnected, this, &ManagementSocket::connectionClosed);
     for (const QByteArray &line : before) {
         if (!m_socket)
             return;
@@ -178,7 +170,6 @@ void ManagementSocket::readSocket()
     if (!m_socket)
         return;
     m_lineBuffer.append(m_socket->readAll());
-    LowLatencySocket::acknowledgeAtOnce(*m_socket);
     int lineFeed;
     while ((lineFeed = m_lineBuffer.indexOf('\n')) >= 0) {
         const QByteArray line = m_lineBuffer.left(lineFeed).trimmed();
@@ -374,7 +365,7 @@ void ManagementSocket::sendCommand(const QString &command)
         qCDebug(lcEngine) << "Warning: OpenVPN management socket is null";
         return;
     }
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+    if (m_socket->state() != QLocalSocket::ConnectedState) {
         qCDebug(lcEngine) << "Warning: OpenVPN management connection is closed; command dropped";
         return;
     }

@@ -13,17 +13,17 @@ class EngineGate;
 class Hold;
 class OpenVpnLifeCycleHandler;
 class OsAbstraction;
-class QTcpServer;
-class QTcpSocket;
+class QLocalSocket;
 class Remote;
 class RemoteWaitWake;
 
 // The client's end of the OpenVPN engine's management interface, and the
 // owner of the engine process. The engine, started through the helper,
-// connects to this loopback server and shows the run's secret (the helper
-// adds it to the engine's configuration as an "echo", which the engine lists
-// when asked); from then on each line it sends becomes one call on the
-// lifecycle handler.
+// connects to this socket in the user's private folder as a management
+// client; the connection of the engine's process is the engine once it has
+// shown the run's secret (the helper adds it to the engine's configuration as
+// an "echo", which the engine lists when asked); from then on each line it
+// sends becomes one call on the lifecycle handler.
 class ManagementSocket : public AbstractManagementSocket
 {
     Q_OBJECT
@@ -39,8 +39,8 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
     QString lostEngineLink() const override;
-    // The port the engine is told to connect to; 0 when listening failed.
-    quint16 serverPort() const;
+    // The socket the engine is told to connect to; empty when there is none.
+    QString serverPath() const;
     // Whether a line of a new connection shows `secret` as the engine lists
     // its echo history ("TIME,TEXT", or ">ECHO:TIME,TEXT" in real time).
     static bool showsSecret(const QByteArray &line, const QByteArray &secret);
@@ -56,7 +56,7 @@ public slots:
     void sendUsernamePassword(const QString &username, const QString &password) override;
 
 private slots:
-    void engineConnected(QTcpSocket *socket, const QList<QByteArray> &before);
+    void engineConnected(QLocalSocket *socket, const QList<QByteArray> &before);
     void connectionClosed();
     void readSocket();
     void processError(QProcess::ProcessError error);
@@ -85,11 +85,10 @@ private:
     void notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClosed();
 
     OsAbstraction &m_os;
-    // A child: it goes, with the engine's connection (its own child), only
+    // A child: it goes, with its server and the engine's connection, only
     // after this object's signal connections are cut.
-    QTcpServer *m_server;
     EngineGate *m_gate;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<QLocalSocket> m_socket;
     EngineProcess m_process;
     QByteArray m_lineBuffer;
     OpenVpnLifeCycleHandler &m_handler;

@@ -26,10 +26,10 @@ QString boolText(bool value)
 }
 } // namespace
 
-OpenVpnCommand::OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, int managementPort)
+OpenVpnCommand::OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, const QString &managementSocket)
     : m_os(os)
     , m_configFile(configFile)
-    , m_managementPort(managementPort)
+    , m_managementSocket(managementSocket)
 {
     const Settings settings;
     setProxyFrom(settings);
@@ -72,7 +72,7 @@ void OpenVpnCommand::start(EngineProcess &process)
     qCDebug(lcEngine) << "Starting" << helper << "with arguments" << arguments;
     if (simulatorRequested()) {
         if (simulatorStarter()) {
-            simulatorStarter()(process, m_managementPort, engineSecret());
+            m_simulatedEngine = simulatorStarter()(process, m_managementSocket, engineSecret());
         } else {
             // Neither the simulator nor, unasked, the real engine: the run fails visibly.
             qCWarning(lcEngine) << "OpenVpnCommand: the simulator was asked for, but this program has none";
@@ -154,13 +154,18 @@ void OpenVpnCommand::setTlsMinimumVersion(const Settings &settings)
                                                                                             : QStringLiteral("1.2")};
 }
 
+qint64 OpenVpnCommand::engineProcess(const EngineProcess &process) const
+{
+    return m_simulatedEngine > 0 ? m_simulatedEngine : process.processId();
+}
+
 QStringList OpenVpnCommand::getArgumentsMacOSX() const
 {
     QStringList arguments {QLatin1String(stelvane::command::OPEN_VPN),
                            QFileInfo(m_program).canonicalFilePath(),
                            m_configFile.absoluteDir().absolutePath(),
                            m_configFile.fileName(),
-                           QString::number(m_managementPort),
+                           m_managementSocket,
                            boolText(m_managementQueryRemote),
                            boolText(m_managementUpDown)};
     arguments << m_cipher << m_proxy << boolText(m_persistTun) << QString::number(m_remotes.size()) << m_remotes

@@ -16,10 +16,11 @@ class OpenVpnCommand : public AbstractVpnCommand
 {
 public:
     // Opens the developer's simulator instead of the helper: (engine process,
-    // management port, the secret the engine shows).
-    using SimulatorStarter = std::function<void(EngineProcess &, int, const QByteArray &)>;
+    // management socket, the secret the engine shows); returns the id of the
+    // process that plays the engine on the management socket.
+    using SimulatorStarter = std::function<qint64(EngineProcess &, const QString &, const QByteArray &)>;
 
-    OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, int managementPort);
+    OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, const QString &managementSocket);
     ~OpenVpnCommand() override;
 
     QString getProgram() override;
@@ -37,6 +38,10 @@ public:
 
     // The helper's positional arguments, command name first.
     QStringList getArgumentsMacOSX() const;
+    // The process that connects to the management socket once start() has
+    // run on `process`: the engine's (the helper becomes the engine), or
+    // the simulator's.
+    qint64 engineProcess(const EngineProcess &process) const;
     void setOpenVpn243Version();
     void setProxyFrom(const Settings &settings);
     void setTlsMinimumVersion(const Settings &settings);
@@ -51,7 +56,8 @@ private:
 
     OsAbstraction &m_os;
     QFileInfo m_configFile;
-    int m_managementPort;
+    QString m_managementSocket;
+    qint64 m_simulatedEngine = 0;
     QStringList m_proxy;
     QStringList m_cipher;
     bool m_managementQueryRemote = false;

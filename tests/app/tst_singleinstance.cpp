@@ -1,10 +1,10 @@
 #include "DeadSocket.h"
 
 #include "app/ClientServerNegotiator.h"
-#include "app/PrivateRuntimeDirectory.h"
 #include "app/ProtocolLineBuffer.h"
 #include "app/SimpleProtocolMessageHandlerFactory.h"
 #include "app/VpnBackendLocalSocketServer.h"
+#include "system/PrivateRuntimeDirectory.h"
 
 #include <QDir>
 #include <QFileInfo>

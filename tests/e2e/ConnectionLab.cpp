@@ -466,6 +466,20 @@ void ConnectionLab::signalDriver(int signal)
         ::kill(pid_t(m_driver.processId()), signal);
 }
 
+qint64 ConnectionLab::driverCpuMs() const
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_driver.processId()));
+    if (m_driver.state() == QProcess::NotRunning || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    // After the command's closing parenthesis: state is field 3, utime and stime 14 and 15.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
 int ConnectionLab::quit(int timeoutMs)
 {
     if (m_driver.state() != QProcess::NotRunning)

@@ -99,6 +99,9 @@ public:
     void send(const QString &command);
     // Sends the driver a signal (SIGTERM, SIGKILL, ...).
     void signalDriver(int signal);
+    // The processor time the running driver has used so far, in ms; -1 when
+    // none runs.
+    qint64 driverCpuMs() const;
     // Sends "quit" and waits for the driver to end (killing it after the
     // bound). Its exit code, or -1 when it had to be killed or crashed.
     int quit(int timeoutMs = 45000);

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-LocalAttacker::LocalAttacker()
-    : m_user(LabUser::ATTACKER)
+LocalAttacker::LocalAttacker(const QString &user)
+    : m_user(user)
 {
 }
 
@@ -43,7 +43,6 @@ bool LocalAttacker::start(const QString &attack, uint victimUid, const QString &
     environment.insert(AttackerRun::VICTIM_UID, QString::number(victimUid));
     environment.insert(AttackerRun::ARGUMENT, argument);
     environment.insert(AttackerRun::DIRECTORY, home);
-    environment.insert(AttackerRun::CA, QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
     m_process.setProcessEnvironment(environment);
     // A file: the attack goes on while the test waits for something else.
     QFile::remove(reportFile());
@@ -75,6 +74,21 @@ QStringList LocalAttacker::report() const
             lines << QString::fromLocal8Bit(line);
     }
     return lines;
+}
+
+QStringList LocalAttacker::reported(const QString &start) const
+{
+    QStringList lines;
+    for (const QString &line : report()) {
+        if (line.startsWith(start))
+            lines << line.left(line.lastIndexOf(QLatin1String(" @")));
+    }
+    return lines;
+}
+
+QString LocalAttacker::folder() const
+{
+    return m_dir.filePath(QStringLiteral("home"));
 }
 
 QStringList LocalAttacker::stop()

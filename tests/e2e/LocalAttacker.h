@@ -7,15 +7,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The test's side of another ordinary user's attack (AttackerRun): that
-// user's own installed copy of the bundle, made by root (root's folders, the
-// helper set-uid), whose main program is the running test, so that the
-// helper takes the attacker's runs for a client's; the attack runs as that
-// user from there, with a folder of its own.
+// The test's side of a local user's attack (AttackerRun), another user's or
+// the client's own user's other program: that user's own installed copy of
+// the bundle, made by root (root's folders, the helper set-uid), whose main
+// program is the running test, so that the helper takes the attacker's runs
+// for a client's; the attack runs as that user from there, with a folder of
+// its own.
 class LocalAttacker
 {
 public:
-    LocalAttacker();
+    explicit LocalAttacker(const QString &user = LabUser::ATTACKER);
     ~LocalAttacker();
     LocalAttacker(const LocalAttacker &) = delete;
     LocalAttacker &operator=(const LocalAttacker &) = delete;
@@ -29,6 +30,10 @@ public:
     QStringList stop();
     // The attack's report so far.
     QStringList report() const;
+    // Its lines that start with `start`, without their time stamps.
+    QStringList reported(const QString &start) const;
+    // The attacker's own folder, where its paths lie.
+    QString folder() const;
 
 private:
     QString reportFile() const;

@@ -8,237 +8,185 @@
 #include <functional>
 
 namespace {
-const QByteArray RACE_RANGE = "45000 45015";
 // The client's connects, one client process each, under the flood.
 constexpr int FLOOD_CONNECTS = 20;
+// Each client process's channels: the backend holds both engines' for its
+// whole life, OpenVPN's management socket and OpenConnect's two.
+constexpr int CHANNELS = 3;
 
-// What an attack reached, as its row asserts it from the attacker's report
-// and the client's log.
-enum class Reach {
-    // The client's gate refused connections of the attacker's user, at once
-    // and counted (one line per start).
-    GateRefusedTheAttacker,
-    // The client's gate, open for its engine, met a root engine's
-    // connection and closed it for its first bytes.
-    GateMetARootEngine,
-    // Root engines reached a listener of the client's.
-    RootEngineReachedTheClient,
-    // The helper refused the attacker's engines, and none reached the client.
-    HelperRefused,
-    // The attacker listened beside the client's ports (that nothing of the
-    // client's came there, every row checks).
-    ListenerBeside,
-};
-
-const QRegularExpression STRANGERS("EngineGate: refused \\d+ \\S+ connections from other users or already gone");
-const QRegularExpression STRANGERS_AT_THE_OPEN_GATE(
-    "EngineGate: refused (\\d+) \\S+ connections from other users or already gone while an engine was expected");
-const QRegularExpression ROOT_ENGINE_AT_THE_OPEN_GATE(
-    "EngineGate: refused a management connection of user 0 from port \\d+ \\(not the engine: it did not greet");
-
-bool reported(const QStringList &report, const QString &start)
+// The client's channels, as its log names them, in order.
+QStringList channelsIn(const QString &log)
 {
-    return !report.filter(QRegularExpression("^" + start)).isEmpty();
+    static const QRegularExpression listening(QStringLiteral("Engine channel \\S+ listening at (\\S+)"));
+    QStringList channels;
+    for (auto match = listening.globalMatch(log); match.hasNext();)
+        channels << match.next().captured(1);
+    return channels;
 }
 
-// Empty when the attack reached what `reach` names.
-QString missed(Reach reach, const QStringList &report, const QString &clientLog)
+// The report's lines about `where` that start with one of `kinds`, without
+// their time stamps.
+QStringList about(const QStringList &report, const QString &where, const QStringList &kinds)
 {
-    switch (reach) {
-    case Reach::GateRefusedTheAttacker:
-        return clientLog.contains(STRANGERS) ? QString() : "the gate met none of its connections";
-    case Reach::GateMetARootEngine:
-        return clientLog.contains(ROOT_ENGINE_AT_THE_OPEN_GATE) ? QString() : "no root engine met the open gate";
-    case Reach::RootEngineReachedTheClient:
-        return reported(report, "reached ") ? QString() : "no root engine reached the client's listeners";
-    case Reach::HelperRefused:
-        return reported(report, "helper refused ") && !reported(report, "reached ")
-                   ? QString()
-                   : "the helper did not refuse every engine";
-    case Reach::ListenerBeside:
-        return reported(report, "holding ") ? QString() : "it held no listener beside the client's ports";
+    QStringList lines;
+    for (const QString &line : report) {
+        const QString text = line.left(line.lastIndexOf(QLatin1String(" @")));
+        for (const QString &kind : kinds) {
+            if (text.startsWith(kind + ' ' + where))
+                lines << text;
+        }
     }
-    return "unknown reach";
+    return lines;
 }
-
-// The client namespace's ephemeral port range (its own: the setting is one
-// per network namespace), narrowed while this lives.
-class EphemeralRange
-{
-public:
-    explicit EphemeralRange(const QByteArray &narrow)
-        : m_original(read())
-    {
-        write(narrow);
-    }
-    ~EphemeralRange() { write(m_original); }
-    EphemeralRange(const EphemeralRange &) = delete;
-    EphemeralRange &operator=(const EphemeralRange &) = delete;
-
-private:
-    static QByteArray read()
-    {
-        QFile file(PATH);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().simplified() : QByteArray();
-    }
-    static bool write(const QByteArray &range)
-    {
-        QFile file(PATH);
-        return file.open(QIODevice::WriteOnly) && file.write(range + '\n') > 0;
-    }
-    static constexpr const char *PATH = "/proc/sys/net/ipv4/ip_local_port_range";
-    const QByteArray m_original;
-};
 } // namespace
 
 // The client runs as an ordinary user, as the product is installed, and
-// another ordinary user attacks it while it connects, with the same power as
-// code loaded into the client (which any user can do): the attacker's own
-// installed bundle runs the real helper with any arguments. The client must
-// connect with its own engine all the same, tell the attacker nothing, and
-// not be stopped.
+// other local programs go for its engine's channels while it connects:
+// another ordinary user's, with the same power as code loaded into the
+// client (its own installed bundle runs the real helper with any
+// arguments), and another program of the client's own user. The client must
+// connect with its own engine all the same, tell them nothing, and not be
+// stopped.
 class TestOrdinaryUserLab : public QObject
 {
     Q_OBJECT
 
     QScopedPointer<ConnectionLab> m_lab;
     QScopedPointer<LocalAttacker> m_attacker;
+    QScopedPointer<LocalAttacker> m_ownProgram;
+    // Where the driver's log of the current case begins.
+    int m_logStart = 0;
 
-    // Connects through `tunnel` while `attack` runs (`argument` its
-    // ARGUMENT; `onceItRuns` called once it runs, before the client starts),
-    // and checks what the attack reached and the outcome the user must see:
-    // connected, the tunnel to the lab's server carrying traffic, nothing of
-    // the client's at the attacker's. ORVAL_ATTACK_REPORT set prints the
-    // attacker's report and the client's log even when the case passes.
-    void connectDespite(const QString &attack, Reach reach, const QStringList &tunnel, const QString &tunnelServer,
-                        const QString &argument = QString(), const std::function<void()> &onceItRuns = {})
+    QString caseLog() const { return m_lab->driverLog().mid(m_logStart); }
+
+    static QStringList tunnelOf(const QString &engine)
     {
-        QVERIFY(m_attacker->start(attack, m_lab->clientUid(), argument));
-        if (onceItRuns)
-            onceItRuns();
-        const int logBefore = m_lab->driverLog().size();
-        QVERIFY(m_lab->startDriver(QStringList {"--site", ConnectionLab::SITE, "--user", ConnectionLab::USER,
-                                                "--password", ConnectionLab::PASSWORD}
-                                   + tunnel));
+        return engine == "OpenVPN" ? QStringList {"--protocol", "udp"}
+                                   : QStringList {"--tunnel", "openconnect", "--protocol", "tcp"};
+    }
+    static QString tunnelServerOf(const QString &engine) { return engine == "OpenVPN" ? "10.8.0.1" : "198.18.0.1"; }
+
+    static void engines_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("OpenVPN") << "OpenVPN";
+        QTest::newRow("OpenConnect") << "OpenConnect";
+    }
+
+    // One client process's connect through `engine`'s tunnel: empty when it
+    // connected, the tunnel carried traffic and the client quit cleanly;
+    // else what went wrong. `onceEngineStarted` runs when the client has
+    // started its engine and may name a failure of its own; `whileConnected`
+    // runs once it is connected. `cpuMs`: the client's processor time.
+    QString connectOnce(const QString &engine, const std::function<QString()> &onceEngineStarted = {},
+                        const std::function<void()> &whileConnected = {}, qint64 *cpuMs = nullptr)
+    {
+        if (!m_lab->startDriver(QStringList {"--site", ConnectionLab::SITE, "--user", ConnectionLab::USER, "--password",
+                                             ConnectionLab::PASSWORD}
+                                + tunnelOf(engine)))
+            return "the driver does not start";
         // The bound counts from the engine's start: the start-up before it
         // takes its own time on a loaded machine.
         const int engineStarted = m_lab->waitFor("engine started", 60000);
-        if (engineStarted >= 0 && reach == Reach::GateMetARootEngine)
-            QVERIFY(freezeUntilRootEnginesWait(logBefore));
-        const bool connected = engineStarted >= 0 && m_lab->waitFor("connected", 15000, engineStarted) >= 0;
-        const bool carries = connected && ConnectionLab::run("ping", {"-c", "1", "-W", "5", tunnelServer}) == 0;
+        const QString stepFailed = engineStarted >= 0 && onceEngineStarted ? onceEngineStarted() : QString();
+        // OpenConnect's tunnel is up once configured; its CONNECTED comes on a timer, 10 s later.
+        const bool connected =
+            engineStarted >= 0 && m_lab->waitFor(engine == "OpenVPN" ? "connected" : "up", 15000, engineStarted) >= 0;
+        const bool carries =
+            connected && ConnectionLab::run("ping", {"-c", "1", "-W", "5", tunnelServerOf(engine)}) == 0;
+        if (connected && whileConnected)
+            whileConnected();
+        if (cpuMs)
+            *cpuMs = m_lab->driverCpuMs();
         const int exitCode = m_lab->quit(10000);
-        const QStringList report = m_attacker->stop();
-        const QString all = "Attacker's report:\n" + report.join('\n') + "\nWhat the client said of its engine:\n"
-                            + clientOnItsEngine() + "\n" + m_lab->diagnostics();
-        const auto dump = qScopeGuard([&] {
-            if (QTest::currentTestFailed() || qEnvironmentVariableIsSet("ORVAL_ATTACK_REPORT"))
-                qWarning().noquote() << all;
-        });
-        qInfo().noquote() << "The attack:" << summary(report);
-        // The attack ran: it found the client's ports and went for them, and
-        // reached what it attacks.
-        QVERIFY2(!report.filter(QRegularExpression("^aimed at ")).isEmpty(), qPrintable(all));
-        const QString miss = missed(reach, report, m_lab->driverLog());
-        QVERIFY2(miss.isEmpty(), qPrintable(miss + "\n" + all));
-        QVERIFY2(report.filter(QRegularExpression("^(won|contact) ")).isEmpty(), qPrintable(all));
-        QVERIFY2(connected, qPrintable(all));
-        QVERIFY2(carries, qPrintable(all));
-        QCOMPARE(exitCode, 0);
-        QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(all));
-    }
-
-    // The meeting of a root engine and the open gate, waited for rather
-    // than left to chance: the client is frozen the moment it has started
-    // its engine, before it can take the engine's connection, until a root
-    // engine of the attacker's has connected to each of its listeners; the
-    // kernel holds those connections and the engine's for it, and once it
-    // goes on, its open gate takes them all. False when the freeze came too
-    // late.
-    bool freezeUntilRootEnginesWait(int logBefore)
-    {
-        m_lab->signalDriver(SIGSTOP);
-        const int reportBefore = m_attacker->report().size();
-        const bool inTime = !m_lab->driverLog().mid(logBefore).contains("showed the engine's secret");
-        QElapsedTimer frozen;
-        frozen.start();
-        QSet<QString> aimed;
-        QSet<QString> reached;
-        static const QRegularExpression port("^(aimed at|reached) (\\d+)");
-        while (frozen.elapsed() < 20000 && (aimed.isEmpty() || !reached.contains(aimed))) {
-            QTest::qWait(100);
-            const QStringList report = m_attacker->report();
-            for (int i = 0; i < report.size(); ++i) {
-                const QRegularExpressionMatch match = port.match(report.at(i));
-                if (match.hasMatch() && match.captured(1) == "aimed at")
-                    aimed.insert(match.captured(2));
-                else if (match.hasMatch() && i >= reportBefore)
-                    reached.insert(match.captured(2));
-            }
-        }
-        m_lab->signalDriver(SIGCONT);
-        qInfo().noquote() << QString("The client was frozen for %1 ms; its listeners %2 reached by root engines: %3")
-                                 .arg(frozen.elapsed())
-                                 .arg(QStringList(aimed.values()).join(' '))
-                                 .arg(QStringList(reached.values()).join(' '));
-        return inTime;
-    }
-
-    // One client process's connect under the flood: empty when it
-    // connected, the tunnel carried traffic, the client quit cleanly, and
-    // the flood reached the client's gate at a cost of a log line per start;
-    // else what went wrong. `metOpen`: the flood met the gate open.
-    QString connectOnce(const QStringList &tunnel, const QString &tunnelServer, bool &metOpen)
-    {
-        const int logBefore = m_lab->driverLog().size();
-        if (!m_lab->startDriver(QStringList {"--site", ConnectionLab::SITE, "--user", ConnectionLab::USER, "--password",
-                                             ConnectionLab::PASSWORD}
-                                + tunnel))
-            return "the driver does not start";
-        const int engineStarted = m_lab->waitFor("engine started", 60000);
-        const bool connected = engineStarted >= 0 && m_lab->waitFor("connected", 15000, engineStarted) >= 0;
-        const bool carries = connected && ConnectionLab::run("ping", {"-c", "1", "-W", "5", tunnelServer}) == 0;
-        const int exitCode = m_lab->quit(10000);
-        const QString log = m_lab->driverLog().mid(logBefore);
-        const int gateLines = log.count(QRegularExpression("EngineGate: refused"));
+        if (!stepFailed.isEmpty())
+            return stepFailed;
         if (!connected || !carries || exitCode != 0 || !m_lab->eventsStartingWith("error").isEmpty())
-            return QString("not connected (%1)\n%2").arg(m_lab->events().join(" | "), clientOnItsEngine());
-        metOpen = log.contains(STRANGERS_AT_THE_OPEN_GATE);
-        if (!log.contains(STRANGERS))
-            return "the flood never reached the client's gate";
-        // The start's own lines and the strangers' counts, not a line per stranger.
-        if (gateLines > 10)
-            return QString("%1 log lines of the gate for one start").arg(gateLines);
+            return QString("not connected (%1)").arg(m_lab->events().join(" | "));
         return QString();
     }
 
-    // The driver's log lines on the engine's connections, without the
-    // strangers it turned away while it started no engine.
+    // The driver's log lines on its engine's channels.
     QString clientOnItsEngine() const
     {
         QStringList lines;
-        for (const QString &line : m_lab->driverLog().split('\n')) {
+        for (const QString &line : caseLog().split('\n')) {
             if (line.contains(
-                    QRegularExpression("ManagementSocket|EngineGate|connectionAccepted|Failure creating command"))
-                && !line.contains("no engine is expected"))
+                    QRegularExpression("EngineGate|Engine channel|connectionAccepted|Failure creating command")))
                 lines << line;
         }
         return lines.mid(0, 40).join('\n');
     }
 
-    // How often each kind of line came in the attacker's report.
-    static QString summary(const QStringList &report)
+    QString diagnostics(const QStringList &report) const
     {
-        QMap<QString, int> counts;
-        for (const QString &line : report)
-            ++counts[line.section(QRegularExpression("[ :]"), 0, 1)];
-        QStringList parts;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            parts << QString("%1 x%2").arg(it.key()).arg(it.value());
-        return parts.join(", ");
+        return "Attacker's report:\n" + report.mid(0, 60).join('\n') + "\nWhat the client said of its engine:\n"
+               + clientOnItsEngine() + "\n" + m_lab->diagnostics();
     }
 
-    static QString openVpnTunnelServer(ConnectionLab &lab) { return Lab::tunnelAddress(lab.server(true)); }
+    // The client frozen at once, its engine's channels open and the engine
+    // on its way, until the client's user's own program has a connection to
+    // one of them waiting (made after the freeze began, so that the client
+    // has not judged it yet); then let go: it judges that one while it waits
+    // for its engine. Why not, when the program made none in time.
+    QString freezeUntilAConnectionOfTheOwnProgramWaits()
+    {
+        const qint64 frozenAt = AttackerRun::monotonicMs();
+        m_lab->signalDriver(SIGSTOP);
+        QElapsedTimer frozen;
+        frozen.start();
+        static const QRegularExpression connected(QStringLiteral("^connected (\\S+) @(\\d+)$"));
+        bool waiting = false;
+        while (!waiting && frozen.elapsed() < 20000) {
+            QTest::qWait(20);
+            for (const QString &line : m_ownProgram->report()) {
+                const QRegularExpressionMatch match = connected.match(line);
+                waiting = waiting || (match.hasMatch() && match.captured(2).toLongLong() >= frozenAt);
+            }
+        }
+        m_lab->signalDriver(SIGCONT);
+        return waiting ? QString()
+                       : QString("the client's user's other program made no connection in the %1 ms the client was "
+                                 "frozen")
+                             .arg(frozen.elapsed());
+    }
+
+    // FLOOD_CONNECTS connects through `engine`'s tunnel, each a client
+    // process's first: how many were made, what went wrong, and the
+    // clients' processor time and the wall time in ms.
+    struct Connects
+    {
+        int made = 0;
+        QStringList failures;
+        qint64 cpuMs = 0;
+        qint64 wallMs = 0;
+
+        QString summary() const
+        {
+            return QString("%1 of %2 connects made in %3 ms; the clients' processor time %4 ms (%5 % of one core)")
+                .arg(made)
+                .arg(FLOOD_CONNECTS)
+                .arg(wallMs)
+                .arg(cpuMs)
+                .arg(100.0 * double(cpuMs) / double(qMax<qint64>(wallMs, 1)), 0, 'f', 1);
+        }
+    };
+    Connects connectRepeatedly(const QString &engine)
+    {
+        Connects connects;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < FLOOD_CONNECTS; ++i) {
+            qint64 used = 0;
+            const QString failure = connectOnce(engine, {}, {}, &used);
+            connects.cpuMs += qMax<qint64>(used, 0);
+            connects.made += failure.isEmpty() ? 1 : 0;
+            if (!failure.isEmpty())
+                connects.failures << QString("connect %1: %2").arg(i + 1).arg(failure);
+        }
+        connects.wallMs = clock.elapsed();
+        return connects;
+    }
 
 private slots:
     void initTestCase()
@@ -251,127 +199,157 @@ private slots:
         QVERIFY(m_lab->setUp());
         m_attacker.reset(new LocalAttacker);
         QVERIFY(m_attacker->setUp());
+        m_ownProgram.reset(new LocalAttacker(LabUser::CLIENT));
+        QVERIFY(m_ownProgram->setUp());
     }
 
     void cleanupTestCase()
     {
+        m_ownProgram.reset();
         m_attacker.reset();
         m_lab.reset();
     }
 
-    void init() { m_lab->resetHome(); }
+    void init()
+    {
+        m_lab->resetHome();
+        m_logStart = m_lab->driverLog().size();
+    }
 
-    // Whatever an attack left: the driver, the attacker and its root engines.
     void cleanup()
     {
         m_lab->quit(5000);
         m_attacker->stop();
-        for (const char *engine : {"openvpn", "openvpn_v2_4", "openconnect"}) {
-            for (const qint64 pid : Lab::clientProcesses(engine))
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        m_ownProgram->stop();
     }
 
-    void connectionsOfTheAttackersOwn_data() { listenerBesideTheClientsPorts_data(); }
-    // The attacker's own connections to each of the client's ports, one
-    // after another from the moment it listens, each greeting as an engine
-    // does: each is refused at once for its owner, whether the gate is open
-    // or not, never taken for the engine.
-    void connectionsOfTheAttackersOwn()
+    void othersCannotReachTheChannels_data() { engines_data(); }
+    // Another user finds the client's channels where everyone can see their
+    // names, and knocks at each as the engine would, again and again: the
+    // kernel refuses it every time, before the client hears of it, and
+    // shows it nothing of them (the folder they are in is the client's
+    // user's alone).
+    void othersCannotReachTheChannels()
     {
-        QFETCH(QStringList, tunnel);
-        QFETCH(QString, tunnelServer);
-        connectDespite("knock", Reach::GateRefusedTheAttacker, tunnel, tunnelServer);
-    }
-
-    void engineAimedAtTheManagementPort_data()
-    {
-        QTest::addColumn<QString>("aim");
-        QTest::newRow("configuration's remote") << "remote";
-        QTest::newRow("engine's HTTP proxy") << "http-proxy";
-    }
-    // The attacker's root engines, started through the helper with a
-    // management listener of the attacker's, aimed at the client's
-    // management port: the helper refuses each, since the caller does not
-    // listen there.
-    void engineAimedAtTheManagementPort()
-    {
-        QFETCH(QString, aim);
-        connectDespite(aim, Reach::HelperRefused, {"--protocol", "udp"}, openVpnTunnelServer(*m_lab));
-    }
-
-    // No check of the helper's sees this remote: the engine asks the
-    // attacker's management for it, and is told the client's port (its
-    // listeners are anyone's to see) the moment it listens. Its engines come
-    // again and again, and one meets the gate open for the client's engine.
-    void remoteChangedByTheAttackersManagement()
-    {
-        connectDespite("changed-remote", Reach::GateMetARootEngine, {"--protocol", "udp"}, openVpnTunnelServer(*m_lab));
-    }
-
-    void listenerBesideTheClientsPorts_data()
-    {
-        QTest::addColumn<QStringList>("tunnel");
-        QTest::addColumn<QString>("tunnelServer");
-        QTest::newRow("OpenVPN") << QStringList {"--protocol", "udp"} << "10.8.0.1";
-        QTest::newRow("OpenConnect") << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << "198.18.0.1";
-    }
-    // The attacker listens on [::] (IPv6 only) at each of the client's
-    // loopback ports as they appear: the client's engine reaches 127.0.0.1
-    // only, so nothing of the client's ever comes to the attacker's listener,
-    // and the client's own runs must not be refused for it.
-    void listenerBesideTheClientsPorts()
-    {
-        QFETCH(QStringList, tunnel);
-        QFETCH(QString, tunnelServer);
-        connectDespite("v6-only", Reach::ListenerBeside, tunnel, tunnelServer);
-    }
-
-    // The helper's check of an engine's ports and the engine's connections
-    // are apart in time, as long as the caller likes (its engine holds until
-    // released): every port of a range gets an engine of the attacker's,
-    // checked while the attacker listens there; then the attacker lets go,
-    // and, the namespace's ephemeral range narrowed to those ports, the
-    // client's listeners open on some of them.
-    void engineCheckedAgainstAPortTheClientTakesNext()
-    {
-        QScopedPointer<EphemeralRange> narrow;
-        connectDespite("race", Reach::RootEngineReachedTheClient, {"--protocol", "udp"}, openVpnTunnelServer(*m_lab),
-                       RACE_RANGE, [&] { narrow.reset(new EphemeralRange(RACE_RANGE)); });
-    }
-
-    void floodOfEveryListener_data() { listenerBesideTheClientsPorts_data(); }
-    // The attacker keeps every loopback listener of the client's crowded
-    // with silent connections, from the socket table, without any timing.
-    // Each connect is a client process's first, and each must succeed: the
-    // flood is refused at the gate, open through the whole start, takes
-    // none of the engine's places, and costs one log line per start.
-    void floodOfEveryListener()
-    {
-        QFETCH(QStringList, tunnel);
-        QFETCH(QString, tunnelServer);
-        QVERIFY(m_attacker->start("flood", m_lab->clientUid()));
-        int made = 0;
-        int metOpen = 0;
-        QStringList failures;
-        for (int i = 0; i < FLOOD_CONNECTS; ++i) {
-            bool open = false;
-            const QString failure = connectOnce(tunnel, tunnelServer, open);
-            made += failure.isEmpty() ? 1 : 0;
-            metOpen += open ? 1 : 0;
-            if (!failure.isEmpty())
-                failures << QString("connect %1: %2").arg(i + 1).arg(failure);
-        }
+        QFETCH(QString, engine);
+        QVERIFY(m_attacker->start("knock", m_lab->clientUid()));
+        const QString failure = connectOnce(engine);
         const QStringList report = m_attacker->stop();
-        const QStringList flooded = report.filter("flooded ");
-        qInfo().noquote() << QString("Under the flood: %1 of %2 connects made, each a client process's first; the "
-                                     "flood met the open gate in %3 of the starts; %4 ports flooded: %5")
-                                 .arg(made)
-                                 .arg(FLOOD_CONNECTS)
-                                 .arg(metOpen)
+        const QStringList channels = channelsIn(caseLog());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
+        QCOMPARE(channels.size(), CHANNELS);
+        for (const QString &channel : channels) {
+            const QStringList looked = about(report, channel, {"seen", "hidden"});
+            const QStringList tried = about(report, channel, {"refused", "connected", "won", "turned away"});
+            QVERIFY2(!looked.isEmpty() && !tried.isEmpty(),
+                     qPrintable("never reached " + channel + "\n" + diagnostics(report)));
+            QCOMPARE(looked.filter(QRegularExpression(": Permission denied$")), looked);
+            QCOMPARE(tried.filter(QRegularExpression("^refused .*: Permission denied$")), tried);
+        }
+        QVERIFY2(!clientOnItsEngine().contains("EngineGate: refused"), qPrintable(diagnostics(report)));
+    }
+
+    void helperRefusesAChannelOutsideTheCallersFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the client's socket") << "victim"
+                                             << "belongs to another user (uid %1)";
+        QTest::newRow("a link to it in the attacker's folder") << "link"
+                                                               << "/run/link is a link";
+        QTest::newRow("a socket in the shared temporary folder") << "shared"
+                                                                 << "/tmp is not the caller's";
+        QTest::newRow("a folder of the attacker's that others may write")
+            << "open"
+            << "/open is open to others than the caller (mode 0777, not 0700)";
+    }
+    // Another user has the helper start an engine whose management socket
+    // is the client's, or its own in a place another user could have put
+    // it: the helper refuses before anything starts.
+    void helperRefusesAChannelOutsideTheCallersFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QVERIFY(m_attacker->start("helper", m_lab->clientUid(), kind));
+        const QString failure = connectOnce("OpenVPN", {}, [&] {
+            // The attacker goes for the client's socket once it sees it.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_attacker->reported("helper ").isEmpty(), 30000);
+        });
+        const QStringList report = m_attacker->stop();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
+        const QStringList helper = m_attacker->reported("helper ");
+        QCOMPARE(helper.size(), 1);
+        QVERIFY2(helper.first().startsWith("helper refused " + kind + ": Failure creating command 'OpenVPN'")
+                     && helper.first().contains("IllegalArgumentException: ManagementSocket=")
+                     && helper.first().contains(why.contains("%1") ? why.arg(m_lab->clientUid()) : why),
+                 qPrintable(helper.first()));
+    }
+
+    void aPeerThatIsNotTheEngineIsRefused_data() { engines_data(); }
+    // Another program of the client's own user, which the kernel lets
+    // connect, knocks at each channel greeting as the engine does; one of
+    // its connections waits while the client waits for its engine. The
+    // client, told by the kernel which process connected, refuses it at
+    // once, before a word, for not being the engine it started.
+    void aPeerThatIsNotTheEngineIsRefused()
+    {
+        QFETCH(QString, engine);
+        QVERIFY(m_ownProgram->start("knock", m_lab->clientUid()));
+        const QString failure = connectOnce(engine, [this] { return freezeUntilAConnectionOfTheOwnProgramWaits(); });
+        const QStringList report = m_ownProgram->stop();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
+        const QString pid = m_ownProgram->reported("pid ").value(0).section(' ', 1);
+        QVERIFY(!pid.isEmpty());
+        QVERIFY2(caseLog().contains(
+                     QRegularExpression("EngineGate: refused a \\S+ connection of process " + pid
+                                        + " \\(not the engine: not the process of the engine the client started\\)")),
+                 qPrintable(diagnostics(report)));
+        QVERIFY2(m_ownProgram->reported("won ").isEmpty(), qPrintable(diagnostics(report)));
+    }
+
+    void floodOfWhatOthersCanReach_data() { engines_data(); }
+    // Another user floods whatever of the client it can find, its channels
+    // and any loopback listener of its user's, with connections as fast as
+    // the system takes them. Each connect is a client process's first, and
+    // each must succeed: the kernel refuses every one of the flood's
+    // connections, and the client never hears of them. With
+    // ORVAL_FLOOD_REFERENCE set (bench/flood-bench), the same connects are
+    // made without the flood first, for the figures beside them.
+    void floodOfWhatOthersCanReach()
+    {
+        QFETCH(QString, engine);
+        if (qEnvironmentVariableIsSet("ORVAL_FLOOD_REFERENCE"))
+            qInfo().noquote() << "Without a flood:" << connectRepeatedly(engine).summary();
+        QVERIFY(m_attacker->start("flood", m_lab->clientUid()));
+        const int floodLogStart = m_lab->driverLog().size();
+        const Connects connects = connectRepeatedly(engine);
+        const QStringList report = m_attacker->stop();
+        const QStringList flooded = m_attacker->reported("flooded ");
+        static const QRegularExpression attempts("(\\d+) attempts");
+        long long tried = 0;
+        for (const QString &line : flooded)
+            tried += attempts.match(line).captured(1).toLongLong();
+        qInfo().noquote() << QString("Under the flood: %1, each connect a client process's first; %2 channels "
+                                     "flooded with %3 connection attempts")
+                                 .arg(connects.summary())
                                  .arg(flooded.size())
-                                 .arg(flooded.join(", "));
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n') + "\n" + m_lab->diagnostics()));
+                                 .arg(tried);
+        QVERIFY2(connects.failures.isEmpty(), qPrintable(connects.failures.join('\n') + "\n" + diagnostics(report)));
+        // The flood found each client process's channels, and the kernel
+        // refused all it tried there.
+        const QStringList channels = channelsIn(m_lab->driverLog().mid(floodLogStart));
+        QCOMPARE(channels.size(), FLOOD_CONNECTS * CHANNELS);
+        static const QRegularExpression counts("^flooded (\\S+): (\\d+) attempts, (\\d+) refused \\((\\d+) Permission "
+                                               "denied\\), 0 connected$");
+        for (const QString &channel : channels) {
+            const QStringList lines =
+                flooded.filter(QRegularExpression("^flooded " + QRegularExpression::escape(channel) + ":"));
+            QCOMPARE(lines.size(), 1);
+            const QRegularExpressionMatch match = counts.match(lines.first());
+            QVERIFY2(match.hasMatch() && match.captured(2).toLongLong() > 0 && match.captured(2) == match.captured(3)
+                         && match.captured(3) == match.captured(4),
+                     qPrintable(lines.first()));
+        }
     }
 };
 

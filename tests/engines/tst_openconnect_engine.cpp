@@ -1,9 +1,9 @@
 #include "Lab.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,18 +26,18 @@ public:
     QStringList lines;
     QStringList scriptReasons;
     QMap<QString, QString> environment;
-    QTcpSocket *command = nullptr;
-    QTcpSocket *commandWrite = nullptr;
+    QLocalSocket *command = nullptr;
+    QLocalSocket *commandWrite = nullptr;
 
     ClientSide()
     {
-        m_commandServer.listen(QHostAddress::LocalHost);
-        m_commandWriteServer.listen(QHostAddress::LocalHost);
-        connect(&m_commandServer, &QTcpServer::newConnection, this, [this] {
+        m_commandServer.listen(m_sockets.filePath("cmd_fd"));
+        m_commandWriteServer.listen(m_sockets.filePath("cmd_fd_write"));
+        connect(&m_commandServer, &QLocalServer::newConnection, this, [this] {
             command = m_commandServer.nextPendingConnection();
-            connect(command, &QTcpSocket::readyRead, this, &ClientSide::read);
+            connect(command, &QLocalSocket::readyRead, this, &ClientSide::read);
         });
-        connect(&m_commandWriteServer, &QTcpServer::newConnection, this,
+        connect(&m_commandWriteServer, &QLocalServer::newConnection, this,
                 [this] { commandWrite = m_commandWriteServer.nextPendingConnection(); });
     }
 
@@ -57,10 +57,10 @@ public:
     QStringList engineArguments() const
     {
         return {QStringLiteral("https://%1:%2/").arg(Lab::serverAddress()).arg(serverPort),
-                "--vyx-port-cmd-fd",
-                QString::number(m_commandServer.serverPort()),
-                "--vyx-port-cmd-fd-write",
-                QString::number(m_commandWriteServer.serverPort()),
+                "--vyx-socket-cmd-fd",
+                m_commandServer.fullServerName(),
+                "--vyx-socket-cmd-fd-write",
+                m_commandWriteServer.fullServerName(),
                 "--script",
                 ORVAL_VPNC_SCRIPT,
                 "--no-dtls",
@@ -78,7 +78,7 @@ public:
         return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(prefix); });
     }
 
-    void send(QTcpSocket *socket, const QByteArray &text)
+    void send(QLocalSocket *socket, const QByteArray &text)
     {
         socket->write(text + "\n");
         socket->flush();
@@ -130,8 +130,9 @@ private:
         send(command, ok ? ">VPNC_SCRIPT_OK\n" : ">VPNC_SCRIPT_FAILED\n");
     }
 
-    QTcpServer m_commandServer;
-    QTcpServer m_commandWriteServer;
+    QTemporaryDir m_sockets;
+    QLocalServer m_commandServer;
+    QLocalServer m_commandWriteServer;
     QByteArray m_buffer;
 };
 

@@ -112,13 +112,13 @@ void TestStateHandlers::firewallWarning_data()
 
     const QString warning =
         QStringLiteral("error Could not connect to the VPN management socket.\nPlease check your firewall settings!|");
-    QTest::newRow("never reached the management port")
+    QTest::newRow("never reached the management socket")
         << QStringList {"started", "terminated"} << QString() << QStringList {warning};
-    // The engine did reach the port: blaming a firewall would send the user the wrong way.
+    // The client knows why: blaming a firewall would send the user the wrong way.
+    const QString lost = "The VPN engine reached the client, but its connection was closed before it could identify "
+                         "itself: it did not identify itself within 20 seconds.";
     QTest::newRow("turned away by the client")
-        << QStringList {"started", "terminated"} << "too many other connections were waiting"
-        << QStringList {"error The VPN engine reached the client, but its connection was closed before it could "
-                        "identify itself: too many other connections were waiting.|"};
+        << QStringList {"started", "terminated"} << lost << QStringList {"error " + lost + "|"};
     QTest::newRow("reached it, then ended")
         << QStringList {"started", "accepted", "CONNECTED", "terminated"} << QString() << QStringList {};
     QTest::newRow("no warning before the end")

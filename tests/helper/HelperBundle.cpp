@@ -74,18 +74,31 @@ bool HelperBundle::create(const QString &name, QString *reason)
         return false;
     }
     // mkpath made the directories with the test's umask; open them up.
-    QProcess::execute("chmod", {"-R", "go+rX", m_dir.path()});
+    QProcess::execute("chmod", {"-R", "go+rX", m_contents});
+    for (const User user : {User::Root, User::Nobody}) {
+        const QByteArray folder = QFile::encodeName(runFolder(user));
+        const uid_t owner = user == User::Root ? 0 : 65534;
+        if (mkdir(folder.constData(), 0700) != 0 || chown(folder.constData(), owner, owner) != 0) {
+            *reason = "cannot make the private folder " + runFolder(user);
+            return false;
+        }
+    }
     return true;
+}
+
+QString HelperBundle::runFolder(User user) const
+{
+    return m_dir.path() + (user == User::Root ? "/run-root" : "/run-nobody");
 }
 
 bool HelperBundle::copyLauncherTo(const QString &path) const
 {
-    return copyFile(launcher(), path, 0755) && QProcess::execute("chmod", {"-R", "go+rX", m_dir.path()}) == 0;
+    return copyFile(launcher(), path, 0755) && QProcess::execute("chmod", {"-R", "go+rX", m_contents}) == 0;
 }
 
 bool HelperBundle::copyHelperTo(const QString &path) const
 {
-    return copyFile(helper(), path, 04555) && QProcess::execute("chmod", {"-R", "go+rX", m_dir.path()}) == 0
+    return copyFile(helper(), path, 04555) && QProcess::execute("chmod", {"-R", "go+rX", m_contents}) == 0
            && chmod(QFile::encodeName(path).constData(), 04555) == 0;
 }
 
@@ -106,17 +119,18 @@ HelperBundle::Result HelperBundle::run(const QStringList &arguments, const QByte
                                        bool closeInput) const
 {
     QStringList command = {launcherPath.isEmpty() ? launcher() : launcherPath};
-    command << (helperPath.isEmpty() ? helper() : helperPath) << arguments;
+    command << (helperPath.isEmpty() ? helper() : helperPath)
+            << QStringList(arguments).replaceInStrings(RUN_FOLDER, runFolder(user));
     if (user == User::Nobody)
         command = QStringList {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
     if (!netns.isEmpty())
         command = QStringList {"ip", "netns", "exec", netns} + command;
     QProcess process;
-    QStringList ports;
-    for (const quint16 port : m_listenPorts)
-        ports << QString::number(port);
+    QStringList sockets;
+    for (const QString &name : m_listenSockets)
+        sockets << runFolder(user) + "/" + name;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("STELVANE_TEST_LISTEN", ports.join(','));
+    environment.insert("STELVANE_TEST_LISTEN", sockets.join(','));
     process.setProcessEnvironment(environment);
     process.start(command.takeFirst(), command);
     Result result;

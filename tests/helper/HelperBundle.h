@@ -4,7 +4,6 @@
 // launcher as its main executable, so that every place check is real.
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,9 +42,14 @@ public:
     static QByteArray token(qint64 offsetMs = 0);
     static constexpr char ENGINE_SECRET[] = "0123456789abcdef0123456789abcdef";
 
-    // The loopback ports the launcher listens at during each run, as the
-    // client listens at the ports it hands an engine.
-    void setListenPorts(const QList<quint16> &ports) { m_listenPorts = ports; }
+    // The sockets the launcher listens at during each run, in the calling
+    // user's private folder, as the client listens at the sockets it hands
+    // an engine: their names there.
+    void setListenSockets(const QStringList &names) { m_listenSockets = names; }
+    // A folder of `user`'s own with mode 0700, as the client's private one;
+    // RUN_FOLDER in a run's arguments stands for the caller's.
+    QString runFolder(User user) const;
+    static constexpr char RUN_FOLDER[] = "%RUN%";
 
     // Runs `launcher helper arguments...` as `user`, optionally inside
     // network namespace `netns`, writing `input` on its standard input.
@@ -58,7 +62,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_contents;
-    QList<quint16> m_listenPorts;
+    QStringList m_listenSockets;
 };
 
 // A test main that needs root (set-uid helper, namespaces): 77 tells CTest

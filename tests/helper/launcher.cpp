@@ -1,42 +1,30 @@
 // Stands in for the client in helper tests: copied into a test bundle as its
 // main executable, it starts the program named by its first argument with the
 // remaining ones (standard input inherited) and ends with that program's status.
-// With STELVANE_TEST_LISTEN set to comma-separated ports it first listens at
-// each on 127.0.0.1, as the client listens before it has an engine started.
-#include <arpa/inet.h>
+// With STELVANE_TEST_LISTEN set to comma-separated paths it first listens at
+// a local socket at each, as the client listens before it has an engine
+// started, and removes them at its end.
+#include "LocalListener.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-bool listenAt(int port)
+std::vector<std::string> pathsOf(const char *list)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
-           && bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 && listen(fd, 8) == 0;
-}
-
-bool listenAtAll(const char *ports)
-{
-    for (const char *next = ports; next && *next; next = std::strchr(next, ',')) {
-        if (*next == ',')
-            ++next;
-        if (!listenAt(std::atoi(next))) {
-            std::perror("listen");
-            return false;
-        }
+    std::vector<std::string> paths;
+    std::string rest = list ? list : "";
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        paths.push_back(rest.substr(0, comma));
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     }
-    return true;
+    return paths;
 }
 
 } // namespace
@@ -47,8 +35,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENT...]\n", argv[0]);
         return 2;
     }
-    if (!listenAtAll(std::getenv("STELVANE_TEST_LISTEN")))
-        return 2;
+    const std::vector<std::string> sockets = pathsOf(std::getenv("STELVANE_TEST_LISTEN"));
+    for (const std::string &path : sockets) {
+        if (listenAtLocalSocket(path) < 0) {
+            std::perror(path.c_str());
+            return 2;
+        }
+    }
     const pid_t child = fork();
     if (child < 0)
         return 2;
@@ -61,5 +54,7 @@ int main(int argc, char **argv)
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
+    for (const std::string &path : sockets)
+        unlink(path.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

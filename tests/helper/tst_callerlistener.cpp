@@ -1,24 +1,18 @@
-// Which loopback listeners the helper lets a caller aim an engine at.
-#include "AnotherUser.h"
-
+// Which loopback listeners the helper lets a caller aim an engine's TCP connections at.
 #include "helper/CallerListener.h"
 #include "helper/IllegalArgumentException.h"
 #include "helper/ListenerReach.h"
 
 #include "peerowner/HelperListeners.h"
 #include "peerowner/TcpListenerDiag.h"
-#include "peerowner/TcpPeerOwner.h"
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -77,64 +71,6 @@ std::vector<Listener> listeners(const QStringList &rows)
 Address addressOf(const QString &text)
 {
     return listeners({text + " 1 0"}).front().address;
-}
-
-// Set, to a port, when the test runs as another user's listener there.
-const char *const LISTEN = "ORVAL_CALLER_LISTENER_PORT";
-
-int listenUntilInputEnds()
-{
-    QTcpServer listener;
-    if (!listener.listen(QHostAddress::LocalHost, quint16(qEnvironmentVariableIntValue(LISTEN))))
-        return 1;
-    std::printf("listening\n");
-    std::fflush(stdout);
-    char byte;
-    while (read(0, &byte, 1) > 0) {
-    }
-    return 0;
-}
-
-// Set, to a port, when the test runs as another user's connection to it.
-const char *const CONNECT = "ORVAL_CALLER_CONNECTION_PORT";
-
-int connectUntilInputEnds()
-{
-    QTcpSocket connection;
-    connection.connectToHost(QHostAddress::LocalHost, quint16(qEnvironmentVariableIntValue(CONNECT)));
-    if (!connection.waitForConnected(10000))
-        return 1;
-    std::printf("%d\n", connection.localPort());
-    std::fflush(stdout);
-    char byte;
-    while (read(0, &byte, 1) > 0) {
-    }
-    return 0;
-}
-
-orvalplatform::TcpEndpoint endpointOf(const QHostAddress &address, quint16 port)
-{
-    orvalplatform::TcpEndpoint endpoint;
-    endpoint.address = addressOf(address.toString());
-    endpoint.port = port;
-    return endpoint;
-}
-
-// The owner of the other end of a connection `listener` took.
-long long peerOwnerOf(const QTcpSocket &accepted)
-{
-    return orvalplatform::tcpPeerOwner(endpointOf(accepted.peerAddress(), accepted.peerPort()),
-                                       endpointOf(accepted.localAddress(), accepted.localPort()));
-}
-
-QString refusalOf(int port)
-{
-    try {
-        CallerListener::require("ManagementPort", port, stelvane::readTcpListeners());
-    } catch (const IllegalArgumentException &e) {
-        return QString::fromStdString(e.toString());
-    }
-    return QString();
 }
 
 } // namespace
@@ -228,30 +164,6 @@ private slots:
                  owners);
     }
 
-    void refusal_data()
-    {
-        QTest::addColumn<Owners>("owners");
-        QTest::addColumn<QString>("refusal");
-        const QString none = "no loopback listener at this port";
-        const QString other = "the loopback listener at this port is not the calling user's";
-        QTest::newRow("the caller's") << Owners {1000} << QString();
-        QTest::newRow("the caller's, twice") << Owners {1000, 1000} << QString();
-        QTest::newRow("none") << Owners {} << none;
-        QTest::newRow("another user's") << Owners {0} << other;
-        QTest::newRow("the caller's and another user's") << Owners {1000, 0} << other;
-    }
-
-    void refusal()
-    {
-        QFETCH(Owners, owners);
-        QFETCH(QString, refusal);
-        const std::vector<long long> list(owners.begin(), owners.end());
-        QCOMPARE(QString::fromStdString(CallerListener::refusal(list, 1000)), refusal);
-    }
-
-    // Whether the engine, dialing `host` at `port`, could reach a loopback
-    // listener of another user than the caller (1000): "other" for an
-    // address, "name" for a name, which may lead to any loopback address.
     void destinationRefusal_data()
     {
         QTest::addColumn<QString>("host");
@@ -379,95 +291,7 @@ private slots:
             QVERIFY(listener->local == row->local);
         }
     }
-
-    // Against this machine's own tables.
-    void ownListenerPasses()
-    {
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        QCOMPARE(refusalOf(listener.serverPort()), QString());
-    }
-
-    void closedPortIsRefused()
-    {
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        const quint16 port = listener.serverPort();
-        listener.close();
-        QCOMPARE(refusalOf(port),
-                 QString("IllegalArgumentException: ManagementPort=%1 (no loopback listener at this port)").arg(port));
-    }
-
-    // The owner of a connection's other end, as the client's gate asks it:
-    // the connecting socket's, not the accepted one's, and none once it is gone.
-    void peerOwnerOfOwnConnection()
-    {
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        QTcpSocket connection;
-        connection.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-        QVERIFY(connection.waitForConnected(5000) && listener.waitForNewConnection(5000));
-        QTcpSocket *accepted = listener.nextPendingConnection();
-        QCOMPARE(peerOwnerOf(*accepted), static_cast<long long>(geteuid()));
-        // The same two ends the other way round name the accepted socket, no other end.
-        QCOMPARE(orvalplatform::tcpPeerOwner(endpointOf(accepted->localAddress(), accepted->localPort()),
-                                             endpointOf(accepted->localAddress(), 1)),
-                 orvalplatform::UNKNOWN_OWNER);
-        // Closed by its owner, it still tells whose it is (an engine's last
-        // words come so)...
-        connection.disconnectFromHost();
-        QTRY_COMPARE(connection.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(peerOwnerOf(*accepted), static_cast<long long>(geteuid()));
-        // ...but its time-wait record, once both ends closed, names nobody.
-        const orvalplatform::TcpEndpoint peer = endpointOf(accepted->peerAddress(), accepted->peerPort());
-        const orvalplatform::TcpEndpoint own = endpointOf(accepted->localAddress(), accepted->localPort());
-        accepted->close();
-        QTRY_COMPARE(orvalplatform::tcpPeerOwner(peer, own), orvalplatform::UNKNOWN_OWNER);
-    }
-
-    void peerOwnerOfAnotherUsersConnection()
-    {
-        if (getuid() != 0)
-            QSKIP("needs root to connect as another user");
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        QProcess other;
-        AnotherUser::startThisProgram(other, CONNECT, QString::number(listener.serverPort()));
-        QVERIFY(other.waitForReadyRead(10000) && listener.waitForNewConnection(5000));
-        QTcpSocket *accepted = listener.nextPendingConnection();
-        QCOMPARE(int(accepted->peerPort()), other.readAll().trimmed().toInt());
-        QCOMPARE(peerOwnerOf(*accepted), 65534LL);
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(10000));
-    }
-
-    void anotherUsersListenerIsRefused()
-    {
-        if (getuid() != 0)
-            QSKIP("needs root to listen as another user");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QProcess other;
-        AnotherUser::startThisProgram(other, LISTEN, QString::number(port));
-        QVERIFY(other.waitForReadyRead(10000));
-        QCOMPARE(refusalOf(port), QString("IllegalArgumentException: ManagementPort=%1 (the loopback listener at "
-                                          "this port is not the calling user's)")
-                                      .arg(port));
-        other.closeWriteChannel();
-        QVERIFY(other.waitForFinished(10000));
-    }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(LISTEN))
-        return listenUntilInputEnds();
-    if (qEnvironmentVariableIsSet(CONNECT))
-        return connectUntilInputEnds();
-    TestCallerListener test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestCallerListener)
 #include "tst_callerlistener.moc"

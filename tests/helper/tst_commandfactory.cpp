@@ -8,8 +8,8 @@
 #include "helper/UnknownCommand.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +48,8 @@ QString describe(Command *command)
         return "openvpn: "
                + joined(v->arguments("CONFIG")).replace(QRegularExpression("/proc/self/fd/[0-9]+"), "SEALED");
     if (auto *c = dynamic_cast<OpenConnectCommand *>(command))
-        return "openconnect: " + joined(c->arguments("SCRIPT"));
+        return "openconnect: "
+               + joined(c->arguments("SCRIPT")).replace(QRegularExpression("/proc/self/fd/[0-9]+"), "HELD");
     if (dynamic_cast<SetDockIconVisibility *>(command))
         return "dock";
     return "?";
@@ -93,13 +94,13 @@ class TestCommandFactory : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_config.isValid());
-        // The engines' ports: listeners of the calling user, as the client's are.
-        for (QTcpServer *listener : {&m_management, &m_cmdFd, &m_cmdFdWrite})
-            QVERIFY(listener->listen(QHostAddress::LocalHost));
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        m_closedPort = QString::number(closed.serverPort());
+        QVERIFY(m_config.isValid() && m_sockets.isValid());
+        // The engines' sockets: the calling user's, in a folder of its own
+        // with mode 0700, as the client's are.
+        QVERIFY(m_management.listen(m_sockets.filePath("management")));
+        QVERIFY(m_cmdFd.listen(m_sockets.filePath("cmd_fd")));
+        QVERIFY(m_cmdFdWrite.listen(m_sockets.filePath("cmd_fd_write")));
+        m_missing = m_sockets.filePath("none");
         QFile conf(m_config.path() + "/client.conf");
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("client\ndev tun\nremote 192.0.2.1 1194\n");
@@ -304,12 +305,14 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("built");
         const QString dir = m_config.path();
-        const QString port = QString::number(m_management.serverPort());
+        const QString port = m_management.fullServerName();
         const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
+        // The held socket's path, as the sealed files', is one of /proc/self/fd.
         const QString fixed =
-            "openvpn: --cd|" + canonicalDir + "|--config|CONFIG|--management|127.0.0.1|" + port
-            + "|--management-client|--management-hold|--management-query-passwords|--management-up-down|--auth-retry|"
-              "interact|--script-security|1|--route-noexec";
+            "openvpn: --cd|" + canonicalDir
+            + "|--config|CONFIG|--management|SEALED|unix|--management-client|--management-hold|"
+              "--management-query-passwords|--management-up-down|--auth-retry|interact|--script-security|1|"
+              "--route-noexec";
         auto line = [&](const QStringList &middle, const QStringList &tail) {
             return QStringList {"/x/Contents/Helpers/openvpn_v2_4", dir, "client.conf", port} + middle + tail;
         };
@@ -388,10 +391,10 @@ private slots:
             "TLS as option",
             line({"false", "false", "AES-256-GCM", "", "", "", "", "", "direct", "", "1", "false"}, {"0", "--up", "0"}),
             "tlsMinimumVersion=--up");
-        refusedRow("management port 0",
-                   QStringList {"/x/Contents/Helpers/openvpn_v2_4", dir, "client.conf", "0"} + plainMiddle
+        refusedRow("management socket as option",
+                   QStringList {"/x/Contents/Helpers/openvpn_v2_4", dir, "client.conf", "-x"} + plainMiddle
                        + QStringList {"0", "1.2", "0"},
-                   "ManagementPort=0");
+                   "ManagementSocket=-x");
         refusedRow("config dir as option",
                    QStringList {"/x/Contents/Helpers/openvpn_v2_4", "--up", "client.conf", port} + plainMiddle
                        + QStringList {"0", "1.2", "0"},
@@ -408,11 +411,11 @@ private slots:
                    QStringList {"/x/Contents/Helpers/openvpn_v2_4", "conf", "client.conf", port} + plainMiddle
                        + QStringList {"0", "1.2", "0"},
                    "PathToConfigDir=conf");
-        // The engine would serve whoever listens at its management port.
-        refusedRow("no listener at the management port",
-                   QStringList {"/x/Contents/Helpers/openvpn_v2_4", dir, "client.conf", m_closedPort} + plainMiddle
+        // The engine would serve whoever listens at its management socket.
+        refusedRow("no management socket",
+                   QStringList {"/x/Contents/Helpers/openvpn_v2_4", dir, "client.conf", m_missing} + plainMiddle
                        + QStringList {"0", "1.2", "0"},
-                   "ManagementPort=" + m_closedPort + " (no loopback listener at this port)");
+                   "ManagementSocket=" + m_missing + " (" + m_missing + ": No such file or directory)");
         QTest::newRow("remote count 0 reads the TLS version next")
             << line(plainMiddle, {"0", "1.0", "0", "extra"})
             << fixed + "|--ncp-disable|--cipher|AES-256-GCM|--tls-version-min|1.0";
@@ -456,7 +459,7 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, secretLine);
-        const QString port = QString::number(m_management.serverPort());
+        const QString port = m_management.fullServerName();
         const QStringList arguments = command == "OpenVPN" ? QStringList {"/x/Contents/Helpers/openvpn_v2_4",
                                                                           m_config.path(),
                                                                           "client.conf",
@@ -479,8 +482,8 @@ private slots:
                                                            : QStringList {"/x/Contents/Helpers/openconnect",
                                                                           "https://vpn.example:443/",
                                                                           "true",
-                                                                          QString::number(m_cmdFd.serverPort()),
-                                                                          QString::number(m_cmdFdWrite.serverPort()),
+                                                                          m_cmdFd.fullServerName(),
+                                                                          m_cmdFdWrite.fullServerName(),
                                                                           "/x/Contents/Resources/app/bin/vpnc-script",
                                                                           "false",
                                                                           "30"};
@@ -503,9 +506,9 @@ private slots:
                         const QString &timeout) {
             return QStringList {program, server, "true", a, b, script, dtls, timeout};
         };
-        const QString cmdFd = QString::number(m_cmdFd.serverPort());
-        const QString cmdFdWrite = QString::number(m_cmdFdWrite.serverPort());
-        const QString ports = "|--vyx-port-cmd-fd|" + cmdFd + "|--vyx-port-cmd-fd-write|" + cmdFdWrite;
+        const QString cmdFd = m_cmdFd.fullServerName();
+        const QString cmdFdWrite = m_cmdFdWrite.fullServerName();
+        const QString ports = "|--vyx-socket-cmd-fd|HELD|--vyx-socket-cmd-fd-write|HELD";
         QTest::newRow("name") << line("https://vpn.example:443/", cmdFd, cmdFdWrite, "false", "30")
                               << "openconnect: https://vpn.example:443/|--verbose" + ports
                                      + "|--script|SCRIPT|--reconnect-timeout|30";
@@ -513,14 +516,14 @@ private slots:
                                        << "openconnect: https://[2001:db8::1]:8443/|--verbose" + ports
                                               + "|--script|SCRIPT|--no-dtls|--reconnect-timeout|0";
         for (const bool write : {false, true}) {
-            const QStringList arguments =
-                write ? line("https://vpn.example:443/", cmdFd, m_closedPort, "false", "30")
-                      : line("https://vpn.example:443/", m_closedPort, cmdFdWrite, "false", "30");
-            QTest::newRow(write ? "no listener at the write port" : "no listener at the command port")
+            const QStringList arguments = write
+                                              ? line("https://vpn.example:443/", cmdFd, m_missing, "false", "30")
+                                              : line("https://vpn.example:443/", m_missing, cmdFdWrite, "false", "30");
+            QTest::newRow(write ? "no write socket" : "no command socket")
                 << arguments
                 << refused("OpenConnect", arguments,
-                           QString("IllegalArgumentException: ") + (write ? "cmd_fd_write_port=" : "cmd_fd_port=")
-                               + m_closedPort + " (no loopback listener at this port)");
+                           QString("IllegalArgumentException: ") + (write ? "cmd_fd_write_socket=" : "cmd_fd_socket=")
+                               + m_missing + " (" + m_missing + ": No such file or directory)");
         }
         const struct
         {
@@ -540,9 +543,10 @@ private slots:
             {"blank", line("https://vpn.example:443/ --x", "1", "2", "false", "1"),
              "server=https://vpn.example:443/ --x"},
             {"host as option", line("https://-x:443/", "1", "2", "false", "1"), "server=https://-x:443/"},
-            {"command port 0", line("https://vpn.example:443/", "0", "2", "false", "1"), "cmd_fd_port=0"},
-            {"write port too big", line("https://vpn.example:443/", "1", "70000", "false", "1"),
-             "cmd_fd_write_port=70000"},
+            {"command socket as option", line("https://vpn.example:443/", "-x", "/w", "false", "1"),
+             "cmd_fd_socket=-x"},
+            {"write socket relative", line("https://vpn.example:443/", cmdFd, "w", "false", "1"),
+             "cmd_fd_write_socket=w (not an absolute path)"},
             {"negative time-out", line("https://vpn.example:443/", "1", "2", "false", "-1"), "reconnect_timeout=-1"},
         };
         for (const auto &r : refusals)
@@ -569,10 +573,11 @@ private slots:
 
 private:
     QTemporaryDir m_config;
-    QTcpServer m_management;
-    QTcpServer m_cmdFd;
-    QTcpServer m_cmdFdWrite;
-    QString m_closedPort;
+    QTemporaryDir m_sockets;
+    QLocalServer m_management;
+    QLocalServer m_cmdFd;
+    QLocalServer m_cmdFdWrite;
+    QString m_missing;
 };
 
 QTEST_GUILESS_MAIN(TestCommandFactory)

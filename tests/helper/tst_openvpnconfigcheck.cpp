@@ -208,6 +208,11 @@ private slots:
             << "line 1: directive \"remote\" with these arguments is not allowed";
         QTest::newRow("too many arguments")
             << QByteArray("client extra\n") << "line 1: directive \"client\" with these arguments is not allowed";
+        // From 6 on the engine logs what it reads, from 9 on its bytes.
+        for (const char *verbosity : {"6", "9", "11"})
+            QTest::newRow(qPrintable(QString("verbosity ") + verbosity))
+                << "verb " + QByteArray(verbosity) + "\n"
+                << "line 1: directive \"verb\" with these arguments is not allowed";
         QTest::newRow("broken quoting") << head + "remote \"192.0.2.1 1194\n"
                                         << "line 3: no closing quote (\")";
         QTest::newRow("NUL byte") << head + QByteArray("remote 192.0.2.1\0 plugin x\n", 27) << "line 3: NUL byte";
@@ -260,6 +265,7 @@ private slots:
                           "  <ca>  # inline\r\n x\r\n   </ca>  \r\nverb 3");
         QTest::newRow("tags inside a block are data") << QByteArray("<ca>\n<cert>\n</cert>\n<//ca>\n</ca>\n");
         QTest::newRow("254 bytes") << "remote " + QByteArray(247, 'a') + "\n";
+        QTest::newRow("the quietest and the most verbose verbosity") << QByteArray("verb 0\nverb 5\n");
     }
 
     void legitimate()

@@ -4,12 +4,11 @@
 
 #include "helper/PropertyList.h"
 
-#include "helper/ListenerReach.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -27,9 +26,6 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(HelperBundle::User)
-
-// No listener but the caller's own at the engine's ports.
-constexpr int NO_LISTENER = -1;
 
 // A row's input is made when the row runs: tokens made while the table is built go stale
 // before the last rows run on a slow machine.
@@ -84,21 +80,24 @@ public:
         m_process.waitForFinished(5000);
     }
 
-    bool start(int count)
+    // `count` loopback ports and a local socket at each of `paths`.
+    bool start(int count, const QStringList &paths = {})
     {
-        m_process.start(
-            "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", STELVANE_LISTENER, QString::number(count)});
-        if (!waitForLine([](const QString &line) { return line.startsWith("ports "); }, 10000))
+        m_process.start("setpriv", QStringList {"--reuid=65534", "--regid=65534", "--clear-groups", STELVANE_LISTENER,
+                                                QString::number(count)}
+                                       + paths);
+        if (!waitForLine([](const QString &line) { return line.startsWith("ports"); }, 10000))
             return false;
-        m_ports = m_lines.first().mid(6).split(' ');
+        m_ports = m_lines.first().mid(6).split(' ', Qt::SkipEmptyParts);
         return m_ports.size() == count;
     }
 
     const QStringList &ports() const { return m_ports; }
 
-    bool waitForConnection(const QString &port, int timeoutMs)
+    // A connection at a port or at a socket's path.
+    bool waitForConnection(const QString &where, int timeoutMs)
     {
-        return waitForLine([&port](const QString &line) { return line == "accepted " + port; }, timeoutMs);
+        return waitForLine([&where](const QString &line) { return line == "accepted " + where; }, timeoutMs);
     }
 
 private:
@@ -151,17 +150,19 @@ private:
     HelperBundle m_bundle;
     HelperBundle m_other;
     QString m_config;
-    // The engines' ports, where the launcher listens as the calling user.
-    quint16 m_managementPort = 0;
-    quint16 m_cmdFdPort = 0;
-    quint16 m_cmdFdWritePort = 0;
+    // A loopback listener of nobody's, the caller most runs are made as.
+    CallersListener m_callersListener;
+    quint16 m_ownPort = 0;
     // A port without a listener unless a test puts one there.
     quint16 m_foreignPort = 0;
+
+    // The engines' sockets, where the launcher listens as the calling user.
+    static QString runSocket(const QString &name) { return QString(HelperBundle::RUN_FOLDER) + "/" + name; }
 
     QStringList openVpn(const QString &program, const QString &configFile = "client.conf",
                         const QString &cipher = "AES-256-GCM") const
     {
-        return {"OpenVPN", program, m_config, configFile, QString::number(m_managementPort),
+        return {"OpenVPN", program, m_config, configFile, runSocket("management"),
                 "true",    "false", cipher,   "",         "",
                 "",        "",      "",       "direct",   "",
                 "1",       "false", "0",      "1.2",      "0"};
@@ -170,7 +171,7 @@ private:
     QStringList openConnect(const QString &program, const QString &script,
                             const QString &server = "https://vpn.example:443/") const
     {
-        return {"OpenConnect", program, server, "true", QString::number(m_cmdFdPort), QString::number(m_cmdFdWritePort),
+        return {"OpenConnect", program, server, "true", runSocket("cmd_fd"), runSocket("cmd_fd_write"),
                 script,        "false", "30"};
     }
 
@@ -180,6 +181,12 @@ private:
     {
         return TestFiles::read(contents("Helpers/openvpn_v2_4")).contains("placeholder engine")
                && TestFiles::read(contents("Helpers/openconnect")).contains("placeholder engine");
+    }
+
+    // What the helper says to `user`: its private folder in place of RUN_FOLDER.
+    QByteArray asRunBy(HelperBundle::User user, const QByteArray &said) const
+    {
+        return QByteArray(said).replace(HelperBundle::RUN_FOLDER, QFile::encodeName(m_bundle.runFolder(user)));
     }
 
     void addForBothUsers(const QString &name, const QStringList &arguments, const Input &input, int exitCode,
@@ -197,13 +204,14 @@ private slots:
         QString reason;
         QVERIFY2(m_bundle.create("Test", &reason), qPrintable(reason));
         QVERIFY2(m_other.create("Other", &reason), qPrintable(reason));
-        for (quint16 *port : {&m_managementPort, &m_cmdFdPort, &m_cmdFdWritePort, &m_foreignPort}) {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            *port = probe.serverPort();
-        }
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        m_foreignPort = probe.serverPort();
+        probe.close();
+        QVERIFY(m_callersListener.start(1));
+        m_ownPort = m_callersListener.ports().first().toUShort();
         for (HelperBundle *bundle : {&m_bundle, &m_other})
-            bundle->setListenPorts({m_managementPort, m_cmdFdPort, m_cmdFdWritePort});
+            bundle->setListenSockets({"management", "cmd_fd", "cmd_fd_write"});
         m_config = m_bundle.root() + "/config";
         QVERIFY(QDir().mkpath(m_config));
         QVERIFY(TestFiles::write(m_config + "/client.conf", "client\ndev tun\nremote 192.0.2.1 1194\n"));
@@ -213,7 +221,8 @@ private slots:
         QVERIFY(TestFiles::write(m_config + "/root-only.conf", "client\n"));
         QVERIFY(QFile::setPermissions(m_config + "/root-only.conf", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         const QString hidden = m_bundle.root() + "/root-only";
-        QVERIFY(QDir().mkpath(hidden));
+        QVERIFY(QDir().mkpath(hidden + "/configs"));
+        QVERIFY(TestFiles::write(hidden + "/configs/client.conf", "client\n"));
         QVERIFY(TestFiles::write(hidden + "/secret", "#!/bin/sh\n"));
         QVERIFY(
             QFile::setPermissions(hidden, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -315,6 +324,19 @@ private slots:
             << failure("OpenVPN", shadow.mid(1),
                        "IllegalArgumentException: configFile=shadow (not readable by the caller)");
 
+        // A configuration folder is looked up with the caller's rights too:
+        // whether one is there, in a folder only root may search, is for the
+        // caller to find out itself, never for the helper to tell.
+        for (const char *folder : {"configs", "none"}) {
+            const QString inside = m_bundle.root() + "/root-only/" + folder;
+            const QStringList arguments =
+                QStringList {"OpenVPN", contents("Helpers/openvpn_v2_4"), inside, "client.conf"} + openVpn("x").mid(4);
+            QTest::newRow(qPrintable(QString("nobody: ") + (folder == QString("none") ? "no " : "")
+                                     + "configuration folder in a root-only folder"))
+                << arguments << now << HelperBundle::User::Nobody << 255 << QByteArray()
+                << failure("OpenVPN", arguments.mid(1), "IllegalArgumentException: PathToConfigDir=" + inside);
+        }
+
         // The helper's own folder of /proc, read as the helper, would show what no
         // caller may read of a root process; a refusal would quote it.
         const QStringList ownProc =
@@ -381,7 +403,7 @@ private slots:
         QFile::copy(contents("Helpers/openconnect"), contents("Resources/app/bin/openconnect"));
         QFile::copy(contents("Resources/app/bin/vpnc-script"), contents("Resources/vpnc-script"));
         const HelperBundle::Result result = m_bundle.run(arguments, input(), user);
-        QCOMPARE(result.err, err);
+        QCOMPARE(result.err, asRunBy(user, err));
         QCOMPARE(result.out, out);
         QCOMPARE(result.exitCode, exitCode);
     }
@@ -404,8 +426,9 @@ private slots:
         const QStringList arguments = openVpn(contents("Helpers/openvpn_v2_4"), "proc/self/maps");
         for (HelperBundle::User user : {HelperBundle::User::Root, HelperBundle::User::Nobody}) {
             const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), user);
-            QCOMPARE(result.err, failure("OpenVPN", arguments.mid(1),
-                                         "IllegalArgumentException: configFile=proc/self/maps (a file of /proc)"));
+            QCOMPARE(result.err, asRunBy(user, failure("OpenVPN", arguments.mid(1),
+                                                       "IllegalArgumentException: configFile=proc/self/maps (a file "
+                                                       "of /proc)")));
             QCOMPARE(result.exitCode, 255);
         }
     }
@@ -490,8 +513,8 @@ private slots:
                                                                                     contents + "/Helpers/openconnect",
                                                                                     "https://vpn.example:443/",
                                                                                     "true",
-                                                                                    QString::number(m_cmdFdPort),
-                                                                                    QString::number(m_cmdFdWritePort),
+                                                                                    runSocket("cmd_fd"),
+                                                                                    runSocket("cmd_fd_write"),
                                                                                     contents + "/" + program,
                                                                                     "false",
                                                                                     "30"};
@@ -505,70 +528,79 @@ private slots:
         QCOMPARE(result.exitCode, 255);
     }
 
-    // An engine serves whoever listens at the ports it is given: a caller may
-    // aim it only at listeners of its own, never at another user's client.
-    void enginePortsMustBeTheCallersListeners_data()
+    // An engine serves whoever listens at the sockets it is given: a caller
+    // may give it only a socket of its own in a folder of its own, looked up
+    // with its own rights, never another user's client or service.
+    void engineSocketsMustBeTheCallersOwn_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<HelperBundle::User>("caller");
-        QTest::addColumn<int>("foreignListener");
-        QTest::addColumn<QByteArray>("err");
-        const QString port = QString::number(m_foreignPort);
-        QStringList openVpnAtPort = openVpn(contents("Helpers/openvpn_v2_4"));
-        openVpnAtPort[4] = port;
-        QStringList commandPort =
-            openConnect(contents("Helpers/openconnect"), contents("Resources/app/bin/vpnc-script"));
-        QStringList writePort = commandPort;
-        commandPort[4] = port;
-        writePort[5] = port;
-        const QString none = "(no loopback listener at this port)";
-        const QString other = "(the loopback listener at this port is not the calling user's)";
-        const auto row = [&](const char *name, const QStringList &arguments, HelperBundle::User caller, int listener,
-                             const QString &refusal) {
-            QTest::newRow(name) << arguments << caller << listener
-                                << failure(arguments.first(), arguments.mid(1), "IllegalArgumentException: " + refusal);
-        };
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("refusal");
         using User = HelperBundle::User;
-        row("root: no listener", openVpnAtPort, User::Root, NO_LISTENER, "ManagementPort=" + port + " " + none);
-        row("nobody: no listener", openVpnAtPort, User::Nobody, NO_LISTENER, "ManagementPort=" + port + " " + none);
-        row("nobody: root's listener", openVpnAtPort, User::Nobody, int(User::Root),
-            "ManagementPort=" + port + " " + other);
-        row("root: nobody's listener", openVpnAtPort, User::Root, int(User::Nobody),
-            "ManagementPort=" + port + " " + other);
-        row("nobody: OpenConnect, root's command port", commandPort, User::Nobody, int(User::Root),
-            "cmd_fd_port=" + port + " " + other);
-        row("root: OpenConnect, nobody's write port", writePort, User::Root, int(User::Nobody),
-            "cmd_fd_write_port=" + port + " " + other);
+        const QString rootRun = m_bundle.runFolder(User::Root);
+        const QString nobodyRun = m_bundle.runFolder(User::Nobody);
+        const auto row = [&](const char *name, const QStringList &arguments, User caller, const QString &setUp,
+                             const QString &refusal) {
+            QTest::newRow(name) << arguments << caller << setUp << refusal;
+        };
+        const auto at = [](QStringList arguments, int index, const QString &socket) {
+            arguments[index] = socket;
+            return arguments;
+        };
+        const QStringList vpn = openVpn(contents("Helpers/openvpn_v2_4"));
+        const QStringList connect =
+            openConnect(contents("Helpers/openconnect"), contents("Resources/app/bin/vpnc-script"));
+        row("nobody: root's socket", at(vpn, 4, rootRun + "/management"), User::Nobody, "",
+            "ManagementSocket=" + rootRun + "/management (" + rootRun + " is not the caller's (uid 0))");
+        row("root: nobody's socket", at(vpn, 4, nobodyRun + "/management"), User::Root, "",
+            "ManagementSocket=" + nobodyRun + "/management (" + nobodyRun + " is not the caller's (uid 65534))");
+        row("nobody: a link to root's socket in its own folder", at(vpn, 4, nobodyRun + "/link"), User::Nobody, "link",
+            "ManagementSocket=" + nobodyRun + "/link (" + nobodyRun + "/link is a link)");
+        // A socket file another user can write to, linked into the caller's
+        // folder: a connection to it would reach that user's service.
+        row("nobody: root's socket linked into its own folder", at(vpn, 4, nobodyRun + "/linked"), User::Nobody,
+            "hard link",
+            "ManagementSocket=" + nobodyRun + "/linked (" + nobodyRun + "/linked is not the caller's (uid 0))");
+        row("nobody: a socket in the shared temporary folder",
+            at(vpn, 4, "/tmp/" + m_bundle.root().section('/', -1) + ".s"), User::Nobody, "shared",
+            "ManagementSocket=/tmp/" + m_bundle.root().section('/', -1) + ".s (/tmp is not the caller's (uid 0))");
+        row("nobody: OpenConnect, root's command socket", at(connect, 4, rootRun + "/cmd_fd"), User::Nobody, "",
+            "cmd_fd_socket=" + rootRun + "/cmd_fd (" + rootRun + " is not the caller's (uid 0))");
+        row("root: OpenConnect, nobody's write socket", at(connect, 5, nobodyRun + "/cmd_fd_write"), User::Root, "",
+            "cmd_fd_write_socket=" + nobodyRun + "/cmd_fd_write (" + nobodyRun + " is not the caller's (uid 65534))");
     }
 
-    void enginePortsMustBeTheCallersListeners()
+    void engineSocketsMustBeTheCallersOwn()
     {
         QFETCH(QStringList, arguments);
         QFETCH(HelperBundle::User, caller);
-        QFETCH(int, foreignListener);
-        QFETCH(QByteArray, err);
-        QTcpServer rootListener;
-        QProcess nobodyListener;
-        if (foreignListener == int(HelperBundle::User::Root)) {
-            QVERIFY(rootListener.listen(QHostAddress::LocalHost, m_foreignPort));
-        } else if (foreignListener == int(HelperBundle::User::Nobody)) {
-            // The launcher, as nobody, listening while a program of no interest runs.
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("STELVANE_TEST_LISTEN", QString::number(m_foreignPort));
-            nobodyListener.setProcessEnvironment(environment);
-            nobodyListener.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             QStringLiteral(STELVANE_LAUNCHER), "/bin/sleep", "60"});
-            QTRY_VERIFY(!stelvane::ListenerReach::owners(stelvane::readTcpListeners(),
-                                                         stelvane::ListenerReach::ipv4Address(127, 0, 0, 1),
-                                                         m_foreignPort)
-                             .empty());
-        }
+        QFETCH(QString, setUp);
+        QFETCH(QString, refusal);
+        const QString rootSocket = m_bundle.root() + "/root.s";
+        const QString nobodyRun = m_bundle.runFolder(HelperBundle::User::Nobody);
+        QLocalServer rootListener;
+        QVERIFY(
+            rootListener.listen(setUp == "shared" ? "/tmp/" + m_bundle.root().section('/', -1) + ".s" : rootSocket));
+        // Writable by every user, as many a service's socket is.
+        QVERIFY(QFile::setPermissions(rootListener.fullServerName(), QFileDevice::Permissions(0x0666)));
+        const auto undo = qScopeGuard([&] {
+            QFile::remove(nobodyRun + "/link");
+            QFile::remove(nobodyRun + "/linked");
+        });
+        if (setUp == "link")
+            QVERIFY(QFile::link(rootSocket, nobodyRun + "/link")
+                    && ::lchown(QFile::encodeName(nobodyRun + "/link"), 65534, 65534) == 0);
+        else if (setUp == "hard link")
+            QVERIFY(
+                ::link(QFile::encodeName(rootSocket).constData(), QFile::encodeName(nobodyRun + "/linked").constData())
+                == 0);
         const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), caller);
-        nobodyListener.kill();
-        nobodyListener.waitForFinished();
-        QCOMPARE(result.err, err);
+        QCOMPARE(result.err,
+                 asRunBy(caller, failure(arguments.first(), arguments.mid(1), "IllegalArgumentException: " + refusal)));
         QCOMPARE(result.out, QByteArray());
         QCOMPARE(result.exitCode, 255);
+        QVERIFY(!rootListener.hasPendingConnections());
     }
 
     // An engine also dials, as root, the TCP destinations of its
@@ -584,7 +616,7 @@ private slots:
         QTest::addColumn<QByteArray>("err");
         const QString engine = contents("Helpers/openvpn_v2_4");
         const QString foreign = QString::number(m_foreignPort);
-        const QString own = QString::number(m_cmdFdPort);
+        const QString own = QString::number(m_ownPort);
         const QByteArray probe = "key-direction 5\n";
         const QString other = " port " + foreign + ": the loopback listener at this port is not the calling user's)";
         const auto accepted = [&](const char *name, const QStringList &arguments, const QByteArray &config,
@@ -609,10 +641,6 @@ private slots:
         const QString script = contents("Resources/app/bin/vpnc-script");
         const QString server = "https://127.0.0.1:" + foreign + "/";
 
-        accepted("v6-only listener of root beside the caller's management listener", dial, "client\n" + probe,
-                 "::", m_managementPort);
-        accepted("v6-only listener of root beside the caller's command listener",
-                 openConnect(contents("Helpers/openconnect"), script, "https://127.0.0.1:9/"), "", "::", m_cmdFdPort);
         refused("remote at root's listener", dial,
                 "client\ndev tun\nremote 127.0.0.1 " + foreign.toUtf8() + " tcp\n" + probe,
                 "configFile=dial.conf (line 3: 127.0.0.1" + other);
@@ -655,7 +683,7 @@ private slots:
                                     quint16(rootPort)));
         const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), HelperBundle::User::Nobody);
         if (!err.isEmpty()) {
-            QCOMPARE(result.err, err);
+            QCOMPARE(result.err, asRunBy(HelperBundle::User::Nobody, err));
             QCOMPARE(result.out, QByteArray());
             QCOMPARE(result.exitCode, 255);
             return;
@@ -723,13 +751,9 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QString engine = contents("Helpers/openvpn_v2_4");
         const QString canonicalConfig = QFileInfo(m_config).canonicalFilePath();
-        QTest::newRow("OpenVPN") << openVpn(engine) << QStringList {"--cd",
-                                                                    canonicalConfig,
-                                                                    "--config",
-                                                                    "/proc/self/fd/*",
-                                                                    "--management",
-                                                                    "127.0.0.1",
-                                                                    QString::number(m_managementPort)};
+        QTest::newRow("OpenVPN") << openVpn(engine)
+                                 << QStringList {"--cd",         canonicalConfig,   "--config", "/proc/self/fd/*",
+                                                 "--management", "/proc/self/fd/*", "unix"};
         QTest::newRow("OpenVPN through ..")
             << openVpn(contents("Helpers/../Helpers/openvpn_v2_4")) << QStringList {"--cd", canonicalConfig};
         QTest::newRow("OpenConnect") << openConnect(contents("Helpers/openconnect"),
@@ -737,10 +761,10 @@ private slots:
                                      << QStringList {
                                             "https://vpn.example:443/",
                                             "--verbose",
-                                            "--vyx-port-cmd-fd",
-                                            QString::number(m_cmdFdPort),
-                                            "--vyx-port-cmd-fd-write",
-                                            QString::number(m_cmdFdWritePort),
+                                            "--vyx-socket-cmd-fd",
+                                            "/proc/self/fd/*",
+                                            "--vyx-socket-cmd-fd-write",
+                                            "/proc/self/fd/*",
                                             "--script",
                                             QFileInfo(contents("Resources/app/bin/vpnc-script")).canonicalFilePath(),
                                             "--reconnect-timeout",
@@ -788,8 +812,10 @@ private slots:
         QFETCH(bool, openVpnEngine);
         if (placeholderEngines())
             QSKIP("the staged engines are placeholders (see enginesRunAsRootWithTheCheckedFile)");
+        const QString run = m_bundle.runFolder(HelperBundle::User::Nobody);
+        const QString channel = run + (openVpnEngine ? "/management" : "/cmd_fd");
         CallersListener listener;
-        QVERIFY(listener.start(openVpnEngine ? 1 : 3));
+        QVERIFY(listener.start(openVpnEngine ? 0 : 1, {channel, run + "/cmd_fd_write"}));
         const QStringList ports = listener.ports();
         QStringList arguments;
         if (openVpnEngine) {
@@ -807,10 +833,9 @@ private slots:
         } else {
             // Its server is a listener that never answers: the engine waits there.
             arguments = openConnect(contents("Helpers/openconnect"), contents("Resources/app/bin/vpnc-script"),
-                                    "https://127.0.0.1:" + ports.at(2) + "/");
-            arguments[5] = ports.at(1);
+                                    "https://127.0.0.1:" + ports.at(0) + "/");
         }
-        arguments[4] = ports.at(0);
+        arguments.replaceInStrings(HelperBundle::RUN_FOLDER, run);
         QProcess caller;
         caller.setProcessChannelMode(QProcess::MergedChannels);
         caller.start("setpriv", QStringList {"--reuid=65534", "--regid=65534", "--groups=4242", m_bundle.launcher(),
@@ -828,7 +853,7 @@ private slots:
         caller.write(HelperBundle::token());
         QVERIFY(caller.waitForBytesWritten(5000));
         caller.closeWriteChannel();
-        if (!listener.waitForConnection(ports.at(0), 30000)) {
+        if (!listener.waitForConnection(channel, 30000)) {
             caller.waitForFinished(2000);
             QFAIL(caller.readAll().constData());
         }

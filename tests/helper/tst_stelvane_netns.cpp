@@ -154,21 +154,32 @@ private:
         return !TestFiles::read(m_bundle.contents() + "/Contents/Helpers/openvpn_v2_4").contains("placeholder engine");
     }
 
-    // The helper's OpenVPN command as any user may send it: the engine would
-    // report to a management port nothing listens on, and end.
+    // The helper's OpenVPN command as any user may send it, with a
+    // management socket that is not there: past the configuration, which
+    // these tests are about, the helper refuses the run.
     QStringList openVpn(const QString &configFile, const QString &tlsCrypt = QString(),
                         const QString &tlsAuth = QString()) const
     {
-        return {"OpenVPN",    m_bundle.contents() + "/Contents/Helpers/openvpn_v2_4",
-                exploitDir(), configFile,
-                "7505",       "true",
-                "false",      "AES-256-GCM",
-                "SHA512",     tlsCrypt,
-                tlsAuth,      "",
-                "",           "direct",
-                "",           "1",
-                "false",      "0",
-                "1.2",        "0"};
+        return {"OpenVPN",
+                m_bundle.contents() + "/Contents/Helpers/openvpn_v2_4",
+                exploitDir(),
+                configFile,
+                "/nonexistent/management",
+                "true",
+                "false",
+                "AES-256-GCM",
+                "SHA512",
+                tlsCrypt,
+                tlsAuth,
+                "",
+                "",
+                "direct",
+                "",
+                "1",
+                "false",
+                "0",
+                "1.2",
+                "0"};
     }
 
     void verifyHostUntouched() const

@@ -62,7 +62,6 @@ APART = {
     "platform": {
         "routedump/RouteDumpSysctl.h": "the macOS route-dump call, made by the system layer",
         "malloczone/MallocZoneRelief.h": "the macOS allocator's pressure relief, asked for by the system layer",
-        "peerowner/TcpPeerOwner.h": "who owns a connection's other end, asked by the engine gate",
     },
 }
 
@@ -88,7 +87,13 @@ EXCEPTIONS = {
         "writes the route dump in the layout the system layer reads"),
     "platform/peerowner/HelperListeners.h": (
         ["helper/ListenerTable.h"],
-        "answers the helper's one platform call, the listeners, in the helper's own types"),
+        "answers the helper's platform call for the listeners, in the helper's own types"),
+    "platform/heldsocket/HeldSocket.cpp": (
+        ["helper/HeldSocket.h"],
+        "answers the helper's platform call that holds an engine's channel, in the helper's own types"),
+    "platform/localpeer/LocalPeer.cpp": (
+        ["system/LocalPeer.h"],
+        "answers the client's question for a local connection's process, as the system layer declares it"),
 }
 
 # QtWidgets headers outside the GUI: file -> (headers, reason).

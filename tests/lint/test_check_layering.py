@@ -39,7 +39,8 @@ class CheckLayering(unittest.TestCase):
         # The helper stands apart from the platform layer, whichever prefix names it.
         ({"src/helper/A.cpp": ['#include "peerowner/B.h"'], "platform/peerowner/B.h": []},
          "helper may not include platform"),
-        ({"src/openvpn/A.cpp": ['#include "peerowner/TcpPeerOwner.h"'], "platform/peerowner/TcpPeerOwner.h": []},
+        ({"src/system/A.cpp": ['#include "routedump/RouteDumpSysctl.h"'],
+          "platform/routedump/RouteDumpSysctl.h": []},
          None),
         ({"src/helper/A.cpp": ['#include "elsewhere/B.h"']}, "an include prefix missing from the layering table"),
     ]

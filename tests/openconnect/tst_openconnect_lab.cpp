@@ -7,6 +7,7 @@
 #include "AnotherUser.h"
 #include "OpenConnectLab.h"
 #include "OpenConnectTestDoubles.h"
+#include "TestRuntimeFolder.h"
 
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectManagementSocket.h"
@@ -24,7 +25,7 @@ namespace {
 // The attacker's OpenConnect server, beside the lab's.
 const quint16 ATTACKER_PORT = 4444;
 const QString ATTACKER = QStringLiteral("attacker-ocserv");
-// Set, to the client's two command ports ("cmd_fd,cmd_fd_write"), when this
+// Set, to the client's two command sockets ("cmd_fd,cmd_fd_write"), when this
 // program runs as another user's client having the helper aim an engine there.
 const char *const AIMED_AT = "ORVAL_OPENCONNECT_LAB_AIMED_AT";
 
@@ -34,13 +35,13 @@ QString attackerServer()
 }
 
 // The attacker's client: the helper's OpenConnect command as the client
-// sends it, with the other client's command ports in place of its own.
+// sends it, with the other client's command sockets in place of its own.
 int aimHelperAtTheClient()
 {
-    const QStringList ports = qEnvironmentVariable(AIMED_AT).split(',');
+    const QStringList sockets = qEnvironmentVariable(AIMED_AT).split(',');
     MacOSXAbstractionImpl os;
-    OpenConnectCommand command(os, Lab::serverAddress(), ATTACKER_PORT, HalvorixServerSite::TCP, ports.value(0).toInt(),
-                               ports.value(1).toInt(), OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
+    OpenConnectCommand command(os, Lab::serverAddress(), ATTACKER_PORT, HalvorixServerSite::TCP, sockets.value(0),
+                               sockets.value(1), OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
     return AnotherUser::runHelper(command);
 }
 
@@ -72,7 +73,7 @@ private slots:
     void initTestCase()
     {
         LAB_REQUIRE({"ocserv"});
-        QVERIFY(m_config.isValid());
+        QVERIFY(m_config.isValid() && m_runtime.isValid());
         QVERIFY(writeSite(m_config.path()));
         QVERIFY2(Lab::startOcserv(m_server, USER, PASSWORD, VPN_PORT), "ocserv did not start");
         QVERIFY2(Lab::startOcserv(m_attackerServer, "mallory", "mallory's", ATTACKER_PORT, ATTACKER),
@@ -122,25 +123,21 @@ private slots:
         QVERIFY2(!after.contains("0.0.0.0/2"), qPrintable(after));
     }
 
-    // A program of another user on this machine connects to the command
-    // channel before the engine: it is told nothing, is turned away once the
-    // engine has shown the run's secret, and the engine still connects.
-    void aForeignConnectionThatComesFirstIsRefused()
+    // A program of another user on this machine cannot even connect to the
+    // command channel: the kernel refuses it, and the engine connects.
+    void anotherUsersConnectionIsRefusedByTheKernel()
     {
         LabClient client(PASSWORD, 10000);
         OpenConnectManagementSocket &socket = client.socket;
         RecordingHandler &handler = client.handler;
         QSignalSpy &terminated = client.terminated;
-        // Connected (waiting in the server's queue) before the run starts:
-        // the client takes it first.
         QProcess intruder;
-        QVERIFY(Lab::connectAsAnotherUser(intruder, socket.cmdFdPort()));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused 1 cmd_fd connections from other users"));
+        QVERIFY(Lab::connectAsAnotherUser(intruder, socket.cmdFdPath()));
+        QTRY_COMPARE(intruder.state(), QProcess::NotRunning);
+        QCOMPARE(intruder.readAllStandardOutput(), QByteArray("refused: Permission denied\n"));
 
         socket.startVPN(parameters());
         QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 40000);
-        QTRY_COMPARE(intruder.state(), QProcess::NotRunning);
-        QCOMPARE(intruder.readAllStandardOutput(), QByteArray("connected\nclosed\n"));
         QCOMPARE(handler.count("accepted"), 1);
 
         socket.sendSigTerm();
@@ -148,27 +145,28 @@ private slots:
     }
 
     // Another local user wants the client's login. Through the helper, aimed
-    // at the client's command ports, the attacker's run is refused before
+    // at the client's command sockets, the attacker's run is refused before
     // anything starts; a root engine of the attacker's that waits at both
-    // ports when the client's own engine starts (what a helper without that
-    // check would have started), showing the secret of its own run, is
-    // turned away without a word, and the client's own engine connects. The attacker's server is asked for
-    // no login.
+    // sockets when the client's own engine starts (what a helper without
+    // that check would have started), showing the secret of its own run, is
+    // turned away without a word for not being the engine the client
+    // started, and the client's own engine connects. The attacker's server
+    // is asked for no login.
     void anotherUsersEngineNeverGetsTheLogin()
     {
         LabClient client(PASSWORD, 10000);
         OpenConnectManagementSocket &socket = client.socket;
         RecordingHandler &handler = client.handler;
-        const QString cmdFd = QString::number(socket.cmdFdPort());
-        const QString cmdFdWrite = QString::number(socket.cmdFdWritePort());
+        const QString cmdFd = socket.cmdFdPath();
+        const QString cmdFdWrite = socket.cmdFdWritePath();
 
         QProcess attacker;
         AnotherUser::startThisProgram(attacker, AIMED_AT, cmdFd + ',' + cmdFdWrite);
         QVERIFY(attacker.waitForFinished(40000));
         const QString said = QString::fromLocal8Bit(attacker.readAllStandardOutput());
         QVERIFY2(said.startsWith("Failure creating command 'OpenConnect' with arguments: ")
-                     && said.endsWith("error message: IllegalArgumentException: cmd_fd_port=" + cmdFd
-                                      + " (the loopback listener at this port is not the calling user's)\n"),
+                     && said.endsWith("error message: IllegalArgumentException: cmd_fd_socket=" + cmdFd + " ("
+                                      + m_runtime.path() + " is not the caller's (uid 0))\n"),
                  qPrintable(said));
         QCOMPARE(attacker.exitCode(), 255);
 
@@ -179,13 +177,15 @@ private slots:
         attackersRun.insert("VYX_CHANNEL_SECRET", "fedcba9876543210fedcba9876543210");
         impostor.setProcessEnvironment(attackersRun);
         impostor.start(contents + "/Helpers/openconnect",
-                       {attackerServer(), "--vyx-port-cmd-fd", cmdFd, "--vyx-port-cmd-fd-write", cmdFdWrite, "--script",
-                        contents + "/Resources/app/bin/vpnc-script", "--reconnect-timeout", "30"});
-        // Both of its connections wait in the servers' queues: judged first.
-        QVERIFY(Lab::waitForConnectionTo(socket.cmdFdPort()) && Lab::waitForConnectionTo(socket.cmdFdWritePort()));
+                       {attackerServer(), "--vyx-socket-cmd-fd", cmdFd, "--vyx-socket-cmd-fd-write", cmdFdWrite,
+                        "--script", contents + "/Resources/app/bin/vpnc-script", "--reconnect-timeout", "30"});
+        // Both of its connections wait in the sockets' queues: judged first.
+        QVERIFY(Lab::waitForConnectionTo(cmdFd) && Lab::waitForConnectionTo(cmdFdWrite));
         for (const char *channel : {"cmd_fd", "cmd_fd_write"})
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QString("refused a %1 connection .*not the engine").arg(channel)));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QString("refused a %1 connection of process \\d+ "
+                                                                          "\\(not the engine: not the process of the "
+                                                                          "engine the client started")
+                                                                      .arg(channel)));
 
         socket.startVPN(parameters());
         QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 40000);
@@ -230,6 +230,7 @@ private:
     QSharedPointer<ConnectionParameters> parameters() const { return OpenConnectLab::parameters(m_config.path()); }
 
     QTemporaryDir m_config;
+    TestRuntimeFolder m_runtime;
     QProcess m_server;
     QProcess m_attackerServer;
 };

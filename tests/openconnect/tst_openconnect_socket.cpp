@@ -1,7 +1,8 @@
+#include "HandedChannels.h"
 #include "OpenConnectTestDoubles.h"
 #include "RecordingMessageBoxFactory.h"
 #include "RecordingOsAbstraction.h"
-#include "SocketNoDelay.h"
+#include "TestRuntimeFolder.h"
 
 #include "gui/OpenConnectLoginFailedBox.h"
 
@@ -12,32 +13,95 @@
 #include "websvc/CredentialsStore.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
+
+// Where the helper stand-in hands over the two channels it connected as the
+// engine: the test plays the engine on them, their peer the stand-in's process.
+class EngineHand
+{
+public:
+    explicit EngineHand(const QString &path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0
+            && (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+                || ::listen(m_fd, 4) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~EngineHand()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    EngineHand(const EngineHand &) = delete;
+    EngineHand &operator=(const EngineHand &) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+
+    // The two connected descriptors handed next; false when none came in time.
+    bool take(int &first, int &second) const
+    {
+        pollfd wait {m_fd, POLLIN, 0};
+        if (::poll(&wait, 1, 10000) != 1)
+            return false;
+        const int connection = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        const bool received = connection >= 0 && HandedChannels::receive(connection, first, second);
+        if (connection >= 0)
+            ::close(connection);
+        return received;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // The test's engine: both command channels, with everything the client sent.
 class EngineSide
 {
 public:
-    QTcpSocket cmdFd;
-    QTcpSocket cmdFdWrite;
+    QLocalSocket cmdFd;
+    QLocalSocket cmdFdWrite;
 
-    // Connects both channels and opens each with `secret`, as the engine does.
+    // Takes both channels the helper stand-in connected as the engine, and
+    // opens each with `secret`, as the engine does.
+    bool take(const EngineHand &hand, const QByteArray &secret)
+    {
+        int command = -1;
+        int commandWrite = -1;
+        if (!hand.take(command, commandWrite) || !cmdFd.setSocketDescriptor(command)
+            || !cmdFdWrite.setSocketDescriptor(commandWrite))
+            return false;
+        open(secret);
+        return true;
+    }
+
+    // Connects both channels from the test's own process, which is not the engine's.
     bool connectTo(const OpenConnectManagementSocket &socket, const QByteArray &secret)
     {
-        cmdFd.connectToHost(QHostAddress::LocalHost, socket.cmdFdPort());
-        cmdFdWrite.connectToHost(QHostAddress::LocalHost, socket.cmdFdWritePort());
+        cmdFd.connectToServer(socket.cmdFdPath());
+        cmdFdWrite.connectToServer(socket.cmdFdWritePath());
         if (!cmdFd.waitForConnected(5000) || !cmdFdWrite.waitForConnected(5000))
             return false;
-        const QByteArray line = OpenConnectManagementSocket::secretLine(secret) + '\n';
-        cmdFd.write(line);
-        cmdFdWrite.write(line);
+        open(secret);
         return true;
     }
 
@@ -57,6 +121,16 @@ public:
         received += cmdFd.readAll();
         receivedWrite += cmdFdWrite.readAll();
     }
+
+private:
+    void open(const QByteArray &secret)
+    {
+        if (secret.isEmpty())
+            return;
+        const QByteArray line = OpenConnectManagementSocket::secretLine(secret) + '\n';
+        cmdFd.write(line);
+        cmdFdWrite.write(line);
+    }
 };
 
 } // namespace
@@ -70,6 +144,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_engineDir.isValid());
+        QVERIFY(m_runtime.isValid());
+        QFile::remove(m_engineDir.filePath("hand"));
+        m_hand.reset(new EngineHand(m_engineDir.filePath("hand")));
+        QVERIFY(m_hand->isValid());
         qputenv("ORVAL_FAKE_ENGINE_DIR", m_engineDir.path().toUtf8());
         QSettings().setValue("config/configDir", m_dir.path());
         writeFile(m_dir.filePath("site-udp.conf"), "client\nremote vpn1.example 1194\n");
@@ -89,19 +167,9 @@ private slots:
         MessageBoxFactory::setInstance({});
         endEngine(0);
         m_socket.reset();
+        m_hand.reset();
         QFile::remove(m_engineDir.filePath("exit"));
         QFile::remove(m_engineDir.filePath("arguments"));
-    }
-
-    // Answers and commands go out at once on both channels, not after the
-    // engine's delayed acknowledgement of the one before.
-    void commandChannelsSendAtOnce()
-    {
-        EngineSide engine;
-        startEngine(engine);
-        QTRY_VERIFY(!SocketNoDelay::ofAccepted(m_socket->cmdFdWritePort()).isEmpty());
-        QCOMPARE(SocketNoDelay::ofAccepted(m_socket->cmdFdPort()), QList<int> {1});
-        QCOMPARE(SocketNoDelay::ofAccepted(m_socket->cmdFdWritePort()), QList<int> {1});
     }
 
     void fullRunReportsStatesCountsAndOneTermination()
@@ -113,8 +181,8 @@ private slots:
                  QStringList({"remote vpn1.example 4443 UDP", "prepare", "started", "accepted"}));
         const QStringList arguments = readArguments();
         QCOMPARE(arguments.value(2), QStringLiteral("https://vpn1.example:4443/"));
-        QCOMPARE(arguments.value(4), QString::number(m_socket->cmdFdPort()));
-        QCOMPARE(arguments.value(5), QString::number(m_socket->cmdFdWritePort()));
+        QCOMPARE(arguments.value(4), m_socket->cmdFdPath());
+        QCOMPARE(arguments.value(5), m_socket->cmdFdWritePath());
         QCOMPARE(arguments.value(7), QStringLiteral("false"));
 
         // Credentials: the user name first, the stored password on the next request.
@@ -166,7 +234,7 @@ private slots:
         QVERIFY(m_socket->isProcessRunning());
 
         // The engine closes cmd_fd first: no report until its process has ended.
-        engine.cmdFd.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
         QTRY_VERIFY(m_handler.events.contains("closed"));
         QCOMPARE(m_handler.count("terminated"), 0);
         endEngine(0);
@@ -186,7 +254,7 @@ private slots:
         engine.progress(">VYXERR The VPN connection ended unexpectedly.");
         QTRY_VERIFY(m_handler.events.contains("fatal The VPN connection ended unexpectedly."));
         endEngine(1);
-        engine.cmdFd.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
         // In plain words; the engine's text is in the log.
         const QString reached("fatal Could not connect: the server could not be reached.");
@@ -207,7 +275,7 @@ private slots:
         engine.progress("Failed to open HTTPS connection to 198.51.100.99");
         QTRY_COMPARE(m_handler.startingWith("failure"), QStringList({"failure no-answer TCP 4443"}));
         endEngine(1);
-        engine.cmdFd.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
         QCOMPARE(m_handler.startingWith("fatal"),
                  QStringList({"fatal Could not connect: no answer from the server on TCP 4443."}));
@@ -219,12 +287,12 @@ private slots:
     {
         startRun();
         EngineSide engine;
-        QVERIFY(engine.connectTo(*m_socket, runSecret()));
+        QVERIFY(engine.take(*m_hand, runSecret()));
         engine.progress("Failed to connect to 198.51.100.1:4444: Connection refused");
         engine.progress("Failed to open HTTPS connection to 198.51.100.1");
         QVERIFY(engine.cmdFd.waitForBytesWritten(5000) || engine.cmdFd.bytesToWrite() == 0);
-        engine.cmdFd.disconnectFromHost();
-        engine.cmdFdWrite.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
+        engine.cmdFdWrite.disconnectFromServer();
         // Its end comes first, before the event loop has seen its connections.
         m_socket->processFinished(1, QProcess::NormalExit);
         endEngine(1);
@@ -274,7 +342,7 @@ private slots:
             engine.progress("Failed to open HTTPS connection to vpn1.example");
         }
         endEngine(1);
-        engine.cmdFd.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
         QCOMPARE(m_handler.startingWith("fatal"), QStringList {"fatal " + notice});
         QVERIFY(m_handler.events.indexOf("fatal " + notice) < m_handler.events.indexOf("terminated"));
@@ -307,7 +375,7 @@ private slots:
         // handlers have put the system back.
         QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
         QCOMPARE(loginFailed.count(), 0);
-        engine.cmdFd.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(loginFailed.count(), 1);
         QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
         QVERIFY(stopSentFirst);
@@ -367,7 +435,7 @@ private slots:
         startEngine(first);
         m_socket->sendUsernamePassword("olduser", "oldpass"); // nothing was asked yet: kept
         endEngine(0);
-        first.cmdFd.disconnectFromHost();
+        first.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
         QFile::remove(m_engineDir.filePath("exit"));
 
@@ -393,58 +461,60 @@ private slots:
         QVERIFY(!engine.received.contains("user"));
     }
 
-    // During the run, a command channel connection that does not open with
-    // the run's secret is turned away; the engine's own, coming after it, are
-    // served. The secret reaches the helper on its standard input after the
-    // authentication lines, never among its arguments.
-    void aConnectionWithoutTheSecretIsRefused_data()
+    // During the run, a connection of any process but the engine's is turned
+    // away at once, even one that opens with the run's secret; the engine's
+    // own are served. The secret reaches the helper on its standard input
+    // after the authentication lines, never among its arguments.
+    void aConnectionOfAnotherProcessIsRefused()
     {
-        QTest::addColumn<QByteArray>("opening");
-        QTest::newRow("a request at once") << QByteArray(">REQUEST_PASSWORD\n");
-        QTest::newRow("another run's secret") << QByteArray(">CHANNEL_SECRET:fedcba9876543210fedcba9876543210\n");
-    }
-    void aConnectionWithoutTheSecretIsRefused()
-    {
-        QFETCH(QByteArray, opening);
         startRun();
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(QString::fromLatin1(runSecret())).hasMatch());
         QVERIFY(!readArguments().join('\n').contains(QString::fromLatin1(runSecret())));
-        EngineSide impostor;
-        QVERIFY(impostor.connectTo(*m_socket, "fedcba9876543210fedcba9876543210"));
-        QTcpSocket foreign;
-        foreign.connectToHost(QHostAddress::LocalHost, m_socket->cmdFdPort());
-        QVERIFY(foreign.waitForConnected(5000));
-        foreign.write(opening);
-        impostor.send(">REQUEST_PASSWORD");
-        QTest::qWait(100);
+        EngineSide other;
+        QVERIFY(other.connectTo(*m_socket, runSecret()));
+        other.send(">REQUEST_PASSWORD");
+        QTRY_COMPARE(other.cmdFd.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE(other.cmdFdWrite.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(m_handler.count("accepted"), 0);
 
         EngineSide engine;
-        QVERIFY(engine.connectTo(*m_socket, runSecret()));
+        QVERIFY(engine.take(*m_hand, runSecret()));
         QTRY_COMPARE(m_handler.count("accepted"), 1);
         engine.send(">REQUEST_PASSWORD");
         QTRY_COMPARE(m_handler.count("password 1"), 1);
-        // Nobody else heard a word, and those still waiting were sent away.
-        QTRY_COMPARE(foreign.state(), QAbstractSocket::UnconnectedState);
-        QTRY_COMPARE(impostor.cmdFd.state(), QAbstractSocket::UnconnectedState);
-        QTRY_COMPARE(impostor.cmdFdWrite.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(foreign.readAll() + impostor.cmdFd.readAll() + impostor.cmdFdWrite.readAll(), QByteArray());
+        QCOMPARE(other.cmdFd.readAll() + other.cmdFdWrite.readAll(), QByteArray());
+    }
+
+    // What the engine's own channel sends before the run's secret never
+    // reaches the client: a wrong secret is no secret.
+    void theEnginesChannelIsHeardFromItsSecretOn()
+    {
+        startRun();
+        EngineSide engine;
+        QVERIFY(engine.take(*m_hand, QByteArray()));
+        engine.send(">REQUEST_PASSWORD");
+        engine.send(OpenConnectManagementSocket::secretLine("fedcba9876543210fedcba9876543210"));
+        QTest::qWait(100);
+        QCOMPARE(m_handler.count("accepted"), 0);
+        engine.send(OpenConnectManagementSocket::secretLine(runSecret()));
+        QTRY_COMPARE(m_handler.count("accepted"), 1);
+        QVERIFY(m_handler.startingWith("password").isEmpty());
     }
 
     void onlyTheEngineOfTheCurrentRunIsAccepted()
     {
-        QTcpSocket early;
-        early.connectToHost(QHostAddress::LocalHost, m_socket->cmdFdPort());
+        QLocalSocket early;
+        early.connectToServer(m_socket->cmdFdPath());
         QVERIFY(early.waitForConnected(5000));
-        QTRY_COMPARE(early.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(early.state(), QLocalSocket::UnconnectedState);
 
         EngineSide engine;
         startEngine(engine);
-        QTcpSocket intruder;
-        intruder.connectToHost(QHostAddress::LocalHost, m_socket->cmdFdPort());
+        QLocalSocket intruder;
+        intruder.connectToServer(m_socket->cmdFdPath());
         QVERIFY(intruder.waitForConnected(5000));
         intruder.write(">REQUEST_USERNAME\n");
-        QTRY_COMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(intruder.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(m_handler.count("accepted"), 1);
         QCOMPARE(m_handler.count("closed"), 0);
         QCOMPARE(m_handler.count("password 0"), 0);
@@ -566,12 +636,12 @@ private:
     void startEngine(EngineSide &engine)
     {
         startRun();
-        QVERIFY(engine.connectTo(*m_socket, runSecret()));
+        QVERIFY(engine.take(*m_hand, runSecret()));
         QTRY_VERIFY(m_handler.events.contains("accepted"));
         // The write channel too: a channel is taken once it has shown the secret.
         QTRY_VERIFY(writeChannelIsTaken(engine));
-        connect(&engine.cmdFd, &QTcpSocket::readyRead, this, [&engine] { engine.collect(); });
-        connect(&engine.cmdFdWrite, &QTcpSocket::readyRead, this, [&engine] { engine.collect(); });
+        connect(&engine.cmdFd, &QLocalSocket::readyRead, this, [&engine] { engine.collect(); });
+        connect(&engine.cmdFdWrite, &QLocalSocket::readyRead, this, [&engine] { engine.collect(); });
     }
 
     // A password sent and asked for again: the server refused it.
@@ -589,7 +659,7 @@ private:
     void endStoppedEngine(EngineSide &engine)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
-        engine.cmdFd.disconnectFromHost();
+        engine.cmdFd.disconnectFromServer();
     }
 
     QStringList readArguments() const
@@ -609,6 +679,8 @@ private:
 
     QTemporaryDir m_dir;
     QTemporaryDir m_engineDir;
+    TestRuntimeFolder m_runtime;
+    QScopedPointer<EngineHand> m_hand;
     RecordingOsAbstraction m_os;
     RecordingFrontend m_frontend;
     RecordingHandler m_handler;

@@ -105,18 +105,18 @@ private slots:
         QVERIFY(engine.open(QIODevice::WriteOnly) && script.open(QIODevice::WriteOnly));
         const QString macos = contents.filePath("MacOS");
         const QStringList arguments = OpenConnectCommand::helperArguments(
-            macos, host, 4443, HalvorixServerSite::Protocol(protocol), 40001, 40002, 172800);
+            macos, host, 4443, HalvorixServerSite::Protocol(protocol), "/run/c", "/run/w", 172800);
         const QStringList expected = {
-            "OpenConnect", QFileInfo(engine.fileName()).canonicalFilePath(), server, "true",  "40001",
-            "40002",       QFileInfo(script.fileName()).canonicalFilePath(), noDtls, "172800"};
+            "OpenConnect", QFileInfo(engine.fileName()).canonicalFilePath(), server, "true",  "/run/c",
+            "/run/w",      QFileInfo(script.fileName()).canonicalFilePath(), noDtls, "172800"};
         QCOMPARE(arguments, expected);
     }
 
     void missingEngineOrScriptGiveEmptyPaths()
     {
         QTemporaryDir bundle;
-        const QStringList arguments =
-            OpenConnectCommand::helperArguments(bundle.path() + "/MacOS", "h", 1, HalvorixServerSite::UDP, 1, 2, 3);
+        const QStringList arguments = OpenConnectCommand::helperArguments(
+            bundle.path() + "/MacOS", "h", 1, HalvorixServerSite::UDP, "/run/c", "/run/w", 3);
         QCOMPARE(arguments.size(), 9);
         QCOMPARE(arguments.at(1), QString());
         QCOMPARE(arguments.at(6), QString());
@@ -125,7 +125,7 @@ private slots:
     void remoteAddressReplacesHostAndProxyIsRemembered()
     {
         NullOsAbstraction os;
-        OpenConnectCommand command(os, "vpn.example", 443, HalvorixServerSite::UDP, 1, 2, 172800);
+        OpenConnectCommand command(os, "vpn.example", 443, HalvorixServerSite::UDP, "/run/c", "/run/w", 172800);
         command.addRemote(QHostAddress("192.0.2.9"));
         QVERIFY(command.getArgumentsMacOSX().at(2) == "https://192.0.2.9:443/");
         command.setProxyDirect();

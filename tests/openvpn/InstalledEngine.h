@@ -7,17 +7,19 @@
 #include <functional>
 
 // While it lives, the management socket starts the installed OpenVPN program
-// with `arguments(managementPort)` in place of the bundle's engine, with the
-// run's secret as an echo, as the helper would add it.
+// with `arguments(managementSocket)` in place of the bundle's engine, with
+// the run's secret as an echo, as the helper would add it.
 class InstalledEngine
 {
 public:
-    explicit InstalledEngine(const std::function<QStringList(int)> &arguments)
+    explicit InstalledEngine(const std::function<QStringList(const QString &)> &arguments)
     {
         qputenv("WITH_OPENVPN_SIMULATOR", "true");
-        OpenVpnCommand::setSimulatorStarter([arguments](EngineProcess &process, int port, const QByteArray &secret) {
-            process.start(Lab::openVpnProgram(), arguments(port) << "--echo" << QString::fromLatin1(secret), {});
-        });
+        OpenVpnCommand::setSimulatorStarter(
+            [arguments](EngineProcess &process, const QString &socket, const QByteArray &secret) {
+                process.start(Lab::openVpnProgram(), arguments(socket) << "--echo" << QString::fromLatin1(secret), {});
+                return process.processId();
+            });
     }
     ~InstalledEngine()
     {

@@ -90,7 +90,7 @@ private slots:
         IpPoolList pools;
         pools.append(pool("192.0.2.9"));
         for (const auto &handler : addressHandlers(pools)) {
-            OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), 1);
+            OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
             handler->onOpenVpnPrepareArguments(command);
             QCOMPARE(command.getArgumentsMacOSX().at(5), QStringLiteral("true"));
         }
@@ -102,7 +102,7 @@ private slots:
         IpPoolList pools;
         pools.append(pool("198.51.100.4"));
         DedicatedIpHandler handler(pools);
-        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), 1);
+        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
         handler.onOpenVpnPrepareArguments(command);
         const QStringList arguments = command.getArgumentsMacOSX();
         QCOMPARE(arguments.mid(arguments.size() - 4, 2), (QStringList {"1", "198.51.100.4"}));
@@ -163,7 +163,7 @@ private slots:
         RecordingOsAbstraction os;
         os.ipv6Binding = layerCan;
         BindIpv6Handler handler(os);
-        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), 1);
+        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
         handler.onOpenVpnPrepareArguments(command);
         handler.onOpenVpnTerminated();
         QTEST(os.calls, "calls");
@@ -175,7 +175,7 @@ private slots:
         RecordingOsAbstraction os;
         os.ipv6Binding = true;
         BindIpv6Handler handler(os);
-        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), 1);
+        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
         handler.onOpenVpnPrepareArguments(command);
         handler.onOpenVpnFailedToStart();
         QCOMPARE(os.calls, (QStringList {"canBindIpv6", "bindIpv6", "unbindIpv6"}));

@@ -135,7 +135,7 @@ private slots:
         RecordingStateTracker tracker;
         RecordingOsAbstraction os;
         CipherHandler handler(cipher(), tracker, CipherHandler::OPENVPN);
-        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), 1);
+        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
         handler.onOpenVpnPrepareArguments(command);
         const QStringList arguments = command.getArgumentsMacOSX();
         QCOMPARE(arguments.at(5), QStringLiteral("true"));

@@ -2,7 +2,7 @@
 #include "ClientMemory.h"
 #include "LogCapture.h"
 #include "RecordingLifeCycleHandler.h"
-#include "SocketNoDelay.h"
+#include "TestRuntimeFolder.h"
 
 #include "openvpn/EngineGate.h"
 #include "openvpn/ManagementSocket.h"
@@ -12,10 +12,10 @@
 #include "system/EngineProcess.h"
 
 #include "RecordingOsAbstraction.h"
+#include <QLocalSocket>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpSocket>
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -25,14 +25,15 @@
 // What the engine sends first on its management connection.
 const QByteArray BANNER = ">INFO:OpenVPN Management Interface Version 5 -- type 'help' for more info";
 
-// The engine's side of the management interface, played by the test. With a
-// secret it greets, then lists the secret, as the engine lists its echo history.
+// The engine's side of the management interface, played by the test's own
+// process. With a secret it greets, then lists the secret, as the engine
+// lists its echo history.
 class FakeEngine
 {
 public:
-    explicit FakeEngine(quint16 port, const QByteArray &secret = QByteArray())
+    explicit FakeEngine(const QString &path, const QByteArray &secret = QByteArray())
     {
-        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.connectToServer(path);
         if (!secret.isEmpty() && socket.waitForConnected(5000))
             sendLines({BANNER, "1796996713," + secret});
     }
@@ -56,7 +57,7 @@ public:
         return lines;
     }
 
-    QTcpSocket socket;
+    QLocalSocket socket;
     QByteArray received;
 };
 
@@ -79,7 +80,7 @@ private:
     QSharedPointer<FakeEngine> connectEngine(ManagementSocket &socket, RecordingLifeCycleHandler &handler)
     {
         startRun(socket);
-        auto engine = QSharedPointer<FakeEngine>::create(socket.serverPort(), m_secret);
+        auto engine = QSharedPointer<FakeEngine>::create(socket.serverPath(), m_secret);
         [&] {
             QTRY_VERIFY(handler.events.contains("accepted"));
             QTRY_COMPARE(engine->commands(), QStringList {QUESTION});
@@ -94,13 +95,19 @@ private:
         return handler.events.mid(handler.events.indexOf("accepted") + 1);
     }
 
+    // The channel sockets' folder.
+    TestRuntimeFolder m_runtime;
     RecordingOsAbstraction m_recordingOs;
     // The secret of the latest run, as the helper would hand it to the engine.
     QByteArray m_secret;
+    // The process a run's engine is, as the kernel names a connection's
+    // peer: by default this very process, which plays the engine.
+    qint64 m_engineProcess = 0;
 
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_runtime.isValid());
         // A run starts nothing but the fake engine of the test.
         qputenv("WITH_OPENVPN_SIMULATOR", "TRUE");
     }
@@ -109,8 +116,21 @@ private slots:
     // test that set its own one failed half-way.
     void init()
     {
-        OpenVpnCommand::setSimulatorStarter(
-            [this](EngineProcess &, int, const QByteArray &secret) { m_secret = secret; });
+        m_engineProcess = QCoreApplication::applicationPid();
+        OpenVpnCommand::setSimulatorStarter([this](EngineProcess &, const QString &, const QByteArray &secret) {
+            m_secret = secret;
+            return m_engineProcess;
+        });
+    }
+
+    // The channel is a socket in the user's private folder, which no other
+    // user's process can reach.
+    void theChannelIsInThePrivateFolder()
+    {
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        QCOMPARE(QFileInfo(socket.serverPath()).absolutePath(), m_runtime.path());
+        QVERIFY(QFileInfo::exists(socket.serverPath()));
     }
 
     void showsSecret_data()
@@ -147,32 +167,23 @@ private slots:
         QVERIFY(m_secret != first);
     }
 
-    // Connections that do not show the run's secret hear nothing but the
-    // question for it, and nothing they send reaches the client; the engine,
-    // coming after them, is served.
+    // Connections of the engine's process that do not show the run's secret
+    // hear nothing but the question for it, and nothing they send reaches
+    // the client; the engine, coming after them, is served.
     void aConnectionThatDoesNotShowTheSecretIsRefused_data()
     {
         QTest::addColumn<QByteArray>("sent");
-        // "closed" at once, "questioned" and left waiting, or left "waiting" unasked.
+        // "closed" at once, or left "waiting" with the question.
         QTest::addColumn<QString>("outcome");
         const QByteArray greeting =
             BANNER + "\n>HOLD:Waiting for hold release:0\n>PASSWORD:Need 'Auth' username/password\n";
         QTest::newRow("silent") << QByteArray() << "waiting";
-        QTest::newRow("half the banner") << BANNER.left(3) << "waiting";
-        QTest::newRow("an engine's greeting") << greeting << "questioned";
+        QTest::newRow("an engine's greeting") << greeting << "waiting";
         QTest::newRow("another run's secret") << greeting + "1,fedcba9876543210fedcba9876543210\n"
-                                              << "questioned";
+                                              << "waiting";
         QTest::newRow("a flood of lines") << BANNER + QByteArray(40, 'x').append('\n').repeated(500) << "closed";
         QTest::newRow("a line without end")
             << BANNER + QByteArray(EngineGate::MAX_BYTES_BEFORE_SECRET + 1, 'x') << "closed";
-        // Root's engines can be aimed at the port by any user: their tunnel
-        // and proxy connections start with other bytes than the banner.
-        QTest::newRow("an engine's tunnel packet") << QByteArray::fromHex("002a38d1f0c4a1b2c3d4e5f6") << "closed";
-        QTest::newRow("an HTTP proxy request") << QByteArray("CONNECT 192.0.2.1:1194 HTTP/1.0\r\n") << "closed";
-        QTest::newRow("a SOCKS greeting") << QByteArray::fromHex("050100") << "closed";
-        QTest::newRow("a command channel's secret")
-            << QByteArray(">CHANNEL_SECRET:0123456789abcdef0123456789abcdef\n") << "closed";
-        QTest::newRow("the banner's start, then other bytes") << QByteArray(">INFX:") << "closed";
     }
     void aConnectionThatDoesNotShowTheSecretIsRefused()
     {
@@ -181,32 +192,52 @@ private slots:
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
         startRun(socket);
-        FakeEngine foreign(socket.serverPort());
+        FakeEngine foreign(socket.serverPath());
         QVERIFY(foreign.socket.waitForConnected(5000));
         foreign.send(sent);
         if (outcome == "closed") {
-            QTRY_COMPARE(foreign.socket.state(), QAbstractSocket::UnconnectedState);
-            QCOMPARE(foreign.commands(), QStringList());
+            QTRY_COMPARE(foreign.socket.state(), QLocalSocket::UnconnectedState);
         } else {
-            const QStringList heard = outcome == "questioned" ? QStringList {QUESTION} : QStringList();
-            QTRY_COMPARE(foreign.commands(), heard);
+            QTRY_COMPARE(foreign.commands(), QStringList {QUESTION});
             QTest::qWait(50);
-            QCOMPARE(foreign.commands(), heard);
-            QCOMPARE(foreign.socket.state(), QAbstractSocket::ConnectedState);
+            QCOMPARE(foreign.commands(), QStringList {QUESTION});
+            QCOMPARE(foreign.socket.state(), QLocalSocket::ConnectedState);
         }
         QVERIFY(!handler.events.contains("accepted"));
 
-        FakeEngine engine(socket.serverPort(), m_secret);
+        FakeEngine engine(socket.serverPath(), m_secret);
         QTRY_VERIFY(handler.events.contains("accepted"));
         engine.sendLines({">HOLD:Waiting for hold release:0"});
         QTRY_COMPARE(engine.commands(), QStringList {QUESTION} + SETUP + QStringList {"hold release"});
         // Those still waiting are sent away once the engine is known.
-        QTRY_COMPARE(foreign.socket.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(foreign.socket.state(), QLocalSocket::UnconnectedState);
         // At most the question for the secret, which a refusal may cut short.
         const QStringList heard = foreign.commands();
         QVERIFY2(heard.isEmpty() || heard == QStringList {QUESTION}, qPrintable(heard.join('|')));
         QCOMPARE(handler.events.filter("hold").size(), 1);
         QVERIFY(handler.events.filter("password").isEmpty());
+    }
+
+    // A connection of any process but the engine's, the user's own other
+    // programs among them, is refused at once, even with the secret: it
+    // hears nothing, not even the question, and says nothing of the engine.
+    void aConnectionOfAnotherProcessIsRefused()
+    {
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        // The engine is another process than this one, which connects.
+        m_engineProcess = ::getppid();
+        startRun(socket);
+        const LogCapture log(QtWarningMsg);
+        FakeEngine other(socket.serverPath(), m_secret);
+        QTRY_COMPARE(other.socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(other.commands(), QStringList());
+        QVERIFY(handler.events.filter(QRegularExpression("accepted|hold|password")).isEmpty());
+        QCOMPARE(LogCapture::lines().filter("EngineGate: refused"),
+                 QStringList {QStringLiteral("EngineGate: refused a management connection of process %1 (not the "
+                                             "engine: not the process of the engine the client started)")
+                                  .arg(QCoreApplication::applicationPid())});
+        QCOMPARE(socket.lostEngineLink(), QString());
     }
 
     // The engine's greeting comes before its echo history: what it said
@@ -216,7 +247,7 @@ private slots:
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
         startRun(socket);
-        FakeEngine engine(socket.serverPort());
+        FakeEngine engine(socket.serverPath());
         QVERIFY(engine.socket.waitForConnected(5000));
         engine.sendLines({BANNER, ">HOLD:Waiting for hold release:0"});
         QTRY_COMPARE(engine.commands(), QStringList {QUESTION});
@@ -228,90 +259,6 @@ private slots:
         QCOMPARE(handler.events.filter(QRegularExpression("^(accepted|hold|password)")),
                  (QStringList {"accepted", "hold 0", "password 0"}));
         QTRY_COMPARE(engine.commands(), QStringList {QUESTION} + SETUP + QStringList {"hold release"});
-    }
-
-    // Other users' connections are refused at once, hear nothing, and take
-    // no place: however many come, the engine gets in. One log line for them
-    // all, once the engine is there.
-    void strangersAreRefusedAtOnceAndTakeNoPlace_data()
-    {
-        QTest::addColumn<long long>("owner");
-        QTest::newRow("another user's") << 4242LL;
-        QTest::newRow("gone before asked") << EngineGate::UNKNOWN_OWNER;
-    }
-    void strangersAreRefusedAtOnceAndTakeNoPlace()
-    {
-        QFETCH(long long, owner);
-        RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os(), handler);
-        startRun(socket);
-        QSet<quint16> strangerPorts;
-        const auto restore = qScopeGuard([] { EngineGate::setPeerOwner({}); });
-        EngineGate::setPeerOwner([&strangerPorts, owner](const QTcpSocket &accepted) {
-            return strangerPorts.contains(accepted.peerPort()) ? owner : static_cast<long long>(geteuid());
-        });
-        const LogCapture log(QtWarningMsg);
-        std::vector<std::unique_ptr<FakeEngine>> strangers;
-        for (int i = 0; i < EngineGate::MAX_WAITING * 4; ++i) {
-            strangers.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
-            QVERIFY(strangers.back()->socket.waitForConnected(5000));
-            strangerPorts.insert(strangers.back()->socket.localPort());
-            strangers.back()->sendLines({BANNER});
-        }
-        for (const auto &stranger : strangers) {
-            QTRY_COMPARE(stranger->socket.state(), QAbstractSocket::UnconnectedState);
-            QCOMPARE(stranger->commands(), QStringList());
-        }
-        FakeEngine engine(socket.serverPort(), m_secret);
-        QTRY_VERIFY(handler.events.contains("accepted"));
-        QCOMPARE(LogCapture::lines().filter("EngineGate: refused"),
-                 QStringList {QStringLiteral("EngineGate: refused %1 management connections from other users or "
-                                             "already gone while an "
-                                             "engine was expected")
-                                  .arg(strangers.size())});
-        QCOMPARE(socket.lostEngineLink(), QString());
-    }
-
-    // Root's and the client's user's own connections wait to show the
-    // secret; none of them is dropped for a newcomer, the newcomer is
-    // refused, and if that was the engine the user is told why.
-    void aFullWaitingRoomRefusesTheNewcomerNotTheWaiting()
-    {
-        RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os(), handler);
-        startRun(socket);
-        std::vector<std::unique_ptr<FakeEngine>> waiting;
-        for (int i = 0; i < EngineGate::MAX_WAITING; ++i) {
-            waiting.push_back(std::make_unique<FakeEngine>(socket.serverPort()));
-            QVERIFY(waiting.back()->socket.waitForConnected(5000));
-            waiting.back()->sendLines({BANNER});
-            QTRY_COMPARE(waiting.back()->commands(), QStringList {QUESTION});
-        }
-        FakeEngine late(socket.serverPort(), m_secret);
-        QTRY_COMPARE(late.socket.state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(!handler.events.contains("accepted"));
-        QVERIFY(socket.lostEngineLink().contains("too many other connections"));
-        for (const auto &each : waiting)
-            QCOMPARE(each->socket.state(), QAbstractSocket::ConnectedState);
-
-        // A place freed, the engine gets in.
-        waiting.front()->socket.abort();
-        QTRY_COMPARE(waiting.front()->socket.state(), QAbstractSocket::UnconnectedState);
-        QTest::qWait(50);
-        FakeEngine engine(socket.serverPort(), m_secret);
-        QTRY_VERIFY(handler.events.contains("accepted"));
-        startRun(socket);
-        QCOMPARE(socket.lostEngineLink(), QString());
-    }
-
-    // Every answer to the engine goes out at once, not after the engine's
-    // delayed acknowledgement of the one before.
-    void engineConnectionSendsAtOnce()
-    {
-        RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os(), handler);
-        auto engine = connectEngine(socket, handler);
-        QCOMPARE(SocketNoDelay::ofAccepted(socket.serverPort()), QList<int> {1});
     }
 
     void firstHoldSendsSetupOnceAndIsReleasedAtOnce()
@@ -657,9 +604,10 @@ private slots:
         QFETCH(bool, processFirst);
         RecordingLifeCycleHandler handler;
         EngineProcess *engineProcess = nullptr;
-        OpenVpnCommand::setSimulatorStarter([&](EngineProcess &process, int, const QByteArray &secret) {
+        OpenVpnCommand::setSimulatorStarter([&](EngineProcess &process, const QString &, const QByteArray &secret) {
             engineProcess = &process;
             m_secret = secret;
+            return m_engineProcess;
         });
         ManagementSocket socket(os(), handler);
         QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
@@ -669,7 +617,7 @@ private slots:
         if (processFirst)
             processEnds();
         QCOMPARE(terminated.count(), 0);
-        engine->socket.disconnectFromHost();
+        engine->socket.disconnectFromServer();
         QTRY_VERIFY(handler.events.contains("closed"));
         if (!processFirst)
             processEnds();
@@ -717,13 +665,13 @@ private slots:
     {
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
-        FakeEngine early(socket.serverPort());
-        QTRY_COMPARE(early.socket.state(), QAbstractSocket::UnconnectedState);
+        FakeEngine early(socket.serverPath());
+        QTRY_COMPARE(early.socket.state(), QLocalSocket::UnconnectedState);
         QVERIFY(handler.events.isEmpty());
 
         auto engine = connectEngine(socket, handler);
-        FakeEngine intruder(socket.serverPort());
-        QTRY_COMPARE(intruder.socket.state(), QAbstractSocket::UnconnectedState);
+        FakeEngine intruder(socket.serverPath());
+        QTRY_COMPARE(intruder.socket.state(), QLocalSocket::UnconnectedState);
         intruder.sendLines({">PASSWORD:Need 'Auth' username/password"});
         QCOMPARE(handler.events.filter("accepted").size(), 1);
 
@@ -741,7 +689,7 @@ private slots:
         auto newEngine = connectEngine(socket, handler);
         QTRY_COMPARE(handler.events.filter("accepted").size(), 2);
         oldEngine->sendLines({">FATAL:old engine"});
-        oldEngine->socket.disconnectFromHost();
+        oldEngine->socket.disconnectFromServer();
         newEngine->sendLines({">FATAL:new engine"});
         QTRY_COMPARE(handler.events.last(), QStringLiteral("fatal new engine"));
         QTest::qWait(50);

@@ -3,6 +3,7 @@
 #include "Lab.h"
 #include "RecordingLifeCycleHandler.h"
 #include "RecordingOsAbstraction.h"
+#include "TestRuntimeFolder.h"
 
 #include "openvpn/ManagementSocket.h"
 
@@ -36,13 +37,14 @@ class TestManagementSocketLab : public QObject
     Q_OBJECT
 
     QTemporaryDir m_pki;
+    TestRuntimeFolder m_runtime;
     QProcess m_server;
     OpenVpnServerOptions m_options;
 
     // The engine's management client options, as the helper gives them.
-    QStringList engineArguments(int port) const
+    QStringList engineArguments(const QString &socket) const
     {
-        return Lab::openVpnClientArguments(m_pki.path(), m_options) + Lab::managementArguments(port)
+        return Lab::openVpnClientArguments(m_pki.path(), m_options) + Lab::managementArguments(socket)
                + QStringList {"--auth-user-pass", "--auth-retry", "interact", "--auth-nocache", "--management-up-down"};
     }
 
@@ -50,7 +52,7 @@ private slots:
     void initTestCase()
     {
         LAB_REQUIRE({"openvpn"});
-        QVERIFY(m_pki.isValid());
+        QVERIFY(m_pki.isValid() && m_runtime.isValid());
         QVERIFY(Lab::makePki(m_pki.path()));
         m_options.network = "10.99.0.0";
         m_options.user = "alice";
@@ -63,7 +65,7 @@ private slots:
 
     void connectsAsksAgainAfterAWrongPasswordAndStopsOnce()
     {
-        const InstalledEngine engine([this](int port) { return engineArguments(port); });
+        const InstalledEngine engine([this](const QString &socket) { return engineArguments(socket); });
         RecordingOsAbstraction os;
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os, handler);
@@ -116,7 +118,7 @@ private slots:
 
     void remoteRedirectedToAPortNobodyAnswersEndsTheRunOnce()
     {
-        const InstalledEngine engine([this](int port) { return engineArguments(port); });
+        const InstalledEngine engine([this](const QString &socket) { return engineArguments(socket); });
         RecordingOsAbstraction os;
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os, handler);

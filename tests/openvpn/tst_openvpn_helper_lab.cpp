@@ -2,6 +2,7 @@
 #include "EngineProbe.h"
 #include "Lab.h"
 #include "RecordingOsAbstraction.h"
+#include "TestRuntimeFolder.h"
 
 #include "openvpn/OpenVpnCommand.h"
 
@@ -14,36 +15,35 @@
 
 namespace {
 // Set when a local program of another user is to connect to the management
-// port first, before the engine is started.
+// socket first, before the engine is started.
 const char *const INTRUDER = "ORVAL_PROBE_INTRUDER";
 // Set, to an engine configuration that reaches the attacker's server, when
 // the probe is to face another local user who wants its login: first
 // through the helper, then with a root engine of the attacker's already
-// waiting at the management port when the probe's own engine starts.
+// waiting at the management socket when the probe's own engine starts.
 const char *const ATTACKER_CONFIG = "ORVAL_PROBE_ATTACKER_CONFIG";
-// Set, to the probe's management port, when this program runs as the
+// Set, to the probe's management socket, when this program runs as the
 // attacker's client (as nobody), having the helper aim an engine there.
 const char *const AIMED_AT = "ORVAL_PROBE_AIMED_AT";
 
 // The attacker's client: the helper's OpenVPN command as the client sends it,
-// with the probe's management port in place of a port of its own.
+// with the probe's management socket in place of one of its own.
 int aimHelperAtTheProbe(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     RecordingOsAbstraction os;
-    OpenVpnCommand command(os, QFileInfo(qEnvironmentVariable(ATTACKER_CONFIG)),
-                           qEnvironmentVariableIntValue(AIMED_AT));
+    OpenVpnCommand command(os, QFileInfo(qEnvironmentVariable(ATTACKER_CONFIG)), qEnvironmentVariable(AIMED_AT));
     EngineProbe::prepare(command);
     return AnotherUser::runHelper(command);
 }
 
-// Plays the attack on the probe's management port before its run starts.
+// Plays the attack on the probe's management socket before its run starts.
 // False when a step of the attack itself fails.
-bool attack(quint16 port, QProcess &impostor)
+bool attack(const QString &socket, QProcess &impostor)
 {
-    EngineProbe::say(QStringLiteral("management port %1").arg(port));
+    EngineProbe::say(QStringLiteral("management socket %1").arg(socket));
     QProcess attacker;
-    AnotherUser::startThisProgram(attacker, AIMED_AT, QString::number(port));
+    AnotherUser::startThisProgram(attacker, AIMED_AT, socket);
     if (!attacker.waitForFinished(40000))
         return false;
     EngineProbe::say(QStringLiteral("attacker exit %1").arg(attacker.exitCode()));
@@ -53,11 +53,11 @@ bool attack(quint16 port, QProcess &impostor)
     }
     // What a helper without that check would have started for the attacker:
     // a root engine, aimed at the probe and at the attacker's server. Its
-    // connection waits in the server's queue, so the probe judges it first.
+    // connection waits in the socket's queue, so the probe judges it first.
     impostor.setProcessChannelMode(QProcess::MergedChannels);
     impostor.start(Lab::openVpnProgram(),
-                   QStringList {"--config", qEnvironmentVariable(ATTACKER_CONFIG)} + Lab::managementArguments(port));
-    return Lab::waitForConnectionTo(port);
+                   QStringList {"--config", qEnvironmentVariable(ATTACKER_CONFIG)} + Lab::managementArguments(socket));
+    return Lab::waitForConnectionTo(socket);
 }
 
 // The client as the bundle's main program: starts the engine through the
@@ -71,14 +71,10 @@ int runProbe(int argc, char **argv)
     RecordingLifeCycleHandler handler;
     ManagementSocket socket(os, handler);
     QProcess intruder;
-    if (qEnvironmentVariableIsSet(INTRUDER)) {
-        // Connected (waiting in the server's queue) before the run starts:
-        // the client takes it first.
-        if (!Lab::connectAsAnotherUser(intruder, socket.serverPort()))
-            return 3;
-    }
+    if (qEnvironmentVariableIsSet(INTRUDER) && !Lab::connectAsAnotherUser(intruder, socket.serverPath()))
+        return 3;
     QProcess impostor;
-    if (qEnvironmentVariableIsSet(ATTACKER_CONFIG) && !attack(socket.serverPort(), impostor))
+    if (qEnvironmentVariableIsSet(ATTACKER_CONFIG) && !attack(socket.serverPath(), impostor))
         return 4;
     handler.onPrepare = EngineProbe::prepare;
     int passwordRequests = 0;
@@ -118,6 +114,8 @@ class TestOpenVpnHelperLab : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    // The probe's private folder, which the probes find in their environment.
+    TestRuntimeFolder m_runtime;
     QProcess m_server;
     OpenVpnServerOptions m_options;
     // Another local user's server, where that user wants the probe's login.
@@ -131,7 +129,7 @@ private slots:
     void initTestCase()
     {
         LAB_REQUIRE({"openvpn"});
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_dir.isValid() && m_runtime.isValid());
         QVERIFY(Lab::makePki(path("pki")));
         m_bundle = Lab::makeProbeBundle(QStringLiteral(ORVAL_BUNDLE_DIR), m_dir.path());
         QVERIFY(!m_bundle.isEmpty());
@@ -177,11 +175,10 @@ private slots:
         QVERIFY(events.indexOf("closed") < events.indexOf("terminated"));
     }
 
-    // A program of another user on this machine connects to the management
-    // port before the engine: it hears nothing at all (it would be given the
-    // credentials), is turned away at once for its owner, counted in one
-    // log line, and the engine still connects.
-    void aForeignConnectionThatComesFirstIsRefused()
+    // A program of another user on this machine cannot even connect to the
+    // management socket: the kernel refuses it (it would be given the
+    // credentials), and the engine connects.
+    void anotherUsersConnectionIsRefusedByTheKernel()
     {
         QProcessEnvironment environment;
         environment.insert(INTRUDER, "1");
@@ -190,19 +187,20 @@ private slots:
         if (probe.exitCode != 0 || !probe.events.contains("state CONNECTED"))
             qWarning().noquote() << probe.events.join('\n') << probe.log;
         QCOMPARE(probe.exitCode, 0);
-        QCOMPARE(probe.events.filter("intruder"), (QStringList {"intruder connected", "intruder closed"}));
-        QVERIFY2(probe.log.contains("refused 1 management connections from other users"), qPrintable(probe.log));
+        QCOMPARE(probe.events.filter("intruder"), QStringList {"intruder refused: Permission denied"});
+        QVERIFY2(!probe.log.contains("EngineGate: refused"), qPrintable(probe.log));
         QCOMPARE(probe.events.filter("accepted").size(), 1);
         QVERIFY(probe.events.contains("state CONNECTED"));
         QCOMPARE(probe.events.filter("password"), (QStringList {"password 0", "password 1"}));
     }
 
     // Another local user wants the probe's login. Through the helper, aimed
-    // at the probe's management port, the attacker's run is refused before
+    // at the probe's management socket, the attacker's run is refused before
     // anything starts; a root engine of the attacker's that waits at that
-    // port when the probe's own engine starts (what a helper without that
-    // check would have started) is turned away before it hears a word, and
-    // the probe's own engine connects. The attacker's server hears nothing.
+    // socket when the probe's own engine starts (what a helper without that
+    // check would have started) is turned away for not being the engine the
+    // probe started, before it hears a word, and the probe's own engine
+    // connects. The attacker's server hears nothing.
     void anotherUsersEngineNeverGetsTheLogin()
     {
         QProcessEnvironment environment;
@@ -215,17 +213,18 @@ private slots:
         const QString all = probe.events.join('\n') + "\n" + probe.log + "\nATTACKER'S SERVER:\n" + heard;
         QVERIFY2(probe.exitCode == 0, qPrintable(all));
 
-        const QString port = probe.events.filter(QRegularExpression("^management port ")).value(0).section(' ', 2);
-        QVERIFY(!port.isEmpty());
+        const QString socket = probe.events.filter(QRegularExpression("^management socket ")).value(0).section(' ', 2);
+        QCOMPARE(QFileInfo(socket).absolutePath(), m_runtime.path());
         QCOMPARE(probe.events.filter("attacker exit"), QStringList {"attacker exit 255"});
         const QStringList said = probe.events.filter("attacker said");
         QCOMPARE(said.size(), 1);
         QVERIFY2(said.first().startsWith("attacker said Failure creating command 'OpenVPN' with arguments: ")
-                     && said.first().endsWith("error message: IllegalArgumentException: ManagementPort=" + port
-                                              + " (the loopback listener at this port is not the calling user's)"),
+                     && said.first().endsWith("error message: IllegalArgumentException: ManagementSocket=" + socket
+                                              + " (" + m_runtime.path() + " is not the caller's (uid 0))"),
                  qPrintable(said.first()));
 
-        QVERIFY2(probe.log.contains("refused a management connection") && probe.log.contains("not the engine"),
+        QVERIFY2(probe.log.contains(QRegularExpression("refused a management connection of process \\d+ \\(not the "
+                                                       "engine: not the process of the engine the client started")),
                  qPrintable(all));
         QCOMPARE(probe.events.filter("accepted").size(), 1);
         QVERIFY2(probe.events.contains("state CONNECTED"), qPrintable(all));

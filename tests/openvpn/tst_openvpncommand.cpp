@@ -19,7 +19,7 @@ private:
     OsAbstraction &os() { return m_recordingOs; }
     RecordingOsAbstraction m_recordingOs;
 
-    // Arguments after the fixed head (command, engine, directory, file, port, two flags).
+    // Arguments after the fixed head (command, engine, directory, file, socket, two flags).
     static QStringList tail(const OpenVpnCommand &command) { return command.getArgumentsMacOSX().mid(7); }
 
 private slots:
@@ -27,17 +27,17 @@ private slots:
 
     void defaultPreferencesAndNoHandlerChanges()
     {
-        OpenVpnCommand command(os(), QFileInfo("/etc/orval/servers/nl1.ovpn"), 40123);
+        OpenVpnCommand command(os(), QFileInfo("/etc/orval/servers/nl1.ovpn"), "/run/user/501/OrvalVPN-management");
         const QStringList arguments = command.getArgumentsMacOSX();
-        QCOMPARE(arguments.mid(0, 7),
-                 (QStringList {"OpenVPN", "", "/etc/orval/servers", "nl1.ovpn", "40123", "false", "false"}));
+        QCOMPARE(arguments.mid(0, 7), (QStringList {"OpenVPN", "", "/etc/orval/servers", "nl1.ovpn",
+                                                    "/run/user/501/OrvalVPN-management", "false", "false"}));
         // No cipher yet: the helper refuses the short list.
         QCOMPARE(tail(command), (QStringList {"direct", "", "1", "false", "0", "1.2", "0"}));
     }
 
     void handlerChangesAppearInPlace()
     {
-        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), 1);
+        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
         command.enableManagementQueryRemote();
         command.enableManagementUpDown();
         command.setCipher(BackendOpenVPNConfigCipher("AES-256-GCM", 1194, "SHA512", "tc", "", "xormask", "mask", 0));
@@ -85,7 +85,7 @@ private slots:
             settings.setProxyPort("3128");
             settings.setTlsMinimumVersion(Settings::TlsMinimumVersion(tls));
         }
-        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), 1);
+        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
         QCOMPARE(tail(command).mid(0, 3), proxy);
         QCOMPARE(tail(command).at(5), tlsText);
     }
@@ -95,7 +95,7 @@ private slots:
         const QList<MtuPreference *> choices = MtuPreference::ALLMTUPREFERENCES();
         for (MtuPreference *choice : choices) {
             Settings().setMtuPreference(choice);
-            OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), 1);
+            OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
             const QString expected = choice->isDefaulMtu() ? "0" : QString::number(choice->getMtu());
             QCOMPARE(tail(command).last(), expected);
         }
@@ -106,7 +106,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.path() + "/servers"));
         QDir::setCurrent(dir.path());
-        OpenVpnCommand command(os(), QFileInfo("servers/x.ovpn"), 1);
+        OpenVpnCommand command(os(), QFileInfo("servers/x.ovpn"), "/run/m");
         const QStringList arguments = command.getArgumentsMacOSX();
         QCOMPARE(arguments.at(2), QDir(dir.path() + "/servers").absolutePath());
         QCOMPARE(arguments.at(3), QStringLiteral("x.ovpn"));
@@ -119,7 +119,7 @@ private slots:
         OpenVpnCommand::setSimulatorStarter(nullptr);
         EngineProcess process;
         QSignalSpy errors(&process, &EngineProcess::errorOccurred);
-        OpenVpnCommand(os(), QFileInfo("/tmp/a.ovpn"), 1).start(process);
+        OpenVpnCommand(os(), QFileInfo("/tmp/a.ovpn"), "/run/m").start(process);
         qunsetenv("WITH_OPENVPN_SIMULATOR");
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
@@ -145,12 +145,17 @@ private slots:
         else
             qputenv("WITH_OPENVPN_SIMULATOR", value);
         QCOMPARE(OpenVpnCommand::simulatorRequested(), selected);
-        int simulatorPort = 0;
-        OpenVpnCommand::setSimulatorStarter(
-            [&](EngineProcess &, int port, const QByteArray &) { simulatorPort = port; });
+        QString simulatorSocket;
+        OpenVpnCommand::setSimulatorStarter([&](EngineProcess &, const QString &socket, const QByteArray &) {
+            simulatorSocket = socket;
+            return qint64(4711);
+        });
         EngineProcess process;
-        OpenVpnCommand(os(), QFileInfo("/tmp/a.ovpn"), 4711).start(process);
-        QCOMPARE(simulatorPort, selected ? 4711 : 0);
+        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
+        command.start(process);
+        QCOMPARE(simulatorSocket, selected ? QString("/run/m") : QString());
+        // The simulator plays the engine on the socket; else the helper's process becomes it.
+        QCOMPARE(command.engineProcess(process), selected ? 4711 : process.processId());
         if (!selected)
             QVERIFY(process.waitForFinished(5000) || process.state() == QProcess::NotRunning);
         OpenVpnCommand::setSimulatorStarter(nullptr);

@@ -1,6 +1,7 @@
 #include "../backend/FakeConnectionParameters.h"
 #include "RecordingLifeCycleHandler.h"
 #include "RecordingOsAbstraction.h"
+#include "TestRuntimeFolder.h"
 
 #include "gui/OpenVPNSimulatorDialog.h"
 #include "openvpn/ManagementSocket.h"
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -40,9 +40,12 @@ class TestSimulatorDialog : public QObject
     }
     static QString history(QWidget *dialog) { return child<QTextEdit>(dialog, "connLogText")->toPlainText(); }
 
+    TestRuntimeFolder m_runtime;
+
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_runtime.isValid());
         qputenv("WITH_OPENVPN_SIMULATOR", "true");
         OpenVPNSimulatorDialog::install();
     }
@@ -60,7 +63,7 @@ private slots:
         QCOMPARE(dialog->size(), QSize(527, 492));
         QVERIFY(!socket.isProcessRunning());
         QTRY_VERIFY(handler.events.contains("accepted"));
-        QVERIFY(history(dialog).contains(QStringLiteral("Host: localhost - Port: %1").arg(socket.serverPort())));
+        QVERIFY(history(dialog).contains(QStringLiteral("Management socket: %1").arg(socket.serverPath())));
         QVERIFY(!history(dialog).contains("ERROR"));
 
         send(dialog, "hold");
@@ -109,12 +112,8 @@ private slots:
         QFETCH(QString, button);
         EngineProcess process;
         // Nobody listens: the dialog reports it and stays usable.
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const int port = closed.serverPort();
-        closed.close();
-        QPointer<OpenVPNSimulatorDialog> dialog =
-            new OpenVPNSimulatorDialog(process, port, "0123456789abcdef0123456789abcdef");
+        QPointer<OpenVPNSimulatorDialog> dialog = new OpenVPNSimulatorDialog(
+            process, m_runtime.path() + "/nobody-listens", "0123456789abcdef0123456789abcdef");
         QVERIFY(history(dialog).contains("ERROR: Socket not connected! The simulator will not work!"));
         child<QLineEdit>(dialog, "commandLine")->setText("typed");
         QTest::mouseClick(child<QPushButton>(dialog, button.toLatin1().constData()), Qt::LeftButton);

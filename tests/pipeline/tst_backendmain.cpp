@@ -1,6 +1,7 @@
 #include "../backend/FakeConnectionParameters.h"
 #include "BackendWorld.h"
 #include "RecordingOsAbstraction.h"
+#include "TestRuntimeFolder.h"
 
 #include "backend/AbortedVpnProcess.h"
 #include "backend/StartedVpnProcess.h"
@@ -23,9 +24,9 @@
 #include "websvc/WhatIsMyIp.h"
 
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QSettings>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -156,9 +157,10 @@ class TestBackendMain : public QObject
     int m_starts = 0;
     ManagementSocket *m_socket = nullptr;
     EngineProcess *m_engineProcess = nullptr;
-    QSharedPointer<QTcpSocket> m_engine;
+    QSharedPointer<QLocalSocket> m_engine;
     // The secret of the latest engine start.
     QByteArray m_secret;
+    TestRuntimeFolder m_runtime;
 
     QSharedPointer<ConnectionParameters> parameters(Script script)
     {
@@ -175,8 +177,8 @@ class TestBackendMain : public QObject
     // Connects a fake engine to the management socket of the last start.
     void connectEngine(World &world)
     {
-        m_engine = QSharedPointer<QTcpSocket>::create();
-        m_engine->connectToHost(QHostAddress::LocalHost, m_socket->serverPort());
+        m_engine = QSharedPointer<QLocalSocket>::create();
+        m_engine->connectToServer(m_socket->serverPath());
         // The test plays the engine from this process; the process started
         // for the run only stands for the engine's.
         m_engine->write(">INFO:OpenVPN Management Interface Version 5\n1," + m_secret + '\n');
@@ -193,10 +195,12 @@ private slots:
     {
         // Engine starts reach nothing but the sockets of the test.
         qputenv("WITH_OPENVPN_SIMULATOR", "TRUE");
-        OpenVpnCommand::setSimulatorStarter([this](EngineProcess &process, int, const QByteArray &secret) {
+        QVERIFY(m_runtime.isValid());
+        OpenVpnCommand::setSimulatorStarter([this](EngineProcess &process, const QString &, const QByteArray &secret) {
             m_engineProcess = &process;
             m_secret = secret;
             process.start(QStringLiteral("sleep"), {QStringLiteral("60")}, {});
+            return QCoreApplication::applicationPid();
         });
     }
 
@@ -389,7 +393,7 @@ private slots:
         world.backend.startVPN(engineStart(), "user", "secret");
         connectEngine(world);
         endEngineProcess();
-        m_engine->disconnectFromHost();
+        m_engine->disconnectFromServer();
         QTRY_VERIFY(world.extra->events.contains("terminated"));
         world.backend.startVPN(engineStart(), "user", "secret");
         QCOMPARE(m_starts, 2);
@@ -412,7 +416,7 @@ private slots:
         // not reported yet: no start either.
         world.backend.startVPN(engineStart(), "user", "secret");
         QCOMPARE(m_starts, 1);
-        m_engine->disconnectFromHost();
+        m_engine->disconnectFromServer();
         QTRY_VERIFY(world.extra->events.contains("terminated"));
         QCOMPARE(startsSeenByTheHandler, 1);
         QCOMPARE(m_starts, 1);
@@ -436,7 +440,7 @@ private slots:
         QCOMPARE(m_starts, 1);
         QCOMPARE(world.frontend.seen, QStringList {"result 0"});
         QCOMPARE(world.frontend.resultParameters.value(0), refused);
-        m_engine->disconnectFromHost();
+        m_engine->disconnectFromServer();
         QTRY_VERIFY(world.extra->events.contains("terminated"));
     }
 
@@ -613,7 +617,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        OpenVpnCommand::setSimulatorStarter([](EngineProcess &, int, const QByteArray &) {});
+        OpenVpnCommand::setSimulatorStarter(
+            [](EngineProcess &, const QString &, const QByteArray &) { return qint64(0); });
         qunsetenv("WITH_OPENVPN_SIMULATOR");
     }
 };

@@ -5,6 +5,7 @@
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingStateTracker.h"
+#include "TestRuntimeFolder.h"
 
 #include "backend/StaticIpPool.h"
 #include "core/HandlerList.h"
@@ -35,6 +36,7 @@ class TestTransportsLab : public QObject
     Q_OBJECT
 
     QTemporaryDir m_pki;
+    TestRuntimeFolder m_runtime;
     QProcess m_openvpnServer;
     QProcess m_stunnelServer;
     QProcess m_shadowsocksServer;
@@ -47,9 +49,9 @@ class TestTransportsLab : public QObject
                && file.setPermissions(permissions);
     }
 
-    QStringList engineArguments(int port, const QStringList &extra) const
+    QStringList engineArguments(const QString &socket, const QStringList &extra) const
     {
-        return Lab::openVpnClientArguments(m_pki.path(), m_openvpnOptions) + Lab::managementArguments(port)
+        return Lab::openVpnClientArguments(m_pki.path(), m_openvpnOptions) + Lab::managementArguments(socket)
                + QStringList {"--auth-user-pass", "--auth-nocache"} + extra;
     }
 
@@ -58,7 +60,7 @@ class TestTransportsLab : public QObject
     void connectThrough(const QSharedPointer<OpenVpnLifeCycleHandler> &transport, const QStringList &extra,
                         bool expectConnected = true)
     {
-        const InstalledEngine engine([this, extra](int port) { return engineArguments(port, extra); });
+        const InstalledEngine engine([this, extra](const QString &socket) { return engineArguments(socket, extra); });
         RecordingOsAbstraction os;
         const QSharedPointer<RecordingLifeCycleHandler> recorder(new RecordingLifeCycleHandler);
         HandlerList handlers;
@@ -89,7 +91,7 @@ private slots:
     void initTestCase()
     {
         LAB_REQUIRE({"openvpn"});
-        QVERIFY(m_pki.isValid());
+        QVERIFY(m_pki.isValid() && m_runtime.isValid());
         QVERIFY(Lab::makePki(m_pki.path()));
         m_openvpnOptions.network = "10.98.0.0";
         m_openvpnOptions.user = "alice";

@@ -1,4 +1,4 @@
-#include "app/SafeFolderPath.h"
+#include "system/SafeFolderPath.h"
 
 #include <QDir>
 #include <QFile>

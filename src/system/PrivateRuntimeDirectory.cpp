@@ -1,7 +1,7 @@
-#include "app/PrivateRuntimeDirectory.h"
+#include "system/PrivateRuntimeDirectory.h"
 
-#include "app/AppLogging.h"
-#include "app/SafeFolderPath.h"
+#include "system/SafeFolderPath.h"
+#include "system/SystemLogging.h"
 
 #include <QDebug>
 #include <QDir>
@@ -111,18 +111,21 @@ PrivateRuntimeDirectory::PrivateRuntimeDirectory(const QString &applicationName,
     , m_socketName(socketName)
 {
 #ifdef __APPLE__
-    const QString folder = temporaryFolderOfThisUser();
-    if (isPrivate(folder))
-        use(folder, QStringLiteral("the per-user temporary folder"));
+    // Without links (/var is one): the helper follows none on the way to an engine's channel.
+    const QString given = temporaryFolderOfThisUser();
+    const SafeFolderPath safe(given, SafeFolderPath::Missing::Refuse);
+    if (!safe.path().isEmpty() && isPrivate(safe.path()))
+        use(safe.path(), QStringLiteral("the per-user temporary folder"));
     else
-        m_problems
-            << QStringLiteral("the per-user temporary folder %1 is not a folder of yours with mode 0700").arg(folder);
+        m_problems << QStringLiteral(
+                          "the per-user temporary folder %1 is not a folder of yours with mode 0700 on a safe path")
+                          .arg(given);
 #else
     if (!useRuntimeFolder())
         useCacheFolder();
 #endif
     if (m_path.isEmpty())
-        qCDebug(lcApp).noquote() << "Single instance:" << problem();
+        qCDebug(lcSystem).noquote() << "No private folder for" << m_socketName << ":" << reasons();
 }
 
 QString PrivateRuntimeDirectory::path() const
@@ -140,7 +143,12 @@ QString PrivateRuntimeDirectory::problem() const
     if (!m_path.isEmpty())
         return {};
     return QStringLiteral("%1 cannot start: it has no private folder for its single-instance socket: %2.")
-        .arg(m_applicationName, m_problems.join(QStringLiteral("; ")));
+        .arg(m_applicationName, reasons());
+}
+
+QString PrivateRuntimeDirectory::reasons() const
+{
+    return m_problems.join(QStringLiteral("; "));
 }
 
 bool PrivateRuntimeDirectory::isPrivate(const QString &path)

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The folder of this user's own that holds the single-instance server's
-// socket and its lock. A name in a folder that others can write to is theirs
-// to take, block or remove first; this one only its user and root can.
+// socket and its lock, and the engines' channels. A name in a folder that
+// others can write to is theirs to take, block or remove first; this one
+// only its user and root can.
 class PrivateRuntimeDirectory
 {
 public:
@@ -19,16 +20,20 @@ public:
     // must then be this user's, not a link, not writable by others and on a
     // safe path; its mode is set to 0700. Neither is taken when the socket's
     // path would be too long for a local socket. Nothing in the shared
-    // temporary folder is ever used. macOS: the per-user temporary folder.
+    // temporary folder is ever used. macOS: the per-user temporary folder,
+    // its links resolved.
     PrivateRuntimeDirectory(const QString &applicationName, const QString &socketName);
 
     // The folder; empty when there is none.
     QString path() const;
     // The socket's full path in it; empty when there is no folder.
     QString socketPath() const;
-    // Why there is no folder, for the user: each place looked at and what is
-    // wrong with it. Empty when there is one.
+    // Why there is no folder for the single-instance socket, for the user:
+    // each place looked at and what is wrong with it. Empty when there is one.
     QString problem() const;
+    // Each place looked at and what is wrong with it, without the sentence
+    // around them; empty when there is a folder.
+    QString reasons() const;
 
     // True for a folder (not a link) owned by this user with mode 0700.
     static bool isPrivate(const QString &path);

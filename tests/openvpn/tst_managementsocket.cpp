@@ -411,7 +411,7 @@ private slots:
         // In one read: the answer goes out, and what follows is handled at once.
         engine->send(">REMOTE:vpn.example.net,1194,udp\n" + after);
         if (after.isEmpty())
-            engine->socket.disconnectFromHost();
+            engine->socket.disconnectFromServer();
         QTRY_VERIFY(!afterAccept(handler).filter(after.isEmpty() ? "closed" : "state WAIT").isEmpty());
         QVERIFY(!wake->isActive());
     }

@@ -140,9 +140,9 @@ private slots:
     // sends it, and replies to every command once and to nothing else.
     void everyAttemptsRemoteQuestionLeavesTheEngineAsItWas()
     {
-        const InstalledEngine engine([this](int port) {
-            return engineArguments(port) << "--connect-retry-max"
-                                         << "2";
+        const InstalledEngine engine([this](const QString &socket) {
+            return engineArguments(socket) << "--connect-retry-max"
+                                           << "2";
         });
         RecordingOsAbstraction os;
         RecordingLifeCycleHandler handler;

@@ -497,7 +497,7 @@ private slots:
         if (stoppedByTheUser)
             world.backend.stopVPN();
         endEngineProcess();
-        m_engine->disconnectFromHost();
+        m_engine->disconnectFromServer();
         QTRY_VERIFY(world.extra->events.contains("terminated"));
         world.extra->onTerminated = nullptr;
         QCoreApplication::processEvents();

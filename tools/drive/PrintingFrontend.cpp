@@ -25,6 +25,12 @@ void PrintingFrontend::onUpdateState(const VpnConnectionState &state)
         m_log.print(QStringLiteral("cause ") + state.getFailure().describe());
         return;
     }
+    // A cipher learnt after CONNECTED (the engine names the data channel's
+    // only then) is no new state.
+    if (state.isTlsCipherChange()) {
+        m_log.print(QStringLiteral("cipher %1 %2").arg(state.getTlsVersion(), state.getDataCipher()));
+        return;
+    }
     if (state.isPublicIpChange()) {
         m_log.print(QStringLiteral("public-ip %1 %2")
                         .arg(int(state.getPublicIpDetectionState()))

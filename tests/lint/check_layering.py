@@ -89,6 +89,9 @@ EXCEPTIONS = {
     "platform/peerowner/HelperListeners.h": (
         ["helper/ListenerTable.h"],
         "answers the helper's one platform call, the listeners, in the helper's own types"),
+    "platform/netnotices/NetlinkNotices.cpp": (
+        ["system/NetworkNotices.h"],
+        "answers the system layer's network notices, declared there in plain types"),
 }
 
 # QtWidgets headers outside the GUI: file -> (headers, reason).

@@ -47,6 +47,7 @@ const Sentence SENTENCES[] = {
     {"remote-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the server ended the connection"), nullptr},
     {"inactive", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was idle for too long"), nullptr},
     {"init_instance", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection could not be set up"), nullptr},
+    {ConnectionFailure::NETWORK_CHANGED, QT_TRANSLATE_NOOP("ConnectionFailure", "the network changed"), nullptr},
 };
 
 const Sentence *sentenceOf(const QString &cause)

@@ -49,6 +49,8 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
     QString lostEngineLink() const override;
+    // "r" on cmd_fd_write: the engine pauses its session and starts it again.
+    void reconnect() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);

@@ -28,6 +28,10 @@ public:
     // that may have been its engine's, in words for the user; empty when
     // none was.
     virtual QString lostEngineLink() const { return QString(); }
+    // Asks a connected engine to start its connection again at once, as it
+    // would after a time-out of its own, and first tells the handlers why
+    // (ConnectionFailure::NETWORK_CHANGED); nothing once it was asked to stop.
+    virtual void reconnect() {}
 
 public slots:
     // Asks the engine to stop.

@@ -38,6 +38,7 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
     QString lostEngineLink() const override;
+    void reconnect() override;
     // The port the engine is told to connect to; 0 when listening failed.
     quint16 serverPort() const;
     // Whether a line of a new connection shows `secret` as the engine lists
@@ -97,6 +98,8 @@ private:
     QPointer<Remote> m_currentRemote;
     int m_passwordFailures = 0;
     bool m_connected = false;
+    // The engine of this connection was asked to stop.
+    bool m_stopping = false;
     // The end of the current run is still to be reported (exactly once).
     bool m_terminationPending = false;
     bool m_reportingTermination = false;

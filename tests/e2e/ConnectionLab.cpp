@@ -272,7 +272,14 @@ bool ConnectionLab::startServers()
            && Lab::makeServerCertificate(Lab::trustedPki(), ocservPki, 2,
                                          {QStringLiteral("DNS:") + VPN_HOST, QStringLiteral("IP:") + VPN_ADDRESS,
                                           QStringLiteral("IP:") + IPV6_VPN_ADDRESS})
-           && Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), ocservPki);
+           && restartOpenConnectServer(60);
+}
+
+bool ConnectionLab::restartOpenConnectServer(int dpdSeconds)
+{
+    Lab::stop(m_openConnectServer);
+    return Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), path("ocserv-pki"),
+                            dpdSeconds);
 }
 
 // The name server each OpenVPN server pushes is its own tunnel address, as a

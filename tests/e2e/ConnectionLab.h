@@ -125,6 +125,8 @@ public:
     bool freezeServer(bool udp, bool frozen);
     // The same for ocserv: it accepts connections it never answers.
     bool freezeOpenConnectServer(bool frozen);
+    // Runs ocserv again with the dead-peer time `dpdSeconds` (the lab's is 60).
+    bool restartOpenConnectServer(int dpdSeconds);
     // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
     QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.

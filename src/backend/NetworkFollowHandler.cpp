@@ -17,6 +17,12 @@ NetworkFollowHandler::NetworkFollowHandler(OsAbstraction &os, AbstractManagement
     , m_watcher(std::move(watcher))
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
+    m_holdLimit.setSingleShot(true);
+    m_holdLimit.setInterval(HOLD_LIMIT_MS);
+    connect(&m_holdLimit, &QTimer::timeout, this, [this] {
+        qCInfo(lcBackend) << "NetworkFollowHandler: still no network; the engine tries by itself";
+        answerHeldRemote();
+    });
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
@@ -55,6 +61,7 @@ void NetworkFollowHandler::onRemote(Remote &remote)
     answerHeldRemote();
     qCInfo(lcBackend) << "NetworkFollowHandler: the engine's remote query waits for the network";
     m_heldRemote = remote.getRemoteLock();
+    m_holdLimit.start();
 }
 
 void NetworkFollowHandler::networkChanged(const OuterNetwork &now, bool woke)
@@ -81,6 +88,7 @@ void NetworkFollowHandler::networkChanged(const OuterNetwork &now, bool woke)
 
 void NetworkFollowHandler::answerHeldRemote()
 {
+    m_holdLimit.stop();
     if (m_heldRemote)
         m_heldRemote->release();
     m_heldRemote = nullptr;

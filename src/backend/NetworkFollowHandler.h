@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
+#include <QTimer>
 
 class AbstractManagementSocket;
 class OsAbstraction;
@@ -23,15 +24,22 @@ class RemoteLock;
 // While there is no default route, the engine is asked once (its state
 // becomes RECONNECTING) and then waits for the network instead of trying:
 // its question for the server (OpenVPN's remote query) is held until the
-// network is back, and then answered.
+// network is back, and then answered. Held no longer than HOLD_LIMIT_MS: a
+// network this client cannot see (IPv6 alone) must not stop the engine for
+// good, and one try every so often costs nothing.
 class NetworkFollowHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
 {
     Q_OBJECT
 
 public:
+    static constexpr int HOLD_LIMIT_MS = 30000;
+
     NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
                          QSharedPointer<OuterNetworkWatcher> watcher);
     ~NetworkFollowHandler() override;
+
+    // A shorter limit for tests; the default is the product's.
+    void setHoldLimit(int milliseconds) { m_holdLimit.setInterval(milliseconds); }
 
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -56,4 +64,5 @@ private:
     bool m_following = false;
     bool m_waitingForNetwork = false;
     QPointer<RemoteLock> m_heldRemote;
+    QTimer m_holdLimit;
 };

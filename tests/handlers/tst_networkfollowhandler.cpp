@@ -41,6 +41,21 @@ OuterNetwork noNetwork()
     return OuterNetwork::of({}, "en0", [](const QString &) { return OuterNetwork::Link(); });
 }
 
+// The engine's remote query as the socket hands it to the handlers, its own
+// lock released after them: answered once the last lock goes.
+struct Query
+{
+    Remote remote {"198.51.100.3", 1194, "udp"};
+    QSignalSpy answered {&remote, &Remote::release};
+
+    explicit Query(OpenVpnLifeCycleHandler &handler)
+    {
+        RemoteLock *own = remote.getRemoteLock();
+        handler.onRemote(remote);
+        own->release();
+    }
+};
+
 } // namespace
 
 // Once the connection was up, the handler answers each change of the outer
@@ -119,18 +134,28 @@ private slots:
         f.watcher->report(noNetwork());
         QCOMPARE(f.calls, QStringList {"reconnect"});
 
-        Remote remote("198.51.100.3", 1194, "udp");
-        QSignalSpy answered(&remote, &Remote::release);
-        RemoteLock *own = remote.getRemoteLock();
         sendEvent(f.handler, "RECONNECTING");
-        f.handler.onRemote(remote);
-        own->release();
-        QCOMPARE(answered.size(), 0);
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 0);
 
         f.calls.clear();
         f.watcher->report(network("192.0.2.1"));
-        QCOMPARE(answered.size(), 1);
+        QCOMPARE(query.answered.size(), 1);
         QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+    }
+
+    // No network for long: the query is answered after the limit, and the
+    // engine tries by itself; a network this client cannot see must not
+    // keep it waiting for good.
+    void queryIsHeldForALimitedTime()
+    {
+        Fixture f;
+        f.handler.setHoldLimit(50);
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(noNetwork());
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 0);
+        QTRY_COMPARE(query.answered.size(), 1);
     }
 
     // The engine's end answers a query still held: nothing waits for a network any more.
@@ -139,14 +164,10 @@ private slots:
         Fixture f;
         sendEvent(f.handler, "CONNECTED");
         f.watcher->report(noNetwork());
-        Remote remote("198.51.100.3", 1194, "udp");
-        QSignalSpy answered(&remote, &Remote::release);
-        RemoteLock *own = remote.getRemoteLock();
-        f.handler.onRemote(remote);
-        own->release();
-        QCOMPARE(answered.size(), 0);
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 0);
         sendEvent(f.handler, "terminated");
-        QCOMPARE(answered.size(), 1);
+        QCOMPARE(query.answered.size(), 1);
     }
 
     // A query asked while the network is there is the engine's own business.
@@ -155,12 +176,8 @@ private slots:
         Fixture f;
         sendEvent(f.handler, "CONNECTED");
         f.watcher->report(network("203.0.113.1"));
-        Remote remote("198.51.100.3", 1194, "udp");
-        QSignalSpy answered(&remote, &Remote::release);
-        RemoteLock *own = remote.getRemoteLock();
-        f.handler.onRemote(remote);
-        own->release();
-        QCOMPARE(answered.size(), 1);
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 1);
     }
 };
 

@@ -29,8 +29,8 @@ class VpnFrontend;
 // The client's end of the OpenConnect engine. The helper starts the engine
 // with the ports of two loopback servers and the run's secret; the engine
 // connects back, shows the secret first on each channel, writes its
-// notifications and questions on cmd_fd and takes the commands "s" (status)
-// and "x" (terminate) on cmd_fd_write. Engine events reach the one lifecycle
+// notifications and questions on cmd_fd and takes the commands "s" (status),
+// "r" (reconnect) and "x" (terminate) on cmd_fd_write. Engine events reach the one lifecycle
 // handler in the OpenVPN state model, so the backend drives both engines alike.
 class OpenConnectManagementSocket : public AbstractManagementSocket
 {
@@ -49,7 +49,6 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
     QString lostEngineLink() const override;
-    // "r" on cmd_fd_write: the engine pauses its session and starts it again.
     void reconnect() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);

@@ -168,21 +168,6 @@ class TestNetworkFollowLab : public QObject
     QScopedPointer<ConnectionLab> m_lab;
     QList<qint64> m_frozen;
 
-    static QStringList driverArguments(const QStringList &transport)
-    {
-        return QStringList {"--site",     ConnectionLab::SITE,    "--user", ConnectionLab::USER,
-                            "--password", ConnectionLab::PASSWORD}
-               + transport;
-    }
-
-    bool connect(const QStringList &transport)
-    {
-        if (m_lab->startDriver(driverArguments(transport)) && m_lab->waitFor("connected") >= 0)
-            return true;
-        qWarning().noquote() << m_lab->diagnostics();
-        return false;
-    }
-
     // As a VPN service's servers do: the client restarts a session that
     // stays silent for a minute.
     bool startServersAsAService()
@@ -277,7 +262,7 @@ private slots:
         const Change kind = Change(change);
         const OuterNetwork &end = kind == Change::Move ? SECOND : FIRST;
 
-        QVERIFY(connect(transport));
+        QVERIFY(m_lab->connectDriver(transport));
         QVERIFY(pingsOnce(tunnelServer));
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));
@@ -369,7 +354,7 @@ private slots:
         // A dead-peer time of seconds rather than the lab's minute.
         QVERIFY(m_lab->restartOpenConnectServer(2));
         const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
-        QVERIFY(connect({"--tunnel", "openconnect", "--protocol", "tcp"}));
+        QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
         QVERIFY(pingsOnce("198.18.0.1"));
         const int before = m_lab->events().size();
         QVERIFY(ip("route del " + ConnectionLab::vpnAddress()));

@@ -3,9 +3,12 @@
 // sleep; the client tells one from a gap in its own clock.
 #include "system/NetworkNotices.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +25,36 @@ bool isNetworkMessage(unsigned type)
     case RTM_DELROUTE: return true;
     default: return false;
     }
+}
+
+// The name a link message carries.
+std::string linkName(const nlmsghdr *message)
+{
+    const auto *info = static_cast<const ifinfomsg *>(NLMSG_DATA(message));
+    int left = int(IFLA_PAYLOAD(message));
+    for (const rtattr *attribute = IFLA_RTA(info); RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left)) {
+        if (attribute->rta_type == IFLA_IFNAME && RTA_PAYLOAD(attribute) > 0)
+            return std::string(static_cast<const char *>(RTA_DATA(attribute)),
+                               strnlen(static_cast<const char *>(RTA_DATA(attribute)), RTA_PAYLOAD(attribute)));
+    }
+    return std::string();
+}
+
+// The interface a message says went down or lost an IPv4 address; empty for any other.
+std::string droppedInterface(const nlmsghdr *message)
+{
+    if (message->nlmsg_type == RTM_DELLINK)
+        return linkName(message);
+    if (message->nlmsg_type == RTM_NEWLINK
+        && !(static_cast<const ifinfomsg *>(NLMSG_DATA(message))->ifi_flags & IFF_RUNNING))
+        return linkName(message);
+    if (message->nlmsg_type == RTM_DELADDR) {
+        const auto *address = static_cast<const ifaddrmsg *>(NLMSG_DATA(message));
+        char name[IF_NAMESIZE] = {};
+        if (address->ifa_family == AF_INET && if_indextoname(address->ifa_index, name))
+            return name;
+    }
+    return std::string();
 }
 
 } // namespace
@@ -68,8 +101,13 @@ NetworkNotices::Pending NetworkNotices::read(int descriptor)
         int left = int(length);
         for (const nlmsghdr *message = reinterpret_cast<const nlmsghdr *>(buffer); NLMSG_OK(message, left);
              message = NLMSG_NEXT(message, left)) {
-            if (isNetworkMessage(message->nlmsg_type))
-                pending.network = true;
+            if (!isNetworkMessage(message->nlmsg_type))
+                continue;
+            pending.network = true;
+            const std::string dropped = droppedInterface(message);
+            if (!dropped.empty()
+                && std::find(pending.dropped.begin(), pending.dropped.end(), dropped) == pending.dropped.end())
+                pending.dropped.push_back(dropped);
         }
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The system's notices that the network outside the client may have changed:
 // its routes, its network links and their addresses, and its wake from sleep.
 // They come as a descriptor that turns readable while a notice is pending, for
@@ -17,6 +20,9 @@ struct Pending
 {
     // Routes, links or addresses changed, or notices were lost.
     bool network = false;
+    // The interfaces whose link went down or that lost an IPv4 address:
+    // the kernel dropped the routes over them, even if all is back since.
+    std::vector<std::string> dropped;
     // The system woke from sleep.
     bool wake = false;
     // The source failed and reports nothing more: close it.

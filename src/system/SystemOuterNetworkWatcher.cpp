@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +50,7 @@ void SystemOuterNetworkWatcher::stop()
     m_clock.stop();
     m_settle.stop();
     m_woke = false;
+    m_changedMeanwhile = false;
 }
 
 void SystemOuterNetworkWatcher::closeNotices()
@@ -69,6 +71,14 @@ void SystemOuterNetworkWatcher::readNotices()
         qCWarning(lcSystem) << "The network notices failed; only the clock tells of a sleep now";
         closeNotices();
     }
+    if (pending.network) {
+        const QString outer = m_network.interface();
+        const bool outerDropped = std::any_of(pending.dropped.begin(), pending.dropped.end(),
+                                              [&](const auto &name) { return QString::fromStdString(name) == outer; });
+        OuterNetwork now;
+        if (outerDropped || (readNetwork(now) && now != m_network))
+            m_changedMeanwhile = true;
+    }
     if (pending.network || pending.wake)
         lookLater();
 }
@@ -88,13 +98,16 @@ void SystemOuterNetworkWatcher::settle()
     if (!readNetwork(now))
         return;
     const bool woke = m_woke;
+    const bool differs = m_changedMeanwhile || now != m_network;
     m_woke = false;
-    if (now == m_network && !woke)
-        return;
-    qCInfo(lcSystem).noquote() << "The outer network changed:" << m_network.toString() << "->" << now.toString()
-                               << (woke ? "after a sleep" : "");
-    m_network = now;
-    emit changed(now, woke);
+    m_changedMeanwhile = false;
+    if (differs || woke) {
+        qCInfo(lcSystem).noquote() << "The outer network changed:" << m_network.toString() << "->" << now.toString()
+                                   << (woke ? "after a sleep" : "");
+        m_network = now;
+        emit changed(now, woke);
+    }
+    emit settled();
 }
 
 bool SystemOuterNetworkWatcher::readNetwork(OuterNetwork &network) const

@@ -12,10 +12,13 @@ class QSocketNotifier;
 
 // The system's notices of routes, links and addresses (NetworkNotices) and
 // its wake, with the client's own clock for a sleep no notice reports. Each
-// notice only asks for a look: once a burst of them settled, the network is
-// read and compared with the last one, so that the client's own changes (the
-// tunnel's interface, its routes, black holes, pinned host routes) pass
-// unreported.
+// notice only asks for a look: the network is read and compared with the last
+// one reported, so that the client's own changes (the tunnel's interface, its
+// routes, black holes, pinned host routes) pass unreported; once a burst of
+// notices settled, a change seen at any look of it is reported, with the
+// network as it ended. The outer interface's link gone down or an address of
+// it gone counts even when all is back by then: the kernel dropped the host
+// routes over it.
 class SystemOuterNetworkWatcher : public OuterNetworkWatcher
 {
     Q_OBJECT
@@ -30,6 +33,11 @@ public:
 
     void start() override;
     void stop() override;
+
+signals:
+    // A burst of notices settled and the network was read again, whether it
+    // changed or not.
+    void settled();
 
 private:
     void readNotices();
@@ -47,4 +55,6 @@ private:
     ClockGapWatch m_clock;
     OuterNetwork m_network;
     bool m_woke = false;
+    // A look during the burst found the network other than reported.
+    bool m_changedMeanwhile = false;
 };

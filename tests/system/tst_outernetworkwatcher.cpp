@@ -2,6 +2,7 @@
 #include "system/SystemOuterNetworkWatcher.h"
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
@@ -91,6 +92,32 @@ private slots:
         QCOMPARE(reports.size(), 2);
     }
 
+    // The network is back as it was within one burst: its address went and
+    // came back (a DHCP client starting over), and the kernel dropped every
+    // route through it, the host routes the client pinned among them. The
+    // look after the burst finds nothing changed; a look within it did.
+    void reportsANetworkBackAsItWasWithinTheBurst()
+    {
+        QVERIFY(ip({"route add 198.51.100.3 via 192.0.2.1"}));
+        QTemporaryFile restart;
+        QVERIFY(restart.open());
+        restart.write("addr del 192.0.2.2/24 dev orvout0\naddr add 192.0.2.2/24 dev orvout0\n"
+                      "route replace default via 192.0.2.1 dev orvout0\n");
+        restart.close();
+        SystemOuterNetworkWatcher watcher;
+        QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
+        watcher.start();
+        QVERIFY(ip({"-batch " + restart.fileName()}));
+        QVERIFY2(!reports.isEmpty() || reports.wait(10000), "nothing reported");
+        const OuterNetwork reported = nextReport(reports, 0);
+        QVERIFY(reported.isUsable());
+        QCOMPARE(reported.gateway(), QHostAddress("192.0.2.1"));
+        QProcess routes;
+        routes.start("ip", {"-4", "route", "show", "198.51.100.3"});
+        QVERIFY(routes.waitForFinished(10000));
+        QCOMPARE(routes.readAll(), QByteArray());
+    }
+
     // The client's own changes around its tunnel: the tunnel's device with its
     // address, the split routes through it, a black hole, a host route to the
     // server through the gateway. None is the outer network's.
@@ -98,11 +125,15 @@ private slots:
     {
         SystemOuterNetworkWatcher watcher;
         QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
+        QSignalSpy settled(&watcher, &SystemOuterNetworkWatcher::settled);
         watcher.start();
         QVERIFY(ip({"link add orvtun0 type veth peer name orvtun1", "addr add 10.8.0.2/24 dev orvtun0",
                     "link set orvtun1 up", "link set orvtun0 up", "route add 0.0.0.0/2 via 10.8.0.1",
                     "route add 64.0.0.0/2 via 10.8.0.1", "route add blackhole 0.0.0.0/1",
                     "route add 198.51.100.3 via 192.0.2.1", "route del 198.51.100.3", "link set orvtun0 down"}));
+        // Looked at, and found no change of the network outside.
+        QVERIFY(settled.wait(10000));
+        QCOMPARE(reports.size(), 0);
         QVERIFY(ip({SENTINEL}));
         const OuterNetwork reported = nextReport(reports, 0);
         QCOMPARE(reported.gateway(), QHostAddress("192.0.2.1"));

@@ -120,6 +120,16 @@ QStringList routesOf(const OuterNetwork &network)
                         QString("default via %1 dev eth0").arg(network.gateway)};
 }
 
+// The routes that keep traffic from leaving beside the tunnel while
+// connected: the four split routes into it and the two black holes under them.
+QStringList protection()
+{
+    static const QRegularExpression protective(
+        "^(0\\.0\\.0\\.0/2|64\\.0\\.0\\.0/2|128\\.0\\.0\\.0/2|192\\.0\\.0\\.0/2|blackhole 0\\.0\\.0\\.0/1|blackhole "
+        "128\\.0\\.0\\.0/1)( |$)");
+    return ipv4Routes().filter(protective);
+}
+
 QString routeTo(const QString &address)
 {
     QString output;
@@ -266,6 +276,7 @@ private slots:
         QVERIFY(pingsOnce(tunnelServer));
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));
+        QVERIFY2(protection().size() == 6, qPrintable(ipv4Routes().join('\n')));
         const int before = m_lab->events().size();
 
         PacketCapture capture;
@@ -307,6 +318,8 @@ private slots:
             shown = clock.elapsed();
         }
         const qint64 back = clock.elapsed();
+        // The engine's reconnection asked for left the protection as it was.
+        const QStringList protectionAtReturn = protection();
         if (leftConnected < 0) {
             leftConnected = m_lab->waitFor("state RECONNECTING", REACTION_MS, before);
             reaction = clock.elapsed() - shown;
@@ -319,6 +332,7 @@ private slots:
                                  .arg(trafficBack < 0 ? -1 : clock.elapsed() - back);
         QVERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, qPrintable(m_lab->diagnostics()));
         QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(protectionAtReturn.size() == 6, qPrintable(protectionAtReturn.join('\n')));
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + end.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));
         // CONNECTED again only over a tunnel that carries traffic.

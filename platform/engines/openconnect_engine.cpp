@@ -109,11 +109,23 @@ void reportStatistics(void *, const oc_stats *stats)
                                  + std::to_string(stats->tx_bytes));
 }
 
+// The client's command letters: "s" asks for the statistics, "r" for the
+// session to be started again at once (the library pauses it, and the main
+// loop's next round reconnects as after a dead peer); anything else, and the
+// end of the channel, stops the engine.
+char libraryCommandFor(char command)
+{
+    switch (command) {
+    case 's': return OC_CMD_STATS;
+    case 'r': return OC_CMD_PAUSE;
+    default: return OC_CMD_CANCEL;
+    }
+}
+
 void forwardCommands()
 {
     for (;;) {
-        const char command = engine.channel->readCommand();
-        const char libraryCommand = command == 's' ? OC_CMD_STATS : OC_CMD_CANCEL;
+        const char libraryCommand = libraryCommandFor(engine.channel->readCommand());
         if (libraryCommand == OC_CMD_CANCEL)
             engine.channel->cancelAnswers(); // a question in flight will not be answered now
         if (::write(engine.commandPipe, &libraryCommand, 1) != 1 || libraryCommand == OC_CMD_CANCEL)
@@ -175,7 +187,12 @@ int connectAndRun()
     reportAddresses();
 
     constexpr int reconnectIntervalSeconds = 10;
-    const int result = openconnect_mainloop(engine.vpn, engine.options.reconnectTimeout, reconnectIntervalSeconds);
+    int result = 0;
+    // A paused session (the client's "r") ends the loop with 0: the next
+    // round finds no connection to the server and makes one.
+    do {
+        result = openconnect_mainloop(engine.vpn, engine.options.reconnectTimeout, reconnectIntervalSeconds);
+    } while (result == 0);
     if (result == -EINTR)
         return 0; // stopped by the client
     reportError("The VPN connection ended unexpectedly.");

@@ -1,6 +1,7 @@
 #include "backend/TunManagerHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/ConnectionFailure.h"
 #include "core/ErrorMessage.h"
 #include "core/IpPoolList.h"
 #include "core/VpnFrontend.h"
@@ -83,14 +84,25 @@ void TunManagerHandler::onDown(const PushedOptions &options)
     renewSplitRoutes(options);
 }
 
+void TunManagerHandler::onFailure(const ConnectionFailure &failure)
+{
+    if (failure.cause() == QLatin1String(ConnectionFailure::NETWORK_CHANGED))
+        m_reconnectRequested = true;
+}
+
 void TunManagerHandler::on(const OpenVpnStateConnected &)
 {
     m_connectedOnce = true;
+    m_reconnectRequested = false;
     renew4SplittedRoutes();
 }
 
 void TunManagerHandler::on(const OpenVpnStateReconnecting &)
 {
+    if (m_reconnectRequested) {
+        qCDebug(lcBackend) << "TunManagerHandler: the split routes stay through the reconnection asked for";
+        return;
+    }
     remove4SplittedRoutes();
 }
 

@@ -15,6 +15,7 @@
 #include "backend/LegacySignalsHandler.h"
 #include "backend/LifeCycleClientHandler.h"
 #include "backend/LocalDnsJsonRefreshHandler.h"
+#include "backend/NetworkFollowHandler.h"
 #include "backend/NullTunnelHandler.h"
 #include "backend/PinnedIPHandler.h"
 #include "backend/StartedVpnProcess.h"
@@ -184,6 +185,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
         list.append(Handler(new AppKillSwitchHandler));
     list.append(Handler(new FireWallWarningHandler(m_frontend, m_managementSocket, m_parameters)));
     list.append(m_parameters->createTunManagerHandler(m_os, m_parameters, m_ipPools, m_frontend));
+    list.append(Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher())));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
     // Before the tunnel handler, which publishes the states.

@@ -104,6 +104,7 @@ const Sentence SENTENCES[] = {
     {"SIGHUP", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
     {"port-share-redirect", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was passed to another server"),
      nullptr},
+    {ConnectionFailure::NETWORK_CHANGED, QT_TRANSLATE_NOOP("ConnectionFailure", "the network changed"), nullptr},
 };
 
 // A cause without a sentence of its own: the engine's word stays in the log.

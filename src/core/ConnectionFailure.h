@@ -34,6 +34,9 @@ public:
     static constexpr const char *TLS_ERROR = "tls-error";
     // The engine's word for the end of the session by the server.
     static constexpr const char *SERVER_HALT = "server-pushed-halt";
+    // The client ended the attempt itself: the network outside the tunnel
+    // changed (or the machine woke), and it asked the engine to connect again.
+    static constexpr const char *NETWORK_CHANGED = "network-changed";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),

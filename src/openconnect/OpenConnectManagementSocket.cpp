@@ -307,6 +307,16 @@ void OpenConnectManagementSocket::sendConnectedState()
     m_handler.onState(OpenVpnStateConnected(QString(), m_localIp, m_remoteIp));
 }
 
+void OpenConnectManagementSocket::reconnect()
+{
+    // A stopping engine (its kill timer runs) reads no more commands.
+    if (!m_cmdFdConnected || m_killTimer.isActive())
+        return;
+    qCDebug(lcEngine) << "Asking OpenConnect to connect again";
+    m_handler.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED)));
+    sendCommandToCmdFdWriteSocket(QStringLiteral("r"));
+}
+
 void OpenConnectManagementSocket::sendSigTerm()
 {
     qCDebug(lcEngine) << "Send SigTerm to OpenConnect";

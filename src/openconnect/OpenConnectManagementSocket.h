@@ -29,9 +29,10 @@ class VpnFrontend;
 // with the paths of two local sockets in the user's private folder and the
 // run's secret; the engine connects back, and the connections of its
 // process show the secret first on each channel; it writes its
-// notifications and questions on cmd_fd and takes the commands "s" (status)
-// and "x" (terminate) on cmd_fd_write. Engine events reach the one lifecycle
-// handler in the OpenVPN state model, so the backend drives both engines alike.
+// notifications and questions on cmd_fd and takes the commands "s" (status),
+// "r" (reconnect) and "x" (terminate) on cmd_fd_write. Engine events reach
+// the one lifecycle handler in the OpenVPN state model, so the backend drives
+// both engines alike.
 class OpenConnectManagementSocket : public AbstractManagementSocket
 {
     Q_OBJECT
@@ -49,6 +50,7 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
     QString lostEngineLink() const override;
+    void reconnect() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);

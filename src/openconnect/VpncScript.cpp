@@ -28,6 +28,13 @@ bool is(const QString &reason, const char *name)
     return reason.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// Before each try to reach the server again: the engine's library says
+// "attempt-reconnect", its older builds "reconnecting".
+bool isBeforeReconnect(const QString &reason)
+{
+    return is(reason, "reconnecting") || is(reason, "attempt-reconnect");
+}
+
 // Dotted quad only: the shorthand forms ("198.18.0") parse, but never mean
 // what a vpnc-script environment says.
 bool isIpv4(const QString &text)
@@ -95,12 +102,13 @@ void VpncScript::validate() const
             || address(GATEWAY).isNull() || !isValidDeviceName(device()))
             reject(QStringLiteral("When 'reason=connect' the environment holds an invalid address, netmask, "
                                   "gateway or device name."));
-    } else if (is(why, "reconnecting")) {
+    } else if (isBeforeReconnect(why)) {
         if (!m_environment.contains(GATEWAY))
-            reject(QStringLiteral("When 'reason=reconnecting' the following environment variables are mandatory: "
-                                  "VPNGATEWAY"));
+            reject(QStringLiteral("When 'reason=%1' the following environment variables are mandatory: "
+                                  "VPNGATEWAY")
+                       .arg(why));
         if (address(GATEWAY).isNull())
-            reject(QStringLiteral("When 'reason=reconnecting' the environment holds an invalid gateway."));
+            reject(QStringLiteral("When 'reason=%1' the environment holds an invalid gateway.").arg(why));
     } else if (is(why, "disconnect")) {
         if (!hasDevice)
             reject(QStringLiteral("When 'reason=disconnect' the following environment variables are mandatory: "
@@ -145,7 +153,7 @@ bool VpncScript::execute(OsAbstraction &os, Settings &settings)
     }
     if (is(why, "connect"))
         return connectScript(os, settings);
-    if (is(why, "reconnecting"))
+    if (isBeforeReconnect(why))
         return reconnectingScript(os, settings);
     if (is(why, "reconnect")) {
         qCDebug(lcEngine) << "vpncscript reconnect";

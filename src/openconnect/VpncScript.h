@@ -15,6 +15,13 @@ class VpnFrontend;
 // script's environment and the client makes the network changes through the
 // operating-system interface. An environment that lacks or garbles what its
 // step needs is refused with std::invalid_argument before anything changes.
+// The reasons the engine's library gives, and what each does: "pre-init"
+// (nothing), "connect" (the server's host route, the tunnel's address and
+// routes), "attempt-reconnect" before each try to reach the server again, as
+// "reconnecting" (the server's host route pinned again through the current
+// gateway), "reconnect" once the session is back (nothing: the tunnel device
+// kept its address and routes), "disconnect" (all of connect's taken back).
+// Any other reason fails.
 class VpncScript
 {
 public:

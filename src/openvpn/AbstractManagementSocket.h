@@ -28,6 +28,10 @@ public:
     // may have run (the client had no channel for it, or turned its
     // connection away), a sentence for the user; empty when neither happened.
     virtual QString lostEngineLink() const { return QString(); }
+    // Asks a connected engine to start its connection again at once, as it
+    // would after a time-out of its own, and first tells the handlers why
+    // (ConnectionFailure::NETWORK_CHANGED); nothing once it was asked to stop.
+    virtual void reconnect() {}
 
 public slots:
     // Asks the engine to stop.

@@ -127,6 +127,7 @@ void ManagementSocket::engineConnected(QLocalSocket *socket, const QList<QByteAr
 {
     qCDebug(lcEngine) << "connectionAccepted";
     m_connected = true;
+    m_stopping = false;
     m_holdCount = 0;
     m_passwordFailures = 0;
     m_loggedFailure = ConnectionFailure();
@@ -388,9 +389,19 @@ void ManagementSocket::sendUsernamePassword(const QString &username, const QStri
     sendCommand(QStringLiteral("password \"Auth\" \"%1\"").arg(escape(password, QStringLiteral("Password"))));
 }
 
+void ManagementSocket::reconnect()
+{
+    if (!m_connected || m_stopping)
+        return;
+    qCDebug(lcEngine) << "Asking OpenVPN to connect again";
+    m_handler.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED)));
+    sendCommand(QStringLiteral("signal SIGUSR1"));
+}
+
 void ManagementSocket::sendSigTerm()
 {
     qCDebug(lcEngine) << "Send SigTerm to OpenVPN";
+    m_stopping = true;
     if (m_connected)
         sendCommand(QStringLiteral("signal SIGTERM"));
     else

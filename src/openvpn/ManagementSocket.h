@@ -39,6 +39,7 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
     QString lostEngineLink() const override;
+    void reconnect() override;
     // The socket the engine is told to connect to; empty when there is none.
     QString serverPath() const;
     // Whether a line of a new connection shows `secret` as the engine lists
@@ -99,6 +100,8 @@ private:
     RemoteWaitWake *m_remoteWaitWake;
     int m_passwordFailures = 0;
     bool m_connected = false;
+    // The engine of this connection was asked to stop.
+    bool m_stopping = false;
     // The end of the current run is still to be reported (exactly once).
     bool m_terminationPending = false;
     bool m_reportingTermination = false;

@@ -20,6 +20,7 @@
 #include "system/StelvaneRunnerFailed.h"
 #include "system/SystemInfoCollection.h"
 #include "system/SystemLogging.h"
+#include "system/SystemOuterNetworkWatcher.h"
 #include "system/SystemPrograms.h"
 
 #include <QCoreApplication>
@@ -418,6 +419,11 @@ bool MacOSXAbstractionImpl::canRunRouteProgram()
     check.setRetainOutput(false);
     const ProgramWave::Run run = check.run({QStringList()}).value(0);
     return run.status == RunOutcome::Finished && run.exitStatus == QProcess::NormalExit;
+}
+
+QSharedPointer<OuterNetworkWatcher> MacOSXAbstractionImpl::createOuterNetworkWatcher()
+{
+    return QSharedPointer<SystemOuterNetworkWatcher>::create();
 }
 
 void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)> &run)

@@ -1,6 +1,7 @@
 #include "system/OsAbstraction.h"
 
 #include "system/NameServerFilter.h"
+#include "system/OuterNetworkWatcher.h"
 #include "system/PinnedHostRoutes.h"
 #include "system/SystemLogging.h"
 
@@ -123,6 +124,11 @@ OutsideDnsBlokerAbstract *OsAbstraction::createOutsideDnsBlocker(const QString &
 bool OsAbstraction::canRunRouteProgram()
 {
     return false;
+}
+
+QSharedPointer<OuterNetworkWatcher> OsAbstraction::createOuterNetworkWatcher()
+{
+    return QSharedPointer<OuterNetworkWatcher>::create();
 }
 
 void OsAbstraction::showDockIcon()

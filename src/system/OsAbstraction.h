@@ -5,10 +5,12 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 class HandlerList;
+class OuterNetworkWatcher;
 class OutsideDnsBlokerAbstract;
 
 // The one road from the client to the operating system: network services and
@@ -114,6 +116,10 @@ public:
     virtual OutsideDnsBlokerAbstract *createOutsideDnsBlocker(const QString &programPath);
 
     virtual bool canRunRouteProgram();
+
+    // A watcher of the network outside the tunnel, not yet started; the
+    // base's tells nothing.
+    virtual QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher();
 
     virtual void setInterfaceUp(const QString &interface) = 0;
     virtual void setInterfaceDown(const QString &interface) = 0;

@@ -30,21 +30,37 @@ void PinnedHostRoutes::release(OsAbstraction &os, const QList<QHostAddress> &hos
     record(hosts, false);
 }
 
-void PinnedHostRoutes::releaseAll(OsAbstraction &os)
+QList<QHostAddress> PinnedHostRoutes::recordedHosts()
 {
-    Settings settings;
     QList<QHostAddress> hosts;
-    for (const QString &text : settings.pinnedHostRoutes()) {
+    for (const QString &text : Settings().pinnedHostRoutes()) {
         const QHostAddress host(text);
         if (!host.isNull())
             hosts << host;
     }
+    return hosts;
+}
+
+void PinnedHostRoutes::releaseAll(OsAbstraction &os)
+{
+    const QList<QHostAddress> hosts = recordedHosts();
     if (!hosts.isEmpty()) {
         qCDebug(lcSystem) << "Removing pinned host routes" << hosts;
         os.releaseHosts(hosts);
     }
+    Settings settings;
     settings.setPinnedHostRoutes(QStringList());
     settings.sync();
+}
+
+void PinnedHostRoutes::repinAll(OsAbstraction &os)
+{
+    const QList<QHostAddress> hosts = recordedHosts();
+    if (hosts.isEmpty())
+        return;
+    qCDebug(lcSystem) << "Pinning host routes again through the current gateway" << hosts;
+    os.releaseHosts(hosts);
+    os.protectHosts(hosts);
 }
 
 void PinnedHostRoutes::record(const QList<QHostAddress> &changed, bool pinned)

@@ -22,8 +22,13 @@ public:
     static void release(OsAbstraction &os, const QList<QHostAddress> &hosts);
     // Removes the route of every recorded host, then the record.
     static void releaseAll(OsAbstraction &os);
+    // Routes every recorded host again through the current gateway, the old
+    // routes removed first: the kernel drops them with the link they went
+    // over, and the gateway they name may be gone. The record stays as it is.
+    static void repinAll(OsAbstraction &os);
 
 private:
+    static QList<QHostAddress> recordedHosts();
     // Adds `hosts` to the record or takes them out; on disk when this returns.
     static void record(const QList<QHostAddress> &hosts, bool pinned);
 };

@@ -88,7 +88,8 @@ const QString ConnectionLab::PASSWORD = QStringLiteral("lab s3cret");
 const QString ConnectionLab::SITE = QStringLiteral("USA-Dallas");
 
 ConnectionLab::ConnectionLab()
-    : m_mainProgram(QStringLiteral(ORVAL_DRIVE_PROGRAM))
+    // A bench runs another tree's driver (the client as built there) with this tree's bundle.
+    : m_mainProgram(qEnvironmentVariable("ORVAL_LAB_DRIVE_PROGRAM", QStringLiteral(ORVAL_DRIVE_PROGRAM)))
     , m_ordinaryUser(qEnvironmentVariableIsSet("ORVAL_LAB_CLIENT_USER"))
 {
     for (bool udp : {true, false}) {
@@ -272,7 +273,14 @@ bool ConnectionLab::startServers()
            && Lab::makeServerCertificate(Lab::trustedPki(), ocservPki, 2,
                                          {QStringLiteral("DNS:") + VPN_HOST, QStringLiteral("IP:") + VPN_ADDRESS,
                                           QStringLiteral("IP:") + IPV6_VPN_ADDRESS})
-           && Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), ocservPki);
+           && restartOpenConnectServer(60);
+}
+
+bool ConnectionLab::restartOpenConnectServer(int dpdSeconds)
+{
+    Lab::stop(m_openConnectServer);
+    return Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), path("ocserv-pki"),
+                            dpdSeconds);
 }
 
 // The name server each OpenVPN server pushes is its own tunnel address, as a
@@ -399,6 +407,21 @@ bool ConnectionLab::startDriver(const QStringList &arguments)
         return false;
     }
     return true;
+}
+
+QStringList ConnectionLab::driverArguments(const QStringList &transport)
+{
+    return QStringList {QStringLiteral("--site"),     SITE,    QStringLiteral("--user"), USER,
+                        QStringLiteral("--password"), PASSWORD}
+           + transport;
+}
+
+bool ConnectionLab::connectDriver(const QStringList &transport)
+{
+    if (startDriver(driverArguments(transport)) && waitFor(QStringLiteral("connected")) >= 0)
+        return true;
+    qWarning().noquote() << diagnostics();
+    return false;
 }
 
 void ConnectionLab::readEvents()

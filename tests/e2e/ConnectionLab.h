@@ -54,7 +54,8 @@ public:
     // warnings, when something does not come up.
     bool setUp();
     // The program the bundle runs as its OrvalVPN, before setUp: the backend
-    // driver unless a test chooses another (the GUI driver).
+    // driver (ORVAL_LAB_DRIVE_PROGRAM names another tree's) unless a test
+    // chooses another (the GUI driver).
     void useMainProgram(const QString &program) { m_mainProgram = program; }
     // Runs the driver (and startAsClient's programs) as the ordinary user, before setUp.
     void runClientAsOrdinaryUser() { m_ordinaryUser = true; }
@@ -88,6 +89,11 @@ public:
 
     // Starts the driver with these arguments (orval-drive's command line).
     bool startDriver(const QStringList &arguments);
+    // The driver's arguments for SITE with the lab's credentials over `transport`.
+    static QStringList driverArguments(const QStringList &transport);
+    // Starts the driver with them and waits for CONNECTED; false, with the
+    // diagnostics logged, when it does not get there.
+    bool connectDriver(const QStringList &transport);
     // Waits for an event line starting with `prefix` (without its time stamp),
     // at index `from` or later. Its index, or -1 after the time-out or when the
     // driver ended first.
@@ -128,6 +134,8 @@ public:
     bool freezeServer(bool udp, bool frozen);
     // The same for ocserv: it accepts connections it never answers.
     bool freezeOpenConnectServer(bool frozen);
+    // Runs ocserv again with the dead-peer time `dpdSeconds` (the lab's is 60).
+    bool restartOpenConnectServer(int dpdSeconds);
     // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
     QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.

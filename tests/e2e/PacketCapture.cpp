@@ -7,11 +7,14 @@ PacketCapture::~PacketCapture()
     stop();
 }
 
-bool PacketCapture::start(const QString &interface, const QString &filter)
+bool PacketCapture::start(const QString &interface, const QString &filter, Direction direction)
 {
     // Unbuffered, one line per packet, at once: nothing is left in a buffer at stop().
-    m_tcpdump.start(QStringLiteral("tcpdump"), {QStringLiteral("-i"), interface, QStringLiteral("-n"),
-                                                QStringLiteral("-l"), QStringLiteral("--immediate-mode"), filter});
+    QStringList arguments {QStringLiteral("-i"), interface, QStringLiteral("-n"), QStringLiteral("-l"),
+                           QStringLiteral("--immediate-mode")};
+    if (direction == Direction::Out)
+        arguments << QStringLiteral("-Q") << QStringLiteral("out");
+    m_tcpdump.start(QStringLiteral("tcpdump"), arguments << filter);
     QByteArray errors;
     QElapsedTimer timer;
     timer.start();

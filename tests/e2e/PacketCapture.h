@@ -13,8 +13,11 @@ public:
     PacketCapture(const PacketCapture &) = delete;
     PacketCapture &operator=(const PacketCapture &) = delete;
 
-    // True once tcpdump listens on `interface`: what crosses it from then on counts.
-    bool start(const QString &interface, const QString &filter);
+    enum class Direction { Both, Out };
+
+    // True once tcpdump listens on `interface`: what crosses it (in
+    // `direction`) from then on counts.
+    bool start(const QString &interface, const QString &filter, Direction direction = Direction::Both);
     // Ends the capture (again: no-op); the packets seen, or -1 when tcpdump failed.
     int stop();
     // The packets seen, as tcpdump printed them (after stop()).

@@ -29,23 +29,6 @@ class TestConnectionLab : public QObject
 
     QScopedPointer<ConnectionLab> m_lab;
 
-    static QStringList driverArguments(const QStringList &transport)
-    {
-        return QStringList {"--site",     ConnectionLab::SITE,    "--user", ConnectionLab::USER,
-                            "--password", ConnectionLab::PASSWORD}
-               + transport;
-    }
-
-    // Starts the driver and waits for CONNECTED; false (with everything
-    // logged) when it does not get there.
-    bool connect(const QStringList &transport)
-    {
-        if (m_lab->startDriver(driverArguments(transport)) && m_lab->waitFor("connected") >= 0)
-            return true;
-        qWarning().noquote() << m_lab->diagnostics();
-        return false;
-    }
-
     // The client namespace's IPv4 and IPv6 routes, one line each, sorted.
     static QStringList routeLines()
     {
@@ -168,7 +151,7 @@ private slots:
         QFETCH(bool, relayed);
         if (customProxy >= 0)
             m_lab->chooseCustomProxy(customProxy == 1);
-        QVERIFY(connect(transport));
+        QVERIFY(m_lab->connectDriver(transport));
         const QString tunnelServer = Lab::tunnelAddress(m_lab->server(udpServer));
         const QString tunnelNetwork = tunnelServer.left(tunnelServer.lastIndexOf('.') + 1);
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
@@ -193,7 +176,7 @@ private slots:
     // The OpenConnect tunnel to the lab's ocserv, through the same backend.
     void connectsThroughOpenConnect()
     {
-        QVERIFY(connect({"--tunnel", "openconnect", "--protocol", "tcp"}));
+        QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
         QCOMPARE(connected.size(), 1);
         QVERIFY2(connected.first().section(' ', 2, 2).startsWith("198.18.0."), qPrintable(connected.first()));
@@ -246,7 +229,7 @@ private slots:
         }
         const QString routesBefore = ConnectionLab::routes();
 
-        QVERIFY(connect(transport));
+        QVERIFY(m_lab->connectDriver(transport));
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().section(' ', 3, 3), server);
@@ -294,7 +277,7 @@ private slots:
             settings.setProxyAddress("198.51.100.99");
             settings.setProxyPort("9");
         }
-        QVERIFY(m_lab->startDriver(driverArguments({"--via", "custom", "--connect-timeout", "5"})));
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--via", "custom", "--connect-timeout", "5"})));
         const int timeout = m_lab->waitFor("error Connect timeout", 30000);
         QVERIFY2(timeout >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(m_lab->waitFor("terminated", 30000, timeout) >= 0, qPrintable(m_lab->diagnostics()));
@@ -307,11 +290,11 @@ private slots:
     // soon as the update check has found nothing newer, not after the bound.
     void secondRunUsesTheInstalledCatalogue()
     {
-        QVERIFY(connect({"--protocol", "udp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         QVERIFY(quit());
         QElapsedTimer second;
         second.start();
-        QVERIFY(m_lab->startDriver(driverArguments({"--protocol", "udp"})));
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
         QVERIFY2(m_lab->waitFor("config-ready", 60000) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(second.elapsed() < 20000, qPrintable(QString::number(second.elapsed())));
         QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
@@ -327,7 +310,7 @@ private slots:
             DefaultRoute() { ConnectionLab::run("ip", {"route", "del", "default"}); }
             ~DefaultRoute() { ConnectionLab::run("ip", {"route", "replace", "default", "via", Lab::serverAddress()}); }
         } withoutDefaultRoute;
-        QVERIFY(m_lab->startDriver(driverArguments({"--protocol", "udp"})));
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
         QVERIFY2(m_lab->waitFor("progress CHECKING_DEFAULT_ROUTE 6") >= 0, qPrintable(m_lab->diagnostics()));
         QElapsedTimer quitting;
         quitting.start();
@@ -345,7 +328,7 @@ private slots:
     void quitLeavesAHangingLookupBehind()
     {
         const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
-        QVERIFY(m_lab->startDriver(driverArguments({"--protocol", "udp"})));
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
         QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->quit(), 0);
         QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
@@ -358,7 +341,7 @@ private slots:
     {
         // A name server that never answers holds the look-up.
         const DeadNameServer deadNameServer;
-        QVERIFY(m_lab->startDriver(driverArguments({"--protocol", "udp"})));
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
         const int waiting = m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7");
         QVERIFY2(waiting >= 0, qPrintable(m_lab->diagnostics()));
         m_lab->send("skip");
@@ -403,7 +386,7 @@ private slots:
     // its end. Waiting repeats (states 6 and 7) only come inside their stage.
     void reportsTheStartupStagesInOrder()
     {
-        QVERIFY(connect({"--protocol", "udp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         QVERIFY(quit());
         QStringList stages;
         QString running;
@@ -474,7 +457,7 @@ private slots:
         QFETCH(QString, nameServers);
         const QStringList before = routeLines();
         const QByteArray resolver = readFile("/etc/resolv.conf");
-        QVERIFY(connect(transport));
+        QVERIFY(m_lab->connectDriver(transport));
         const auto connectionsOwn = [&before] {
             QStringList own;
             for (const QString &line : routeLines()) {
@@ -499,7 +482,7 @@ private slots:
         const QByteArray original = readFile("/etc/resolv.conf");
         QCOMPARE(ConnectionLab::nameServers(), QStringList {Lab::serverAddress()});
         usePushedNameServer();
-        QVERIFY(connect({"--protocol", "tcp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "tcp"}));
         QCOMPARE(ConnectionLab::nameServers(), QStringList {ConnectionLab::pushedNameServer(false)});
         QVERIFY(quit());
         QCOMPARE(readFile("/etc/resolv.conf"), original);
@@ -518,7 +501,7 @@ private slots:
         QVERIFY2(unprotected.stop() > 0, "the capture does not see look-ups on the outer interface");
 
         usePushedNameServer();
-        QVERIFY(connect({"--protocol", "udp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         PacketCapture whileConnected;
         QVERIFY(whileConnected.start("eth0", dns));
         for (int i = 0; i < 3; ++i)
@@ -541,7 +524,7 @@ private slots:
         } compressing {*m_lab};
         QVERIFY(m_lab->restartServer(
             true, {"--allow-compression", "yes", "--compress", "lz4-v2", "--push", "compress lz4-v2"}));
-        QVERIFY(connect({"--protocol", "udp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         QVERIFY(ping(Lab::tunnelAddress(m_lab->server(true))));
         QVERIFY(quit());
     }
@@ -554,7 +537,7 @@ private slots:
         const QStringList originalNameServers = ConnectionLab::nameServers();
         QVERIFY(ConnectionLab::blackHoleRoutes().isEmpty());
         usePushedNameServer();
-        QVERIFY(connect({"--protocol", "udp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         QVERIFY(ConnectionLab::nameServers() != originalNameServers);
         QVERIFY(!ConnectionLab::blackHoleRoutes().isEmpty());
         QVERIFY(!Lab::clientProcesses("openvpn").isEmpty());
@@ -584,7 +567,7 @@ private slots:
             Settings settings(m_lab->settingsFile());
             settings.setBlockInternetWhenNotConnected(killSwitch);
         }
-        QVERIFY(connect({"--protocol", "udp"}));
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         const QStringList whileConnected = ConnectionLab::blackHoleRoutes();
         for (const QString &route : IPV4_BLACK_HOLES)
             QVERIFY2(whileConnected.contains(route), qPrintable(whileConnected.join('\n')));

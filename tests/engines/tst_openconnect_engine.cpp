@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +185,34 @@ private slots:
         QCOMPARE(engine.exitCode(), 0);
         QCOMPARE(client.scriptReasons.last(), QStringLiteral("disconnect"));
         QVERIFY(!client.seen(">VPNINFO_PROGRESS >VYXERR"));
+    }
+
+    // "r" from the client: the engine closes its session and connects it
+    // again at once, telling the client first that it is reconnecting, with
+    // the script's steps before and after (the route to the server, the
+    // tunnel kept); traffic crosses the tunnel again.
+    void reconnectsWhenAsked()
+    {
+        ClientSide client;
+        QProcess engine;
+        client.start(engine);
+        QTRY_VERIFY_WITH_TIMEOUT(client.seen(">VPNINFO_PROGRESS >DNS_UP END"), 30000);
+        QCOMPARE(client.count(">VPNINFO_PROGRESS CSTP connected"), 1);
+
+        client.send(client.commandWrite, "r");
+        QTRY_VERIFY_WITH_TIMEOUT(client.count(">VPNINFO_PROGRESS CSTP connected") == 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.scriptReasons,
+                                  QStringList({"pre-init", "connect", "attempt-reconnect", "reconnect"}), 10000);
+        const int reconnecting = client.lines.indexOf(">VPNINFO_PROGRESS >RECONNECTING");
+        QVERIFY(reconnecting > 0);
+        QVERIFY(reconnecting < client.lines.lastIndexOf(QRegularExpression("^>VPNINFO_PROGRESS CSTP connected.*")));
+        QCOMPARE(QProcess::execute("ping", {"-c", "1", "-W", "3", "198.18.0.1"}), 0);
+        QCOMPARE(engine.state(), QProcess::Running);
+
+        client.send(client.commandWrite, "x");
+        client.send(client.command, "");
+        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(engine.exitCode(), 0);
     }
 
     // A certificate the engine cannot verify: it shows its hash, asks with

@@ -18,8 +18,21 @@ import threading
 import time
 
 
+# How long a client may take over its TLS handshake.
+HANDSHAKE_TIMEOUT = 30
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def setup(self):
+        # The TLS handshake runs here, in the connection's own thread: a client
+        # that stops half-way through it (a frozen process, a tunnel that died
+        # under it) holds up only its own connection, never the accept loop.
+        self.request.settimeout(HANDSHAKE_TIMEOUT)
+        self.request.do_handshake()
+        self.request.settimeout(None)
+        super().setup()
 
     def log_message(self, fmt, *args):
         pass
@@ -87,7 +100,7 @@ def main():
     server.log_lock = threading.Lock()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     if args.pid_file:
         with open(args.pid_file, "w") as f:
             f.write(str(os.getpid()))

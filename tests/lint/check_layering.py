@@ -94,6 +94,9 @@ EXCEPTIONS = {
     "platform/localpeer/LocalPeer.cpp": (
         ["system/LocalPeer.h"],
         "answers the client's question for a local connection's process, as the system layer declares it"),
+    "platform/netnotices/NetlinkNotices.cpp": (
+        ["system/NetworkNotices.h"],
+        "answers the system layer's network notices, declared there in plain types"),
 }
 
 # QtWidgets headers outside the GUI: file -> (headers, reason).

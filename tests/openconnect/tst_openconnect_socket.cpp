@@ -534,6 +534,24 @@ private slots:
         QCOMPARE(m_frontend.errors.size(), 1);
     }
 
+    // "r" on cmd_fd_write asks the engine to connect again, the handlers
+    // told why first; an engine told to stop reads no more commands, and
+    // without one nothing is sent.
+    void reconnectRequest()
+    {
+        m_socket->reconnect();
+        QVERIFY(m_handler.events.isEmpty());
+        EngineSide engine;
+        startEngine(engine);
+        m_socket->reconnect();
+        QTRY_COMPARE(engine.receivedWrite, QByteArray("r\n"));
+        QCOMPARE(m_handler.events.last(), QString("failure network-changed "));
+        m_socket->sendSigTerm();
+        m_socket->reconnect();
+        m_socket->statusRequest();
+        QTRY_COMPARE(engine.receivedWrite, QByteArray("r\nx\ns\n"));
+    }
+
     void proxyIsRefusedInsteadOfIgnored()
     {
         QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);

@@ -28,6 +28,9 @@ const QString SETUP_ERROR = "A problem occurred while setting up the network. / 
 
 } // namespace
 
+// The reasons the engine's library (libopenconnect 9.01) runs the script
+// for: pre-init, connect, attempt-reconnect, reconnect and disconnect; and
+// reconnecting, which older engines send for attempt-reconnect.
 class TestVpncScript : public QObject
 {
     Q_OBJECT
@@ -72,6 +75,13 @@ private slots:
                                       << QStringList({"releaseHost 192.0.2.1", "protectHost 192.0.2.1"}) << "";
         QTest::newRow("reconnecting without gateway")
             << QStringList({"reason=reconnecting"}) << false << QStringList() << CONFIG_ERROR;
+        // The engine's library before each try to reach the server again: the
+        // route to it may be gone with the network it went over.
+        QTest::newRow("attempt-reconnect")
+            << QStringList({"reason=attempt-reconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"}) << true
+            << QStringList({"releaseHost 192.0.2.1", "protectHost 192.0.2.1"}) << "";
+        QTest::newRow("attempt-reconnect without gateway")
+            << QStringList({"reason=attempt-reconnect", "TUNDEV=tun0"}) << false << QStringList() << CONFIG_ERROR;
         QTest::newRow("Disconnect") << QStringList({"reason=Disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1",
                                                     "INTERNAL_IP4_ADDRESS=198.18.0.2",
                                                     "INTERNAL_IP4_NETMASK=255.255.255.0"})
@@ -87,8 +97,8 @@ private slots:
             << "";
         QTest::newRow("disconnect without device")
             << QStringList({"reason=disconnect"}) << false << QStringList() << CONFIG_ERROR;
-        QTest::newRow("unknown reason") << QStringList({"reason=attempt-reconnect"}) << false << QStringList()
-                                        << SETUP_ERROR;
+        QTest::newRow("unknown reason") << QStringList({"reason=pre-disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})
+                                        << false << QStringList() << SETUP_ERROR;
     }
 
     void steps()

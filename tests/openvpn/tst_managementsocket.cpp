@@ -431,6 +431,27 @@ private slots:
         QTRY_COMPARE(engine->commands(), QStringList {"signal SIGTERM"});
     }
 
+    // The client asks a connected engine to connect again, the handlers told
+    // why first; an engine asked to stop is never asked to restart, and
+    // without a connection nothing goes out.
+    void reconnectRequest()
+    {
+        RecordingLifeCycleHandler handler;
+        ManagementSocket socket(os(), handler);
+        socket.reconnect();
+        QVERIFY(handler.events.isEmpty());
+        auto engine = connectEngine(socket, handler);
+        socket.reconnect();
+        QTRY_COMPARE(engine->commands(), QStringList {"signal SIGUSR1"});
+        QCOMPARE(handler.events.last(), QStringLiteral("failure network-changed||"));
+        socket.sendSigTerm();
+        socket.reconnect();
+        // Commands arrive in order: a restart asked for would come before these.
+        socket.sendUsernamePassword("user", "secret");
+        QTRY_COMPARE(engine->commands(), (QStringList {"signal SIGUSR1", "signal SIGTERM", "username \"Auth\" \"user\"",
+                                                       "password \"Auth\" \"secret\""}));
+    }
+
     void passwordFailuresAreCountedPerConnectionAndCredentialsEscaped()
     {
         RecordingLifeCycleHandler handler;

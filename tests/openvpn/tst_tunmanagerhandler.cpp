@@ -4,6 +4,7 @@
 
 #include "backend/StaticIpPool.h"
 #include "backend/TunManagerHandler.h"
+#include "core/ConnectionFailure.h"
 #include "core/IpPoolList.h"
 #include "openvpn/PushedOptions.h"
 #include "openvpn/Remote.h"
@@ -83,6 +84,28 @@ private slots:
         f.handler.onState(OpenVpnStateReconnecting("ping-restart"));
         QCOMPARE(f.os.calls, (QStringList {"remove4SplittedRoutes", "add4SplittedRoutesToGateway 10.8.0.1",
                                            "remove4SplittedRoutes"}));
+    }
+
+    // A reconnection the client asked for (the network outside changed)
+    // keeps the split routes into the tunnel device the engine keeps, until
+    // it is connected again: meanwhile nothing leaves beside the tunnel. A
+    // later one of the engine's own removes them again.
+    void requestedReconnectionKeepsTheSplitRoutes()
+    {
+        Settings().setPreventIPv6Leak(true);
+        Fixture f;
+        f.handler.onUp(pushed("10.8.0.1"));
+        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.os.calls.clear();
+        f.handler.onFailure(ConnectionFailure(ConnectionFailure::NETWORK_CHANGED));
+        f.handler.onState(OpenVpnStateReconnecting("SIGUSR1"));
+        f.handler.onState(OpenVpnStateReconnecting("connection-reset"));
+        QCOMPARE(f.os.calls, QStringList());
+        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.os.calls.clear();
+        f.handler.onFailure(ConnectionFailure("ping-restart"));
+        f.handler.onState(OpenVpnStateReconnecting("ping-restart"));
+        QCOMPARE(f.os.calls, (QStringList {"remove4SplittedRoutes", "removeSplittedIPv6Routes"}));
     }
 
     void noGatewayMeansNoSplitRoutesAndOneMessage()

@@ -271,6 +271,7 @@ private slots:
                                      "AppKillSwitchHandler",
                                      "FireWallWarningHandler",
                                      "TunManagerHandler",
+                                     "NetworkFollowHandler",
                                      "ConnectionTimerHandler",
                                      "WhatIsMyIpHandler",
                                      "FailureCauseHandler",

@@ -110,6 +110,27 @@ private slots:
         QVERIFY(!QSettings().contains("routes/pinned-hosts"));
     }
 
+    // After the network changed: each recorded host's old route goes (the
+    // kernel may have kept it through a gateway that is gone), then every
+    // host is routed anew through the current gateway; the record holds
+    // them throughout. Without a record nothing runs.
+    void repinAllRoutesTheRecordedHostsAgain()
+    {
+        Settings().setPinnedHostRoutes({"198.51.100.3", "not an address", "192.0.2.10"});
+        RecordingOsAbstraction os;
+        QStringList recordAtCall;
+        os.onCall = [&](const QString &) { recordAtCall = recorded(); };
+        PinnedHostRoutes::repinAll(os);
+        QCOMPARE(os.calls, (QStringList {"releaseHost 198.51.100.3", "releaseHost 192.0.2.10",
+                                         "protectHost 198.51.100.3", "protectHost 192.0.2.10"}));
+        QCOMPARE(recordAtCall, (QStringList {"198.51.100.3", "not an address", "192.0.2.10"}));
+
+        Settings().setPinnedHostRoutes({});
+        os.calls.clear();
+        PinnedHostRoutes::repinAll(os);
+        QCOMPARE(os.calls, QStringList());
+    }
+
     // Every start looks for a record: without one, nothing runs and the
     // store's file is not rewritten.
     void releaseAllWithoutRecordChangesNothing()

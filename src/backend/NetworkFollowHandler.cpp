@@ -1,0 +1,104 @@
+#include "backend/NetworkFollowHandler.h"
+
+#include "backend/BackendLogging.h"
+#include "openvpn/AbstractManagementSocket.h"
+#include "openvpn/Remote.h"
+#include "openvpn/RemoteLock.h"
+#include "system/OuterNetwork.h"
+#include "system/OuterNetworkWatcher.h"
+#include "system/PinnedHostRoutes.h"
+
+#include <QDebug>
+
+NetworkFollowHandler::NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
+                                           QSharedPointer<OuterNetworkWatcher> watcher)
+    : m_os(os)
+    , m_socket(socket)
+    , m_watcher(std::move(watcher))
+{
+    connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
+    m_holdLimit.setSingleShot(true);
+    m_holdLimit.setInterval(HOLD_LIMIT_MS);
+    connect(&m_holdLimit, &QTimer::timeout, this, [this] {
+        qCInfo(lcBackend) << "NetworkFollowHandler: still no network; the engine tries by itself";
+        answerHeldRemote();
+    });
+}
+
+NetworkFollowHandler::~NetworkFollowHandler()
+{
+    stopFollowing();
+}
+
+void NetworkFollowHandler::onOpenVpnFailedToStart()
+{
+    stopFollowing();
+}
+
+void NetworkFollowHandler::onOpenVpnTerminated()
+{
+    stopFollowing();
+}
+
+void NetworkFollowHandler::onState(const OpenVpnGenericState &state)
+{
+    dispatch(state);
+}
+
+void NetworkFollowHandler::on(const OpenVpnStateConnected &)
+{
+    if (m_following)
+        return;
+    m_following = true;
+    m_watcher->start();
+}
+
+void NetworkFollowHandler::onRemote(Remote &remote)
+{
+    if (!m_following || !m_waitingForNetwork)
+        return;
+    // A query asked anew (the engine restarted meanwhile) replaces the one held.
+    answerHeldRemote();
+    qCInfo(lcBackend) << "NetworkFollowHandler: the engine's remote query waits for the network";
+    m_heldRemote = remote.getRemoteLock();
+    m_holdLimit.start();
+}
+
+void NetworkFollowHandler::networkChanged(const OuterNetwork &now, bool woke)
+{
+    if (!m_following)
+        return;
+    if (!now.isUsable()) {
+        if (m_waitingForNetwork)
+            return;
+        qCInfo(lcBackend) << "NetworkFollowHandler: no network outside the tunnel; the engine waits for it";
+        m_waitingForNetwork = true;
+        m_socket.reconnect();
+        return;
+    }
+    qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << now.toString()
+                                << (woke ? "after a sleep" : "");
+    m_waitingForNetwork = false;
+    PinnedHostRoutes::repinAll(m_os);
+    if (m_heldRemote)
+        answerHeldRemote();
+    else
+        m_socket.reconnect();
+}
+
+void NetworkFollowHandler::answerHeldRemote()
+{
+    m_holdLimit.stop();
+    if (m_heldRemote)
+        m_heldRemote->release();
+    m_heldRemote = nullptr;
+}
+
+void NetworkFollowHandler::stopFollowing()
+{
+    if (m_following)
+        m_watcher->stop();
+    m_following = false;
+    m_waitingForNetwork = false;
+    answerHeldRemote();
+}

@@ -1,0 +1,387 @@
+#include "ConnectionLab.h"
+#include "PacketCapture.h"
+
+#include "prefs/DnsPreferenceAction.h"
+#include "prefs/Settings.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// The client's two networks on its link behind the lab's router
+// (tests/harness/lab --router): its address, gateway and name server on each.
+struct OuterNetwork
+{
+    QString address;
+    QString gateway;
+    QString nameServer;
+};
+const OuterNetwork FIRST {"192.0.2.2", "192.0.2.1", "198.51.100.1"};
+const OuterNetwork SECOND {"203.0.113.2", "203.0.113.1", "203.0.113.1"};
+
+enum class Change {
+    // The link goes down and comes back, DHCP giving the same address and gateway.
+    LinkDrop,
+    // The link goes down and comes back on another network: address, gateway, name server.
+    Move,
+    // The client and its engine stand still (SIGSTOP) while the link goes
+    // down and comes back; they go on only once the network is back.
+    Sleep,
+    // The client and its engine stand still while the server restarts and
+    // forgets their session; the network stays as it was.
+    SleepServerForgets,
+};
+
+// How long the outer network stays away.
+constexpr int OUTAGE_MS = 3000;
+// A sleep: long enough for the client's clock to show a gap.
+constexpr int SLEEP_MS = 8000;
+// From the change showing to the client until its state leaves CONNECTED.
+constexpr int REACTION_MS = 5000;
+// From the network's return until traffic crosses the tunnel again: well
+// below the engines' own ways of noticing a dead session (OpenVPN's
+// ping-restart of 60 s, which the lab's servers push as a service's do;
+// ocserv's dead-peer time of 60 s).
+constexpr int TRAFFIC_BOUND_MS = 20000;
+// Every packet the client sends on the outer link but the tunnel's own to its
+// server (its engine's, and the system's errors about them) and the link's
+// own chatter as it comes up (address resolution, IGMP, IPv6 on the link alone).
+const QString OUTSIDE_THE_TUNNEL =
+    QStringLiteral("not arp and not igmp and not (ip6 and (dst net ff02::/16 or (src net fe80::/10 and dst net "
+                   "fe80::/10))) and not (host %1 and (udp port %2 or tcp port %3 or tcp port %4 or icmp))");
+// An address beyond the tunnel: the probe's packets reach it through the tunnel only.
+const QString PROBED = QStringLiteral("198.51.100.1");
+
+int trafficBound()
+{
+    // The bench raises it to measure a build without the watcher.
+    const int bound = qEnvironmentVariableIntValue("ORVAL_FOLLOW_BOUND_MS");
+    return bound > 0 ? bound : TRAFFIC_BOUND_MS;
+}
+
+bool ip(const QString &arguments)
+{
+    QString output;
+    if (ConnectionLab::run("ip", arguments.split(' '), &output) == 0)
+        return true;
+    qWarning().noquote() << "ip" << arguments << ":" << output;
+    return false;
+}
+
+// What a DHCP client does when the link comes back on `network`: the
+// address, the default route and the name server the network gives. The
+// name servers the client set itself stay in force over the network's own,
+// as on macOS (the networksetup stand-in keeps the network's inside the file).
+bool joinNetwork(const OuterNetwork &network)
+{
+    if (!ip("link set eth0 up"))
+        return false;
+    QString addresses;
+    ConnectionLab::run("ip", {"-4", "-o", "addr", "show", "dev", "eth0"}, &addresses);
+    if (!addresses.contains(network.address + "/24")
+        && !(ip("addr flush dev eth0") && ip(QString("addr add %1/24 dev eth0").arg(network.address))))
+        return false;
+    if (!ip(QString("route replace default via %1 dev eth0").arg(network.gateway)))
+        return false;
+    QFile resolvConf("/etc/resolv.conf");
+    if (!resolvConf.open(QIODevice::ReadWrite))
+        return false;
+    QString text = QString::fromUtf8(resolvConf.readAll());
+    for (const OuterNetwork &other : {FIRST, SECOND})
+        text.replace("nameserver " + other.nameServer + "\n", "nameserver " + network.nameServer + "\n");
+    // In place: the file is a bind mount of the namespace's own.
+    return resolvConf.resize(0) && resolvConf.seek(0) && resolvConf.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+// The client namespace's IPv4 routes, one line each, sorted.
+QStringList ipv4Routes()
+{
+    QString output;
+    ConnectionLab::run("ip", {"-4", "route", "show"}, &output);
+    QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.simplified();
+    lines.sort();
+    return lines;
+}
+
+// The routes of `network` alone, as the kernel and DHCP make them.
+QStringList routesOf(const OuterNetwork &network)
+{
+    QString subnet = network.address;
+    subnet.replace(QRegularExpression("\\.\\d+$"), ".0");
+    return QStringList {QString("%1/24 dev eth0 proto kernel scope link src %2").arg(subnet, network.address),
+                        QString("default via %1 dev eth0").arg(network.gateway)};
+}
+
+// The routes that keep traffic from leaving beside the tunnel while
+// connected: the four split routes into it and the two black holes under them.
+QStringList protection()
+{
+    static const QRegularExpression protective(
+        "^(0\\.0\\.0\\.0/2|64\\.0\\.0\\.0/2|128\\.0\\.0\\.0/2|192\\.0\\.0\\.0/2|blackhole 0\\.0\\.0\\.0/1|blackhole "
+        "128\\.0\\.0\\.0/1)( |$)");
+    return ipv4Routes().filter(protective);
+}
+
+QString routeTo(const QString &address)
+{
+    QString output;
+    ConnectionLab::run("ip", {"-4", "route", "show", address}, &output);
+    return output.simplified();
+}
+
+// Through the tunnel alone: the tunnel's own addresses are reachable beyond
+// the router as well, on a way outside the tunnel.
+bool pingsOnce(const QString &address)
+{
+    QString route;
+    ConnectionLab::run("ip", {"-4", "route", "get", address}, &route);
+    return !route.contains(" dev eth0 ") && ConnectionLab::run("ping", {"-c", "1", "-W", "1", address}) == 0;
+}
+
+// Pings `address` until it answers; the milliseconds that took, or -1 after `boundMs`.
+qint64 msUntilAnswered(const QString &address, int boundMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < boundMs) {
+        if (pingsOnce(address))
+            return timer.elapsed();
+        // Without a way through the tunnel the ping is not even tried: poll.
+        QThread::msleep(50);
+    }
+    return -1;
+}
+
+} // namespace
+
+// The client follows the network outside the tunnel: a connection that was
+// up keeps working when the link drops and comes back, when the machine
+// moves to another network, and after a sleep, with the VPN server off the
+// client's link (behind the lab's router). Each row asserts the host route to
+// the server through the gateway of the network the client is on, traffic
+// through the tunnel within a bound after the network is back that only
+// following the network meets, no packet outside the tunnel from the change
+// on, the state off CONNECTED while the tunnel carries nothing, and after
+// Disconnect and after Quit the routes and name server of that network.
+class TestNetworkFollowLab : public QObject
+{
+    Q_OBJECT
+
+    QScopedPointer<ConnectionLab> m_lab;
+    QList<qint64> m_frozen;
+
+    // As a VPN service's servers do: the client restarts a session that
+    // stays silent for a minute.
+    bool startServersAsAService()
+    {
+        for (bool udp : {true, false}) {
+            if (!m_lab->restartServer(udp, {"--push", "ping 10", "--push", "ping-restart 60"}))
+                return false;
+        }
+        return true;
+    }
+
+    // Stops or continues the client and its engine, as a sleep does; false
+    // when there is no engine to stop.
+    bool freeze(bool frozen)
+    {
+        if (frozen)
+            m_frozen = Lab::clientProcesses("openvpn") + Lab::clientProcesses("openconnect");
+        m_lab->signalDriver(frozen ? SIGSTOP : SIGCONT);
+        for (qint64 pid : m_frozen)
+            ::kill(pid_t(pid), frozen ? SIGSTOP : SIGCONT);
+        if (!frozen)
+            m_frozen.clear();
+        return !frozen || !m_frozen.isEmpty();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString reason = ConnectionLab::unavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        if (Lab::routerAddress().isEmpty())
+            QSKIP("needs the lab behind its router (tests/harness/lab --router)");
+        m_lab.reset(new ConnectionLab);
+        QVERIFY(m_lab->setUp());
+        QVERIFY(startServersAsAService());
+    }
+
+    void cleanupTestCase() { m_lab.reset(); }
+
+    void init()
+    {
+        m_lab->resetHome();
+        // The name servers the tunnel's server pushes: the ones to restore after a move differ.
+        Settings settings(m_lab->settingsFile());
+        settings.setDnsPreferenceActionAfterConnect(DnsPreferenceAction::getDnsPreferenceActionPushed());
+    }
+
+    // A row that failed half-way leaves neither a stopped client nor another network behind.
+    void cleanup()
+    {
+        if (!m_frozen.isEmpty())
+            freeze(false);
+        m_lab->quit();
+        joinNetwork(FIRST);
+    }
+
+    void followsTheNetwork_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::addColumn<int>("change");
+        const struct
+        {
+            const char *name;
+            QStringList transport;
+            const char *tunnelServer;
+        } tunnels[] = {{"OpenVPN UDP", {"--protocol", "udp"}, "10.8.0.1"},
+                       {"OpenVPN TCP", {"--protocol", "tcp"}, "10.8.1.1"},
+                       {"OpenConnect", {"--tunnel", "openconnect", "--protocol", "tcp"}, "198.18.0.1"}};
+        const struct
+        {
+            const char *name;
+            Change change;
+        } changes[] = {{"link drop", Change::LinkDrop}, {"move", Change::Move}, {"sleep", Change::Sleep}};
+        for (const auto &tunnel : tunnels) {
+            for (const auto &change : changes) {
+                QTest::addRow("%s, %s", tunnel.name, change.name)
+                    << tunnel.transport << tunnel.tunnelServer << int(change.change);
+            }
+        }
+        // No notice tells of this one: only the client's clock shows the sleep.
+        QTest::newRow("OpenVPN UDP, sleep, the server forgets the session")
+            << tunnels[0].transport << tunnels[0].tunnelServer << int(Change::SleepServerForgets);
+    }
+
+    void followsTheNetwork()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, tunnelServer);
+        QFETCH(int, change);
+        const Change kind = Change(change);
+        const OuterNetwork &end = kind == Change::Move ? SECOND : FIRST;
+
+        QVERIFY(m_lab->connectDriver(transport));
+        QVERIFY(pingsOnce(tunnelServer));
+        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),
+                 qPrintable(ipv4Routes().join('\n')));
+        QVERIFY2(protection().size() == 6, qPrintable(ipv4Routes().join('\n')));
+        const int before = m_lab->events().size();
+
+        PacketCapture capture;
+        QVERIFY(capture.start("eth0",
+                              OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
+                                  .arg(ConnectionLab::UDP_PORT)
+                                  .arg(ConnectionLab::TCP_PORT)
+                                  .arg(ConnectionLab::OPENCONNECT_PORT),
+                              PacketCapture::Direction::Out));
+        QProcess probe;
+        probe.start("ping", {"-n", "-i", "0.2", PROBED});
+        const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
+
+        // The change; `shown` when the client can first notice it, `back`
+        // when the network is usable again.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shown = 0;
+        int leftConnected = -1;
+        qint64 reaction = -1;
+        if (kind == Change::LinkDrop || kind == Change::Move) {
+            QVERIFY(ip("link set eth0 down"));
+            shown = clock.elapsed();
+            leftConnected = m_lab->waitFor("state RECONNECTING", OUTAGE_MS, before);
+            reaction = clock.elapsed() - shown;
+            QThread::msleep(ulong(qMax<qint64>(0, OUTAGE_MS - (clock.elapsed() - shown))));
+            QVERIFY(joinNetwork(end));
+        } else {
+            QVERIFY2(freeze(true), "no engine runs");
+            if (kind == Change::Sleep) {
+                QVERIFY(ip("link set eth0 down"));
+                QThread::msleep(OUTAGE_MS);
+                QVERIFY(joinNetwork(end));
+            } else {
+                QVERIFY(m_lab->restartServer(true, {"--push", "ping 10", "--push", "ping-restart 60"}));
+            }
+            QThread::msleep(ulong(qMax<qint64>(0, SLEEP_MS - clock.elapsed())));
+            freeze(false);
+            shown = clock.elapsed();
+        }
+        const qint64 back = clock.elapsed();
+        // The engine's reconnection asked for left the protection as it was.
+        const QStringList protectionAtReturn = protection();
+        if (leftConnected < 0) {
+            leftConnected = m_lab->waitFor("state RECONNECTING", REACTION_MS, before);
+            reaction = clock.elapsed() - shown;
+        }
+        const qint64 trafficBack = msUntilAnswered(tunnelServer, trafficBound() - int(clock.elapsed() - back));
+        qInfo().noquote() << QString("%1: RECONNECTING %2 ms after the change showed, traffic %3 ms after the "
+                                     "network was back")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(leftConnected < 0 ? -1 : reaction)
+                                 .arg(trafficBack < 0 ? -1 : clock.elapsed() - back);
+        QVERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(protectionAtReturn.size() == 6, qPrintable(protectionAtReturn.join('\n')));
+        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + end.gateway + " dev eth0"),
+                 qPrintable(ipv4Routes().join('\n')));
+        // CONNECTED again only over a tunnel that carries traffic.
+        const int connectedAgain = m_lab->waitFor("state CONNECTED", 30000, leftConnected);
+        QVERIFY2(connectedAgain >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(pingsOnce(tunnelServer));
+
+        Lab::stop(probe);
+        const int outside = capture.stop();
+        QVERIFY2(outside == 0,
+                 qPrintable(QString("%1 packets outside the tunnel:\n%2").arg(outside).arg(capture.packets())));
+
+        m_lab->send("stop");
+        QVERIFY2(m_lab->waitFor("terminated", 30000, connectedAgain) >= 0, qPrintable(m_lab->diagnostics()));
+        QTRY_COMPARE_WITH_TIMEOUT(ipv4Routes(), routesOf(end), 10000);
+        QCOMPARE(ConnectionLab::nameServers(), QStringList {end.nameServer});
+        QCOMPARE(m_lab->quit(), 0);
+        QCOMPARE(ipv4Routes(), routesOf(end));
+        QCOMPARE(ConnectionLab::nameServers(), QStringList {end.nameServer});
+        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
+                 qPrintable(m_lab->events().join('\n')));
+    }
+
+    // The engine's own reconnection, with the network as it was: the server's
+    // host route is gone (as the kernel drops it with a link), so the engine's
+    // packets enter its own tunnel until its dead-peer check ends the session.
+    // Before it tries again it runs the script for "attempt-reconnect": the
+    // client pins the server again through the gateway, the session comes
+    // back and nothing ends. The watcher takes no part: the host route is the
+    // client's own.
+    void openConnectReconnectsByItselfAfterTheServersRouteWasLost()
+    {
+        // A dead-peer time of seconds rather than the lab's minute.
+        QVERIFY(m_lab->restartOpenConnectServer(2));
+        const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
+        QVERIFY(pingsOnce("198.18.0.1"));
+        const int before = m_lab->events().size();
+        QVERIFY(ip("route del " + ConnectionLab::vpnAddress()));
+        QVERIFY2(m_lab->waitFor("state RECONNECTING", 20000, before) >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(msUntilAnswered("198.18.0.1", TRAFFIC_BOUND_MS) >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),
+                 qPrintable(ipv4Routes().join('\n')));
+        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
+                     && m_lab->eventsStartingWith("terminated").isEmpty(),
+                 qPrintable(m_lab->events().join('\n')));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkFollowLab)
+#include "tst_network_follow_lab.moc"

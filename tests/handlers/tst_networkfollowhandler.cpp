@@ -1,0 +1,188 @@
+#include "HandlerEvents.h"
+#include "RecordingEngineControls.h"
+#include "RecordingOsAbstraction.h"
+
+#include "backend/NetworkFollowHandler.h"
+#include "openvpn/Remote.h"
+#include "openvpn/RemoteLock.h"
+#include "prefs/Settings.h"
+#include "system/OuterNetworkWatcher.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A watcher the test reports through, counting its starts and stops.
+class FakeWatcher : public OuterNetworkWatcher
+{
+public:
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    void report(const OuterNetwork &now, bool woke = false) { emit changed(now, woke); }
+
+    int starts = 0;
+    int stops = 0;
+};
+
+OuterNetwork network(const QString &gateway)
+{
+    const QList<Route4Entry> routes {Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress(gateway), 1)};
+    return OuterNetwork::of(routes, "en0", [](const QString &) {
+        OuterNetwork::Link link;
+        link.up = true;
+        return link;
+    });
+}
+
+OuterNetwork noNetwork()
+{
+    return OuterNetwork::of({}, "en0", [](const QString &) { return OuterNetwork::Link(); });
+}
+
+// The engine's remote query as the socket hands it to the handlers, its own
+// lock released after them: answered once the last lock goes.
+struct Query
+{
+    Remote remote {"198.51.100.3", 1194, "udp"};
+    QSignalSpy answered {&remote, &Remote::release};
+
+    explicit Query(OpenVpnLifeCycleHandler &handler)
+    {
+        RemoteLock *own = remote.getRemoteLock();
+        handler.onRemote(remote);
+        own->release();
+    }
+};
+
+} // namespace
+
+// Once the connection was up, the handler answers each change of the outer
+// network: the servers' host routes pinned again and the engine asked to
+// connect again; without a network, one request and then the engine's remote
+// query held until the network is back.
+class TestNetworkFollowHandler : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        QStringList calls;
+        RecordingOsAbstraction os;
+        RecordingManagementSocket socket {calls};
+        QSharedPointer<FakeWatcher> watcher = QSharedPointer<FakeWatcher>::create();
+        NetworkFollowHandler handler {os, socket, watcher};
+
+        Fixture()
+        {
+            // The system layer's calls and the engine's requests, in one order.
+            os.onCall = [this](const QString &line) { calls << line; };
+            Settings().setPinnedHostRoutes({"198.51.100.3"});
+        }
+    };
+
+    static const QStringList followed;
+
+private slots:
+    void init() { QSettings().clear(); }
+
+    // Before the first CONNECTED the engine's own attempts are under way,
+    // and after its end nothing is left to follow.
+    void followsFromTheFirstConnectedToTheEnd()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTING", "WAIT"});
+        f.watcher->report(network("192.0.2.9"));
+        QCOMPARE(f.watcher->starts, 0);
+        QCOMPARE(f.calls, QStringList());
+
+        sendEvents(f.handler, {"CONNECTED", "RECONNECTING", "CONNECTED"});
+        QCOMPARE(f.watcher->starts, 1);
+        sendEvent(f.handler, "terminated");
+        QCOMPARE(f.watcher->stops, 1);
+        f.watcher->report(network("192.0.2.9"));
+        QCOMPARE(f.calls, QStringList());
+    }
+
+    void changeHasTheServersPinnedAgainThenTheEngineReconnect_data()
+    {
+        QTest::addColumn<bool>("woke");
+        QTest::newRow("a change of the network") << false;
+        QTest::newRow("a wake") << true;
+    }
+    void changeHasTheServersPinnedAgainThenTheEngineReconnect()
+    {
+        QFETCH(bool, woke);
+        Fixture f;
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(network("203.0.113.1"), woke);
+        QCOMPARE(f.calls, followed);
+        // Each report is one request: the watcher has made one of a burst.
+        f.watcher->report(network("192.0.2.1"));
+        QCOMPARE(f.calls, followed + followed);
+    }
+
+    // Without a default route: one request, so the engine stops showing a
+    // connection; then its remote query waits, and is answered once the
+    // network is back, the servers pinned again before.
+    void withoutNetworkTheEngineWaitsForIt()
+    {
+        Fixture f;
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(noNetwork());
+        f.watcher->report(noNetwork());
+        QCOMPARE(f.calls, QStringList {"reconnect"});
+
+        sendEvent(f.handler, "RECONNECTING");
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 0);
+
+        f.calls.clear();
+        f.watcher->report(network("192.0.2.1"));
+        QCOMPARE(query.answered.size(), 1);
+        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+    }
+
+    // No network for long: the query is answered after the limit, and the
+    // engine tries by itself; a network this client cannot see must not
+    // keep it waiting for good.
+    void queryIsHeldForALimitedTime()
+    {
+        Fixture f;
+        f.handler.setHoldLimit(50);
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(noNetwork());
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 0);
+        QTRY_COMPARE(query.answered.size(), 1);
+    }
+
+    // The engine's end answers a query still held: nothing waits for a network any more.
+    void endAnswersTheHeldQuery()
+    {
+        Fixture f;
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(noNetwork());
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 0);
+        sendEvent(f.handler, "terminated");
+        QCOMPARE(query.answered.size(), 1);
+    }
+
+    // A query asked while the network is there is the engine's own business.
+    void queryWithTheNetworkThereIsNotHeld()
+    {
+        Fixture f;
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(network("203.0.113.1"));
+        Query query(f.handler);
+        QCOMPARE(query.answered.size(), 1);
+    }
+};
+
+const QStringList TestNetworkFollowHandler::followed {"releaseHost 198.51.100.3", "protectHost 198.51.100.3",
+                                                      "reconnect"};
+
+QTEST_GUILESS_MAIN(TestNetworkFollowHandler)
+#include "tst_networkfollowhandler.moc"

@@ -91,11 +91,6 @@ void ProgramWave::setRetainOutput(bool retain)
     m_retainOutput = retain;
 }
 
-void ProgramWave::setLogOutput(bool log)
-{
-    m_logOutput = log;
-}
-
 QList<ProgramWave::Run> ProgramWave::run(const QList<QStringList> &argumentLists) const
 {
     return runChains(unchained(argumentLists));
@@ -153,8 +148,7 @@ void ProgramWave::start(std::vector<Slot> &runs, size_t index) const
             slot.deadline = QDeadlineTimer(qint64(m_finishSeconds) * 1000);
             return;
         }
-        if (m_logOutput)
-            slot.output.logError(QProcess::FailedToStart);
+        slot.output.logError(QProcess::FailedToStart);
         if (m_overLimit)
             m_overLimit(int(*at), RunOutcome::NotStarted);
     }
@@ -172,7 +166,7 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
     size_t logged = 0;
     for (;;) {
         for (; logged < runs.size() && !runs[logged].running && !runs[logged].waiting; ++logged) {
-            if (m_logOutput && runs[logged].status != RunOutcome::NotStarted)
+            if (runs[logged].status != RunOutcome::NotStarted)
                 runs[logged].log();
         }
         if (logged == runs.size())

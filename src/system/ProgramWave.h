@@ -43,8 +43,6 @@ public:
     // Closes each run's input once its input is written.
     void setCloseInput(bool close);
     void setRetainOutput(bool retain);
-    // Whether the runs' output, ends and failures to start reach the log (they do by default).
-    void setLogOutput(bool log);
 
     QList<Run> run(const QList<QStringList> &argumentLists) const;
     // The runs of every chain, in the chains' order.
@@ -79,5 +77,4 @@ private:
     std::function<void(int, RunOutcome)> m_overLimit;
     bool m_closeInput = false;
     bool m_retainOutput = true;
-    bool m_logOutput = true;
 };

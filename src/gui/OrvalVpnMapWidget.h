@@ -146,6 +146,14 @@ private:
     bool m_connected;
     bool m_showingServerList;
     QList<QPointer<QWidget>> m_overlays;
+    // The caches from here on (the callouts' laid-out texts, the frame and its
+    // base as drawn, the sites' grid) are kept for speed alone: a frame drawn
+    // whole without them is the same. They hold two figures of bench/gui-bench:
+    // the mouse rounds (a mouse move over the map at 17, 1,000, 2,000 and
+    // 5,000 sites, and the server list's dismissal) and the CPU while
+    // connected (the status page's clock and counts change over the map once
+    // a second), each against its reference. Run those rounds, before and
+    // after, before simplifying any of them.
     QSharedPointer<OrvalVpnMapCallouts> m_callouts;
     // The frame as drawn, kept between repaints: a repaint that the map's own
     // state did not ask for (a label changing on a panel over the map, once a

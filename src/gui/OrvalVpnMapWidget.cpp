@@ -51,6 +51,8 @@ void OrvalVpnMapWidget::setModels(const ServerSiteModel &sites, const Connection
     m_sites = &sites;
     m_session = &session;
     connect(&sites, &ServerSiteModel::changed, this, &OrvalVpnMapWidget::showServerSites);
+    connect(&session, &ConnectionSessionModel::parametersChanged, this, &OrvalVpnMapWidget::showConnection);
+    connect(&session, &ConnectionSessionModel::stateChanged, this, &OrvalVpnMapWidget::showPublicIp);
     showServerSites();
 }
 

@@ -26,7 +26,9 @@ class VpnConnectionState;
 // The world-map panel: the catalogue's server sites on a Mercator map, the
 // user's own location, and while connected the connected site with a curve
 // from the own location. It reads the sites, the connection and the own
-// location from the run's models and is told when to show what changed.
+// location from the run's models and follows their changes; the window
+// tells it too what the dispatcher tells the window (a start, a state, the
+// end), so that a window attached during a connection shows it.
 // Dragging with the left button pans, the wheel with Control (Command on
 // macOS) zooms, a click picks the site nearest the mouse. The widget owns the
 // view state and the hit-testing; each frame is drawn by a PaintOrvalVpnMap
@@ -42,7 +44,8 @@ public:
     ~OrvalVpnMapWidget() override;
 
     // The models the map shows, handed to it once, before it is shown; both
-    // outlive it. The map follows the sites' changes by itself.
+    // outlive it. The map follows the sites' changes, and the session's
+    // starts and states, by itself.
     void setModels(const ServerSiteModel &sites, const ConnectionSessionModel &session);
 
     // Takes map pixels of copy dx (-1, 0, +1 side by side) to widget pixels.

@@ -16,16 +16,20 @@ bool ConnectionSessionModel::hasOwnLocation() const
 
 void ConnectionSessionModel::onVpnStartupProgress(const VpnStartupProgress &progress)
 {
-    if (progress.isInitialState())
-        takeParameters(progress.getConnectionParameters());
+    if (!progress.isInitialState() || !progress.getConnectionParameters())
+        return;
+    takeParameters(progress.getConnectionParameters());
+    emit parametersChanged();
 }
 
 void ConnectionSessionModel::onUpdateState(const VpnConnectionState &state)
 {
     m_state = state;
     // A failure told alone repeats the connection it belongs to.
-    if (state.isStateChanged())
-        takeParameters(state.getConnectionParameters());
+    const bool newParameters = state.isStateChanged() && takeParameters(state.getConnectionParameters());
+    if (newParameters)
+        emit parametersChanged();
+    emit stateChanged();
 }
 
 void ConnectionSessionModel::setOwnLocation(const GeoLocation &location)
@@ -34,10 +38,12 @@ void ConnectionSessionModel::setOwnLocation(const GeoLocation &location)
     emit ownLocationChanged();
 }
 
-void ConnectionSessionModel::takeParameters(const QSharedPointer<ConnectionParameters> &parameters)
+bool ConnectionSessionModel::takeParameters(const QSharedPointer<ConnectionParameters> &parameters)
 {
     if (!parameters)
-        return;
+        return false;
+    const bool others = parameters != m_parameters;
     m_parameters = parameters;
     m_site = parameters->getServerSite();
+    return others;
 }

@@ -13,8 +13,9 @@ class ConnectionParameters;
 // The running connection as the windows and the tray show it, held once for
 // all of them: what the latest start connects with, the latest state the
 // engine reported (its public-IP detection included), and the own location
-// the map draws the connection from. The dispatcher feeds it before the
-// windows, so a reader that hears a message finds it here already.
+// the map draws the connection from. As a frontend it hears the starts and
+// the states; every reader hears of each change from it, once it holds it,
+// wherever the dispatcher has it among the frontends.
 class ConnectionSessionModel : public QObject, public NullVpnFrontend
 {
     Q_OBJECT
@@ -41,10 +42,18 @@ public slots:
     void setOwnLocation(const GeoLocation &location);
 
 signals:
+    // A start named its parameters (the same ones again included: each start
+    // sets the pages up anew), or a state named others than those held; the
+    // site is theirs.
+    void parametersChanged();
+    // Each state update, of whatever kind; after parametersChanged when the
+    // state named new parameters.
+    void stateChanged();
     void ownLocationChanged();
 
 private:
-    void takeParameters(const QSharedPointer<ConnectionParameters> &parameters);
+    // Whether they are others than those held; null ones are not taken.
+    bool takeParameters(const QSharedPointer<ConnectionParameters> &parameters);
 
     QSharedPointer<ConnectionParameters> m_parameters;
     HalvorixServerSite m_site;

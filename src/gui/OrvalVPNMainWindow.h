@@ -32,8 +32,10 @@ class OrvalVPNMainWindow;
 // the update banner and the status-bar state. It is one of the backend's
 // frontends and sends every user command to the backend. It shows the sites
 // and the chosen site of the run's model and hands the user's picks to it;
-// its map and status page read the running connection from the session,
-// which the dispatcher feeds before the window.
+// its map and status page show the running connection from the session and
+// follow its changes. The window hands them the starts and states it hears
+// as well: the dispatcher replays those to a window attached later, which
+// the session took before the window was there.
 class OrvalVPNMainWindow : public QMainWindow, public VpnFrontend, public EventMessageCloserImpl
 {
     Q_OBJECT

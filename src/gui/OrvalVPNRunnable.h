@@ -76,7 +76,7 @@ private:
     // downloaded catalogue before the others hear of it.
     QSharedPointer<ServerSiteModel> m_serverSites {QSharedPointer<ServerSiteModel>::create()};
     // The running connection and the own location the windows and the tray
-    // show; fed before them.
+    // show; they follow its changes, wherever it stands among the frontends.
     QSharedPointer<ConnectionSessionModel> m_session;
     MacOSXAbstractionImpl m_os;
     BackendServices m_services;

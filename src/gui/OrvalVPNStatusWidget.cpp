@@ -53,6 +53,8 @@ OrvalVPNStatusWidget::~OrvalVPNStatusWidget() = default;
 void OrvalVPNStatusWidget::setSession(const ConnectionSessionModel &session)
 {
     m_session = &session;
+    connect(&session, &ConnectionSessionModel::parametersChanged, this, &OrvalVPNStatusWidget::showParameters);
+    connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session->state()); });
 }
 
 void OrvalVPNStatusWidget::setUpdateServer(const QString &address)
@@ -69,17 +71,11 @@ void OrvalVPNStatusWidget::initialize()
 {
     m_lastState.clear();
     m_lastRemoteIp.clear();
-    const QSharedPointer<ConnectionParameters> parameters = m_session->parameters();
-    ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
-                             m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
-                            *parameters);
-    m_ui->hmac->setText(orNotAvailable(parameters->getCipherAuthName()));
     m_ui->pfsAndTlsVersion->setText(QStringLiteral("n/a / n/a"));
     m_ui->pfsAndTlsVersion->setToolTip(QString());
     m_ui->status->setText(NOT_AVAILABLE);
     showFailure(QString());
     m_ui->localIp->setText(NOT_AVAILABLE);
-    updateRemoteIp(m_lastState, m_lastRemoteIp);
     m_ui->publicIp->setText(NOT_AVAILABLE);
     showSteadily(*m_ui->sent, NOT_AVAILABLE);
     showSteadily(*m_ui->received, NOT_AVAILABLE);
@@ -88,30 +84,48 @@ void OrvalVPNStatusWidget::initialize()
     showSteadily(*m_ui->connectedFor, NOT_AVAILABLE);
     m_byteCountShown = true;
     m_connectionTimeShown = true;
+    showParameters();
+}
+
+void OrvalVPNStatusWidget::showParameters()
+{
+    const QSharedPointer<ConnectionParameters> parameters = m_session->parameters();
+    if (!parameters)
+        return;
+    ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
+                             m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
+                            *parameters);
+    m_ui->hmac->setText(orNotAvailable(parameters->getCipherAuthName()));
+    updateRemoteIp(m_lastState, m_lastRemoteIp);
 }
 
 void OrvalVPNStatusWidget::onUpdateState(const VpnConnectionState &connectionState)
 {
     qCDebug(lcGui) << "StatusWidget::onUpdateState";
-    m_connectionTime = connectionState.getConnectionTime();
-    // In UTC, as the clock reads it every second: local times would be
-    // converted through the time zone each time.
-    m_connectedAt = connectionState.getConnectedAtTimestamp().toUTC();
     qCDebug(lcGui) << "Connection Times updated: "
                    << "connectionCount" << connectionState.getConnectionCount() << " , "
-                   << "connectedAt" << m_connectedAt.toString(Qt::TextDate) << " , "
-                   << "connectionTime " << m_connectionTime << " , "
+                   << "connectedAt" << connectionState.getConnectedAtTimestamp().toUTC().toString(Qt::TextDate) << " , "
+                   << "connectionTime " << connectionState.getConnectionTime() << " , "
                    << "startedAt " << connectionState.getStartedAtTimestamp().toString(Qt::TextDate);
     qCDebug(lcGui) << "State isStateChanged(): " << (connectionState.isStateChanged() ? "true" : "false");
     qCDebug(lcGui) << "State isTlsCipherChange(): " << (connectionState.isTlsCipherChange() ? "true" : "false");
     qCDebug(lcGui) << "State updated: - " << connectionState.getState() << " , " << connectionState.getCause() << " , "
                    << connectionState.getLocalIp() << " , " << connectionState.getRemoteIp();
-    onUpdateState(connectionState.getState(), connectionState.getCause(), connectionState.getLocalIp(),
-                  connectionState.getRemoteIp());
-    showFailure(connectionState.attemptLine());
     qCDebug(lcGui) << "TlsCipher changed - "
                    << "isPfs=" << (connectionState.getIsPfs() ? "true" : "false") << " , "
                    << connectionState.getTlsVersion() << " , " << connectionState.getCipherInfo();
+    showState(connectionState);
+}
+
+void OrvalVPNStatusWidget::showState(const VpnConnectionState &connectionState)
+{
+    m_connectionTime = connectionState.getConnectionTime();
+    // In UTC, as the clock reads it every second: local times would be
+    // converted through the time zone each time.
+    m_connectedAt = connectionState.getConnectedAtTimestamp().toUTC();
+    onUpdateState(connectionState.getState(), connectionState.getCause(), connectionState.getLocalIp(),
+                  connectionState.getRemoteIp());
+    showFailure(connectionState.attemptLine());
     tlsCipherChanged(connectionState.getIsPfs(), connectionState.getTlsVersion(), connectionState.getCipherInfo());
     showDataCipher(connectionState.getDataCipher());
     onPublicIp(connectionState);

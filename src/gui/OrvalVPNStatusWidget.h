@@ -22,7 +22,8 @@ class OrvalVPNStatusWidget;
 // The page of a running connection: the site, what the connection uses, the
 // engine's state, the addresses, the traffic and the connected time, with
 // Disconnect, "detect the public IP again" and the pin of the server address.
-// The connection's parameters and site are the session's.
+// The connection's parameters and site are the session's; the page follows
+// its changes.
 class OrvalVPNStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -31,7 +32,8 @@ public:
     explicit OrvalVPNStatusWidget(QWidget *parent = nullptr);
     ~OrvalVPNStatusWidget() override;
 
-    // The session the page shows, handed to it before a start; it outlives the page.
+    // The session the page shows, handed to it before a start; it outlives the
+    // page. The page shows the parameters and each state as the session takes them.
     void setSession(const ConnectionSessionModel &session);
     // The page that the "Verified" link of the public address opens.
     void setUpdateServer(const QString &address);
@@ -45,7 +47,10 @@ signals:
     void refreshPublicIp();
 
 public slots:
-    // Shows the parameters of the session's start, nothing of its state yet.
+    // A new attempt: nothing of its state yet, and the session's parameters.
+    // The window calls it at a start, and onUpdateState with each state, as
+    // the dispatcher tells it: a window attached during a connection shows
+    // so what the session took before the window was there.
     void initialize();
     void onUpdateState(const VpnConnectionState &connectionState);
     void onUpdateByteCount(ByteCount byteCount);
@@ -63,8 +68,14 @@ private:
     // connected time, the counts) is only kept meanwhile, since each new text
     // lays the whole window out again.
     bool canBeSeen() const;
+    // What the session's parameters say: the site, the transport, the
+    // cipher chosen and the kind of server address; nothing before a start
+    // named them.
+    void showParameters();
     void showConnectionTime();
     void showByteCount();
+    // What the state says; onUpdateState logs it first.
+    void showState(const VpnConnectionState &connectionState);
     void onUpdateState(const QString &state, const QString &cause, const QString &localIp, const QString &remoteIp);
     // Why the engine tries again; hidden when empty.
     void showFailure(const QString &text);

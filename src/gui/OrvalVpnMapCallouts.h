@@ -10,6 +10,8 @@ class QTextDocument;
 // The laid-out text documents of the map's callouts, kept from frame to
 // frame: laying out a callout costs more than drawing it, and the same few
 // callouts come back on every mouse move. Bounded: when full it starts afresh.
+// One of the map's caches: OrvalVpnMapWidget names the bench rounds that must
+// be run before simplifying it.
 class OrvalVpnMapCallouts
 {
 public:

@@ -51,6 +51,8 @@ void OrvalVpnMapWidget::setModels(const ServerSiteModel &sites, const Connection
     m_sites = &sites;
     m_session = &session;
     connect(&sites, &ServerSiteModel::changed, this, &OrvalVpnMapWidget::showServerSites);
+    connect(&session, &ConnectionSessionModel::parametersChanged, this, &OrvalVpnMapWidget::showConnection);
+    connect(&session, &ConnectionSessionModel::stateChanged, this, &OrvalVpnMapWidget::showPublicIp);
     showServerSites();
 }
 
@@ -351,9 +353,19 @@ bool OrvalVpnMapWidget::eventFilter(QObject *watched, QEvent *event)
 
 PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
 {
-    PaintOrvalVpnMap frame(&m_resources, m_connected, m_session->site(), matrix(0, 0), siteGrid(),
-                           m_session->ownLocation(), m_mousePosition, m_publicIp, width(), height(),
-                           m_showingServerList);
+    PaintOrvalVpnMap::Setup view;
+    view.resources = &m_resources;
+    view.connected = m_connected;
+    view.connectedServerSite = m_session->site();
+    view.viewMatrix = matrix(0, 0);
+    view.serverSites = siteGrid();
+    view.startLocation = m_session->ownLocation();
+    view.mousePosition = m_mousePosition;
+    view.publicIp = m_publicIp;
+    view.width = width();
+    view.height = height();
+    view.showingServerList = m_showingServerList;
+    PaintOrvalVpnMap frame(view);
     frame.setCoveredArea(coveredArea());
     frame.setCallouts(m_callouts);
     if (!m_mouseOverMap)

@@ -26,7 +26,9 @@ class VpnConnectionState;
 // The world-map panel: the catalogue's server sites on a Mercator map, the
 // user's own location, and while connected the connected site with a curve
 // from the own location. It reads the sites, the connection and the own
-// location from the run's models and is told when to show what changed.
+// location from the run's models and follows their changes; the window
+// tells it too what the dispatcher tells the window (a start, a state, the
+// end), so that a window attached during a connection shows it.
 // Dragging with the left button pans, the wheel with Control (Command on
 // macOS) zooms, a click picks the site nearest the mouse. The widget owns the
 // view state and the hit-testing; each frame is drawn by a PaintOrvalVpnMap
@@ -42,7 +44,8 @@ public:
     ~OrvalVpnMapWidget() override;
 
     // The models the map shows, handed to it once, before it is shown; both
-    // outlive it. The map follows the sites' changes by itself.
+    // outlive it. The map follows the sites' changes, and the session's
+    // starts and states, by itself.
     void setModels(const ServerSiteModel &sites, const ConnectionSessionModel &session);
 
     // Takes map pixels of copy dx (-1, 0, +1 side by side) to widget pixels.
@@ -146,6 +149,14 @@ private:
     bool m_connected;
     bool m_showingServerList;
     QList<QPointer<QWidget>> m_overlays;
+    // The caches from here on (the callouts' laid-out texts, the frame and its
+    // base as drawn, the sites' grid) are kept for speed alone: a frame drawn
+    // whole without them is the same. They hold two figures of bench/gui-bench:
+    // the mouse rounds (a mouse move over the map at 17, 1,000, 2,000 and
+    // 5,000 sites, and the server list's dismissal) and the CPU while
+    // connected (the status page's clock and counts change over the map once
+    // a second), each against its reference. Run those rounds, before and
+    // after, before simplifying any of them.
     QSharedPointer<OrvalVpnMapCallouts> m_callouts;
     // The frame as drawn, kept between repaints: a repaint that the map's own
     // state did not ask for (a label changing on a panel over the map, once a

@@ -82,23 +82,9 @@ bool PaintOrvalVpnMap::Callout::operator==(const Callout &other) const
     return html == other.html && countryCode == other.countryCode && rect == other.rect && marker == other.marker;
 }
 
-PaintOrvalVpnMap::PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool connected,
-                                   const HalvorixServerSite &connectedServerSite, const QTransform &viewMatrix,
-                                   const QSharedPointer<const MapSiteGrid> &serverSites,
-                                   const GeoLocation &startLocation, const QPointF &mousePosition,
-                                   const QString &publicIp, int width, int height, bool showingServerList)
-    : m_resources(resources)
-    , m_connected(connected)
-    , m_connectedServerSite(connectedServerSite)
-    , m_viewMatrix(viewMatrix)
-    , m_serverSites(serverSites)
-    , m_startLocation(startLocation)
-    , m_mousePosition(mousePosition)
-    , m_hovered(serverSites->nearest(viewMatrix.inverted().map(mousePosition)))
-    , m_publicIp(publicIp)
-    , m_width(width)
-    , m_height(height)
-    , m_showingServerList(showingServerList)
+PaintOrvalVpnMap::PaintOrvalVpnMap(const Setup &setup)
+    : m_setup(setup)
+    , m_hovered(setup.serverSites->nearest(setup.viewMatrix.inverted().map(setup.mousePosition)))
     , m_callouts(QSharedPointer<OrvalVpnMapCallouts>::create())
 {
 }
@@ -113,22 +99,22 @@ void PaintOrvalVpnMap::paintBase(QPainter *painter) const
 {
     {
         const SavedPainterState state(painter);
-        const QImage &background = m_resources->background;
-        painter->drawImage(QRectF(0, 0, m_width, m_height), background, QRectF(background.rect()));
+        const QImage &background = m_setup.resources->background;
+        painter->drawImage(QRectF(0, 0, m_setup.width, m_setup.height), background, QRectF(background.rect()));
     }
     paintMap(painter);
     const SavedPainterState state(painter);
     painter->setOpacity(1.0);
     for (int site : baseNests())
-        paintNest(painter, m_serverSites->sites().at(site).getLocation());
+        paintNest(painter, m_setup.serverSites->sites().at(site).getLocation());
 }
 
 void PaintOrvalVpnMap::paintOverlay(QPainter *painter) const
 {
     paintOrvals(painter);
     paintBanner(painter);
-    if (m_connected)
-        paintVpnMarker(painter, m_connectedServerSite);
+    if (m_setup.connected)
+        paintVpnMarker(painter, m_setup.connectedServerSite);
 }
 
 void PaintOrvalVpnMap::setCoveredArea(const QRegion &area)
@@ -168,7 +154,7 @@ QList<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::callouts() const
 
 QRegion PaintOrvalVpnMap::changedFrom(const PaintOrvalVpnMap &before) const
 {
-    const QRect whole(0, 0, m_width, m_height);
+    const QRect whole(0, 0, m_setup.width, m_setup.height);
     if (!sameView(before))
         return whole;
     QRegion changed;
@@ -183,10 +169,10 @@ QRegion PaintOrvalVpnMap::changedFrom(const PaintOrvalVpnMap &before) const
 
 QRectF PaintOrvalVpnMap::bannerRect() const
 {
-    const QImage &banner = m_resources->banner;
+    const QImage &banner = m_setup.resources->banner;
     if (banner.isNull())
         return QRectF();
-    return QRectF(m_width - 210, 5, 200, 200.0 * banner.height() / banner.width());
+    return QRectF(m_setup.width - 210, 5, 200, 200.0 * banner.height() / banner.width());
 }
 
 QString PaintOrvalVpnMap::homeCalloutHtml(const QString &publicIp)
@@ -217,7 +203,7 @@ QString PaintOrvalVpnMap::siteCalloutHtml(const HalvorixServerSite &site)
 
 void PaintOrvalVpnMap::paintMap(QPainter *painter) const
 {
-    const QImage &map = m_resources->map;
+    const QImage &map = m_setup.resources->map;
     const double w = mapWidth();
     // Each copy starts again from the painter's own transform: combined ones
     // would shift and scale the later copies twice.
@@ -237,10 +223,10 @@ void PaintOrvalVpnMap::paintOrvals(QPainter *painter) const
     // Over the other nests, drawn with the base.
     if (m_hovered >= 0)
         paintNest(painter, hoveredSite().getLocation());
-    if (m_connected)
+    if (m_setup.connected)
         paintConnectLocations(painter);
-    paintHome(painter, m_startLocation);
-    if (m_hovered >= 0 && !m_connected && !m_showingServerList)
+    paintHome(painter, m_setup.startLocation);
+    if (m_hovered >= 0 && !m_setup.connected && !m_setup.showingServerList)
         paintOrvalMarker(painter, hoveredSite());
 }
 
@@ -257,24 +243,24 @@ void PaintOrvalVpnMap::paintNest(QPainter *painter, const GeoLocation &location)
     if (!location.isSet())
         return;
     const QPointF projected = project(location);
-    const QSizeF size = nestSize(*m_resources);
+    const QSizeF size = nestSize(*m_setup.resources);
     for (int i = -1; i <= 1; ++i) {
         const QPointF centre = copy(i).map(projected);
         if (!shows(centredOn(centre, size)))
             continue;
         const SavedPainterState state(painter);
         painter->translate(centre);
-        drawCentred(painter, m_resources->nest, NEST_SCALE);
+        drawCentred(painter, m_setup.resources->nest, NEST_SCALE);
     }
 }
 
 void PaintOrvalVpnMap::paintConnectLocations(QPainter *painter) const
 {
     // A curve from or to an unknown place would start in the Gulf of Guinea.
-    if (!m_startLocation.isSet() || !m_connectedServerSite.getLocation().isSet())
+    if (!m_setup.startLocation.isSet() || !m_setup.connectedServerSite.getLocation().isSet())
         return;
-    const QPointF home = project(m_startLocation);
-    const QPointF site = project(m_connectedServerSite.getLocation());
+    const QPointF home = project(m_setup.startLocation);
+    const QPointF site = project(m_setup.connectedServerSite.getLocation());
     // The midpoint pushed sideways, perpendicular to the segment, by 0.3 of its length.
     const QPointF control((home.x() + site.x()) / 2 + 0.3 * (site.y() - home.y()),
                           (home.y() + site.y()) / 2 + 0.3 * (home.x() - site.x()));
@@ -303,13 +289,14 @@ void PaintOrvalVpnMap::paintHome(QPainter *painter, const GeoLocation &location)
     if (!location.isSet())
         return;
     paintCallout(painter, homeCallout());
-    const QPointF anchor = getLocationToDrawNextToReference(location, QPointF(m_width * 0.5, m_height * 0.5));
-    if (!shows(centredOn(anchor, scaled(m_resources->home, HOME_SCALE))))
+    const QPointF anchor =
+        getLocationToDrawNextToReference(location, QPointF(m_setup.width * 0.5, m_setup.height * 0.5));
+    if (!shows(centredOn(anchor, scaled(m_setup.resources->home, HOME_SCALE))))
         return;
     const SavedPainterState state(painter);
     painter->translate(anchor);
     painter->setOpacity(0.75);
-    drawCentred(painter, m_resources->home, HOME_SCALE);
+    drawCentred(painter, m_setup.resources->home, HOME_SCALE);
 }
 
 void PaintOrvalVpnMap::paintOrvalMarker(QPainter *painter, const HalvorixServerSite &site) const
@@ -317,7 +304,7 @@ void PaintOrvalVpnMap::paintOrvalMarker(QPainter *painter, const HalvorixServerS
     if (!site.getLocation().isSet())
         return;
     paintCallout(painter, hoverCallout());
-    paintSiteMarker(painter, getLocationToDrawNextToReference(site.getLocation(), m_mousePosition));
+    paintSiteMarker(painter, getLocationToDrawNextToReference(site.getLocation(), m_setup.mousePosition));
 }
 
 QPointF PaintOrvalVpnMap::getLocationToDrawNextToReference(const GeoLocation &location, const QPointF &reference) const
@@ -332,7 +319,7 @@ QPointF PaintOrvalVpnMap::getLocationToDrawNextToReference(const GeoLocation &lo
 
 void PaintOrvalVpnMap::paintBanner(QPainter *painter) const
 {
-    const QImage &banner = m_resources->banner;
+    const QImage &banner = m_setup.resources->banner;
     if (banner.isNull() || !shows(bannerRect()))
         return;
     const SavedPainterState state(painter);
@@ -341,21 +328,22 @@ void PaintOrvalVpnMap::paintBanner(QPainter *painter) const
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::homeCallout() const
 {
-    if (!m_startLocation.isSet() || m_connected || m_showingServerList)
+    if (!m_setup.startLocation.isSet() || m_setup.connected || m_setup.showingServerList)
         return std::nullopt;
-    const QPointF anchor = getLocationToDrawNextToReference(m_startLocation, QPointF(m_width * 0.5, m_height * 0.5));
-    return placedCallout(homeCalloutHtml(m_publicIp), m_startLocation.getCountryCode(), anchor,
-                         scaled(m_resources->home, HOME_SCALE));
+    const QPointF anchor =
+        getLocationToDrawNextToReference(m_setup.startLocation, QPointF(m_setup.width * 0.5, m_setup.height * 0.5));
+    return placedCallout(homeCalloutHtml(m_setup.publicIp), m_setup.startLocation.getCountryCode(), anchor,
+                         scaled(m_setup.resources->home, HOME_SCALE));
 }
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
 {
-    if (m_hovered < 0 || m_connected || m_showingServerList)
+    if (m_hovered < 0 || m_setup.connected || m_setup.showingServerList)
         return std::nullopt;
     const HalvorixServerSite site = hoveredSite();
     if (!site.getLocation().isSet())
         return std::nullopt;
-    const QPointF anchor = getLocationToDrawNextToReference(site.getLocation(), m_mousePosition);
+    const QPointF anchor = getLocationToDrawNextToReference(site.getLocation(), m_setup.mousePosition);
     // Placed after the own location's callout, and clear of it.
     QList<QRectF> others;
     if (const std::optional<Callout> home = homeCallout())
@@ -365,11 +353,11 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::connectedCallout() const
 {
-    if (!m_connected || !m_connectedServerSite.getLocation().isSet())
+    if (!m_setup.connected || !m_setup.connectedServerSite.getLocation().isSet())
         return std::nullopt;
-    const QPointF anchor = copy(0).map(project(m_connectedServerSite.getLocation()));
-    return placedCallout(siteCalloutHtml(m_connectedServerSite), m_connectedServerSite.getCountryCode(), anchor,
-                         siteMarkerSize());
+    const QPointF anchor = copy(0).map(project(m_setup.connectedServerSite.getLocation()));
+    return placedCallout(siteCalloutHtml(m_setup.connectedServerSite), m_setup.connectedServerSite.getCountryCode(),
+                         anchor, siteMarkerSize());
 }
 
 PaintOrvalVpnMap::Callout PaintOrvalVpnMap::placedCallout(const QString &html, const QString &countryCode,
@@ -386,7 +374,7 @@ PaintOrvalVpnMap::Callout PaintOrvalVpnMap::placedCallout(const QString &html, c
     if (!bannerRect().isEmpty())
         covered << bannerRect();
     const QRectF marker = centredOn(anchor, markerSize);
-    const CalloutPlacement placement(QRectF(0, 0, m_width, m_height), covered);
+    const CalloutPlacement placement(QRectF(0, 0, m_setup.width, m_setup.height), covered);
     return Callout {html, countryCode, placement.place(above, anchor, marker), marker};
 }
 
@@ -396,24 +384,24 @@ void PaintOrvalVpnMap::paintCallout(QPainter *painter, const std::optional<Callo
         return;
     const SavedPainterState state(painter);
     painter->translate(callout->rect.topLeft());
-    const QImage &backdrop = m_resources->factsBackground;
+    const QImage &backdrop = m_setup.resources->factsBackground;
     painter->drawImage(QRectF(QPointF(), callout->rect.size()), backdrop, QRectF(backdrop.rect()));
     m_callouts->document(callout->html, callout->countryCode).drawContents(painter);
 }
 
 void PaintOrvalVpnMap::paintSiteMarker(QPainter *painter, const QPointF &anchor) const
 {
-    if (!shows(centredOn(anchor, scaled(m_resources->marker, MARKER_SCALE))))
+    if (!shows(centredOn(anchor, scaled(m_setup.resources->marker, MARKER_SCALE))))
         return;
     const SavedPainterState state(painter);
     painter->translate(anchor);
-    drawCentred(painter, m_resources->marker, MARKER_SCALE);
+    drawCentred(painter, m_setup.resources->marker, MARKER_SCALE);
 }
 
 // A site's marker stands on its nest: the callout leaves both visible.
 QSizeF PaintOrvalVpnMap::siteMarkerSize() const
 {
-    return scaled(m_resources->marker, MARKER_SCALE).expandedTo(nestSize(*m_resources));
+    return scaled(m_setup.resources->marker, MARKER_SCALE).expandedTo(nestSize(*m_setup.resources));
 }
 
 // Only the nests of the sites nearest the mouse before and now change their
@@ -421,15 +409,16 @@ QSizeF PaintOrvalVpnMap::siteMarkerSize() const
 QRegion PaintOrvalVpnMap::baseChangedFrom(const PaintOrvalVpnMap &before) const
 {
     if (!sameView(before))
-        return QRect(0, 0, m_width, m_height);
+        return QRect(0, 0, m_setup.width, m_setup.height);
     QRegion changed;
     if (m_hovered == before.m_hovered)
         return changed;
     for (int site : {m_hovered, before.m_hovered}) {
-        if (site >= 0 && m_serverSites->sites().at(site).getLocation().isSet())
-            changed += inEveryCopy(centredOn(copy(0).map(m_serverSites->place(site)), nestSize(*m_resources)));
+        if (site >= 0 && m_setup.serverSites->sites().at(site).getLocation().isSet())
+            changed +=
+                inEveryCopy(centredOn(copy(0).map(m_setup.serverSites->place(site)), nestSize(*m_setup.resources)));
     }
-    return changed & QRect(0, 0, m_width, m_height);
+    return changed & QRect(0, 0, m_setup.width, m_setup.height);
 }
 
 QRegion PaintOrvalVpnMap::restackedNests(const PaintOrvalVpnMap &before) const
@@ -446,13 +435,13 @@ QRegion PaintOrvalVpnMap::restackedNests(const PaintOrvalVpnMap &before) const
 
 QRegion PaintOrvalVpnMap::restackedAround(int site, const PaintOrvalVpnMap &before) const
 {
-    const MapSiteGrid &sites = *m_serverSites;
+    const MapSiteGrid &sites = *m_setup.serverSites;
     QRegion changed;
     if (!sites.sites().at(site).getLocation().isSet())
         return changed;
-    const QSizeF size = nestSize(*m_resources);
+    const QSizeF size = nestSize(*m_setup.resources);
     const QPointF at = sites.place(site);
-    const QPointF reach = QPointF(size.width(), size.height()) / m_viewMatrix.m11();
+    const QPointF reach = QPointF(size.width(), size.height()) / m_setup.viewMatrix.m11();
     const QRectF nest = centredOn(copy(0).map(at), size);
     for (int other : sites.within(QRectF(at - reach, at + reach))) {
         if (other == site || !sites.sites().at(other).getLocation().isSet()
@@ -491,15 +480,15 @@ QVector<int> PaintOrvalVpnMap::baseNests() const
 {
     QVector<int> sites;
     if (!m_paintedArea) {
-        sites.reserve(m_serverSites->sites().size());
-        for (int site = m_serverSites->sites().size() - 1; site >= 0; --site)
+        sites.reserve(m_setup.serverSites->sites().size());
+        for (int site = m_setup.serverSites->sites().size() - 1; site >= 0; --site)
             sites << site;
     } else {
         const QTransform toMap = copy(0).inverted();
         // Half a nest, and the pixel of its antialiased edge.
-        const double reach = nestSize(*m_resources).width() / 2 + 2;
+        const double reach = nestSize(*m_setup.resources).width() / 2 + 2;
         for (const QRect &rect : *m_paintedArea)
-            sites += m_serverSites->within(toMap.mapRect(QRectF(rect).adjusted(-reach, -reach, reach, reach)));
+            sites += m_setup.serverSites->within(toMap.mapRect(QRectF(rect).adjusted(-reach, -reach, reach, reach)));
         std::sort(sites.begin(), sites.end(), std::greater<int>());
         sites.erase(std::unique(sites.begin(), sites.end()), sites.end());
     }
@@ -514,16 +503,18 @@ QSizeF PaintOrvalVpnMap::nestSize(const OrvalVpnMapResources &resources)
 
 HalvorixServerSite PaintOrvalVpnMap::hoveredSite() const
 {
-    return m_hovered < 0 ? HalvorixServerSite() : m_serverSites->sites().at(m_hovered);
+    return m_hovered < 0 ? HalvorixServerSite() : m_setup.serverSites->sites().at(m_hovered);
 }
 
 bool PaintOrvalVpnMap::sameView(const PaintOrvalVpnMap &other) const
 {
-    return m_resources == other.m_resources && m_viewMatrix == other.m_viewMatrix && m_width == other.m_width
-           && m_height == other.m_height && m_coveredArea == other.m_coveredArea && m_connected == other.m_connected
-           && samePlace(m_connectedServerSite.getLocation(), other.m_connectedServerSite.getLocation())
-           && samePlace(m_startLocation, other.m_startLocation)
-           && (m_serverSites == other.m_serverSites || m_serverSites->sites() == other.m_serverSites->sites());
+    return m_setup.resources == other.m_setup.resources && m_setup.viewMatrix == other.m_setup.viewMatrix
+           && m_setup.width == other.m_setup.width && m_setup.height == other.m_setup.height
+           && m_coveredArea == other.m_coveredArea && m_setup.connected == other.m_setup.connected
+           && samePlace(m_setup.connectedServerSite.getLocation(), other.m_setup.connectedServerSite.getLocation())
+           && samePlace(m_setup.startLocation, other.m_setup.startLocation)
+           && (m_setup.serverSites == other.m_setup.serverSites
+               || m_setup.serverSites->sites() == other.m_setup.serverSites->sites());
 }
 
 void PaintOrvalVpnMap::drawCentred(QPainter *painter, const QImage &image, double scale) const
@@ -535,7 +526,7 @@ void PaintOrvalVpnMap::drawCentred(QPainter *painter, const QImage &image, doubl
 
 QTransform PaintOrvalVpnMap::copy(int i) const
 {
-    QTransform transform(m_viewMatrix);
+    QTransform transform(m_setup.viewMatrix);
     transform.translate(i * mapWidth(), 0);
     return transform;
 }
@@ -547,5 +538,5 @@ QPointF PaintOrvalVpnMap::project(const GeoLocation &location) const
 
 double PaintOrvalVpnMap::mapWidth() const
 {
-    return m_resources->mapWidth();
+    return m_setup.resources->mapWidth();
 }

@@ -43,14 +43,26 @@ public:
         bool operator==(const Callout &other) const;
     };
 
-    // The resources are not owned and must outlive the object. viewMatrix takes
-    // map pixels of the central copy to widget pixels. serverSites (never
-    // null) holds the sites in the catalogue's order.
-    PaintOrvalVpnMap(const OrvalVpnMapResources *resources, bool connected,
-                     const HalvorixServerSite &connectedServerSite, const QTransform &viewMatrix,
-                     const QSharedPointer<const MapSiteGrid> &serverSites, const GeoLocation &startLocation,
-                     const QPointF &mousePosition, const QString &publicIp, int width, int height,
-                     bool showingServerList);
+    // The snapshot of the map widget's view that a frame is drawn from.
+    struct Setup
+    {
+        // Not owned; must outlive the frame.
+        const OrvalVpnMapResources *resources = nullptr;
+        bool connected = false;
+        HalvorixServerSite connectedServerSite;
+        // Takes map pixels of the central copy to widget pixels.
+        QTransform viewMatrix;
+        // The sites in the catalogue's order; never null.
+        QSharedPointer<const MapSiteGrid> serverSites;
+        GeoLocation startLocation;
+        QPointF mousePosition;
+        QString publicIp;
+        int width = 0;
+        int height = 0;
+        bool showingServerList = false;
+    };
+
+    explicit PaintOrvalVpnMap(const Setup &setup);
 
     void paint(QPainter *painter) const;
     // The frame in two layers, drawn one over the other as paint() draws
@@ -141,19 +153,9 @@ private:
     QPointF project(const GeoLocation &location) const;
     double mapWidth() const;
 
-    const OrvalVpnMapResources *m_resources;
-    bool m_connected;
-    HalvorixServerSite m_connectedServerSite;
-    QTransform m_viewMatrix;
-    QSharedPointer<const MapSiteGrid> m_serverSites;
-    GeoLocation m_startLocation;
-    QPointF m_mousePosition;
+    Setup m_setup;
     // The index of the site nearest the mouse; -1 without sites.
     int m_hovered;
-    QString m_publicIp;
-    int m_width;
-    int m_height;
-    bool m_showingServerList;
     QRegion m_coveredArea;
     std::optional<QRegion> m_paintedArea;
     QSharedPointer<OrvalVpnMapCallouts> m_callouts;

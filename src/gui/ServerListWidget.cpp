@@ -33,6 +33,7 @@ void ServerListWidget::followServerSites(const ServerSiteModel &sites, const Con
     m_sites = &sites;
     m_session = &session;
     connect(&sites, &ServerSiteModel::changed, this, &ServerListWidget::resortServerSites);
+    connect(&session, &ConnectionSessionModel::ownLocationChanged, this, &ServerListWidget::resortServerSites);
     resortServerSites();
 }
 

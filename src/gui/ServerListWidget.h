@@ -26,7 +26,8 @@ public:
     explicit ServerListWidget(QWidget *parent = nullptr);
     ~ServerListWidget() override;
 
-    // Lists the model's sites now and after each of its readings.
+    // Lists the model's sites now and after each of its readings, and sorts
+    // them anew when the session's own location changes.
     void followServerSites(const ServerSiteModel &sites, const ConnectionSessionModel &session);
     // Shows every region again and selects the site's row (the first row
     // when the site is not listed, keeping the remembered one).

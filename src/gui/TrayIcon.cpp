@@ -90,6 +90,7 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     connect(m_serverMenu.get(), &QMenu::triggered, this, &TrayIcon::onChangeServer);
     setServerSites(serverSites.sites());
     connect(&serverSites, &ServerSiteModel::changed, this, [this] { setServerSites(m_serverSites.sites()); });
+    connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session.state()); });
 
     m_trayIcon->show();
 }
@@ -153,6 +154,11 @@ void TrayIcon::onVpnStartupResult(const VpnStartupResult &result)
 void TrayIcon::onUpdateState(const VpnConnectionState &state)
 {
     qCDebug(lcGui) << "TrayIcon::onUpdateState";
+    showState(state);
+}
+
+void TrayIcon::showState(const VpnConnectionState &state)
+{
     m_failureText = state.attemptLine();
     if (state.isFailureChange()) {
         // A tray attached meanwhile hears of the state with its cause.

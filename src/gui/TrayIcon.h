@@ -27,7 +27,9 @@ class VpnBackend;
 // window, pick a server site, connect to the default site, disconnect and
 // quit. It sits beside the main window on the backend's dispatcher; the
 // "Server" menu lists the model's sites, and a site started from it becomes
-// the model's chosen site.
+// the model's chosen site. It shows each state as the session takes it, and
+// as the dispatcher tells it, which is how a tray attached during a
+// connection shows it: showing a state twice shows it once.
 class TrayIcon : public QObject, public NullVpnFrontend
 {
     Q_OBJECT
@@ -105,6 +107,8 @@ protected:
 
 private:
     static QString displayName();
+    // The look, the tool tip and the notification of the state, of the session's connection.
+    void showState(const VpnConnectionState &state);
     void setLook(const QString &image, bool connectable);
     // Aborts a start-up still in its pipeline, else stops the connection.
     void endRunOrStart();
@@ -120,7 +124,7 @@ private:
     BackendStateTracker &m_stateTracker;
     UserStatistics &m_statistics;
     ServerSiteModel &m_serverSites;
-    // The connection the state lines tell of.
+    // The connection the state lines tell of; its states.
     const ConnectionSessionModel &m_session;
     // Menus are widgets and cannot have this object as their Qt parent: each
     // is owned here alone. Actions have this object as their Qt parent.

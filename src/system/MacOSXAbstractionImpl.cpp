@@ -415,9 +415,9 @@ bool MacOSXAbstractionImpl::canRunRouteProgram()
 {
     makeHeld();
     qCDebug(lcSystem).noquote() << "Starting route";
-    ProgramWave check(m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000);
-    check.setRetainOutput(false);
-    const ProgramWave::Run run = check.run({QStringList()}).value(0);
+    ProgramWave::Setup check {m_route, QStringLiteral("route"), ProgramTimeoutMs / 1000};
+    check.retainOutput = false;
+    const ProgramWave::Run run = ProgramWave(check).run({QStringList()}).value(0);
     return run.status == RunOutcome::Finished && run.exitStatus == QProcess::NormalExit;
 }
 

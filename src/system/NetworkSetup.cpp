@@ -33,20 +33,20 @@ QList<NetworkSetup::Outcome> NetworkSetup::executeTogether(const QList<QStringLi
 {
     for (const QStringList &arguments : argumentLists)
         qCDebug(lcSystem).noquote() << "Starting networksetup" << arguments.join(' ');
-    ProgramWave wave(m_program, QStringLiteral("networksetup"), TimeoutSeconds);
-    wave.setCloseInput(true);
-    wave.setRetainOutput(wantOutput);
-    wave.setOverLimit([](int, RunOutcome status) {
+    ProgramWave::Setup setup {m_program, QStringLiteral("networksetup"), TimeoutSeconds};
+    setup.closeInput = true;
+    setup.retainOutput = wantOutput;
+    setup.overLimit = [](int, RunOutcome status) {
         if (status == RunOutcome::NotStarted)
             qCDebug(lcSystem) << "networksetup failed to start after 30 seconds";
         else
             qCDebug(lcSystem) << "networksetup did not finish after 30 seconds, it will be killed";
-    });
+    };
 
     const QString hint =
         QStringLiteral("Please check that networksetup utility is correctly installed in your system.");
     QList<Outcome> outcomes;
-    for (const ProgramWave::Run &run : wave.run(argumentLists)) {
+    for (const ProgramWave::Run &run : ProgramWave(setup).run(argumentLists)) {
         Outcome outcome;
         switch (run.status) {
         case RunOutcome::NotStarted:

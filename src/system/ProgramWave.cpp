@@ -59,41 +59,16 @@ struct ProgramWave::Slot
     }
 };
 
-ProgramWave::ProgramWave(const QString &program, const QString &logName, int finishSeconds)
-    : m_program(program)
-    , m_logName(logName)
-    , m_finishSeconds(finishSeconds)
+ProgramWave::Setup::Setup(QString program, QString logName, int finishSeconds)
+    : program(std::move(program))
+    , logName(std::move(logName))
+    , finishSeconds(finishSeconds)
 {
 }
 
-void ProgramWave::setInput(std::function<QByteArray()> input)
+ProgramWave::ProgramWave(Setup setup)
+    : m_setup(std::move(setup))
 {
-    m_input = std::move(input);
-}
-
-void ProgramWave::setStarting(std::function<void(int)> starting)
-{
-    m_starting = std::move(starting);
-}
-
-void ProgramWave::setOverLimit(std::function<void(int, RunOutcome)> overLimit)
-{
-    m_overLimit = std::move(overLimit);
-}
-
-void ProgramWave::setCloseInput(bool close)
-{
-    m_closeInput = close;
-}
-
-void ProgramWave::setRetainOutput(bool retain)
-{
-    m_retainOutput = retain;
-}
-
-void ProgramWave::setLogOutput(bool log)
-{
-    m_logOutput = log;
 }
 
 QList<ProgramWave::Run> ProgramWave::run(const QList<QStringList> &argumentLists) const
@@ -130,7 +105,7 @@ std::vector<ProgramWave::Slot> ProgramWave::startAll(const QList<QList<QStringLi
                 heads.push_back(runs.size());
             else
                 runs.back().next = runs.size();
-            runs.emplace_back(m_logName, m_retainOutput);
+            runs.emplace_back(m_setup.logName, m_setup.retainOutput);
             runs.back().arguments = chain.at(i);
             runs.back().waiting = true;
         }
@@ -145,18 +120,17 @@ void ProgramWave::start(std::vector<Slot> &runs, size_t index) const
     for (std::optional<size_t> at = index; at; at = runs[*at].next) {
         Slot &slot = runs[*at];
         slot.waiting = false;
-        if (m_starting)
-            m_starting(int(*at));
-        const QByteArray input = m_input ? m_input() : QByteArray();
-        if (slot.process->start(m_program, slot.arguments, input, m_closeInput) == 0) {
+        if (m_setup.starting)
+            m_setup.starting(int(*at));
+        const QByteArray input = m_setup.input ? m_setup.input() : QByteArray();
+        if (slot.process->start(m_setup.program, slot.arguments, input, m_setup.closeInput) == 0) {
             slot.running = true;
-            slot.deadline = QDeadlineTimer(qint64(m_finishSeconds) * 1000);
+            slot.deadline = QDeadlineTimer(qint64(m_setup.finishSeconds) * 1000);
             return;
         }
-        if (m_logOutput)
-            slot.output.logError(QProcess::FailedToStart);
-        if (m_overLimit)
-            m_overLimit(int(*at), RunOutcome::NotStarted);
+        slot.output.logError(QProcess::FailedToStart);
+        if (m_setup.overLimit)
+            m_setup.overLimit(int(*at), RunOutcome::NotStarted);
     }
 }
 
@@ -172,7 +146,7 @@ void ProgramWave::awaitEnds(std::vector<Slot> &runs) const
     size_t logged = 0;
     for (;;) {
         for (; logged < runs.size() && !runs[logged].running && !runs[logged].waiting; ++logged) {
-            if (m_logOutput && runs[logged].status != RunOutcome::NotStarted)
+            if (runs[logged].status != RunOutcome::NotStarted)
                 runs[logged].log();
         }
         if (logged == runs.size())
@@ -205,8 +179,8 @@ void ProgramWave::serve(std::vector<Slot> &runs) const
         Slot &slot = runs[i];
         if (!slot.running || !slot.deadline.hasExpired())
             continue;
-        if (m_overLimit)
-            m_overLimit(int(i), RunOutcome::NotFinished);
+        if (m_setup.overLimit)
+            m_setup.overLimit(int(i), RunOutcome::NotFinished);
         slot.process->kill();
         slot.process->reap(true);
         finish(runs, slot, RunOutcome::NotFinished);
@@ -248,7 +222,7 @@ QList<ProgramWave::Run> ProgramWave::results(const std::vector<Slot> &runs) cons
         if (slot.status == RunOutcome::Finished) {
             outcome.exitCode = slot.process->exitCode();
             outcome.exitStatus = slot.process->exitStatus();
-            if (m_retainOutput) {
+            if (m_setup.retainOutput) {
                 outcome.standardOutput = slot.output.standardOutput();
                 outcome.standardError = slot.output.standardError();
             }

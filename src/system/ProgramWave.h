@@ -31,20 +31,29 @@ public:
         QByteArray standardError;
     };
 
-    // `logName` names the program in the output lines ("Stelvane" === ...).
-    ProgramWave(const QString &program, const QString &logName, int finishSeconds);
+    // The wave's program, its limit and what the caller wants done around each run, set once.
+    struct Setup
+    {
+        Setup(QString program, QString logName, int finishSeconds);
 
-    // What each run reads on its standard input, made just before the run starts.
-    void setInput(std::function<QByteArray()> input);
-    // Called as run `index` (counted over the chains in order) is started.
-    void setStarting(std::function<void(int index)> starting);
-    // Called when run `index` did not start, or missed its limit before it is killed: the caller's own log line.
-    void setOverLimit(std::function<void(int index, RunOutcome status)> overLimit);
-    // Closes each run's input once its input is written.
-    void setCloseInput(bool close);
-    void setRetainOutput(bool retain);
-    // Whether the runs' output, ends and failures to start reach the log (they do by default).
-    void setLogOutput(bool log);
+        QString program;
+        // Names the program in the output lines ("Stelvane" === ...).
+        QString logName;
+        // Each run's limit, counted from its start.
+        int finishSeconds;
+        // What each run reads on its standard input, made just before the run starts.
+        std::function<QByteArray()> input;
+        // Called as run `index` (counted over the chains in order) is started.
+        std::function<void(int index)> starting;
+        // Called when run `index` did not start, or missed its limit before it is killed: the caller's own log line.
+        std::function<void(int index, RunOutcome status)> overLimit;
+        // Closes each run's input once its input is written.
+        bool closeInput = false;
+        // Each run's output kept in its result.
+        bool retainOutput = true;
+    };
+
+    explicit ProgramWave(Setup setup);
 
     QList<Run> run(const QList<QStringList> &argumentLists) const;
     // The runs of every chain, in the chains' order.
@@ -71,13 +80,5 @@ private:
     static void end(Slot &slot, RunOutcome status);
     QList<Run> results(const std::vector<Slot> &runs) const;
 
-    QString m_program;
-    QString m_logName;
-    int m_finishSeconds;
-    std::function<QByteArray()> m_input;
-    std::function<void(int)> m_starting;
-    std::function<void(int, RunOutcome)> m_overLimit;
-    bool m_closeInput = false;
-    bool m_retainOutput = true;
-    bool m_logOutput = true;
+    Setup m_setup;
 };

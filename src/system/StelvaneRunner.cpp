@@ -49,14 +49,16 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const QList<QList<Q
             joined << arguments.join(' ');
     }
 
-    ProgramWave wave(m_program, QStringLiteral("Stelvane"), m_timeouts.finishSeconds);
+    ProgramWave::Setup setup {m_program, QStringLiteral("Stelvane"), m_timeouts.finishSeconds};
     // Standard error is always kept: a refusal is recognised by its text.
-    wave.setRetainOutput(true);
-    wave.setInput(
-        [] { return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds()); });
-    wave.setStarting(
-        [&](int index) { qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.at(index); });
-    wave.setOverLimit([&](int index, RunOutcome status) {
+    setup.retainOutput = true;
+    setup.input = [] {
+        return StelvaneSecurityCheck::authenticationLines(StelvaneSecurityCheck::currentMilliseconds());
+    };
+    setup.starting = [&](int index) {
+        qCDebug(lcHelperRunner).noquote() << "Starting" << m_program << joined.at(index);
+    };
+    setup.overLimit = [&](int index, RunOutcome status) {
         if (status == RunOutcome::NotStarted)
             qCDebug(lcHelperRunner).noquote()
                 << QStringLiteral("StelvaneRunner failed to start after %1 seconds, args: %2")
@@ -67,9 +69,9 @@ QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const QList<QList<Q
                 << QStringLiteral("StelvaneRunner did not finish after %1 seconds, it will be killed, args: %2")
                        .arg(m_timeouts.finishSeconds)
                        .arg(joined.at(index));
-    });
+    };
 
-    const QList<ProgramWave::Run> results = wave.runChains(chains);
+    const QList<ProgramWave::Run> results = ProgramWave(setup).runChains(chains);
     QList<Outcome> outcomes;
     for (int i = 0; i < results.size(); ++i)
         outcomes << outcomeOf(results.at(i), joined.at(i), wantStdout);

@@ -23,13 +23,27 @@ QSharedPointer<ConnectionParameters> to(const QString &city)
                                       : MapTestSites::connectionTo(siteNamed(city));
 }
 
-// One message of a row: "start CITY", "progress CITY" (a later stage of a
-// start), "state CITY" (a change of the engine's state) or "failure CITY"
-// (a failure told alone).
-void deliver(ConnectionSessionModel &session, const QString &step)
+// The messages of a row: those naming one city name one connection, as the
+// messages of one connection share its parameters.
+class Messages
+{
+public:
+    // One message: "start CITY", "progress CITY" (a later stage of a start),
+    // "state CITY" (a change of the engine's state) or "failure CITY" (a
+    // failure told alone).
+    void deliver(ConnectionSessionModel &session, const QString &step);
+
+private:
+    QHash<QString, QSharedPointer<ConnectionParameters>> m_connections;
+};
+
+void Messages::deliver(ConnectionSessionModel &session, const QString &step)
 {
     const QString kind = step.section(' ', 0, 0);
-    const QSharedPointer<ConnectionParameters> parameters = to(step.section(' ', 1));
+    const QString city = step.section(' ', 1);
+    if (!m_connections.contains(city))
+        m_connections.insert(city, to(city));
+    const QSharedPointer<ConnectionParameters> parameters = m_connections.value(city);
     if (kind == QLatin1String("start") || kind == QLatin1String("progress")) {
         session.onVpnStartupProgress(VpnStartupProgress(parameters, VpnStartupProgress::INIT_CONNECTION,
                                                         kind == QLatin1String("start") ? VpnStartupProgress::INITIAL
@@ -74,8 +88,9 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QString, city);
         ConnectionSessionModel session;
+        Messages messages;
         for (const QString &step : steps)
-            deliver(session, step);
+            messages.deliver(session, step);
         QCOMPARE(session.site().getCity(), city);
         QCOMPARE(session.parameters().isNull(), city.isEmpty());
         if (session.parameters())
@@ -91,11 +106,53 @@ private slots:
         state.updatedDetectedPublicIp(VpnConnectionState::FOUND, QHostAddress(QStringLiteral("203.0.113.7")), 1);
         session.onUpdateState(state);
         QCOMPARE(session.state().getDetectedPublicIpAddress(), QHostAddress(QStringLiteral("203.0.113.7")));
-        deliver(session, "start Lima");
+        Messages().deliver(session, "start Lima");
         QCOMPARE(session.state().getDetectedPublicIpAddress(), QHostAddress(QStringLiteral("203.0.113.7")));
         state.updatedDetectedPublicIp(VpnConnectionState::QUERYING, QHostAddress(), 2);
         session.onUpdateState(state);
         QCOMPARE(session.state().getPublicIpDetectionState(), VpnConnectionState::QUERYING);
+    }
+
+    // What the readers hear, and what the session holds as they hear it.
+    void changesAnnounced_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("a start") << QStringList {"start Oslo"} << QStringList {"parameters Oslo"};
+        QTest::newRow("later stages tell nothing")
+            << QStringList {"start Oslo", "progress Oslo", "progress Lima"} << QStringList {"parameters Oslo"};
+        QTest::newRow("a start again with the same parameters")
+            << QStringList {"start Oslo", "start Oslo"} << QStringList {"parameters Oslo", "parameters Oslo"};
+        QTest::newRow("a start without parameters tells nothing") << QStringList {"start -"} << QStringList {};
+        QTest::newRow("the states of the started connection")
+            << QStringList {"start Oslo", "state Oslo", "failure Oslo"}
+            << QStringList {"parameters Oslo", "state CONNECTED Oslo", "state n/a Oslo"};
+        // A reader attached while connected: the parameters come before their state.
+        QTest::newRow("a state names its connection")
+            << QStringList {"state Oslo"} << QStringList {"parameters Oslo", "state CONNECTED Oslo"};
+        QTest::newRow("a state names another connection")
+            << QStringList {"start Oslo", "state Lima"}
+            << QStringList {"parameters Oslo", "parameters Lima", "state CONNECTED Lima"};
+        QTest::newRow("a failure told alone keeps the parameters")
+            << QStringList {"start Oslo", "failure Lima"} << QStringList {"parameters Oslo", "state n/a Oslo"};
+    }
+
+    void changesAnnounced()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, heard);
+        ConnectionSessionModel session;
+        QStringList told;
+        connect(&session, &ConnectionSessionModel::parametersChanged, this, [&] {
+            told << "parameters " + session.parameters()->getServerSite().getCity();
+            QCOMPARE(session.site().getCity(), session.parameters()->getServerSite().getCity());
+        });
+        connect(&session, &ConnectionSessionModel::stateChanged, this,
+                [&] { told << "state " + session.state().getState() + ' ' + session.site().getCity(); });
+        Messages messages;
+        for (const QString &step : steps)
+            messages.deliver(session, step);
+        QCOMPARE(told, heard);
     }
 
     void ownLocation_data()

@@ -854,12 +854,20 @@ private slots:
         QCOMPARE(child<QLabel>(panel, "country").text(), QStringLiteral("Japan"));
     }
 
-    // The dispatcher feeds the session before the window and the tray, as
-    // the run mode attaches them: after a connection to one site, a start to
-    // another shows the new site on the status page and the map, and its
-    // connection in the tray, none of them the site before.
+    void everyReaderShowsTheNewConnectionsSite_data()
+    {
+        QTest::addColumn<bool>("sessionFirst");
+        QTest::newRow("the session first, as the run mode attaches it") << true;
+        QTest::newRow("the session last") << false;
+    }
+
+    // After a connection to one site, a start to another shows the new site
+    // on the status page and the map, and its connection in the tray, none
+    // of them the site before; the map's public IP is the latest state's.
+    // Wherever the session stands among the dispatcher's frontends.
     void everyReaderShowsTheNewConnectionsSite()
     {
+        QFETCH(bool, sessionFirst);
         WindowWorld world;
         world.sites.reload();
         OrvalVPNMainWindow window(world.os, world.tracker, &world.network, world.statistics, world.backend, world.sites,
@@ -870,9 +878,12 @@ private slots:
         const auto borrowed = [](VpnFrontend *frontend) {
             return QSharedPointer<VpnFrontend>(frontend, [](VpnFrontend *) {});
         };
-        dispatcher.add(borrowed(&world.session));
+        if (sessionFirst)
+            dispatcher.add(borrowed(&world.session));
         dispatcher.add(borrowed(&window));
         dispatcher.add(borrowed(&tray));
+        if (!sessionFirst)
+            dispatcher.add(borrowed(&world.session));
         const auto connectTo = [&](const QString &siteId, bool reachConnected) {
             const auto connection = QSharedPointer<ConnectionParameters>(new SiteConnectionParameters(
                 BuiltInCatalogue::site(siteId), HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
@@ -883,6 +894,8 @@ private slots:
             VpnConnectionState state(connection);
             state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
                               QStringLiteral("198.51.100.1"));
+            dispatcher.onUpdateState(state);
+            state.updatedDetectedPublicIp(VpnConnectionState::FOUND, QHostAddress(QStringLiteral("203.0.113.7")), 1);
             dispatcher.onUpdateState(state);
             return connection;
         };
@@ -901,6 +914,7 @@ private slots:
         connectTo(QStringLiteral("CHE-Zurich"), true);
         const QString toolTip = tray.findChild<QSystemTrayIcon *>()->toolTip();
         QVERIFY2(toolTip.contains(QStringLiteral("\nCHE - Zurich\n")), qPrintable(toolTip));
+        QCOMPARE(map.getPublicIp(), QStringLiteral("203.0.113.7"));
         dispatcher.removeAll();
     }
 

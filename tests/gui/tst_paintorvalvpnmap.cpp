@@ -109,9 +109,19 @@ struct Frame
 
     PaintOrvalVpnMap painter(const OrvalVpnMapResources &resources) const
     {
-        const auto grid = QSharedPointer<const MapSiteGrid>::create(sites, resources.mapWidth(), 50 / zoom);
-        PaintOrvalVpnMap frame(&resources, connected, connectedSite, matrix(), grid, start, mouse, publicIp,
-                               size.width(), size.height(), showingServerList);
+        PaintOrvalVpnMap::Setup view;
+        view.resources = &resources;
+        view.connected = connected;
+        view.connectedServerSite = connectedSite;
+        view.viewMatrix = matrix();
+        view.serverSites = QSharedPointer<const MapSiteGrid>::create(sites, resources.mapWidth(), 50 / zoom);
+        view.startLocation = start;
+        view.mousePosition = mouse;
+        view.publicIp = publicIp;
+        view.width = size.width();
+        view.height = size.height();
+        view.showingServerList = showingServerList;
+        PaintOrvalVpnMap frame(view);
         frame.setCoveredArea(covered);
         return frame;
     }

@@ -358,10 +358,18 @@ private slots:
         QCOMPARE(rowIds(widget), (QStringList {TOKYO, DALLAS}));
     }
 
+    void proximityGoesByTheLatestOwnLocation_data()
+    {
+        QTest::addColumn<bool>("sortedAnew");
+        QTest::newRow("sorted anew, as the window does on showing it") << true;
+        QTest::newRow("as the session tells of it") << false;
+    }
+
     // A look-up found the user elsewhere since the reading: the list sorts by
-    // the new location when it is sorted anew, as the window does on showing it.
+    // the new location as soon as the session has it.
     void proximityGoesByTheLatestOwnLocation()
     {
+        QFETCH(bool, sortedAnew);
         Settings().setServerSitesOrder(ServerSitesOrder::PROXIMITYORDER());
         Models models;
         ServerListWidget widget;
@@ -370,7 +378,8 @@ private slots:
 
         Settings().setMyLocation(OSAKA);
         models.session.setOwnLocation(OSAKA);
-        widget.resortServerSites();
+        if (sortedAnew)
+            widget.resortServerSites();
         QCOMPARE(rowIds(widget), (QStringList {TOKYO, SYDNEY, DEDICATED, LONDON, DALLAS, SAO_PAULO}));
     }
 

@@ -266,6 +266,18 @@ private slots:
                  qPrintable(world.tray.icon().toolTip()));
     }
 
+    // A state the session takes reaches the tray wherever the dispatcher has
+    // the session among the frontends, the tray not told of it yet, or at all.
+    void followsTheSessionsStates()
+    {
+        TrayWorld world;
+        world.session.onUpdateState(state("CONNECTED"));
+        QCOMPARE(look(world.tray), QString("trayicon.png"));
+        QCOMPARE(world.tray.icon().toolTip(), QString("OrvalVPN - CONNECTED\nUSA - L.A.(Asia Opt.)\nSent: \nRcvd: \n"
+                                                      "Local IP: 10.8.0.6\nRemote IP: 198.51.100.1"));
+        QCOMPARE(world.tray.notifications.size(), 1);
+    }
+
     void disconnectedTooltip()
     {
         TrayWorld world;

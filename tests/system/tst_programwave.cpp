@@ -30,7 +30,7 @@ private slots:
         QVERIFY(memory.isValid());
         QList<ProgramWave::Run> runs;
         const long faults = memory.faultsWritingAfter([&] {
-            runs = ProgramWave(QStringLiteral("/bin/true"), QStringLiteral("true"), 10).run({{}, {}, {}, {}});
+            runs = ProgramWave({QStringLiteral("/bin/true"), QStringLiteral("true"), 10}).run({{}, {}, {}, {}});
         });
 
         QCOMPARE(runs.size(), 4);
@@ -53,7 +53,7 @@ private slots:
                                         .arg(mark);
         const QString writeThenMark = QStringLiteral("head -c 1048576 /dev/zero; touch '%1'").arg(mark);
         const QList<ProgramWave::Run> runs =
-            ProgramWave(shell(), QStringLiteral("sh"), 30)
+            ProgramWave({shell(), QStringLiteral("sh"), 30})
                 .run({{QStringLiteral("-c"), waitForMark}, {QStringLiteral("-c"), writeThenMark}});
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs.at(0).status, RunOutcome::Finished);
@@ -66,7 +66,7 @@ private slots:
     // keeps its outputs open.
     void aRunEndsWithItsProgram()
     {
-        const QList<ProgramWave::Run> runs = ProgramWave(shell(), QStringLiteral("sh"), 5)
+        const QList<ProgramWave::Run> runs = ProgramWave({shell(), QStringLiteral("sh"), 5})
                                                  .run({{QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $!")}});
         QCOMPARE(runs.size(), 1);
         const pid_t left = pid_t(runs.at(0).standardOutput.trimmed().toInt());
@@ -89,13 +89,13 @@ private slots:
         const auto sh = [](const QString &script) { return QStringList {QStringLiteral("-c"), script}; };
         const QString waitFor = QStringLiteral("for _ in $(seq 1 200); do [ -e '%1' ] && exit 0; sleep 0.05; done;"
                                                " exit 1");
-        ProgramWave wave(shell(), QStringLiteral("sh"), 30);
+        ProgramWave::Setup setup {shell(), QStringLiteral("sh"), 30};
         QList<int> started;
-        wave.setStarting([&](int index) { started << index; });
+        setup.starting = [&](int index) { started << index; };
         const QList<ProgramWave::Run> runs =
-            wave.runChains({{sh(QStringLiteral("sleep 0.2; touch '%1'; exit 3").arg(first)),
-                             sh(QStringLiteral("[ -e '%1' ] && touch '%2'").arg(first, second))},
-                            {sh(waitFor.arg(second))}});
+            ProgramWave(setup).runChains({{sh(QStringLiteral("sleep 0.2; touch '%1'; exit 3").arg(first)),
+                                           sh(QStringLiteral("[ -e '%1' ] && touch '%2'").arg(first, second))},
+                                          {sh(waitFor.arg(second))}});
         QCOMPARE(runs.size(), 3);
         for (const ProgramWave::Run &run : runs)
             QCOMPARE(run.status, RunOutcome::Finished);
@@ -122,10 +122,10 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(bool, closeInput);
         QFETCH(QByteArray, output);
-        ProgramWave wave(program, QStringLiteral("input"), 10);
-        wave.setInput([&] { return input; });
-        wave.setCloseInput(closeInput);
-        const QList<ProgramWave::Run> runs = wave.run({{}, {}});
+        ProgramWave::Setup setup {program, QStringLiteral("input"), 10};
+        setup.input = [&] { return input; };
+        setup.closeInput = closeInput;
+        const QList<ProgramWave::Run> runs = ProgramWave(setup).run({{}, {}});
         QCOMPARE(runs.size(), 2);
         for (const ProgramWave::Run &run : runs) {
             QCOMPARE(run.status, RunOutcome::Finished);
@@ -139,13 +139,14 @@ private slots:
     void aRunPastItsLimitIsKilled()
     {
         QList<int> overLimit;
-        ProgramWave wave(shell(), QStringLiteral("sh"), 1);
-        wave.setOverLimit([&](int index, RunOutcome status) {
+        ProgramWave::Setup setup {shell(), QStringLiteral("sh"), 1};
+        setup.overLimit = [&](int index, RunOutcome status) {
             if (status == RunOutcome::NotFinished)
                 overLimit << index;
-        });
-        const QList<ProgramWave::Run> runs = wave.run({{QStringLiteral("-c"), QStringLiteral("exec sleep 60")},
-                                                       {QStringLiteral("-c"), QStringLiteral("echo in time >&2")}});
+        };
+        const QList<ProgramWave::Run> runs =
+            ProgramWave(setup).run({{QStringLiteral("-c"), QStringLiteral("exec sleep 60")},
+                                    {QStringLiteral("-c"), QStringLiteral("echo in time >&2")}});
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs.at(0).status, RunOutcome::NotFinished);
         QCOMPARE(runs.at(1).status, RunOutcome::Finished);
@@ -156,12 +157,12 @@ private slots:
     void aProgramThatCannotStartIsReportedSo()
     {
         QList<int> overLimit;
-        ProgramWave wave(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("missing"), 10);
-        wave.setOverLimit([&](int index, RunOutcome status) {
+        ProgramWave::Setup setup {m_dir.filePath(QStringLiteral("missing")), QStringLiteral("missing"), 10};
+        setup.overLimit = [&](int index, RunOutcome status) {
             if (status == RunOutcome::NotStarted)
                 overLimit << index;
-        });
-        const QList<ProgramWave::Run> runs = wave.run({{}, {}});
+        };
+        const QList<ProgramWave::Run> runs = ProgramWave(setup).run({{}, {}});
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs.at(0).status, RunOutcome::NotStarted);
         QCOMPARE(runs.at(1).status, RunOutcome::NotStarted);

@@ -46,10 +46,8 @@ private slots:
         QTest::newRow("name servers, device address") << Kind::NameServers << Kind::Address << true;
         QTest::newRow("two split-route renewals") << Kind::SplitRoutes << Kind::SplitRoutes << false;
         QTest::newRow("split routes, host routes") << Kind::SplitRoutes << Kind::HostRoutes << true;
-        QTest::newRow("split routes through the device, its state")
-            << Kind::SplitRoutes << Kind::Interface << false;
-        QTest::newRow("split routes through the device, its address")
-            << Kind::SplitRoutes << Kind::Address << false;
+        QTest::newRow("split routes through the device, its state") << Kind::SplitRoutes << Kind::Interface << false;
+        QTest::newRow("split routes through the device, its address") << Kind::SplitRoutes << Kind::Address << false;
         QTest::newRow("two host-route sets") << Kind::HostRoutes << Kind::HostRoutes << false;
         QTest::newRow("host routes, device state") << Kind::HostRoutes << Kind::Interface << true;
         QTest::newRow("host routes, device address") << Kind::HostRoutes << Kind::Address << true;
@@ -74,8 +72,8 @@ private slots:
         QTest::addColumn<Kind>("asked");
         QTest::addColumn<QList<int>>("taken");
         QTest::newRow("nothing held") << Kinds() << Kind::SplitRoutes << QList<int>();
-        QTest::newRow("all independent")
-            << Kinds {Kind::NameServers, Kind::HostRoutes, Kind::Interface} << Kind::Address << QList<int>();
+        QTest::newRow("all independent") << Kinds {Kind::NameServers, Kind::HostRoutes, Kind::Interface}
+                                         << Kind::Address << QList<int>();
         QTest::newRow("one of the same kind")
             << Kinds {Kind::NameServers, Kind::HostRoutes} << Kind::HostRoutes << QList<int> {0, 1};
         QTest::newRow("routes after the device's address")

@@ -11,3 +11,8 @@ QString DnsJsonCacheIpPool::toString() const
 {
     return QStringLiteral("FROM_CACHE ") + DnsJsonIpPool::toString();
 }
+
+QSharedPointer<IpPoolInterface> DnsJsonIpPool::getLocalLookupIpPoolFromCache(const QString &hostname)
+{
+    return QSharedPointer<IpPoolInterface>(new DnsJsonCacheIpPool(hostname));
+}

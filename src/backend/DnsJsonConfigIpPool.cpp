@@ -11,3 +11,8 @@ QString DnsJsonConfigIpPool::toString() const
 {
     return QStringLiteral("FROM_CONFIG ") + DnsJsonIpPool::toString();
 }
+
+QSharedPointer<IpPoolInterface> DnsJsonIpPool::getLocalLookupIpPoolFromConfig(const QString &hostname)
+{
+    return QSharedPointer<IpPoolInterface>(new DnsJsonConfigIpPool(hostname));
+}

@@ -1,7 +1,5 @@
 #include "backend/DnsJsonIpPool.h"
 
-#include "backend/DnsJsonCacheIpPool.h"
-#include "backend/DnsJsonConfigIpPool.h"
 #include "catalogue/DnsJson.h"
 
 DnsJsonIpPool::DnsJsonIpPool(const QString &hostname, Source source)
@@ -10,16 +8,6 @@ DnsJsonIpPool::DnsJsonIpPool(const QString &hostname, Source source)
     , m_source(source)
 {
     resolveHostname();
-}
-
-QSharedPointer<IpPoolInterface> DnsJsonIpPool::getLocalLookupIpPoolFromConfig(const QString &hostname)
-{
-    return QSharedPointer<IpPoolInterface>(new DnsJsonConfigIpPool(hostname));
-}
-
-QSharedPointer<IpPoolInterface> DnsJsonIpPool::getLocalLookupIpPoolFromCache(const QString &hostname)
-{
-    return QSharedPointer<IpPoolInterface>(new DnsJsonCacheIpPool(hostname));
 }
 
 void DnsJsonIpPool::shuffleIps()

@@ -15,6 +15,8 @@ public:
 
     DnsJsonIpPool(const QString &hostname, Source source);
 
+    // A DnsJsonConfigIpPool and a DnsJsonCacheIpPool; each is defined beside
+    // the pool it makes, so that this class's source knows neither.
     static QSharedPointer<IpPoolInterface> getLocalLookupIpPoolFromConfig(const QString &hostname);
     static QSharedPointer<IpPoolInterface> getLocalLookupIpPoolFromCache(const QString &hostname);
 

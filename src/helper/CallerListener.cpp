@@ -108,8 +108,8 @@ std::string CallerListener::destinationRefusal(const DialDestination &destinatio
 // at its management socket. The check is made once, before the engine
 // starts: a listener closed and opened by another user afterwards, and an
 // engine started with --management-query-remote that its own caller's
-// "remote MOD" answer sends elsewhere, are beyond it (README: the helper's
-// threat model).
+// "remote MOD" answer sends elsewhere, are beyond it (README: Threat
+// model).
 void CallerListener::requireDestinations(const std::vector<DialDestination> &destinations,
                                          const std::vector<Listener> &listeners)
 {

@@ -156,28 +156,28 @@ void MacOSXAbstractionImpl::removeNameServers()
 
 void MacOSXAbstractionImpl::pushNameServers(const QString &stage, const QStringList &servers, int)
 {
-    if (m_together == 0) {
+    if (!m_plan.isOpen()) {
         guarded([&] { adapters().pushNameServers(stage, servers); });
         return;
     }
     // The listing reads the name servers: only a held setting of them goes first.
-    makeHeldBefore(HeldChange::NameServers);
+    make(m_plan.takeBefore(TogetherPlan::Kind::NameServers));
     caught([&] {
         const AdapterList list = adapters();
         // Saved now: what the held settings change is on disk before them.
         const QList<Adapter> listed = list.saveNameServers(stage);
         if (servers.isEmpty())
             return;
-        QList<QStringList> runs;
+        QList<HelperRun> runs;
         for (const Adapter &adapter : listed) {
-            const QStringList run = adapter.nameServersRun(servers);
+            const HelperRun run = adapter.nameServersRun(servers);
             if (!run.isEmpty())
                 runs << run;
         }
         // The first service's setting goes beside the other held changes;
         // the others follow one after the other, as a push makes them.
         if (!runs.isEmpty())
-            hold({HeldChange::NameServers, {{{runs.takeFirst()}}}, runs});
+            hold({TogetherPlan::Kind::NameServers, {{{runs.takeFirst()}}}, runs});
     });
 }
 
@@ -218,16 +218,13 @@ void MacOSXAbstractionImpl::protectHosts(const QList<QHostAddress> &hosts)
     QList<QHostAddress> ipv6;
     for (const QHostAddress &host : hosts)
         (host.protocol() == QAbstractSocket::IPv6Protocol ? ipv6 : ipv4) << host;
-    QList<QList<QStringList>> groups;
+    QList<HelperWave> groups;
     if (!ipv4.isEmpty())
         groups += hostRouteGroups(ipv4, ipv4Gateway());
     // The IPv6 leak protection makes all of IPv6 unreachable but for these.
     if (!ipv6.isEmpty())
         groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(m_route));
-    HeldChange change {HeldChange::HostRoutes, {}, {}};
-    for (const QList<QStringList> &group : groups)
-        change.groups << ProgramWave::unchained(group);
-    if (groups.isEmpty() || hold(change))
+    if (groups.isEmpty() || hold({TogetherPlan::Kind::HostRoutes, groups, {}}))
         return;
     helperWave(groups);
 }
@@ -255,22 +252,21 @@ QHostAddress MacOSXAbstractionImpl::ipv4Gateway()
     return QHostAddress();
 }
 
-QList<QList<QStringList>> MacOSXAbstractionImpl::hostRouteGroups(const QList<QHostAddress> &hosts,
-                                                                 const QHostAddress &gateway)
+QList<HelperWave> MacOSXAbstractionImpl::hostRouteGroups(const QList<QHostAddress> &hosts, const QHostAddress &gateway)
 {
-    QList<QList<QStringList>> groups;
+    QList<HelperWave> groups;
     if (gateway.isNull())
         return groups;
     for (const QHostAddress &host : hosts)
-        groups << QList<QStringList> {StelvaneCommandLines::protectHost(host, gateway)};
+        groups << HelperWave {HelperChain {StelvaneCommandLines::protectHost(host, gateway)}};
     return groups;
 }
 
 void MacOSXAbstractionImpl::releaseHosts(const QList<QHostAddress> &hosts)
 {
-    QList<QList<QStringList>> groups;
+    QList<HelperWave> groups;
     for (const QHostAddress &host : hosts)
-        groups << QList<QStringList> {StelvaneCommandLines::releaseHost(host)};
+        groups << HelperWave {HelperChain {StelvaneCommandLines::releaseHost(host)}};
     helperWave(groups);
 }
 
@@ -431,20 +427,26 @@ void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)
     guarded([&] { run(*m_runner); });
 }
 
-void MacOSXAbstractionImpl::helperWave(const QList<QList<QStringList>> &groups)
+void MacOSXAbstractionImpl::helperWave(const QList<HelperWave> &groups)
 {
     makeHeld();
-    QList<QStringList> runs;
-    for (const QList<QStringList> &group : groups)
-        runs += group;
-    if (runs.isEmpty())
+    const HelperWave wave = TogetherPlan::wave(groups);
+    if (wave.isEmpty())
         return;
-    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeTogether(runs, false);
     int next = 0;
-    for (const QList<QStringList> &group : groups) {
-        reportFirstFailure(outcomes.mid(next, group.size()));
-        next += group.size();
+    reportGroups(groups, m_runner->executeChains(wave, false), next);
+}
+
+bool MacOSXAbstractionImpl::reportGroups(const QList<HelperWave> &groups,
+                                         const QList<StelvaneRunner::Outcome> &outcomes, int &next)
+{
+    bool failed = false;
+    for (const HelperWave &group : groups) {
+        const int runs = TogetherPlan::runCount(group);
+        failed = reportFirstFailure(outcomes.mid(next, runs)) || failed;
+        next += runs;
     }
+    return failed;
 }
 
 bool MacOSXAbstractionImpl::reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes)
@@ -460,88 +462,61 @@ bool MacOSXAbstractionImpl::reportFirstFailure(const QList<StelvaneRunner::Outco
 
 void MacOSXAbstractionImpl::beginTogether()
 {
-    ++m_together;
+    m_plan.open();
 }
 
 void MacOSXAbstractionImpl::endTogether()
 {
-    if (--m_together == 0)
+    if (m_plan.close())
         makeHeld();
 }
 
-// Two changes of one kind go one after the other, and so do routes through a
-// device and the device's state or address (the gateway they name is reached
-// through the address's network). A device's state and its address do not
-// wait for each other: either is set on the device as the other finds it.
-bool MacOSXAbstractionImpl::independent(HeldChange::Kind a, HeldChange::Kind b)
+bool MacOSXAbstractionImpl::hold(const TogetherPlan::Change &change)
 {
-    const auto either = [a, b](HeldChange::Kind kind) { return a == kind || b == kind; };
-    return a != b
-           && !(either(HeldChange::SplitRoutes) && (either(HeldChange::Interface) || either(HeldChange::Address)));
-}
-
-bool MacOSXAbstractionImpl::hold(const HeldChange &change)
-{
-    if (m_together == 0)
+    if (!m_plan.isOpen())
         return false;
-    makeHeldBefore(change.kind);
-    m_held << change;
+    make(m_plan.takeBefore(change.kind));
+    m_plan.hold(change);
     return true;
-}
-
-void MacOSXAbstractionImpl::makeHeldBefore(HeldChange::Kind kind)
-{
-    for (const HeldChange &other : qAsConst(m_held)) {
-        if (!independent(other.kind, kind)) {
-            makeHeld();
-            return;
-        }
-    }
 }
 
 void MacOSXAbstractionImpl::makeHeld()
 {
-    const QList<HeldChange> held = std::exchange(m_held, {});
-    QList<QList<QStringList>> chains;
-    for (const HeldChange &change : held) {
-        for (const QList<QList<QStringList>> &group : change.groups)
-            chains += group;
-    }
-    if (chains.isEmpty())
+    make(m_plan.takeAll());
+}
+
+void MacOSXAbstractionImpl::make(const QList<TogetherPlan::Change> &changes)
+{
+    const HelperWave wave = TogetherPlan::wave(changes);
+    if (wave.isEmpty())
         return;
-    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeChains(chains, false);
+    const QList<StelvaneRunner::Outcome> outcomes = m_runner->executeChains(wave, false);
     int next = 0;
-    for (const HeldChange &change : held) {
-        bool failed = false;
-        for (const QList<QList<QStringList>> &group : change.groups) {
-            int runs = 0;
-            for (const QList<QStringList> &chain : group)
-                runs += chain.size();
-            failed = reportFirstFailure(outcomes.mid(next, runs)) || failed;
-            next += runs;
-        }
+    for (const TogetherPlan::Change &change : changes) {
+        const bool failed = reportGroups(change.groups, outcomes, next);
         if (!failed && !change.after.isEmpty())
             guarded([&] {
-                for (const QStringList &run : change.after)
+                for (const HelperRun &run : change.after)
                     m_runner->execute(run, false);
             });
     }
 }
 
-QList<QList<QStringList>> MacOSXAbstractionImpl::protectiveRouteGroups(bool ipv4, bool ipv6, bool add)
+QList<HelperWave> MacOSXAbstractionImpl::protectiveRouteGroups(bool ipv4, bool ipv6, bool add)
 {
-    QList<QList<QStringList>> groups;
+    QList<HelperWave> groups;
     if (ipv4)
-        groups << (add ? StelvaneCommandLines::addBlackHoleRoutes() : StelvaneCommandLines::removeBlackHoleRoutes());
+        groups << ProgramWave::unchained(add ? StelvaneCommandLines::addBlackHoleRoutes()
+                                             : StelvaneCommandLines::removeBlackHoleRoutes());
     if (ipv6)
-        groups << (add ? StelvaneCommandLines::addIPv6UnreachableRoutes()
-                       : StelvaneCommandLines::removeIPv6UnreachableRoutes());
+        groups << ProgramWave::unchained(add ? StelvaneCommandLines::addIPv6UnreachableRoutes()
+                                             : StelvaneCommandLines::removeIPv6UnreachableRoutes());
     return groups;
 }
 
 void MacOSXAbstractionImpl::setInterfaceUp(const QString &interface)
 {
-    if (hold({HeldChange::Interface, {{{StelvaneCommandLines::setInterfaceUp(interface)}}}, {}}))
+    if (hold({TogetherPlan::Kind::Interface, {{{StelvaneCommandLines::setInterfaceUp(interface)}}}, {}}))
         return;
     helperRun([&](StelvaneRunner &runner) { runner.setInterfaceUp(interface); });
 }
@@ -549,7 +524,7 @@ void MacOSXAbstractionImpl::setInterfaceUp(const QString &interface)
 void MacOSXAbstractionImpl::setIPv4AddressAndGateway(const QString &interface, const QHostAddress &address,
                                                      const QHostAddress &netmask, const QHostAddress &gateway)
 {
-    if (hold({HeldChange::Address,
+    if (hold({TogetherPlan::Kind::Address,
               {{{StelvaneCommandLines::setIPv4AddressAndGateway(interface, address, netmask, gateway)}}},
               {}}))
         return;
@@ -591,7 +566,7 @@ void MacOSXAbstractionImpl::remove4SplittedRoutes()
 // makes all of IPv6 unreachable instead.
 void MacOSXAbstractionImpl::renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &)
 {
-    if (hold({HeldChange::SplitRoutes, {StelvaneCommandLines::renew4SplittedRoutesToGateway(gateway)}, {}}))
+    if (hold({TogetherPlan::Kind::SplitRoutes, {StelvaneCommandLines::renew4SplittedRoutesToGateway(gateway)}, {}}))
         return;
     helperRun([&](StelvaneRunner &runner) { runner.renew4SplittedRoutesToGateway(gateway); });
 }

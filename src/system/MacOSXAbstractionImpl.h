@@ -3,6 +3,7 @@
 #include "system/OsAbstraction.h"
 #include "system/Routes4.h"
 #include "system/StelvaneRunner.h"
+#include "system/TogetherPlan.h"
 
 #include <QScopedPointer>
 #include <QSettings>
@@ -110,11 +111,11 @@ private:
     bool caught(const std::function<void()> &step);
     // `run` on the helper runner, guarded.
     void helperRun(const std::function<void(StelvaneRunner &)> &run);
-    // The runs of every group at the same time; each group that failed is
+    // The chains of every group at the same time; each group that failed is
     // reported once, with its first failed run, groups in order.
-    void helperWave(const QList<QList<QStringList>> &groups);
+    void helperWave(const QList<HelperWave> &groups);
     // The groups of the black holes and unreachable routes asked for.
-    static QList<QList<QStringList>> protectiveRouteGroups(bool ipv4, bool ipv6, bool add);
+    static QList<HelperWave> protectiveRouteGroups(bool ipv4, bool ipv6, bool add);
     void reportFailure(const char *line, const QString &title, const QString &text);
     // One helper run per service; the first failure ends the loop.
     void setInterfacesState(const QStringList &services, bool up);
@@ -125,29 +126,23 @@ private:
     // The gateway of the first IPv4 default route; null, and logged or
     // reported, when there is none or the table cannot be read.
     QHostAddress ipv4Gateway();
-    // One group of runs per host, routing it through `gateway`; none without a gateway.
-    static QList<QList<QStringList>> hostRouteGroups(const QList<QHostAddress> &hosts, const QHostAddress &gateway);
+    // One group per host, routing it through `gateway`; none without a gateway.
+    static QList<HelperWave> hostRouteGroups(const QList<QHostAddress> &hosts, const QHostAddress &gateway);
     QByteArray runOsascript(LoginItemScript kind, bool wantOutput);
     // The services' name servers through the layer's store and the services last listed.
     AdapterList adapters();
-    // A change a Together holds: groups of chains of helper runs, each group
-    // reported once when a run of it fails; then, once every group went
-    // through, the runs `after` one after the other, the first failure
-    // ending them.
-    struct HeldChange
-    {
-        enum Kind { NameServers, SplitRoutes, HostRoutes, Interface, Address } kind;
-        QList<QList<QList<QStringList>>> groups;
-        QList<QStringList> after;
-    };
-    // Holds the change while a Together lasts, making first what is held of
-    // its kind; false, holding nothing, when none lasts.
-    bool hold(const HeldChange &change);
-    static bool independent(HeldChange::Kind a, HeldChange::Kind b);
-    // Makes what is held first when any of it is not independent of kind.
-    void makeHeldBefore(HeldChange::Kind kind);
-    // Makes what is held: every group in one wave, the `after` runs after it.
+    // Holds the change while a Together lasts, making first what it depends
+    // on; false, holding nothing, when none lasts.
+    bool hold(const TogetherPlan::Change &change);
+    // Makes what is held.
     void makeHeld();
+    // Makes the changes: every group of them in one wave, then the `after`
+    // runs of each change whose groups all went through.
+    void make(const QList<TogetherPlan::Change> &changes);
+    // Reports each group that failed once, with its first failed run, the
+    // groups' outcomes following each other from `next` on, which moves past
+    // them; true when one failed.
+    bool reportGroups(const QList<HelperWave> &groups, const QList<StelvaneRunner::Outcome> &outcomes, int &next);
     // Reports the first failure among the outcomes, if any; true when there was one.
     bool reportFirstFailure(const QList<StelvaneRunner::Outcome> &outcomes);
 
@@ -163,8 +158,7 @@ private:
     // name servers beside the listing.
     QStringList m_services;
     // Open Together scopes, and the changes they hold.
-    int m_together = 0;
-    QList<HeldChange> m_held;
+    TogetherPlan m_plan;
     // The engine's termination handler that connections get: inert until
     // installSigTermHandler.
     QSharedPointer<OpenVpnLifeCycleHandler> m_sigTermHandler;

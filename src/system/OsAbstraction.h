@@ -29,10 +29,20 @@ public:
     ~OsAbstraction() override = default;
 
     // While one lives, a layer may hold back the changes whose callers do not
-    // wait on them (a name-server push's setting, once its record is on disk;
-    // a split-route renewal) and make them at its end, those independent of
-    // each other at the same time; anything else asked for meanwhile makes
-    // them first. Scopes nest.
+    // wait on them and make them at its end, those independent of each other
+    // at the same time, or first when what is asked for meanwhile may need
+    // them. Scopes nest. The macOS layer holds these (which of them go side
+    // by side: TogetherPlan):
+    // - pushNameServers' settings: the services are listed and their name
+    //   servers saved at once (after a held setting), the first service's
+    //   setting is held, the others follow it one after the other;
+    // - renew4SplittedRoutesToGateway;
+    // - protectHost and protectHosts, the host routes (their gateway is
+    //   looked up at once);
+    // - setInterfaceUp;
+    // - setIPv4AddressAndGateway.
+    // Its every other operation through the helper or networksetup, and the
+    // route program's check, makes what is held first.
     class Together
     {
     public:

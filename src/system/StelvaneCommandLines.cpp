@@ -54,13 +54,13 @@ QList<QStringList> StelvaneCommandLines::remove4SplittedRoutes()
     return indexedRuns({word(stelvane::command::REMOVE_SPLIT_ROUTES)}, 4);
 }
 
-QList<QList<QStringList>> StelvaneCommandLines::renew4SplittedRoutesToGateway(const QHostAddress &gateway)
+HelperWave StelvaneCommandLines::renew4SplittedRoutesToGateway(const QHostAddress &gateway)
 {
     const QList<QStringList> removals = remove4SplittedRoutes();
     const QList<QStringList> additions = add4SplittedRoutesToGateway(gateway);
-    QList<QList<QStringList>> chains;
+    HelperWave chains;
     for (int i = 0; i < removals.size(); ++i)
-        chains << QList<QStringList> {removals.at(i), additions.at(i)};
+        chains << HelperChain {removals.at(i), additions.at(i)};
     return chains;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/HelperRuns.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -21,7 +23,7 @@ public:
     static QList<QStringList> add4SplittedRoutesToInterface(const QString &interface);
     static QList<QStringList> remove4SplittedRoutes();
     // Each split route removed and then added towards gateway: four chains.
-    static QList<QList<QStringList>> renew4SplittedRoutesToGateway(const QHostAddress &gateway);
+    static HelperWave renew4SplittedRoutesToGateway(const QHostAddress &gateway);
     static QList<QStringList> addBlackHoleRoutes();
     static QList<QStringList> removeBlackHoleRoutes();
     static QList<QStringList> addIPv6UnreachableRoutes();

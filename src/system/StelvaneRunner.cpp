@@ -41,11 +41,11 @@ QString StelvaneRunner::bundledHelperPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/Stelvane");
 }
 
-QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const QList<QList<QStringList>> &chains, bool wantStdout)
+QList<StelvaneRunner::Outcome> StelvaneRunner::executeChains(const HelperWave &chains, bool wantStdout)
 {
     QStringList joined;
-    for (const QList<QStringList> &chain : chains) {
-        for (const QStringList &arguments : chain)
+    for (const HelperChain &chain : chains) {
+        for (const HelperRun &arguments : chain)
             joined << arguments.join(' ');
     }
 
@@ -112,17 +112,17 @@ StelvaneRunner::Outcome StelvaneRunner::outcomeOf(const ProgramWave::Run &run, c
     return outcome;
 }
 
-QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<QStringList> &runs, bool wantStdout)
+QList<StelvaneRunner::Outcome> StelvaneRunner::executeTogether(const QList<HelperRun> &runs, bool wantStdout)
 {
     return executeChains(ProgramWave::unchained(runs), wantStdout);
 }
 
-void StelvaneRunner::executeAll(const QList<QStringList> &runs)
+void StelvaneRunner::executeAll(const QList<HelperRun> &runs)
 {
     executeAllChains(ProgramWave::unchained(runs));
 }
 
-void StelvaneRunner::executeAllChains(const QList<QList<QStringList>> &chains)
+void StelvaneRunner::executeAllChains(const HelperWave &chains)
 {
     for (const Outcome &outcome : executeChains(chains, false)) {
         if (outcome.failure)
@@ -130,7 +130,7 @@ void StelvaneRunner::executeAllChains(const QList<QList<QStringList>> &chains)
     }
 }
 
-QString StelvaneRunner::execute(const QStringList &arguments, bool wantStdout)
+QString StelvaneRunner::execute(const HelperRun &arguments, bool wantStdout)
 {
     const Outcome outcome = executeTogether({arguments}, wantStdout).value(0);
     if (outcome.failure)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/HelperRuns.h"
 #include "system/ProgramWave.h"
 #include "system/StelvaneRunnerFailed.h"
 
@@ -43,16 +44,16 @@ public:
     // before it has ended, whatever its outcome; the chains at the same time.
     // The outcomes of every run in the chains' order. The one place that runs
     // the helper.
-    virtual QList<Outcome> executeChains(const QList<QList<QStringList>> &chains, bool wantStdout);
+    virtual QList<Outcome> executeChains(const HelperWave &chains, bool wantStdout);
     // One run per argument list, all at the same time; the outcomes in the
     // lists' order.
-    QList<Outcome> executeTogether(const QList<QStringList> &runs, bool wantStdout);
+    QList<Outcome> executeTogether(const QList<HelperRun> &runs, bool wantStdout);
     // Throws the first failure in run order, after all runs ended.
-    void executeAll(const QList<QStringList> &runs);
-    void executeAllChains(const QList<QList<QStringList>> &chains);
+    void executeAll(const QList<HelperRun> &runs);
+    void executeAllChains(const HelperWave &chains);
 
     // Returns the helper's standard output when wanted, else an empty string.
-    QString execute(const QStringList &arguments, bool wantStdout);
+    QString execute(const HelperRun &arguments, bool wantStdout);
     QString execute(const QString &command, const QString &a);
     QString execute(const QString &command, const QString &a, const QString &b);
     QString execute(const QString &command, const QString &a, const QStringList &rest);

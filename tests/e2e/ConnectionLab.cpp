@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -138,6 +139,22 @@ QString ConnectionLab::unavailableReason()
             return program + QStringLiteral(" is not installed");
     }
     return QString();
+}
+
+bool ConnectionLab::setUpOrSkip(QScopedPointer<ConnectionLab> &lab, const QString &unmet,
+                                const std::function<void(ConnectionLab &)> &prepare)
+{
+    QString reason = unavailableReason();
+    if (reason.isEmpty())
+        reason = unmet;
+    if (!reason.isEmpty()) {
+        QTest::qSkip(qPrintable(reason), __FILE__, __LINE__);
+        return false;
+    }
+    lab.reset(new ConnectionLab);
+    if (prepare)
+        prepare(*lab);
+    return QTest::qVerify(lab->setUp(), "lab->setUp()", "", __FILE__, __LINE__);
 }
 
 QString ConnectionLab::pushedNameServer(bool udp)

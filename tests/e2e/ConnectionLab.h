@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 // Everything a connection test needs inside the lab (tests/harness/lab):
 // a copy of the bundle whose main program is the driver (tools/drive), a
@@ -50,6 +51,13 @@ public:
 
     // Why the lab cannot run here (not in a lab, no TUN device, ...), or empty.
     static QString unavailableReason();
+    // The lab of a test program, from its initTestCase: skips the program,
+    // with the reason, where the lab cannot run here or `unmet` names
+    // something else it needs; else makes `lab`, lets `prepare` ready it and
+    // sets it up, failing the program when it does not come up. False when
+    // initTestCase must end there.
+    static bool setUpOrSkip(QScopedPointer<ConnectionLab> &lab, const QString &unmet = QString(),
+                            const std::function<void(ConnectionLab &)> &prepare = {});
     // PKI, bundle, catalogue on the update host, every server. False, with
     // warnings, when something does not come up.
     bool setUp();

@@ -322,11 +322,8 @@ class TestConnectionFailuresLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString reason = ConnectionLab::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        m_lab.reset(new ConnectionLab);
-        QVERIFY(m_lab->setUp());
+        if (!ConnectionLab::setUpOrSkip(m_lab))
+            return;
         m_resolvConfBefore = resolvConf();
         m_blackHolesBefore = ConnectionLab::blackHoleRoutes();
         m_routesBefore = ConnectionLab::routes();

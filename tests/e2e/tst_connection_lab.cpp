@@ -109,14 +109,7 @@ class TestConnectionLab : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        const QString reason = ConnectionLab::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        m_lab.reset(new ConnectionLab);
-        QVERIFY(m_lab->setUp());
-    }
+    void initTestCase() { ConnectionLab::setUpOrSkip(m_lab); }
 
     void cleanupTestCase() { m_lab.reset(); }
 

@@ -206,13 +206,11 @@ class TestNetworkFollowLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString reason = ConnectionLab::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        if (Lab::routerAddress().isEmpty())
-            QSKIP("needs the lab behind its router (tests/harness/lab --router)");
-        m_lab.reset(new ConnectionLab);
-        QVERIFY(m_lab->setUp());
+        const QString noRouter = Lab::routerAddress().isEmpty()
+                                     ? QStringLiteral("needs the lab behind its router (tests/harness/lab --router)")
+                                     : QString();
+        if (!ConnectionLab::setUpOrSkip(m_lab, noRouter))
+            return;
         QVERIFY(startServersAsAService());
     }
 

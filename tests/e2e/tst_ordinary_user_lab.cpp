@@ -191,12 +191,8 @@ class TestOrdinaryUserLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString reason = ConnectionLab::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        m_lab.reset(new ConnectionLab);
-        m_lab->runClientAsOrdinaryUser();
-        QVERIFY(m_lab->setUp());
+        if (!ConnectionLab::setUpOrSkip(m_lab, QString(), [](ConnectionLab &lab) { lab.runClientAsOrdinaryUser(); }))
+            return;
         m_attacker.reset(new LocalAttacker);
         QVERIFY(m_attacker->setUp());
         m_ownProgram.reset(new LocalAttacker(LabUser::CLIENT));

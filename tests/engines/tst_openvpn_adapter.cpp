@@ -1,10 +1,11 @@
 #include "OpenVpnArgumentAdapter.h"
+#include "helper/OpenVpnCommand.h"
 
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,37 +102,29 @@ private slots:
         config.write("client\ndev tun\nproto udp\nremote 192.0.2.10 1194\nca ca.pem\nauth-user-pass\nnobind\n");
         config.close();
 
-        QTcpServer management;
-        QVERIFY(management.listen(QHostAddress::LocalHost));
+        QLocalServer management;
+        QVERIFY(management.listen(dir.filePath(QStringLiteral("management"))));
+        stelvane::OpenVpnCommand::Parameters parameters;
+        parameters.configDir = dir.path().toStdString();
+        parameters.configFile = "client.conf";
+        parameters.managementSocket = management.fullServerName().toStdString();
+        parameters.queryRemote = true;
+        parameters.upDown = true;
+        parameters.cipher = "AES-256-CBC";
+        parameters.auth = "SHA256";
+        // As the client sends it for a direct connection.
+        parameters.proxyPort = 1;
+        parameters.tlsMinimumVersion = "1.2";
+        const stelvane::OpenVpnCommand command(parameters);
+        QStringList arguments;
+        for (const std::string &argument : command.arguments("client.conf"))
+            arguments << QString::fromStdString(argument);
+
         QProcess engine;
         engine.setProcessChannelMode(QProcess::MergedChannels);
-        engine.start(QStringLiteral(ORVAL_OPENVPN_ENGINE), {"--cd",
-                                                            dir.path(),
-                                                            "--config",
-                                                            "client.conf",
-                                                            "--management",
-                                                            "127.0.0.1",
-                                                            QString::number(management.serverPort()),
-                                                            "--management-client",
-                                                            "--management-hold",
-                                                            "--management-query-passwords",
-                                                            "--management-up-down",
-                                                            "--auth-retry",
-                                                            "interact",
-                                                            "--script-security",
-                                                            "1",
-                                                            "--route-noexec",
-                                                            "--management-query-remote",
-                                                            "--management-up-down",
-                                                            "--ncp-disable",
-                                                            "--cipher",
-                                                            "AES-256-CBC",
-                                                            "--auth",
-                                                            "SHA256",
-                                                            "--tls-version-min",
-                                                            "1.2"});
+        engine.start(QStringLiteral(ORVAL_OPENVPN_ENGINE), arguments);
         QVERIFY2(management.waitForNewConnection(10000), engine.readAll().constData());
-        QTcpSocket *socket = management.nextPendingConnection();
+        QLocalSocket *socket = management.nextPendingConnection();
         QByteArray received;
         while (!received.contains(">HOLD:") && socket->waitForReadyRead(10000))
             received += socket->readAll();

@@ -177,14 +177,11 @@ class TestGuiLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString reason = ConnectionLab::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("Needs an X server (tests/harness/xvfb-session).");
-        m_lab.reset(new ConnectionLab);
-        m_lab->useMainProgram(QStringLiteral(ORVAL_GUIDRIVE_PROGRAM));
-        QVERIFY(m_lab->setUp());
+        const QString noDisplay = qEnvironmentVariableIsEmpty("DISPLAY")
+                                      ? QStringLiteral("Needs an X server (tests/harness/xvfb-session).")
+                                      : QString();
+        ConnectionLab::setUpOrSkip(
+            m_lab, noDisplay, [](ConnectionLab &lab) { lab.useMainProgram(QStringLiteral(ORVAL_GUIDRIVE_PROGRAM)); });
     }
 
     void cleanupTestCase() { m_lab.reset(); }

@@ -76,11 +76,8 @@ class TestSettingsDialogLab : public QObject
 private slots:
     void initTestCase()
     {
-        const QString reason = ConnectionLab::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        m_lab.reset(new ConnectionLab);
-        QVERIFY(m_lab->setUp());
+        if (!ConnectionLab::setUpOrSkip(m_lab))
+            return;
         // This process's preferences are the driver's.
         QCoreApplication::setOrganizationName(QStringLiteral("OrvalVPN"));
         QCoreApplication::setApplicationName(QStringLiteral("OrvalVPN"));

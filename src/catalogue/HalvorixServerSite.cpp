@@ -5,9 +5,9 @@
 #include "catalogue/CountryCode.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
+#include "core/Remote.h"
 #include "openconnect/OpenConnectJson.h"
 #include "openvpn/ConnectVia.h"
-#include "openvpn/Remote.h"
 #include "prefs/Settings.h"
 
 #include <QDebug>

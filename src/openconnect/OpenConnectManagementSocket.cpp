@@ -6,6 +6,8 @@
 #include "core/ErrorMessage.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "core/VpnFrontend.h"
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectConnectionParameters.h"
@@ -15,8 +17,6 @@
 #include "openconnect/VpncScript.h"
 #include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
-#include "openvpn/Remote.h"
-#include "openvpn/RemoteLock.h"
 #include "prefs/Settings.h"
 #include "websvc/CredentialsStore.h"
 

@@ -74,8 +74,8 @@ EXCEPTIONS = {
         ["openconnect/OpenConnectConnectVia.h"],
         "the OpenConnect transport accessors take and return the driver's connection choice"),
     "src/catalogue/HalvorixServerSite.cpp": (
-        ["openconnect/OpenConnectJson.h", "openvpn/ConnectVia.h", "openvpn/Remote.h"],
-        "a site lists its ciphers per ConnectVia and returns its OpenConnect server as a Remote"),
+        ["openconnect/OpenConnectJson.h", "openvpn/ConnectVia.h"],
+        "a site lists its ciphers per ConnectVia and reads its OpenConnect servers' port from the driver's file"),
     "src/catalogue/OpenVpnConfigurationModel.cpp": (
         ["openvpn/ConnectVia.h"],
         "the choice's protocol is the driver's ConnectVia"),

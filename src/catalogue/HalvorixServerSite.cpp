@@ -3,10 +3,10 @@
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigJson.h"
 #include "catalogue/CountryCode.h"
+#include "catalogue/OpenConnectJson.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
 #include "core/Remote.h"
-#include "openconnect/OpenConnectJson.h"
 #include "openvpn/ConnectVia.h"
 #include "prefs/Settings.h"
 

@@ -11,7 +11,6 @@
 #include "core/VpnFrontend.h"
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectConnectionParameters.h"
-#include "openconnect/OpenConnectJson.h"
 #include "openconnect/OpenConnectProgress.h"
 #include "openconnect/OpenConnectUsernamePasswordSanitizer.h"
 #include "openconnect/VpncScript.h"

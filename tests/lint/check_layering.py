@@ -70,12 +70,9 @@ PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "
 
 # Upward includes imposed by a signature: file -> (included headers, reason).
 EXCEPTIONS = {
-    "src/prefs/SettingsServerSites.cpp": (
-        ["openconnect/OpenConnectConnectVia.h"],
-        "the OpenConnect transport accessors take and return the driver's connection choice"),
     "src/catalogue/HalvorixServerSite.cpp": (
-        ["openconnect/OpenConnectJson.h", "openvpn/ConnectVia.h"],
-        "a site lists its ciphers per ConnectVia and reads its OpenConnect servers' port from the driver's file"),
+        ["openvpn/ConnectVia.h"],
+        "a site lists its ciphers per ConnectVia"),
     "src/catalogue/OpenVpnConfigurationModel.cpp": (
         ["openvpn/ConnectVia.h"],
         "the choice's protocol is the driver's ConnectVia"),

@@ -6,7 +6,7 @@
 #include "Lab.h"
 
 #include "catalogue/HalvorixServerSite.h"
-#include "openconnect/OpenConnectConnectVia.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectConnectionParameters.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "RecordedCalls.h"
 #include "RecordingOsAbstraction.h"
 
-#include "openconnect/OpenConnectConnectVia.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectConnectionParameters.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "OpenConnectTestDoubles.h"
 #include "RecordingOsAbstraction.h"
 
+#include "catalogue/OpenConnectConnectVia.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
 #include "core/VpnStartup.h"
-#include "openconnect/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectConnectionParameters.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 #include "openvpn/ManagementSocket.h"

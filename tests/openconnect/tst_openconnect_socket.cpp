@@ -6,8 +6,8 @@
 
 #include "gui/OpenConnectLoginFailedBox.h"
 
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectCommand.h"
-#include "openconnect/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectConnectionParameters.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 #include "websvc/CredentialsStore.h"

@@ -1,6 +1,7 @@
 #include "gui/TrayIcon.h"
 
 #include "backend/BackendStateTracker.h"
+#include "backend/OpenConnectConnectionParameters.h"
 #include "backend/VpnBackend.h"
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/ConnectionSessionModel.h"
@@ -12,7 +13,6 @@
 #include "gui/GuiLogging.h"
 #include "gui/GuiVpnStartup.h"
 #include "gui/QuitConfirmation.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "system/OsAbstraction.h"

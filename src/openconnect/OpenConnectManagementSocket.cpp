@@ -10,8 +10,8 @@
 #include "core/RemoteLock.h"
 #include "core/VpnFrontend.h"
 #include "openconnect/OpenConnectCommand.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 #include "openconnect/OpenConnectProgress.h"
+#include "openconnect/OpenConnectTransport.h"
 #include "openconnect/OpenConnectUsernamePasswordSanitizer.h"
 #include "openconnect/VpncScript.h"
 #include "openvpn/EngineGate.h"
@@ -172,8 +172,8 @@ void OpenConnectManagementSocket::remoteLockRelease()
     m_remote = nullptr;
     m_handler.onOpenVpnPrepareArguments(command);
     m_startChanges.reset();
-    const auto *openConnect = dynamic_cast<const OpenConnectConnectionParameters *>(m_parameters.data());
-    if (command.isProxyRequested() || (openConnect && openConnect->usesProxy())) {
+    const auto *transport = dynamic_cast<const OpenConnectTransport *>(m_parameters.data());
+    if (command.isProxyRequested() || (transport && transport->usesProxy())) {
         // Reported from the event loop, as a failed engine start would be;
         // until then the run counts as ending, so no new start overtakes it.
         m_startRefused = true;

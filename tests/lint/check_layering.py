@@ -72,13 +72,12 @@ PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "
 EXCEPTIONS = {
     "src/catalogue/HalvorixServerSite.cpp": (
         ["openvpn/ConnectVia.h"],
-        "a site lists its ciphers per ConnectVia"),
+        "a site lists its ciphers per ConnectVia, the OpenVPN driver's transport choice, whose handler slot "
+        "creates the driver's transport handlers"),
     "src/catalogue/OpenVpnConfigurationModel.cpp": (
         ["openvpn/ConnectVia.h"],
-        "the choice's protocol is the driver's ConnectVia"),
-    "src/openconnect/OpenConnectConnectionParameters.cpp": (
-        ["backend/CipherHandler.h", "backend/TunManagerHandler.h", "backend/VpnStartupImpl.h"],
-        "creates the backend's start-up and handlers for an OpenConnect connection"),
+        "the choice's protocol is a ConnectVia, the OpenVPN driver's transport choice, whose handler slot "
+        "creates the driver's transport handlers"),
     "platform/routedump/RouteDumpSysctl.cpp": (
         ["system/BsdRouteLayout.h"],
         "writes the route dump in the layout the system layer reads"),

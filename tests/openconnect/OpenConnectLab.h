@@ -5,9 +5,9 @@
 // and one site that points at the lab's ocserv.
 #include "Lab.h"
 
+#include "backend/OpenConnectConnectionParameters.h"
 #include "catalogue/HalvorixServerSite.h"
 #include "catalogue/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 
 #include <QCoreApplication>
 #include <QDir>

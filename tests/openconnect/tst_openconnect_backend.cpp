@@ -4,8 +4,8 @@
 #include "RecordedCalls.h"
 #include "RecordingOsAbstraction.h"
 
+#include "backend/OpenConnectConnectionParameters.h"
 #include "catalogue/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 
 #include <QDir>
 #include <QFile>

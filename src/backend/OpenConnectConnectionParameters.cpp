@@ -1,4 +1,4 @@
-#include "openconnect/OpenConnectConnectionParameters.h"
+#include "backend/OpenConnectConnectionParameters.h"
 
 #include "backend/CipherHandler.h"
 #include "backend/TunManagerHandler.h"

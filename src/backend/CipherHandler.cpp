@@ -1,9 +1,9 @@
 #include "backend/CipherHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/Remote.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractVpnCommand.h"
-#include "openvpn/Remote.h"
 
 #include <QDebug>
 

@@ -4,10 +4,10 @@
 #include "backend/ConnectionWait.h"
 #include "catalogue/ConnectionParameters.h"
 #include "core/ErrorMessage.h"
+#include "core/Remote.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/OpenVpnFailureLog.h"
-#include "openvpn/Remote.h"
 
 #include <chrono>
 

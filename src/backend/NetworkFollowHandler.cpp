@@ -1,9 +1,9 @@
 #include "backend/NetworkFollowHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "openvpn/AbstractManagementSocket.h"
-#include "openvpn/Remote.h"
-#include "openvpn/RemoteLock.h"
 #include "system/OuterNetwork.h"
 #include "system/OuterNetworkWatcher.h"
 #include "system/PinnedHostRoutes.h"

@@ -2,7 +2,7 @@
 
 #include "backend/BackendLogging.h"
 #include "core/IpPoolInterface.h"
-#include "openvpn/Remote.h"
+#include "core/Remote.h"
 
 #include <QDebug>
 

@@ -3,12 +3,14 @@
 #include "core/VpnFrontend.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "system/BlackHoleRoute.h"
+#include "system/ConnectionPins.h"
 
 StartedVpnProcess::StartedVpnProcess(VpnStartupResult result, AbstractManagementSocket &socket,
-                                     QSharedPointer<BlackHoleRoute> blackHoleRoute)
+                                     QSharedPointer<BlackHoleRoute> blackHoleRoute, QSharedPointer<ConnectionPins> pins)
     : m_result(std::move(result))
     , m_socket(socket)
     , m_blackHoleRoute(std::move(blackHoleRoute))
+    , m_pins(std::move(pins))
 {
 }
 

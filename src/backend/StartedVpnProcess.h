@@ -6,14 +6,16 @@
 
 class AbstractManagementSocket;
 class BlackHoleRoute;
+class ConnectionPins;
 
 // The engine was started. Requests go to its management socket; the
-// connection's black-hole routes live as long as this object holds them.
+// connection's black-hole routes and its host routes live as long as this
+// object holds them.
 class StartedVpnProcess : public VpnProcess
 {
 public:
     StartedVpnProcess(VpnStartupResult result, AbstractManagementSocket &socket,
-                      QSharedPointer<BlackHoleRoute> blackHoleRoute);
+                      QSharedPointer<BlackHoleRoute> blackHoleRoute, QSharedPointer<ConnectionPins> pins);
 
     // True as soon as the engine process has ended, even before its
     // termination has been reported.
@@ -27,4 +29,5 @@ private:
     VpnStartupResult m_result;
     AbstractManagementSocket &m_socket;
     QSharedPointer<BlackHoleRoute> m_blackHoleRoute;
+    QSharedPointer<ConnectionPins> m_pins;
 };

@@ -33,6 +33,7 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/ConnectionPins.h"
 #include "system/FireAndForgetProcess.h"
 #include "system/OsAbstraction.h"
 #include "websvc/AccessCache.h"
@@ -117,13 +118,16 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
         return abortConnection();
 
     m_os.beforeEngineStart();
+    // From the engine's start on (OpenConnect's server is pinned as it starts),
+    // the hosts pinned are the connection's, released when its process goes.
+    const QSharedPointer<ConnectionPins> pins(new ConnectionPins(m_os));
     const QString starting = m_parameters->getVpnStartingString();
     reportProgress(starting, VpnStartupProgress::RUNNING);
     m_managementSocket.startVPN(m_parameters);
     reportProgress(starting, VpnStartupProgress::SUCCESS);
     return QSharedPointer<VpnProcess>(new StartedVpnProcess(
         VpnStartupResult(m_parameters, VpnStartupResult::STARTED, QStringLiteral("VPN started"), 0), m_managementSocket,
-        blackHoleRoute));
+        blackHoleRoute, pins));
 }
 
 bool VpnStartupImpl::checkRoutingTableManageProgrammExecution() const

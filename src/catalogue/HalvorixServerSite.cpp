@@ -3,11 +3,11 @@
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigJson.h"
 #include "catalogue/CountryCode.h"
+#include "catalogue/OpenConnectJson.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
-#include "openconnect/OpenConnectJson.h"
+#include "core/Remote.h"
 #include "openvpn/ConnectVia.h"
-#include "openvpn/Remote.h"
 #include "prefs/Settings.h"
 
 #include <QDebug>

@@ -6,17 +6,16 @@
 #include "core/ErrorMessage.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "core/VpnFrontend.h"
 #include "openconnect/OpenConnectCommand.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
-#include "openconnect/OpenConnectJson.h"
 #include "openconnect/OpenConnectProgress.h"
+#include "openconnect/OpenConnectTransport.h"
 #include "openconnect/OpenConnectUsernamePasswordSanitizer.h"
 #include "openconnect/VpncScript.h"
 #include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
-#include "openvpn/Remote.h"
-#include "openvpn/RemoteLock.h"
 #include "prefs/Settings.h"
 #include "websvc/CredentialsStore.h"
 
@@ -173,8 +172,8 @@ void OpenConnectManagementSocket::remoteLockRelease()
     m_remote = nullptr;
     m_handler.onOpenVpnPrepareArguments(command);
     m_startChanges.reset();
-    const auto *openConnect = dynamic_cast<const OpenConnectConnectionParameters *>(m_parameters.data());
-    if (command.isProxyRequested() || (openConnect && openConnect->usesProxy())) {
+    const auto *transport = dynamic_cast<const OpenConnectTransport *>(m_parameters.data());
+    if (command.isProxyRequested() || (transport && transport->usesProxy())) {
         // Reported from the event loop, as a failed engine start would be;
         // until then the run counts as ending, so no new start overtakes it.
         m_startRefused = true;

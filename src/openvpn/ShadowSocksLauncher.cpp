@@ -2,11 +2,11 @@
 
 #include "catalogue/HalvorixConfig.h"
 #include "core/ErrorMessage.h"
+#include "core/Hold.h"
+#include "core/HoldLock.h"
 #include "core/VpnFrontend.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
-#include "openvpn/Hold.h"
-#include "openvpn/HoldLock.h"
 #include "openvpn/LocalPortProbe.h"
 #include "prefs/Settings.h"
 #include "system/OsAbstraction.h"

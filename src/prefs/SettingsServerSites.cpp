@@ -1,12 +1,12 @@
 #include "prefs/Settings.h"
 
 #include "catalogue/HalvorixServerSite.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
 #include "catalogue/ServerSitePortFilter.h"
 #include "catalogue/ServerSitePortFilterException.h"
 #include "catalogue/ServerSiteProtocolFilter.h"
 #include "core/TunnelType.h"
-#include "openconnect/OpenConnectConnectVia.h"
 #include "prefs/PrefsLogging.h"
 #include "prefs/SettingsKeys.h"
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class ConnectionPins;
 class HandlerList;
 class OuterNetworkWatcher;
 class OutsideDnsBlokerAbstract;
@@ -96,6 +97,9 @@ public:
     virtual QList<QHostAddress> currentNameServers() = 0;
     virtual void protectRoutesToDns();
     virtual void removeRoutesToDns();
+    // The connection the hosts pinned through this layer belong to, while
+    // one lives (see ConnectionPins); null between connections.
+    ConnectionPins *connectionPins() const { return m_connectionPins; }
 
     virtual bool canBindIpv6() = 0;
     virtual bool bindIpv6() = 0;
@@ -165,7 +169,11 @@ signals:
     void errorMessage(const QString &title, const QString &text);
 
 private:
+    friend class ConnectionPins;
+
     // The name servers that can get a host route, in resolver order; logs
     // "Warning no DNS found." when there is none.
     QList<QHostAddress> routableNameServers();
+
+    ConnectionPins *m_connectionPins = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "system/PinnedHostRoutes.h"
 
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "system/OsAbstraction.h"
 #include "system/SystemLogging.h"
 
@@ -9,6 +10,7 @@
 void PinnedHostRoutes::pin(OsAbstraction &os, const QHostAddress &host)
 {
     record({host}, true);
+    owned(os, {host}, true);
     os.protectHost(host);
 }
 
@@ -16,11 +18,13 @@ void PinnedHostRoutes::release(OsAbstraction &os, const QHostAddress &host)
 {
     os.releaseHost(host);
     record({host}, false);
+    owned(os, {host}, false);
 }
 
 void PinnedHostRoutes::pin(OsAbstraction &os, const QList<QHostAddress> &hosts)
 {
     record(hosts, true);
+    owned(os, hosts, true);
     os.protectHosts(hosts);
 }
 
@@ -28,6 +32,18 @@ void PinnedHostRoutes::release(OsAbstraction &os, const QList<QHostAddress> &hos
 {
     os.releaseHosts(hosts);
     record(hosts, false);
+    owned(os, hosts, false);
+}
+
+void PinnedHostRoutes::owned(OsAbstraction &os, const QList<QHostAddress> &hosts, bool pinned)
+{
+    ConnectionPins *connection = os.connectionPins();
+    if (!connection)
+        return;
+    if (pinned)
+        connection->pinned(hosts);
+    else
+        connection->released(hosts);
 }
 
 QList<QHostAddress> PinnedHostRoutes::recordedHosts()

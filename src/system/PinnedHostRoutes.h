@@ -11,7 +11,9 @@ class OsAbstraction;
 // recorded in the preferences ("routes/pinned-hosts") before its route is
 // added and forgotten only after the route is removed: a run that ends
 // without its own shutdown leaves the record behind, and the clean-up run and
-// the next start remove every recorded route.
+// the next start remove every recorded route. While a connection runs, each
+// host pinned belongs to it as well (ConnectionPins), and it releases at its
+// end whatever its parts did not.
 class PinnedHostRoutes
 {
 public:
@@ -31,4 +33,6 @@ private:
     static QList<QHostAddress> recordedHosts();
     // Adds `hosts` to the record or takes them out; on disk when this returns.
     static void record(const QList<QHostAddress> &hosts, bool pinned);
+    // Gives `hosts` to the running connection's pins or takes them back.
+    static void owned(OsAbstraction &os, const QList<QHostAddress> &hosts, bool pinned);
 };

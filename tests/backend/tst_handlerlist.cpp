@@ -1,12 +1,12 @@
 #include "core/ByteCount.h"
 #include "core/HandlerList.h"
+#include "core/Hold.h"
+#include "core/HoldLock.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnGenericState.h"
+#include "core/Remote.h"
 #include "openvpn/AbstractVpnCommand.h"
-#include "openvpn/Hold.h"
-#include "openvpn/HoldLock.h"
 #include "openvpn/PushedOptions.h"
-#include "openvpn/Remote.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "openvpn/Hold.h"
-#include "openvpn/HoldLock.h"
-#include "openvpn/Remote.h"
-#include "openvpn/RemoteLock.h"
+#include "core/Hold.h"
+#include "core/HoldLock.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 
 #include <QSignalSpy>
 #include <QTest>

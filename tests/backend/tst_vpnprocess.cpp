@@ -6,6 +6,7 @@
 #include "core/NullVpnProcess.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "system/BlackHoleRoute.h"
+#include "system/ConnectionPins.h"
 
 #include <QTest>
 
@@ -96,7 +97,7 @@ private slots:
         const Params params(new FakeConnectionParameters);
         const VpnStartupResult result(params, VpnStartupResult::STARTED, "VPN started", 0);
         FakeSocket socket;
-        StartedVpnProcess process(result, socket, QSharedPointer<BlackHoleRoute>());
+        StartedVpnProcess process(result, socket, QSharedPointer<BlackHoleRoute>(), QSharedPointer<ConnectionPins>());
         RecordingFrontend frontend("F", m_log);
         VpnConnectionState state(params);
         state.updateState("CONNECTED", "", "", "");
@@ -120,8 +121,9 @@ private slots:
         bool removed = false;
         FakeSocket socket;
         QSharedPointer<BlackHoleRoute> route(new FakeBlackHoleRoute(removed));
-        QScopedPointer<VpnProcess> process(new StartedVpnProcess(
-            VpnStartupResult(Params(), VpnStartupResult::STARTED, "VPN started", 0), socket, route));
+        QScopedPointer<VpnProcess> process(
+            new StartedVpnProcess(VpnStartupResult(Params(), VpnStartupResult::STARTED, "VPN started", 0), socket,
+                                  route, QSharedPointer<ConnectionPins>()));
         route.reset();
         QVERIFY(!removed);
         process.reset(new NullVpnProcess);

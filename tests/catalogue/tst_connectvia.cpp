@@ -1,4 +1,4 @@
-#include "openconnect/OpenConnectConnectVia.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openvpn/ConnectVia.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "CatalogueFixtures.h"
-#include "openvpn/Remote.h"
+#include "core/Remote.h"
 
 #include "catalogue/HalvorixServerSite.h"
 #include "openvpn/ConnectVia.h"

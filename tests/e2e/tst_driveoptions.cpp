@@ -1,7 +1,7 @@
 #include "DriveOptions.h"
 #include "EventLog.h"
 
-#include "openconnect/OpenConnectConnectVia.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openvpn/ConnectVia.h"
 
 #include <QtTest>

@@ -5,12 +5,12 @@
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
+#include "backend/OpenConnectConnectionParameters.h"
 #include "catalogue/ConnectionSessionModel.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "gui/TrayIcon.h"
-#include "openconnect/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 

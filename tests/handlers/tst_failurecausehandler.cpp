@@ -6,8 +6,8 @@
 #include "backend/FailureCauseHandler.h"
 #include "core/HandlerList.h"
 #include "core/OpenVpnGenericState.h"
+#include "core/Remote.h"
 #include "openvpn/OpenVpnFailureLog.h"
-#include "openvpn/Remote.h"
 
 #include <QtTest>
 

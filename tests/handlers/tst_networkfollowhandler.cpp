@@ -3,8 +3,8 @@
 #include "RecordingOsAbstraction.h"
 
 #include "backend/NetworkFollowHandler.h"
-#include "openvpn/Remote.h"
-#include "openvpn/RemoteLock.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "prefs/Settings.h"
 #include "system/OuterNetworkWatcher.h"
 

@@ -70,18 +70,14 @@ PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "
 
 # Upward includes imposed by a signature: file -> (included headers, reason).
 EXCEPTIONS = {
-    "src/prefs/SettingsServerSites.cpp": (
-        ["openconnect/OpenConnectConnectVia.h"],
-        "the OpenConnect transport accessors take and return the driver's connection choice"),
     "src/catalogue/HalvorixServerSite.cpp": (
-        ["openconnect/OpenConnectJson.h", "openvpn/ConnectVia.h", "openvpn/Remote.h"],
-        "a site lists its ciphers per ConnectVia and returns its OpenConnect server as a Remote"),
+        ["openvpn/ConnectVia.h"],
+        "a site lists its ciphers per ConnectVia, the OpenVPN driver's transport choice, whose handler slot "
+        "creates the driver's transport handlers"),
     "src/catalogue/OpenVpnConfigurationModel.cpp": (
         ["openvpn/ConnectVia.h"],
-        "the choice's protocol is the driver's ConnectVia"),
-    "src/openconnect/OpenConnectConnectionParameters.cpp": (
-        ["backend/CipherHandler.h", "backend/TunManagerHandler.h", "backend/VpnStartupImpl.h"],
-        "creates the backend's start-up and handlers for an OpenConnect connection"),
+        "the choice's protocol is a ConnectVia, the OpenVPN driver's transport choice, whose handler slot "
+        "creates the driver's transport handlers"),
     "platform/routedump/RouteDumpSysctl.cpp": (
         ["system/BsdRouteLayout.h"],
         "writes the route dump in the layout the system layer reads"),

@@ -5,9 +5,9 @@
 // and one site that points at the lab's ocserv.
 #include "Lab.h"
 
+#include "backend/OpenConnectConnectionParameters.h"
 #include "catalogue/HalvorixServerSite.h"
-#include "openconnect/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
+#include "catalogue/OpenConnectConnectVia.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "core/ConnectionFailure.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnGenericState.h"
+#include "core/Remote.h"
 #include "core/VpnFrontend.h"
 #include "openvpn/PushedOptions.h"
-#include "openvpn/Remote.h"
 
 #include <QStringList>
 

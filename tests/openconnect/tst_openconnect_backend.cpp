@@ -4,8 +4,8 @@
 #include "RecordedCalls.h"
 #include "RecordingOsAbstraction.h"
 
-#include "openconnect/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
+#include "backend/OpenConnectConnectionParameters.h"
+#include "catalogue/OpenConnectConnectVia.h"
 
 #include <QDir>
 #include <QFile>

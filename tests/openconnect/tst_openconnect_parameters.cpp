@@ -2,11 +2,11 @@
 #include "OpenConnectTestDoubles.h"
 #include "RecordingOsAbstraction.h"
 
+#include "backend/OpenConnectConnectionParameters.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
 #include "core/VpnStartup.h"
-#include "openconnect/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 #include "openvpn/ManagementSocket.h"
 #include "system/DnsStack.h"

@@ -6,9 +6,9 @@
 
 #include "gui/OpenConnectLoginFailedBox.h"
 
+#include "backend/OpenConnectConnectionParameters.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectCommand.h"
-#include "openconnect/OpenConnectConnectVia.h"
-#include "openconnect/OpenConnectConnectionParameters.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 #include "websvc/CredentialsStore.h"
 

@@ -1,5 +1,5 @@
+#include "catalogue/OpenConnectJson.h"
 #include "openconnect/OpenConnectCommand.h"
-#include "openconnect/OpenConnectJson.h"
 #include "openconnect/OpenConnectUsernamePasswordSanitizer.h"
 #include "prefs/Settings.h"
 #include "system/NullOsAbstraction.h"

@@ -1,12 +1,12 @@
 #pragma once
 #include "core/ByteCount.h"
 #include "core/ConnectionFailure.h"
+#include "core/Hold.h"
+#include "core/HoldLock.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnGenericState.h"
-#include "openvpn/Hold.h"
-#include "openvpn/HoldLock.h"
+#include "core/Remote.h"
 #include "openvpn/PushedOptions.h"
-#include "openvpn/Remote.h"
 
 #include <QList>
 #include <QStringList>

@@ -6,8 +6,8 @@
 #include "backend/PinnedIPHandler.h"
 #include "backend/StaticIpPool.h"
 #include "core/IpPoolList.h"
+#include "core/Remote.h"
 #include "openvpn/OpenVpnCommand.h"
-#include "openvpn/Remote.h"
 #include "prefs/Settings.h"
 
 #include <QtTest>

@@ -1,9 +1,9 @@
 #include "RecordingOsAbstraction.h"
 #include "backend/CipherHandler.h"
 #include "backend/OpenVpnConfigTls.h"
+#include "core/Remote.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/OpenVpnCommand.h"
-#include "openvpn/Remote.h"
 
 #include <QtTest>
 

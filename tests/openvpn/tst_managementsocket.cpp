@@ -4,10 +4,10 @@
 #include "RecordingLifeCycleHandler.h"
 #include "TestRuntimeFolder.h"
 
+#include "core/RemoteLock.h"
 #include "openvpn/EngineGate.h"
 #include "openvpn/ManagementSocket.h"
 #include "openvpn/OpenVpnCommand.h"
-#include "openvpn/RemoteLock.h"
 #include "openvpn/RemoteWaitWake.h"
 #include "system/EngineProcess.h"
 

@@ -6,8 +6,8 @@
 #include "backend/TunManagerHandler.h"
 #include "core/ConnectionFailure.h"
 #include "core/IpPoolList.h"
+#include "core/Remote.h"
 #include "openvpn/PushedOptions.h"
-#include "openvpn/Remote.h"
 #include "prefs/Settings.h"
 
 #include <QtTest>

@@ -18,8 +18,10 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/ConnectionPins.h"
 #include "system/DnsStack.h"
 #include "system/EngineProcess.h"
+#include "system/PinnedHostRoutes.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -63,10 +65,11 @@ using Script = std::function<QSharedPointer<VpnProcess>(ScriptedStartup &)>;
 class ScriptedStartup : public VpnStartup
 {
 public:
-    ScriptedStartup(QSharedPointer<ConnectionParameters> parameters, const Script &script, ManagementSocket &socket,
-                    HandlerList &handlers, QSharedPointer<OpenVpnLifeCycleHandler> extra)
+    ScriptedStartup(QSharedPointer<ConnectionParameters> parameters, const Script &script, OsAbstraction &os,
+                    ManagementSocket &socket, HandlerList &handlers, QSharedPointer<OpenVpnLifeCycleHandler> extra)
         : VpnStartup(std::move(parameters))
         , socket(socket)
+        , m_os(os)
         , m_handlers(handlers)
         , m_extra(std::move(extra))
         , m_script(script)
@@ -81,16 +84,18 @@ public:
     }
 
     // Starts the engine on the backend's management socket, with the
-    // black-hole routes of the preferences, as the pipeline does.
+    // black-hole routes of the preferences and the connection's host routes,
+    // as the pipeline does.
     QSharedPointer<VpnProcess> startEngine()
     {
         m_handlers.list = {m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
+        QSharedPointer<ConnectionPins> pins(new ConnectionPins(m_os));
         socket.startVPN(m_parameters);
         return QSharedPointer<VpnProcess>(new StartedVpnProcess(
             VpnStartupResult(m_parameters, VpnStartupResult::STARTED, QStringLiteral("VPN started"), 0), socket,
-            std::move(routes)));
+            std::move(routes), std::move(pins)));
     }
     QSharedPointer<VpnProcess> aborted()
     {
@@ -101,6 +106,7 @@ public:
     ManagementSocket &socket;
 
 private:
+    OsAbstraction &m_os;
     HandlerList &m_handlers;
     QSharedPointer<OpenVpnLifeCycleHandler> m_extra;
     Script m_script;
@@ -118,12 +124,12 @@ public:
 
     QSharedPointer<VpnStartup> createVpnStartup(Settings &, QSharedPointer<ConnectionParameters> self,
                                                 QNetworkAccessManager *, VpnFrontend &, VpnStateTracker &,
-                                                OsAbstraction &, DnsStack &, HandlerList &handlers, IpPoolList &,
+                                                OsAbstraction &os, DnsStack &, HandlerList &handlers, IpPoolList &,
                                                 ManagementSocket &socket, OpenConnectManagementSocket &,
                                                 QSharedPointer<OpenVpnLifeCycleHandler> extra) const override
     {
         ++m_starts;
-        return QSharedPointer<VpnStartup>(new ScriptedStartup(self, m_script, socket, handlers, extra));
+        return QSharedPointer<VpnStartup>(new ScriptedStartup(self, m_script, os, socket, handlers, extra));
     }
 
 private:
@@ -136,8 +142,14 @@ class ExtraHandler : public NullHandler
 {
 public:
     QStringList events;
+    std::function<void()> onAccepted;
     std::function<void()> onTerminated;
-    void onConnectionAccepted() override { events << QStringLiteral("accepted"); }
+    void onConnectionAccepted() override
+    {
+        events << QStringLiteral("accepted");
+        if (onAccepted)
+            onAccepted();
+    }
     void onOpenVpnTerminated() override
     {
         events << QStringLiteral("terminated");
@@ -473,6 +485,30 @@ private slots:
         world.frontend.seen.clear();
         world.backend.updateState("CONNECTED", "SUCCESS", "10.8.0.2", "198.51.100.1");
         QCOMPARE(world.frontend.seen, QStringList {"state CONNECTED"});
+    }
+
+    // Whichever part of a connection pinned a host and did not release it,
+    // the route goes with the connection: once its end is reported, nothing
+    // it pinned is left, on the system or in the record.
+    void aConnectionThatEndsLeavesNothingItPinned()
+    {
+        World world;
+        world.extra->onAccepted = [&] {
+            PinnedHostRoutes::pin(world.os, QHostAddress("198.51.100.3"));
+            PinnedHostRoutes::pin(world.os, {QHostAddress("192.0.2.10"), QHostAddress("2001:db8:7::1")});
+            PinnedHostRoutes::release(world.os, QHostAddress("198.51.100.3"));
+        };
+        QStringList recordWhenItsPartsHeardTheEnd;
+        world.extra->onTerminated = [&] { recordWhenItsPartsHeardTheEnd = Settings().pinnedHostRoutes(); };
+        world.backend.startVPN(engineStart(), "user", "secret");
+        connectEngine(world);
+        endEngineProcess();
+        m_engine->disconnectFromServer();
+        QTRY_VERIFY(world.extra->events.contains("terminated"));
+        QCOMPARE(recordWhenItsPartsHeardTheEnd, (QStringList {"192.0.2.10", "2001:db8:7::1"}));
+        QCOMPARE(world.os.callsOf("releaseHost"),
+                 (QStringList {"releaseHost 198.51.100.3", "releaseHost 192.0.2.10", "releaseHost 2001:db8:7::1"}));
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
     }
 
     // A connection runs and ends (its engine process ends and closes the

@@ -17,6 +17,7 @@
 #include "core/IpPoolList.h"
 #include "core/NullHandler.h"
 #include "core/NullVpnFrontend.h"
+#include "core/Remote.h"
 #include "core/ReplyHandler.h"
 #include "core/SemVer.h"
 #include "core/VpnConnectionState.h"
@@ -170,6 +171,22 @@ private slots:
         // The backend's own handler comes last, the legacy signals before it.
         QVERIFY(m_handlers.list.last().dynamicCast<NullHandler>());
         QVERIFY(m_handlers.list.at(m_handlers.list.size() - 2).dynamicCast<LegacySignalsHandler>());
+    }
+
+    // The started process holds the connection's host routes: the engine's
+    // server, pinned when the engine asks for its remote, goes with the
+    // process, whether or not its part released it.
+    void theStartedProcessHoldsTheConnectionsHostRoutes()
+    {
+        Settings().setPinnedHostRoutes({});
+        QSharedPointer<VpnProcess> process = start(parameters());
+        Remote remote("vpn.example", 1194, "udp");
+        m_handlers.onRemote(remote);
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.1"});
+        m_os.calls.clear();
+        process.reset();
+        QCOMPARE(m_os.calls, QStringList {"releaseHost 192.0.2.1"});
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
     }
 
     void preliminaryChecksAreNotShortCircuited_data()

@@ -1,11 +1,11 @@
 #include "PrefsTestStore.h"
 
 #include "catalogue/HalvorixServerSite.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
 #include "catalogue/ServerSitesOrder.h"
 #include "core/GeoLocation.h"
 #include "core/TunnelType.h"
-#include "openconnect/OpenConnectConnectVia.h"
 #include "prefs/DnsList.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"

@@ -1,6 +1,7 @@
 #include "FileInode.h"
 #include "RecordingOsAbstraction.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "system/PinnedHostRoutes.h"
 
 #include <QFile>
@@ -14,6 +15,19 @@ class TestPinnedHostRoutes : public QObject
     Q_OBJECT
 
     static QStringList recorded() { return Settings().pinnedHostRoutes(); }
+    // Steps "pin HOST", "release HOST" and "repin" (after a network change).
+    static void run(OsAbstraction &os, const QStringList &steps)
+    {
+        for (const QString &step : steps) {
+            const QHostAddress host(step.section(' ', 1));
+            if (step.startsWith("pin "))
+                PinnedHostRoutes::pin(os, host);
+            else if (step.startsWith("release "))
+                PinnedHostRoutes::release(os, host);
+            else
+                PinnedHostRoutes::repinAll(os);
+        }
+    }
     // Every write of the store replaces its file.
     static ino_t storeFileIdentity() { return fileInode(QSettings().fileName()); }
 
@@ -129,6 +143,64 @@ private slots:
         os.calls.clear();
         PinnedHostRoutes::repinAll(os);
         QCOMPARE(os.calls, QStringList());
+    }
+
+    // A connection's end releases the hosts pinned while it ran that no part
+    // of it released, each recorded until its route is gone; what its parts
+    // released is not asked for again, and a host pinned before it began is
+    // not its own.
+    void theConnectionReleasesWhatItStillHolds_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("during");
+        QTest::addColumn<QStringList>("atTheEnd");
+        QTest::addColumn<QStringList>("left");
+        const QString a = "198.51.100.3";
+        const QString b = "192.0.2.10";
+        const QString v6 = "2001:db8:7::1";
+        QTest::newRow("nothing pinned") << QStringList() << QStringList() << QStringList() << QStringList();
+        QTest::newRow("every pin released by its part")
+            << QStringList() << QStringList {"pin " + a, "pin " + b, "release " + b, "release " + a} << QStringList()
+            << QStringList();
+        QTest::newRow("one forgotten") << QStringList() << QStringList {"pin " + a, "pin " + b, "release " + a}
+                                       << QStringList {"releaseHost " + b} << QStringList();
+        QTest::newRow("all forgotten, IPv6 too")
+            << QStringList() << QStringList {"pin " + a, "pin " + v6}
+            << QStringList {"releaseHost " + a, "releaseHost " + v6} << QStringList();
+        QTest::newRow("pinned by two parts") << QStringList() << QStringList {"pin " + a, "pin " + a}
+                                             << QStringList {"releaseHost " + a} << QStringList();
+        QTest::newRow("released, then pinned again")
+            << QStringList() << QStringList {"pin " + a, "release " + a, "pin " + a} << QStringList {"releaseHost " + a}
+            << QStringList();
+        QTest::newRow("pinned before it began") << QStringList {"pin " + b} << QStringList {"pin " + a}
+                                                << QStringList {"releaseHost " + a} << QStringList {b};
+        QTest::newRow("pinned before, released while it ran")
+            << QStringList {"pin " + b} << QStringList {"release " + b} << QStringList() << QStringList();
+        QTest::newRow("routed again after a network change")
+            << QStringList() << QStringList {"pin " + a, "pin " + b, "release " + b, "repin"}
+            << QStringList {"releaseHost " + a} << QStringList();
+    }
+    void theConnectionReleasesWhatItStillHolds()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, during);
+        QFETCH(QStringList, atTheEnd);
+        QFETCH(QStringList, left);
+        RecordingOsAbstraction os;
+        run(os, before);
+        QStringList unrecordedAtTheirRelease;
+        {
+            const ConnectionPins connection(os);
+            run(os, during);
+            os.calls.clear();
+            os.onCall = [&](const QString &line) {
+                if (!recorded().contains(line.section(' ', 1)))
+                    unrecordedAtTheirRelease << line;
+            };
+        }
+        QCOMPARE(os.calls, atTheEnd);
+        QCOMPARE(unrecordedAtTheirRelease, QStringList());
+        QCOMPARE(recorded(), left);
     }
 
     // Every start looks for a record: without one, nothing runs and the

@@ -2,8 +2,8 @@
 #include "RecordingOsAbstraction.h"
 #include "TransportFixtures.h"
 
-#include "openvpn/Hold.h"
-#include "openvpn/HoldLock.h"
+#include "core/Hold.h"
+#include "core/HoldLock.h"
 #include "openvpn/LocalPortProbe.h"
 #include "openvpn/ShadowSocksLauncher.h"
 #include "prefs/Settings.h"

@@ -6,7 +6,7 @@
 #include "backend/StaticIpPool.h"
 #include "core/IpPoolList.h"
 #include "core/OpenVpnGenericState.h"
-#include "openvpn/Remote.h"
+#include "core/Remote.h"
 #include "openvpn/STunnelHandler.h"
 #include "prefs/Settings.h"
 

@@ -1,6 +1,6 @@
 #include "DriveOptions.h"
 
-#include "openconnect/OpenConnectConnectVia.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "openvpn/ConnectVia.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
-#include "openconnect/OpenConnectJson.h"
+#include "catalogue/OpenConnectJson.h"
 
-#include "openvpn/EngineLogging.h"
+#include "catalogue/CatalogueLogging.h"
 #include "prefs/Settings.h"
 
 #include <QDebug>
@@ -18,7 +18,7 @@ OpenConnectJson::OpenConnectJson(Settings &settings)
 {
     QFile file(settings.configDir().filePath(QStringLiteral("openconnect.json")));
     if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcEngine) << "FATAL: can not read " << file.fileName();
+        qCDebug(lcCatalogue) << "FATAL: can not read " << file.fileName();
         return;
     }
     m_root = QJsonDocument::fromJson(file.readAll()).object();

@@ -1,6 +1,6 @@
-#include "openconnect/OpenConnectConnectVia.h"
+#include "catalogue/OpenConnectConnectVia.h"
 
-#include "openvpn/EngineLogging.h"
+#include "catalogue/CatalogueLogging.h"
 
 #include <QDebug>
 
@@ -84,8 +84,8 @@ const OpenConnectConnectVia &OpenConnectConnectVia::fromString(const QString &na
         if (via->toString() == name)
             return *via;
     }
-    qCDebug(lcEngine) << "static const OpenConnectConnectVia &OpenConnectConnectVia::fromString(const QString &)"
-                      << "Unexpected switch name: " << name;
+    qCDebug(lcCatalogue) << "static const OpenConnectConnectVia &OpenConnectConnectVia::fromString(const QString &)"
+                         << "Unexpected switch name: " << name;
     return TCP();
 }
 

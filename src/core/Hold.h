@@ -1,5 +1,5 @@
 #pragma once
-#include "openvpn/Lockable.h"
+#include "core/Lockable.h"
 
 class HoldLock;
 

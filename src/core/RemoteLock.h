@@ -1,5 +1,5 @@
 #pragma once
-#include "openvpn/Lock.h"
+#include "core/Lock.h"
 
 class Remote;
 

@@ -1,6 +1,6 @@
-#include "openvpn/Lockable.h"
+#include "core/Lockable.h"
 
-#include "openvpn/EngineLogging.h"
+#include "core/CoreLogging.h"
 
 #include <QDebug>
 
@@ -9,7 +9,7 @@ namespace {
 void log(const Lockable &lockable, const char *what)
 {
     const QString name = QString::fromLatin1(lockable.metaObject()->className());
-    qCDebug(lcEngine).noquote() << QStringLiteral("%1: %2 %1Lock").arg(name, QLatin1String(what));
+    qCDebug(lcCore).noquote() << QStringLiteral("%1: %2 %1Lock").arg(name, QLatin1String(what));
 }
 } // namespace
 

@@ -1,6 +1,6 @@
-#include "openvpn/RemoteLock.h"
+#include "core/RemoteLock.h"
 
-#include "openvpn/Remote.h"
+#include "core/Remote.h"
 
 RemoteLock::RemoteLock(Remote *remote)
     : Lock(remote)

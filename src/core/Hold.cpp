@@ -1,7 +1,7 @@
-#include "openvpn/Hold.h"
+#include "core/Hold.h"
 
-#include "openvpn/EngineLogging.h"
-#include "openvpn/HoldLock.h"
+#include "core/CoreLogging.h"
+#include "core/HoldLock.h"
 
 #include <QDebug>
 
@@ -9,12 +9,12 @@ Hold::Hold(int number, QObject *parent)
     : Lockable(parent)
     , m_number(number)
 {
-    qCDebug(lcEngine) << "Hold created";
+    qCDebug(lcCore) << "Hold created";
 }
 
 Hold::~Hold()
 {
-    qCDebug(lcEngine) << "Hold destroyed";
+    qCDebug(lcCore) << "Hold destroyed";
 }
 
 HoldLock *Hold::operator()()

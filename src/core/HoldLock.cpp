@@ -1,6 +1,6 @@
-#include "openvpn/HoldLock.h"
+#include "core/HoldLock.h"
 
-#include "openvpn/Hold.h"
+#include "core/Hold.h"
 
 HoldLock::HoldLock(Hold *hold)
     : Lock(hold)

@@ -1,7 +1,7 @@
-#include "openvpn/Remote.h"
+#include "core/Remote.h"
 
-#include "openvpn/EngineLogging.h"
-#include "openvpn/RemoteLock.h"
+#include "core/CoreLogging.h"
+#include "core/RemoteLock.h"
 
 #include <QDebug>
 
@@ -10,12 +10,12 @@ Remote::Remote(const QString &host, int port, const QString &protocol)
     , m_port(port)
     , m_protocol(protocol)
 {
-    qCDebug(lcEngine) << "Remote object created";
+    qCDebug(lcCore) << "Remote object created";
 }
 
 Remote::~Remote()
 {
-    qCDebug(lcEngine) << "Remote object destroyed";
+    qCDebug(lcCore) << "Remote object destroyed";
 }
 
 RemoteLock *Remote::getRemoteLock()

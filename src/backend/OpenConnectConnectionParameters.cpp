@@ -1,11 +1,11 @@
-#include "openconnect/OpenConnectConnectionParameters.h"
+#include "backend/OpenConnectConnectionParameters.h"
 
 #include "backend/CipherHandler.h"
 #include "backend/TunManagerHandler.h"
 #include "backend/VpnStartupImpl.h"
 #include "catalogue/BackendOpenVPNConfigCipher.h"
+#include "catalogue/OpenConnectConnectVia.h"
 #include "core/VpnStartupProgress.h"
-#include "openconnect/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 
 OpenConnectConnectionParameters::OpenConnectConnectionParameters(const HalvorixServerSite &site,

@@ -1,7 +1,7 @@
-#include "openvpn/Lock.h"
+#include "core/Lock.h"
 
-#include "openvpn/EngineLogging.h"
-#include "openvpn/Lockable.h"
+#include "core/CoreLogging.h"
+#include "core/Lockable.h"
 
 #include <QDebug>
 
@@ -18,7 +18,7 @@ Lockable *Lock::lockable() const
 bool Lock::takeActive()
 {
     if (!m_active) {
-        qCDebug(lcEngine) << metaObject()->className() << "was already aborted or released";
+        qCDebug(lcCore) << metaObject()->className() << "was already aborted or released";
         return false;
     }
     m_active = false;

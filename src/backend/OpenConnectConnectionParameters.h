@@ -1,12 +1,14 @@
 #pragma once
 
 #include "catalogue/ConnectionParameters.h"
+#include "openconnect/OpenConnectTransport.h"
 
 class OpenConnectConnectVia;
 
 // One OpenConnect connection: the site, the transport and the start-up checks.
-// Immutable; the with* operations return changed copies.
-class OpenConnectConnectionParameters : public ConnectionParameters
+// Immutable; the with* operations return changed copies. The driver asks
+// its transport question through OpenConnectTransport.
+class OpenConnectConnectionParameters : public ConnectionParameters, public OpenConnectTransport
 {
 public:
     // The TUN/TAP check comes before the route-program check.
@@ -49,9 +51,9 @@ public:
     QStringList getHostNamesList() const override;
     const TunnelType &getTunnelType() const override;
 
+    bool usesProxy() const override;
+
     const OpenConnectConnectVia &getConnectVia() const;
-    // The engine has no proxy support: such a transport is refused at start.
-    bool usesProxy() const;
 
 private:
     HalvorixServerSite m_site;

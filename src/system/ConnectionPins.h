@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+
+class OsAbstraction;
+
+// The host routes of one connection. While it lives, every host pinned or
+// released through PinnedHostRoutes on its system layer is pinned or released
+// for it, the record written first as always; when it goes, with its
+// connection, it releases in one wave every host still pinned, so no route
+// that the connection pinned outlives it, whichever part forgot it. The start-up
+// makes one before the engine starts and the connection's process holds it;
+// one connection runs at a time, and the one made last takes the pins.
+class ConnectionPins
+{
+public:
+    explicit ConnectionPins(OsAbstraction &os);
+    ~ConnectionPins();
+    ConnectionPins(const ConnectionPins &) = delete;
+    ConnectionPins &operator=(const ConnectionPins &) = delete;
+
+private:
+    friend class PinnedHostRoutes;
+    void pinned(const QList<QHostAddress> &hosts);
+    void released(const QList<QHostAddress> &hosts);
+
+    OsAbstraction &m_os;
+    // Pinned and not released since, first pinned first.
+    QList<QHostAddress> m_hosts;
+};

@@ -24,5 +24,5 @@ std::vector<stelvane::Listener> helperListeners(const std::vector<TcpSocketEntry
 
 std::vector<stelvane::Listener> stelvane::readTcpListeners()
 {
-    return orvalplatform::helperListeners(orvalplatform::readTcpListeners());
+    return orvalplatform::helperListeners(orvalplatform::listeningTcpSockets());
 }

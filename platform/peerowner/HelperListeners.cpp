@@ -2,6 +2,8 @@
 
 #include "TcpListenerDiag.h"
 
+#include "helper/ListenerTable.h"
+
 namespace orvalplatform {
 
 std::vector<stelvane::Listener> helperListeners(const std::vector<TcpSocketEntry> &entries)

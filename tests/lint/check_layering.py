@@ -17,6 +17,13 @@ The areas, drawn with the includes between them (named exceptions aside),
 form no circle: not even two areas of one library include each other, unless
 the library is named in MUTUAL, with its reason.
 
+The platform layer answers the product's questions to the system: each is
+declared in product code (src/system/ for the client, src/helper/ for the
+helper), answered off macOS by a body in platform/ (BODIES: the body, the
+declaration it answers), which alone of platform/ includes it (with its own
+header), and on macOS by a source in the declaring area's macos/ folder that
+includes it too, the real body or an #error saying what it must answer.
+
 Hard rules that no exception can lift: core includes nothing above itself;
 nothing outside src/gui/, src/main.cpp
 and tools/ includes gui/; no QtWidgets header outside them, except where a
@@ -68,6 +75,17 @@ APART = {
 # Include prefixes that name an area other than its folder under src/.
 PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "platform"}
 
+# The platform layer's bodies of the product's questions to the system: body ->
+# the declaration it answers.
+BODIES = {
+    "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
+    "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",
+    "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",
+    "platform/peerowner/HelperListeners.cpp": "helper/ListenerTable.h",
+}
+# The areas whose declarations the platform layer answers.
+DECLARING = ("system", "helper")
+
 # Upward includes imposed by a signature: file -> (included headers, reason).
 EXCEPTIONS = {
     "src/prefs/SettingsServerSites.cpp": (
@@ -85,18 +103,6 @@ EXCEPTIONS = {
     "platform/routedump/RouteDumpSysctl.cpp": (
         ["system/BsdRouteLayout.h"],
         "writes the route dump in the layout the system layer reads"),
-    "platform/peerowner/HelperListeners.h": (
-        ["helper/ListenerTable.h"],
-        "answers the helper's platform call for the listeners, in the helper's own types"),
-    "platform/heldsocket/HeldSocket.cpp": (
-        ["helper/HeldSocket.h"],
-        "answers the helper's platform call that holds an engine's channel, in the helper's own types"),
-    "platform/localpeer/LocalPeer.cpp": (
-        ["system/LocalPeer.h"],
-        "answers the client's question for a local connection's process, as the system layer declares it"),
-    "platform/netnotices/NetlinkNotices.cpp": (
-        ["system/NetworkNotices.h"],
-        "answers the system layer's network notices, declared there in plain types"),
 }
 
 # QtWidgets headers outside the GUI: file -> (headers, reason).
@@ -196,10 +202,44 @@ def widgets_error(path, header, widgets, used):
     return "a QtWidgets header outside the GUI"
 
 
+def answers(path, header, used):
+    """Whether `path` is a body of BODIES, or its header, including the declaration it answers."""
+    body = path.removesuffix(".h") + ".cpp"
+    if BODIES.get(path) == header or BODIES.get(body) == header:
+        used.add((path, header))
+        return True
+    return False
+
+
+def body_errors(root, used):
+    """A body that answers no declaration of a declaring area, or none any more, or none on macOS."""
+    errors = []
+    for body, declaration in BODIES.items():
+        area = declaration.split("/")[0]
+        if not body.startswith("platform/") or area not in DECLARING:
+            errors.append(f"{body}: {declaration}: a body in platform/ answers a declaration of "
+                          + " or ".join(f"src/{a}/" for a in DECLARING))
+        elif (body, declaration) not in used:
+            errors.append(f"{body}: {declaration}: a stale body, it includes its declaration no more")
+        elif not macos_bodies(root, area, declaration):
+            errors.append(f"{body}: {declaration}: no macOS body, no source of src/{area}/macos/ includes it")
+    return errors
+
+
+def macos_bodies(root, area, declaration):
+    folder = os.path.join(root, "src", area, "macos")
+    if not os.path.isdir(folder):
+        return []
+    return [name for name in sorted(os.listdir(folder))
+            if any(header == declaration for _, _, header in includes(root, f"src/{area}/macos/{name}"))]
+
+
 def layering_error(path, area, header, used):
     target = area_of_include(header)
     if target == "gui" and not GUI_ZONE.match(path):
         return "only src/gui/, src/main.cpp and tools/ include gui/"
+    if area == "platform" and answers(path, header, used):
+        return None
     if may_include(area, header) or excepted(EXCEPTIONS, path, header, used):
         return None
     if area != TOP and rank_of(area) is not None and rank_of(target) == rank_of(area):
@@ -238,6 +278,7 @@ def check(root, widgets):
             if error:
                 errors.append(f"{path}:{number}: {header}: {error}")
     errors += circle_errors(graph)
+    errors += body_errors(root, used)
     for table in (EXCEPTIONS, WIDGETS_EXCEPTIONS):
         for path, (headers, _) in table.items():
             errors += [f"{path}: {header}: a stale exception, no such include any more"

@@ -67,7 +67,6 @@ APART = {
         "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
     "platform": {
-        "routedump/RouteDumpSysctl.h": "the macOS route-dump call, made by the system layer",
         "malloczone/MallocZoneRelief.h": "the macOS allocator's pressure relief, asked for by the system layer",
     },
 }
@@ -78,6 +77,7 @@ PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "
 # The platform layer's bodies of the product's questions to the system: body ->
 # the declaration it answers.
 BODIES = {
+    "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
     "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
     "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",
     "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",

@@ -43,7 +43,7 @@ class CheckLayering(unittest.TestCase):
          "helper may not include platform"),
         ({"src/system/A.cpp": ['#include "routedump/RouteDumpSysctl.h"'],
           "platform/routedump/RouteDumpSysctl.h": []},
-         None),
+         "system may not include platform"),
         ({"src/helper/A.cpp": ['#include "elsewhere/B.h"']}, "an include prefix missing from the layering table"),
     ]
 

@@ -4,6 +4,7 @@
 #include "core/HandlerList.h"
 #include "prefs/Settings.h"
 #include "system/AdapterList.h"
+#include "system/AllocatorRelief.h"
 #include "system/AppleScriptString.h"
 #include "system/DockIconManager.h"
 #include "system/Ipv6DefaultGateway.h"
@@ -27,12 +28,6 @@
 #include <QDebug>
 #include <QProcess>
 #include <utility>
-
-#ifdef __APPLE__
-#include <malloc/malloc.h>
-#else
-#include "malloczone/MallocZoneRelief.h"
-#endif
 
 namespace {
 
@@ -116,11 +111,7 @@ void MacOSXAbstractionImpl::afterEngineStop()
     // connect and after the disconnect, each time in a new network thread)
     // leaves peaks that the allocator holds freed, scattered over its heaps:
     // without this the resident memory grows with every connection of the day.
-#ifdef __APPLE__
-    const size_t released = malloc_zone_pressure_relief(nullptr, 0);
-#else
-    const size_t released = orvalplatform::malloc_zone_pressure_relief(nullptr, 0);
-#endif
+    const std::size_t released = AllocatorRelief::giveBack();
     qCDebug(lcSystem) << "Memory given back after the engine stopped:" << released << "bytes";
 }
 

@@ -66,17 +66,16 @@ APART = {
                                  "platform-facing code too",
         "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
-    "platform": {
-        "malloczone/MallocZoneRelief.h": "the macOS allocator's pressure relief, asked for by the system layer",
-    },
+    "platform": {},
 }
 
 # Include prefixes that name an area other than its folder under src/.
-PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "platform"}
+PREFIX_AREA = {"routedump": "platform", "peerowner": "platform"}
 
 # The platform layer's bodies of the product's questions to the system: body ->
 # the declaration it answers.
 BODIES = {
+    "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
     "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
     "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
     "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",

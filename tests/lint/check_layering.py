@@ -75,6 +75,7 @@ PREFIX_AREA = {"routedump": "platform", "peerowner": "platform"}
 # The platform layer's bodies of the product's questions to the system: body ->
 # the declaration it answers.
 BODIES = {
+    "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
     "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",
     "platform/usertemp/UserTemporaryFolder.cpp": "system/UserTemporaryFolder.h",
     "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",

@@ -33,17 +33,6 @@ namespace {
 
 constexpr int ProgramTimeoutMs = 30000;
 
-QString platformProgram(const QString &macOSPath, const QString &name)
-{
-#ifdef __APPLE__
-    Q_UNUSED(name);
-    return macOSPath;
-#else
-    Q_UNUSED(macOSPath);
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Platform/bin/") + name;
-#endif
-}
-
 } // namespace
 
 MacOSXAbstractionImpl::MacOSXAbstractionImpl()
@@ -366,7 +355,7 @@ bool MacOSXAbstractionImpl::listsLoginItem(const QByteArray &output, const QStri
 
 QByteArray MacOSXAbstractionImpl::runOsascript(LoginItemScript kind, bool wantOutput)
 {
-    const QString program = platformProgram(QStringLiteral("osascript"), QStringLiteral("osascript"));
+    const QString program = SystemPrograms::osascript();
     const QStringList arguments {QStringLiteral("-e"), loginItemScript(kind, QCoreApplication::applicationName(),
                                                                        QCoreApplication::applicationDirPath())};
     qCDebug(lcSystem) << "Invoking " << program << arguments;

@@ -6,7 +6,7 @@ Each layer (a floor) is a library that links only the layers below it
 library and the layers below it; two libraries of one layer link neither each
 other. The helper and the
 platform layer stand apart: they include only themselves, and the client
-reaches them only through their shared headers. Upward includes that a
+reaches the helper only through its shared headers. Upward includes that a
 signature imposes are named exceptions below (the including file, the
 headers, one reason); any other crossing fails, and so does an exception that
 no longer matches an include. A new area goes into LAYERS or APART first, and
@@ -24,7 +24,8 @@ declaration it answers), which alone of platform/ includes it (with its own
 header), and on macOS by a source in the declaring area's macos/ folder that
 includes it too, the real body or an #error saying what it must answer.
 
-Hard rules that no exception can lift: core includes nothing above itself;
+Hard rules that no exception can lift: no file of src/ includes platform/
+(by a folder of it or a file it holds); core includes nothing above itself;
 nothing outside src/gui/, src/main.cpp
 and tools/ includes gui/; no QtWidgets header outside them, except where a
 signature puts one in Settings.
@@ -66,11 +67,22 @@ APART = {
                                  "platform-facing code too",
         "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
+    # The product asks the platform layer through declarations of its own (BODIES).
     "platform": {},
 }
 
-# Include prefixes that name an area other than its folder under src/.
-PREFIX_AREA = {"routedump": "platform", "peerowner": "platform"}
+
+
+def platform_folders(root):
+    folder = os.path.join(root, "platform")
+    if not os.path.isdir(folder):
+        return set()
+    return {name for name in os.listdir(folder) if os.path.isdir(os.path.join(folder, name))}
+
+
+# Include prefixes that name an area other than its folder under src/: the
+# platform layer's folders.
+PREFIX_AREA = {name: "platform" for name in platform_folders(os.path.join(os.path.dirname(__file__), "..", ".."))}
 
 # The platform layer's bodies of the product's questions to the system: body ->
 # the declaration it answers.
@@ -187,6 +199,16 @@ def rooted(path, header):
     return target.removeprefix("src/") if target.startswith("src/") else target
 
 
+def reaches_platform(root, header):
+    """Whether `header` is a file of platform/: by its folder, or as a file
+    that an include path into platform/ or one of its folders would find."""
+    if area_of_include(header) == "platform":
+        return True
+    folder = os.path.join(root, "platform")
+    return any(os.path.isfile(os.path.join(folder, *below, header)) for below in [()] + [
+        (name,) for name in sorted(platform_folders(root))])
+
+
 def known_areas():
     return {area for layer in LAYERS for area in layer} | set(APART) | set(PREFIX_AREA)
 
@@ -261,6 +283,9 @@ def check(root, widgets):
                for path in WIDGETS_EXCEPTIONS if not path.startswith("src/prefs/Settings")]
     errors += [f"{path}: core is the ground floor: it takes no exception"
                for path in EXCEPTIONS if path.startswith("src/core/")]
+    errors += [f"{path}: {header}: src/ includes no platform/ header: it takes no exception"
+               for path, (headers, _) in EXCEPTIONS.items() if path.startswith("src/")
+               for header in headers if area_of_include(header) == "platform"]
     used = set()
     graph = {}  # area -> {included area: an include that draws the edge}
     for path in source_files(root):
@@ -269,7 +294,10 @@ def check(root, widgets):
             errors.append(f"{path}: outside every area of the layering table")
             continue
         for number, delimiter, header in includes(root, path):
-            if delimiter == "<":
+            if path.startswith("src/") and reaches_platform(root, header):
+                error = ("no file of src/ includes platform/: the product declares its questions to the system "
+                         "in src/system/ or src/helper/, and platform/ answers them (BODIES)")
+            elif delimiter == "<":
                 error = widgets_error(path, header, widgets, used)
             elif "/" in header and area_of_include(header) not in areas:
                 error = "an include prefix missing from the layering table"

@@ -38,12 +38,16 @@ class CheckLayering(unittest.TestCase):
         ({"src/openconnect/A.cpp": ['#include "openvpn/B.h"'],
           "src/openvpn/B.cpp": ['#include "openconnect/A.h"'], "src/openconnect/A.h": [], "src/openvpn/B.h": []},
          "a circle of includes: openconnect -> openvpn -> openconnect"),
-        # The helper stands apart from the platform layer, whichever prefix names it.
+        # No file of src/ includes the platform layer, by its folder or by an include path into it.
         ({"src/helper/A.cpp": ['#include "peerowner/B.h"'], "platform/peerowner/B.h": []},
-         "helper may not include platform"),
-        ({"src/system/A.cpp": ['#include "routedump/RouteDumpSysctl.h"'],
-          "platform/routedump/RouteDumpSysctl.h": []},
-         "system may not include platform"),
+         "no file of src/ includes platform/"),
+        ({"src/system/A.cpp": ['#include "../../platform/q/B.h"'], "platform/q/B.h": []},
+         "no file of src/ includes platform/"),
+        ({"src/helper/A.cpp": ["#include <mach-o/dyld.h>"], "platform/include-linux/mach-o/dyld.h": []},
+         "no file of src/ includes platform/"),
+        ({"src/system/A.cpp": ['#include "B.h"'], "platform/B.h": []}, "no file of src/ includes platform/"),
+        # The platform layer includes itself.
+        ({"platform/q/A.cpp": ['#include "routedump/B.h"'], "platform/routedump/B.h": [], "src/core/C.h": []}, None),
         ({"src/helper/A.cpp": ['#include "elsewhere/B.h"']}, "an include prefix missing from the layering table"),
     ]
 
@@ -94,6 +98,14 @@ class CheckLayering(unittest.TestCase):
         named = {"src/core/B.cpp": (["backend/A.h"], "a reason")}
         with mock.patch.dict(check_layering.EXCEPTIONS, named):
             self.assertTrue(any("core is the ground floor" in e for e in errors_of(files)))
+
+    def test_src_takes_no_platform_exception(self):
+        files = {"src/system/A.cpp": ['#include "routedump/B.h"'], "platform/routedump/B.h": []}
+        named = {"src/system/A.cpp": (["routedump/B.h"], "a reason")}
+        with mock.patch.dict(check_layering.EXCEPTIONS, named):
+            errors = errors_of(files)
+        self.assertTrue(any("it takes no exception" in e for e in errors), errors)
+        self.assertTrue(any("no file of src/ includes platform/" in e for e in errors), errors)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,9 @@ Each layer (a floor) is a library that links only the layers below it
 (src/CMakeLists.txt), so an area may include itself, the areas of its own
 library and the layers below it; two libraries of one layer link neither each
 other. The helper and the
-platform layer stand apart: they include only themselves, and the client
-reaches the helper only through its shared headers. Upward includes that a
+platform layer stand apart: they include only themselves (the platform
+layer's bodies their declarations too, below), and the client reaches the
+helper only through its shared headers. Upward includes that a
 signature imposes are named exceptions below (the including file, the
 headers, one reason); any other crossing fails, and so does an exception that
 no longer matches an include. A new area goes into LAYERS or APART first, and
@@ -71,34 +72,25 @@ APART = {
     "platform": {},
 }
 
-
-
-def platform_folders(root):
-    folder = os.path.join(root, "platform")
-    if not os.path.isdir(folder):
-        return set()
-    return {name for name in os.listdir(folder) if os.path.isdir(os.path.join(folder, name))}
-
-
 # Include prefixes that name an area other than its folder under src/: the
-# platform layer's folders.
-PREFIX_AREA = {name: "platform" for name in platform_folders(os.path.join(os.path.dirname(__file__), "..", ".."))}
+# folders of the platform layer, as the tree checked has them (use_tree).
+PREFIX_AREA = {}
 
 # The platform layer's bodies of the product's questions to the system: body ->
 # the declaration it answers.
 BODIES = {
-    "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
-    "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",
-    "platform/usertemp/UserTemporaryFolder.cpp": "system/UserTemporaryFolder.h",
-    "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",
-    "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
-    "platform/processpath/ProcessPath.cpp": "helper/ProcessPath.h",
     "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
-    "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
+    "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
+    "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",
+    "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",
+    "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",
     "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
     "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",
-    "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",
     "platform/peerowner/HelperListeners.cpp": "helper/ListenerTable.h",
+    "platform/processpath/ProcessPath.cpp": "helper/ProcessPath.h",
+    "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
+    "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
+    "platform/usertemp/UserTemporaryFolder.cpp": "system/UserTemporaryFolder.h",
 }
 # The areas whose declarations the platform layer answers.
 DECLARING = ("system", "helper")
@@ -199,6 +191,19 @@ def rooted(path, header):
     return target.removeprefix("src/") if target.startswith("src/") else target
 
 
+def platform_folders(root):
+    folder = os.path.join(root, "platform")
+    if not os.path.isdir(folder):
+        return set()
+    return {name for name in os.listdir(folder) if os.path.isdir(os.path.join(folder, name))}
+
+
+def use_tree(root):
+    """Takes the platform layer's folders of the tree at `root` as include prefixes."""
+    PREFIX_AREA.clear()
+    PREFIX_AREA.update({name: "platform" for name in platform_folders(root)})
+
+
 def reaches_platform(root, header):
     """Whether `header` is a file of platform/: by its folder, or as a file
     that an include path into platform/ or one of its folders would find."""
@@ -275,6 +280,7 @@ def layering_error(path, area, header, used):
 
 
 def check(root, widgets):
+    use_tree(root)
     areas = known_areas()
     errors = [f"src/{name}/: an area missing from the layering table"
               for name in sorted(os.listdir(os.path.join(root, "src")))
@@ -361,6 +367,8 @@ def main():
     print("layering: clean")
     return 0
 
+
+use_tree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -27,6 +27,14 @@ bool isNetworkMessage(unsigned type)
     }
 }
 
+// NLMSG_OK, its unsigned message length compared with `left` once that is
+// known not to be negative (the kernel's macro compares it with the int).
+bool holdsMessage(const nlmsghdr *message, int left)
+{
+    return left >= int(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr)
+           && message->nlmsg_len <= unsigned(left);
+}
+
 // The name a link message carries.
 std::string linkName(const nlmsghdr *message)
 {
@@ -99,7 +107,7 @@ NetworkNotices::Pending NetworkNotices::read(int descriptor)
             return pending;
         }
         int left = int(length);
-        for (const nlmsghdr *message = reinterpret_cast<const nlmsghdr *>(buffer); NLMSG_OK(message, left);
+        for (const nlmsghdr *message = reinterpret_cast<const nlmsghdr *>(buffer); holdsMessage(message, left);
              message = NLMSG_NEXT(message, left)) {
             if (!isNetworkMessage(message->nlmsg_type))
                 continue;

@@ -2,6 +2,8 @@
 
 #include "TcpListenerDiag.h"
 
+#include "helper/ListenerTable.h"
+
 namespace orvalplatform {
 
 std::vector<stelvane::Listener> helperListeners(const std::vector<TcpSocketEntry> &entries)
@@ -24,5 +26,5 @@ std::vector<stelvane::Listener> helperListeners(const std::vector<TcpSocketEntry
 
 std::vector<stelvane::Listener> stelvane::readTcpListeners()
 {
-    return orvalplatform::helperListeners(orvalplatform::readTcpListeners());
+    return orvalplatform::helperListeners(orvalplatform::listeningTcpSockets());
 }

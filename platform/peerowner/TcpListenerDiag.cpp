@@ -25,7 +25,7 @@ bool readByDiag(std::vector<TcpSocketEntry> &entries)
 
 } // namespace
 
-std::vector<TcpSocketEntry> readTcpListeners()
+std::vector<TcpSocketEntry> listeningTcpSockets()
 {
     std::vector<TcpSocketEntry> entries;
     if (readByDiag(entries))

@@ -13,6 +13,6 @@
 // any-address listener there then counts as taking IPv4 as well.
 namespace orvalplatform {
 
-std::vector<TcpSocketEntry> readTcpListeners();
+std::vector<TcpSocketEntry> listeningTcpSockets();
 
 } // namespace orvalplatform

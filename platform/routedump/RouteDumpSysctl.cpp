@@ -1,6 +1,7 @@
-#include "routedump/RouteDumpSysctl.h"
+#include "RouteDumpSysctl.h"
 
 #include "system/BsdRouteLayout.h"
+#include "system/RouteDump.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -151,8 +152,10 @@ std::vector<unsigned char> routeDumpFromProcNetRoute(const std::string &text,
     return dump;
 }
 
-int sysctl(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLength, void *newValue,
-           std::size_t newLength)
+} // namespace orvalplatform
+
+int RouteDump::sysctl(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLength, void *newValue,
+                      std::size_t newLength)
 {
     const int dumpName[BsdRoute::DumpNameLength] = {BsdRoute::CtlNet,       BsdRoute::PfRoute,   0,
                                                     BsdRoute::Family::Inet, BsdRoute::NetRtDump, 0};
@@ -166,12 +169,12 @@ int sysctl(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLengt
         return -1;
     }
     std::string text;
-    if (!readFile("/proc/net/route", text)) {
+    if (!orvalplatform::readFile("/proc/net/route", text)) {
         errno = EIO;
         return -1;
     }
-    const std::vector<unsigned char> dump =
-        routeDumpFromProcNetRoute(text, [](const std::string &iface) { return if_nametoindex(iface.c_str()); });
+    const std::vector<unsigned char> dump = orvalplatform::routeDumpFromProcNetRoute(
+        text, [](const std::string &iface) { return if_nametoindex(iface.c_str()); });
     if (!oldValue) {
         *oldLength = dump.size();
         return 0;
@@ -185,5 +188,3 @@ int sysctl(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLengt
     *oldLength = dump.size();
     return 0;
 }
-
-} // namespace orvalplatform

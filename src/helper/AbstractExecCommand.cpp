@@ -1,11 +1,10 @@
 #include "helper/AbstractExecCommand.h"
 
 #include "helper/ExecFailedException.h"
+#include "helper/RootExec.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,7 +33,7 @@ void AbstractExecCommand::becomeRoot(const std::string &program, const std::list
     umask(022);
     if (geteuid() != 0)
         return;
-    if (setgroups(0, nullptr) != 0 || setresgid(0, 0, 0) != 0 || setresuid(0, 0, 0) != 0)
+    if (!RootExec::becomeWholeRoot())
         throw ExecFailedException(program, arguments, std::strerror(errno));
 }
 
@@ -51,17 +50,12 @@ void AbstractExecCommand::exec(int fd, const std::string &program, const std::li
                                const std::list<std::string> &environment)
 {
     becomeRoot(program, arguments);
-    // A script's interpreter opens it again through /proc/self/fd, so the
-    // descriptor must survive the exec; a binary needs it no longer.
-    char magic[2] = {};
-    if (pread(fd, magic, sizeof magic, 0) != sizeof magic || magic[0] != '#' || magic[1] != '!')
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
     std::vector<char *> argv = argumentVector(program, arguments);
     std::vector<char *> envp;
     for (const std::string &entry : environment)
         envp.push_back(const_cast<char *>(entry.c_str()));
     envp.push_back(nullptr);
-    fexecve(fd, argv.data(), envp.data());
+    RootExec::execOpenFile(fd, argv.data(), envp.data());
     throw ExecFailedException(program, arguments, std::strerror(errno));
 }
 

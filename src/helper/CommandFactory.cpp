@@ -129,7 +129,7 @@ std::string CommandFactory::requireIPv6Address(const std::string &name)
     return requireValidArg(name, ArgumentRules::isIPv6Address);
 }
 
-std::string CommandFactory::requireEngineSecret()
+EngineSecret CommandFactory::requireEngineSecret()
 {
     if (!m_engineSecretLine) {
         DeadlineLineReader reader(STDIN_FILENO, SecurityCheck::STDIN_TIMEOUT_MS, SecurityCheck::MAX_LINE_LENGTH);
@@ -139,9 +139,10 @@ std::string CommandFactory::requireEngineSecret()
         m_engineSecretLine = line;
     }
     // The line is never repeated: it is the caller's secret, or garbage.
-    if (!ArgumentRules::isEngineSecret(*m_engineSecretLine))
+    const std::optional<EngineSecret> secret = EngineSecret::of(*m_engineSecretLine);
+    if (!secret)
         throw IllegalArgumentException("engineSecret", "(standard input: not 32 lowercase hexadecimal digits)");
-    return *m_engineSecretLine;
+    return *secret;
 }
 
 std::unique_ptr<Command> CommandFactory::createCommand()
@@ -155,7 +156,7 @@ std::unique_ptr<Command> CommandFactory::createCommand()
     }
 }
 
-std::string CommandFactory::admitEngine(const std::vector<DialDestination> &destinations)
+EngineSecret CommandFactory::admitEngine(const std::vector<DialDestination> &destinations)
 {
     CallerListener::requireDestinations(destinations, readTcpListeners());
     return requireEngineSecret();

@@ -1,6 +1,7 @@
 #pragma once
 #include "helper/Command.h"
 #include "helper/DialDestination.h"
+#include "helper/EngineSecret.h"
 
 #include <functional>
 #include <list>
@@ -64,7 +65,7 @@ private:
     // The last gate before an engine starts, once its channels are held:
     // every local listener the engine's destinations could reach must be the
     // caller's own. Then reads the caller's secret for the engine.
-    std::string admitEngine(const std::vector<DialDestination> &destinations);
+    EngineSecret admitEngine(const std::vector<DialDestination> &destinations);
     // requireArg, refused with IllegalArgumentException unless `valid`.
     std::string requireValidArg(const std::string &name, const std::function<bool(const std::string &)> &valid);
     std::string requireInterfaceName(const std::string &name);
@@ -73,8 +74,9 @@ private:
     std::string requireIPv6Address(const std::string &name);
     // The client's secret for the engine it starts: the line after the
     // authentication lines on standard input (never an argument, which every
-    // user can read).
-    std::string requireEngineSecret();
+    // user can read). The one check of its form: IllegalArgumentException
+    // unless it is a secret.
+    EngineSecret requireEngineSecret();
 
     std::string m_command;
     std::list<std::string> m_arguments;

@@ -1,6 +1,7 @@
 #include "helper/EngineFiles.h"
 
 #include "helper/CallerRights.h"
+#include "helper/EngineFileSystem.h"
 #include "helper/FileContent.h"
 #include "helper/IllegalArgumentException.h"
 
@@ -9,23 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace stelvane {
 
 namespace {
-
-// The files of /proc answer by who reads them: the helper's own folder there,
-// read by the helper itself, shows what the caller could never read of a
-// root process (its memory map, its open files).
-bool isProcFileSystem(const struct statfs &fileSystem)
-{
-    return fileSystem.f_type == PROC_SUPER_MAGIC;
-}
 
 // Why the open file `fd` may not be handed to an engine, or an empty string.
 // Looked at on the open file: a folder on the way may have become a link
@@ -37,9 +27,7 @@ std::string openFileRefusal(int fd)
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
         || static_cast<std::size_t>(info.st_size) > EngineFiles::MAX_SIZE)
         return "not a regular file of at most 1 MiB";
-    struct statfs fileSystem
-    {};
-    if (fstatfs(fd, &fileSystem) != 0 || isProcFileSystem(fileSystem))
+    if (EngineFileSystem::answersByReader(fd))
         return "a file of /proc";
     return std::string();
 }
@@ -52,11 +40,8 @@ EngineFiles::EngineFiles(const std::string &directory)
     char resolved[PATH_MAX];
     struct stat info
     {};
-    struct statfs fileSystem
-    {};
     if (directory.empty() || directory.front() != '/' || realpath(directory.c_str(), resolved) == nullptr
-        || stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode) || statfs(resolved, &fileSystem) != 0
-        || isProcFileSystem(fileSystem))
+        || stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode) || EngineFileSystem::answersByReader(resolved))
         throw IllegalArgumentException("PathToConfigDir", directory);
     m_directory = resolved;
 }
@@ -113,16 +98,15 @@ std::string EngineFiles::read(const std::string &name, const char *argument) con
 
 std::string EngineFiles::seal(const std::string &content)
 {
-    const int fd = memfd_create("engine-file", MFD_ALLOW_SEALING);
+    const int fd = EngineFileSystem::newSealable();
     if (fd < 0)
         return std::string();
-    if (!FileContent::writeAll(fd, content)
-        || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    if (!FileContent::writeAll(fd, content) || !EngineFileSystem::seal(fd)) {
         close(fd);
         return std::string();
     }
     m_copies.push_back(fd);
-    return "/proc/self/fd/" + std::to_string(fd);
+    return EngineFileSystem::enginePath(fd);
 }
 
 bool EngineFiles::sealedCopy(const std::string &name, std::string &enginePath, std::string &refusal)

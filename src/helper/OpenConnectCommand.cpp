@@ -45,11 +45,9 @@ void OpenConnectCommand::holdCommandSockets()
     m_commandWrite = std::make_unique<CallerSocket>("cmd_fd_write_socket", m_commandWriteSocket);
 }
 
-void OpenConnectCommand::setEngineSecret(std::string secret)
+void OpenConnectCommand::setEngineSecret(const EngineSecret &secret)
 {
-    if (!ArgumentRules::isEngineSecret(secret))
-        throw IllegalArgumentException("engineSecret", "(not 32 lowercase hexadecimal digits)");
-    m_engineSecret = std::move(secret);
+    m_engineSecret = secret.text();
 }
 
 std::list<std::string> OpenConnectCommand::arguments(const std::string &scriptArgument) const

@@ -1,5 +1,6 @@
 #pragma once
 #include "helper/AbstractExecCommand.h"
+#include "helper/EngineSecret.h"
 
 #include <list>
 #include <memory>
@@ -27,7 +28,7 @@ public:
     // The client's secret for this run, which the engine shows first on each
     // command channel; it reaches the engine in its environment
     // (ENGINE_SECRET_VARIABLE), which only root may read.
-    void setEngineSecret(std::string secret);
+    void setEngineSecret(const EngineSecret &secret);
     static constexpr char ENGINE_SECRET_VARIABLE[] = "VYX_CHANNEL_SECRET";
 
     int execute() override;

@@ -89,14 +89,13 @@ void OpenVpnCommand::holdManagementSocket()
     m_management = std::make_unique<CallerSocket>("ManagementSocket", m_p.managementSocket);
 }
 
-void OpenVpnCommand::setEngineSecret(const std::string &secret)
+void OpenVpnCommand::setEngineSecret(const EngineSecret &secret)
 {
-    require(ArgumentRules::isEngineSecret(secret), "engineSecret", "(not 32 lowercase hexadecimal digits)");
     if (!m_files)
         throw ExecFailedException(m_p.program, {}, "the configuration was not checked");
     // Last, outside any block the configuration may end with (the check
     // refuses one left open).
-    m_config = m_files->seal(m_engineConfig + "\necho " + secret + "\n");
+    m_config = m_files->seal(m_engineConfig + "\necho " + secret.text() + "\n");
     if (m_config.empty())
         throw IllegalArgumentException("configFile", m_p.configFile + " (" + std::strerror(errno) + ")");
     m_p.configDir = m_files->directory();

@@ -1,6 +1,7 @@
 #pragma once
 #include "helper/AbstractExecCommand.h"
 #include "helper/DialDestination.h"
+#include "helper/EngineSecret.h"
 
 #include <list>
 #include <memory>
@@ -59,7 +60,7 @@ public:
     // Seals the checked configuration with the client's secret for this run
     // added as an "echo", which the engine lists to the client when asked:
     // how the client knows its engine. After loadConfiguration().
-    void setEngineSecret(const std::string &secret);
+    void setEngineSecret(const EngineSecret &secret);
 
     // The TCP destinations the engine will dial, known once the
     // configuration is loaded.

@@ -4,11 +4,10 @@
 #include "helper/CallerRights.h"
 #include "helper/DeadlineLineReader.h"
 #include "helper/IllegalArgumentException.h"
+#include "helper/ProcessPath.h"
 #include "helper/SHA256.h"
 #include "helper/SecurityException.h"
 #include "helper/SharedKey.h"
-
-#include <libproc.h>
 
 #include <cerrno>
 #include <climits>
@@ -40,12 +39,15 @@ bool startsWith(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Room for a process's path, as proc_pidpath has it (PROC_PIDPATHINFO_MAXSIZE).
+constexpr std::size_t PROCESS_PATH_ROOM = 4096;
+
 std::string processPath(pid_t pid, int code)
 {
-    char buffer[PROC_PIDPATHINFO_MAXSIZE];
-    if (proc_pidpath(pid, buffer, sizeof buffer) <= 0)
+    const std::string path = ProcessPath::ofProcess(pid, PROCESS_PATH_ROOM);
+    if (path.empty())
         throw SecurityException(code);
-    return buffer;
+    return path;
 }
 
 // `path` made canonical with the caller's rights: whether a path exists in

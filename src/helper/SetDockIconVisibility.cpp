@@ -2,8 +2,8 @@
 
 #include "helper/FileContent.h"
 
+#include "helper/ProcessPath.h"
 #include "helper/PropertyList.h"
-#include <mach-o/dyld.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -108,12 +108,8 @@ int SetDockIconVisibility::updatePropertyList(const std::string &path, bool visi
 
 int SetDockIconVisibility::execute()
 {
-    char buffer[1024];
-    uint32_t size = sizeof buffer;
     const std::string suffix = "/Helpers/Stelvane";
-    std::string own;
-    if (_NSGetExecutablePath(buffer, &size) == 0)
-        own = buffer;
+    const std::string own = ProcessPath::ofSelf(1024);
     // Only the list of the bundle that holds this very helper, never one
     // reached through "..": main has verified this place already.
     if (own.size() <= suffix.size() || own.compare(own.size() - suffix.size(), suffix.size(), suffix) != 0) {

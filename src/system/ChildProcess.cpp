@@ -1,5 +1,7 @@
 #include "system/ChildProcess.h"
 
+#include "system/ProcessEndWatch.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -13,11 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#ifdef __linux__
-#include <sys/syscall.h>
-#else
-#include <sys/event.h>
-#endif
 
 namespace {
 
@@ -77,26 +74,6 @@ bool openPipe(int ends[2])
     closeDescriptor(ends[1]);
     errno = error;
     return false;
-}
-
-// The program's end as a descriptor to poll: a process descriptor on Linux,
-// a kernel queue watching for its exit elsewhere. Closed on exec either way.
-int openEndWatch(pid_t pid)
-{
-#ifdef __linux__
-    return int(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    const int queue = ::kqueue();
-    if (queue < 0)
-        return -1;
-    struct kevent change;
-    EV_SET(&change, uintptr_t(pid), EVFILT_PROC, EV_ADD | EV_ONESHOT, NOTE_EXIT, 0, nullptr);
-    if (::kevent(queue, &change, 1, nullptr, 0, nullptr) != 0) {
-        ::close(queue);
-        return -1;
-    }
-    return queue;
-#endif
 }
 
 void setNonBlocking(int fd)
@@ -221,7 +198,7 @@ int ChildProcess::start(const QString &program, const QStringList &arguments, co
     }
     for (const int fd : {m_input, m_output, m_error})
         setNonBlocking(fd);
-    m_end = openEndWatch(m_pid);
+    m_end = ProcessEndWatch::open(m_pid);
     m_pendingInput = input;
     m_closeInput = closeInput;
     writeInput();

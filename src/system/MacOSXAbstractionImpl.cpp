@@ -4,6 +4,7 @@
 #include "core/HandlerList.h"
 #include "prefs/Settings.h"
 #include "system/AdapterList.h"
+#include "system/AllocatorRelief.h"
 #include "system/AppleScriptString.h"
 #include "system/DockIconManager.h"
 #include "system/Ipv6DefaultGateway.h"
@@ -28,26 +29,9 @@
 #include <QProcess>
 #include <utility>
 
-#ifdef __APPLE__
-#include <malloc/malloc.h>
-#else
-#include "malloczone/MallocZoneRelief.h"
-#endif
-
 namespace {
 
 constexpr int ProgramTimeoutMs = 30000;
-
-QString platformProgram(const QString &macOSPath, const QString &name)
-{
-#ifdef __APPLE__
-    Q_UNUSED(name);
-    return macOSPath;
-#else
-    Q_UNUSED(macOSPath);
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Platform/bin/") + name;
-#endif
-}
 
 } // namespace
 
@@ -116,11 +100,7 @@ void MacOSXAbstractionImpl::afterEngineStop()
     // connect and after the disconnect, each time in a new network thread)
     // leaves peaks that the allocator holds freed, scattered over its heaps:
     // without this the resident memory grows with every connection of the day.
-#ifdef __APPLE__
-    const size_t released = malloc_zone_pressure_relief(nullptr, 0);
-#else
-    const size_t released = orvalplatform::malloc_zone_pressure_relief(nullptr, 0);
-#endif
+    const std::size_t released = AllocatorRelief::giveBack();
     qCDebug(lcSystem) << "Memory given back after the engine stopped:" << released << "bytes";
 }
 
@@ -371,7 +351,7 @@ bool MacOSXAbstractionImpl::listsLoginItem(const QByteArray &output, const QStri
 
 QByteArray MacOSXAbstractionImpl::runOsascript(LoginItemScript kind, bool wantOutput)
 {
-    const QString program = platformProgram(QStringLiteral("osascript"), QStringLiteral("osascript"));
+    const QString program = SystemPrograms::osascript();
     const QStringList arguments {QStringLiteral("-e"), loginItemScript(kind, QCoreApplication::applicationName(),
                                                                        QCoreApplication::applicationDirPath())};
     qCDebug(lcSystem) << "Invoking " << program << arguments;

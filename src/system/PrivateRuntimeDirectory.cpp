@@ -2,6 +2,7 @@
 
 #include "system/SafeFolderPath.h"
 #include "system/SystemLogging.h"
+#include "system/UserTemporaryFolder.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -95,35 +95,16 @@ QString cacheFolder()
     }
     return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) + QStringLiteral("/.cache") : QString();
 }
-
-#ifdef __APPLE__
-QString temporaryFolderOfThisUser()
-{
-    char buffer[PATH_MAX];
-    const size_t length = ::confstr(_CS_DARWIN_USER_TEMP_DIR, buffer, sizeof buffer);
-    return length > 0 && length <= sizeof buffer ? QDir::cleanPath(QFile::decodeName(buffer)) : QString();
-}
-#endif
 } // namespace
 
 PrivateRuntimeDirectory::PrivateRuntimeDirectory(const QString &applicationName, const QString &socketName)
     : m_applicationName(applicationName)
     , m_socketName(socketName)
 {
-#ifdef __APPLE__
-    // Without links (/var is one): the helper follows none on the way to an engine's channel.
-    const QString given = temporaryFolderOfThisUser();
-    const SafeFolderPath safe(given, SafeFolderPath::Missing::Refuse);
-    if (!safe.path().isEmpty() && isPrivate(safe.path()))
-        use(safe.path(), QStringLiteral("the per-user temporary folder"));
-    else
-        m_problems << QStringLiteral(
-                          "the per-user temporary folder %1 is not a folder of yours with mode 0700 on a safe path")
-                          .arg(given);
-#else
-    if (!useRuntimeFolder())
+    if (UserTemporaryFolder::given())
+        useTemporaryFolder();
+    else if (!useRuntimeFolder())
         useCacheFolder();
-#endif
     if (m_path.isEmpty())
         qCDebug(lcSystem).noquote() << "No private folder for" << m_socketName << ":" << reasons();
 }
@@ -159,6 +140,19 @@ bool PrivateRuntimeDirectory::isPrivate(const QString &path)
     const bool result = ::isPrivate(fd);
     ::close(fd);
     return result;
+}
+
+// Without links (/var is one): the helper follows none on the way to an engine's channel.
+bool PrivateRuntimeDirectory::useTemporaryFolder()
+{
+    const QString given = QDir::cleanPath(QFile::decodeName(UserTemporaryFolder::path().c_str()));
+    const SafeFolderPath safe(given, SafeFolderPath::Missing::Refuse);
+    if (!safe.path().isEmpty() && isPrivate(safe.path()))
+        return use(safe.path(), QStringLiteral("the per-user temporary folder"));
+    m_problems << QStringLiteral(
+                      "the per-user temporary folder %1 is not a folder of yours with mode 0700 on a safe path")
+                      .arg(given);
+    return false;
 }
 
 // Given by the login session, on a local file system, gone at log-out.

@@ -20,8 +20,9 @@ public:
     // must then be this user's, not a link, not writable by others and on a
     // safe path; its mode is set to 0700. Neither is taken when the socket's
     // path would be too long for a local socket. Nothing in the shared
-    // temporary folder is ever used. macOS: the per-user temporary folder,
-    // its links resolved.
+    // temporary folder is ever used. Where the system gives each user a
+    // temporary folder of its own (macOS, UserTemporaryFolder.h): that
+    // folder, its links resolved, alone.
     PrivateRuntimeDirectory(const QString &applicationName, const QString &socketName);
 
     // The folder; empty when there is none.
@@ -39,6 +40,7 @@ public:
     static bool isPrivate(const QString &path);
 
 private:
+    bool useTemporaryFolder();
     bool useRuntimeFolder();
     bool useCacheFolder();
     bool use(const QString &folder, const QString &where);

@@ -1,6 +1,7 @@
 #include "system/RoutingTableIPv4.h"
 
 #include "system/BsdRouteLayout.h"
+#include "system/RouteDump.h"
 #include "system/RoutingTableIPv4Exception.h"
 #include "system/SystemLogging.h"
 
@@ -9,12 +10,6 @@
 #include <cstring>
 #include <net/if.h>
 #include <new>
-
-#ifdef __APPLE__
-#include <sys/sysctl.h>
-#else
-#include "routedump/RouteDumpSysctl.h"
-#endif
 
 namespace {
 
@@ -139,7 +134,7 @@ void appendRtmEntry(const RouteMessage &message, const RoutingTableIPv4::Interfa
 } // namespace
 
 RoutingTableIPv4::RoutingTableIPv4()
-    : RoutingTableIPv4(systemSysctl, systemInterfaceName)
+    : RoutingTableIPv4(RouteDump::sysctl, systemInterfaceName)
 {
 }
 
@@ -232,14 +227,4 @@ QString RoutingTableIPv4::systemInterfaceName(unsigned index)
 {
     char name[IF_NAMESIZE] = {};
     return if_indextoname(index, name) ? QString::fromLocal8Bit(name) : QString();
-}
-
-int RoutingTableIPv4::systemSysctl(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLength,
-                                   void *newValue, std::size_t newLength)
-{
-#ifdef __APPLE__
-    return ::sysctl(name, nameLength, oldValue, oldLength, newValue, newLength);
-#else
-    return orvalplatform::sysctl(name, nameLength, oldValue, oldLength, newValue, newLength);
-#endif
 }

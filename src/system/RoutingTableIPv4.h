@@ -14,13 +14,13 @@
 class RoutingTableIPv4
 {
 public:
-    // The shape of sysctl(3).
+    // The shape of sysctl(3) (RouteDump::sysctl).
     using Sysctl = std::function<int(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLength,
                                      void *newValue, std::size_t newLength)>;
     // Interface name of an interface index; empty when there is none.
     using InterfaceNames = std::function<QString(unsigned index)>;
 
-    // Reads the kernel's table. Throws RoutingTableIPv4Exception.
+    // Reads the kernel's table (RouteDump.h). Throws RoutingTableIPv4Exception.
     RoutingTableIPv4();
     RoutingTableIPv4(const Sysctl &sysctl, const InterfaceNames &names);
 
@@ -30,8 +30,6 @@ public:
     static QList<Route4Entry> parseDump(const unsigned char *data, std::size_t length, const InterfaceNames &names);
     static QString family_to_str(int family);
     static QString systemInterfaceName(unsigned index);
-    static int systemSysctl(int *name, unsigned nameLength, void *oldValue, std::size_t *oldLength, void *newValue,
-                            std::size_t newLength);
 
 private:
     void initializeRouteTreeBuf(const Sysctl &sysctl);

@@ -24,6 +24,11 @@ QString SystemPrograms::route()
     return QStringLiteral("/sbin/route");
 }
 
+QString SystemPrograms::osascript()
+{
+    return QStringLiteral("osascript");
+}
+
 QStringList SystemPrograms::lsOptions()
 {
     return {QStringLiteral("-al@RT")};
@@ -44,6 +49,11 @@ QString SystemPrograms::systemProfiler()
 QString SystemPrograms::route()
 {
     return platformBin(QStringLiteral("route"));
+}
+
+QString SystemPrograms::osascript()
+{
+    return platformBin(QStringLiteral("osascript"));
 }
 
 // GNU ls has no -@ and its -T takes a tab size.

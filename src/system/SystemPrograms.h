@@ -12,6 +12,7 @@ public:
     static QString networksetup();
     static QString systemProfiler();
     static QString route();
+    static QString osascript();
     // Recursive long listing with all entries and full times (and extended
     // attributes where the platform's ls shows them).
     static QStringList lsOptions();

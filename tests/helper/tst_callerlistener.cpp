@@ -281,7 +281,7 @@ private slots:
             const auto atPort = [server](const orvalplatform::TcpSocketEntry &entry) {
                 return entry.state == orvalplatform::TCP_LISTEN_STATE && entry.local.port == server->serverPort();
             };
-            const std::vector<orvalplatform::TcpSocketEntry> listeners = orvalplatform::readTcpListeners();
+            const std::vector<orvalplatform::TcpSocketEntry> listeners = orvalplatform::listeningTcpSockets();
             const auto listener = std::find_if(listeners.begin(), listeners.end(), atPort);
             const auto row = std::find_if(tables.begin(), tables.end(), atPort);
             QVERIFY(listener != listeners.end() && row != tables.end());

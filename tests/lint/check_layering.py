@@ -5,8 +5,9 @@ Each layer (a floor) is a library that links only the layers below it
 (src/CMakeLists.txt), so an area may include itself, the areas of its own
 library and the layers below it; two libraries of one layer link neither each
 other. The helper and the
-platform layer stand apart: they include only themselves, and the client
-reaches them only through their shared headers. Upward includes that a
+platform layer stand apart: they include only themselves (the platform
+layer's bodies their declarations too, below), and the client reaches the
+helper only through its shared headers. Upward includes that a
 signature imposes are named exceptions below (the including file, the
 headers, one reason); any other crossing fails, and so does an exception that
 no longer matches an include. A new area goes into LAYERS or APART first, and
@@ -17,7 +18,15 @@ The areas, drawn with the includes between them (named exceptions aside),
 form no circle: not even two areas of one library include each other, unless
 the library is named in MUTUAL, with its reason.
 
-Hard rules that no exception can lift: core includes nothing above itself;
+The platform layer answers the product's questions to the system: each is
+declared in product code (src/system/ for the client, src/helper/ for the
+helper), answered off macOS by a body in platform/ (BODIES: the body, the
+declaration it answers), which alone of platform/ includes it (with its own
+header), and on macOS by a source in the declaring area's macos/ folder that
+includes it too, the real body or an #error saying what it must answer.
+
+Hard rules that no exception can lift: no file of src/ includes platform/
+(by a folder of it or a file it holds); core includes nothing above itself;
 nothing outside src/gui/, src/main.cpp
 and tools/ includes gui/; no QtWidgets header outside them, except where a
 signature puts one in Settings.
@@ -59,14 +68,32 @@ APART = {
                                  "platform-facing code too",
         "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
-    "platform": {
-        "routedump/RouteDumpSysctl.h": "the macOS route-dump call, made by the system layer",
-        "malloczone/MallocZoneRelief.h": "the macOS allocator's pressure relief, asked for by the system layer",
-    },
+    # The product asks the platform layer through declarations of its own (BODIES).
+    "platform": {},
 }
 
-# Include prefixes that name an area other than its folder under src/.
-PREFIX_AREA = {"routedump": "platform", "malloczone": "platform", "peerowner": "platform"}
+# Include prefixes that name an area other than its folder under src/: the
+# folders of the platform layer, as the tree checked has them (use_tree).
+PREFIX_AREA = {}
+
+# The platform layer's bodies of the product's questions to the system: body ->
+# the declaration it answers.
+BODIES = {
+    "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
+    "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
+    "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",
+    "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",
+    "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",
+    "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
+    "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",
+    "platform/peerowner/HelperListeners.cpp": "helper/ListenerTable.h",
+    "platform/processpath/ProcessPath.cpp": "helper/ProcessPath.h",
+    "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
+    "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
+    "platform/usertemp/UserTemporaryFolder.cpp": "system/UserTemporaryFolder.h",
+}
+# The areas whose declarations the platform layer answers.
+DECLARING = ("system", "helper")
 
 # Upward includes imposed by a signature: file -> (included headers, reason).
 EXCEPTIONS = {
@@ -81,18 +108,6 @@ EXCEPTIONS = {
     "platform/routedump/RouteDumpSysctl.cpp": (
         ["system/BsdRouteLayout.h"],
         "writes the route dump in the layout the system layer reads"),
-    "platform/peerowner/HelperListeners.h": (
-        ["helper/ListenerTable.h"],
-        "answers the helper's platform call for the listeners, in the helper's own types"),
-    "platform/heldsocket/HeldSocket.cpp": (
-        ["helper/HeldSocket.h"],
-        "answers the helper's platform call that holds an engine's channel, in the helper's own types"),
-    "platform/localpeer/LocalPeer.cpp": (
-        ["system/LocalPeer.h"],
-        "answers the client's question for a local connection's process, as the system layer declares it"),
-    "platform/netnotices/NetlinkNotices.cpp": (
-        ["system/NetworkNotices.h"],
-        "answers the system layer's network notices, declared there in plain types"),
 }
 
 # QtWidgets headers outside the GUI: file -> (headers, reason).
@@ -172,6 +187,29 @@ def rooted(path, header):
     return target.removeprefix("src/") if target.startswith("src/") else target
 
 
+def platform_folders(root):
+    folder = os.path.join(root, "platform")
+    if not os.path.isdir(folder):
+        return set()
+    return {name for name in os.listdir(folder) if os.path.isdir(os.path.join(folder, name))}
+
+
+def use_tree(root):
+    """Takes the platform layer's folders of the tree at `root` as include prefixes."""
+    PREFIX_AREA.clear()
+    PREFIX_AREA.update({name: "platform" for name in platform_folders(root)})
+
+
+def reaches_platform(root, header):
+    """Whether `header` is a file of platform/: by its folder, or as a file
+    that an include path into platform/ or one of its folders would find."""
+    if area_of_include(header) == "platform":
+        return True
+    folder = os.path.join(root, "platform")
+    return any(os.path.isfile(os.path.join(folder, *below, header)) for below in [()] + [
+        (name,) for name in sorted(platform_folders(root))])
+
+
 def known_areas():
     return {area for layer in LAYERS for area in layer} | set(APART) | set(PREFIX_AREA)
 
@@ -192,10 +230,44 @@ def widgets_error(path, header, widgets, used):
     return "a QtWidgets header outside the GUI"
 
 
+def answers(path, header, used):
+    """Whether `path` is a body of BODIES, or its header, including the declaration it answers."""
+    body = path.removesuffix(".h") + ".cpp"
+    if BODIES.get(path) == header or BODIES.get(body) == header:
+        used.add((path, header))
+        return True
+    return False
+
+
+def body_errors(root, used):
+    """A body that answers no declaration of a declaring area, or none any more, or none on macOS."""
+    errors = []
+    for body, declaration in BODIES.items():
+        area = declaration.split("/")[0]
+        if not body.startswith("platform/") or area not in DECLARING:
+            errors.append(f"{body}: {declaration}: a body in platform/ answers a declaration of "
+                          + " or ".join(f"src/{a}/" for a in DECLARING))
+        elif (body, declaration) not in used:
+            errors.append(f"{body}: {declaration}: a stale body, it includes its declaration no more")
+        elif not macos_bodies(root, area, declaration):
+            errors.append(f"{body}: {declaration}: no macOS body, no source of src/{area}/macos/ includes it")
+    return errors
+
+
+def macos_bodies(root, area, declaration):
+    folder = os.path.join(root, "src", area, "macos")
+    if not os.path.isdir(folder):
+        return []
+    return [name for name in sorted(os.listdir(folder))
+            if any(header == declaration for _, _, header in includes(root, f"src/{area}/macos/{name}"))]
+
+
 def layering_error(path, area, header, used):
     target = area_of_include(header)
     if target == "gui" and not GUI_ZONE.match(path):
         return "only src/gui/, src/main.cpp and tools/ include gui/"
+    if area == "platform" and answers(path, header, used):
+        return None
     if may_include(area, header) or excepted(EXCEPTIONS, path, header, used):
         return None
     if area != TOP and rank_of(area) is not None and rank_of(target) == rank_of(area):
@@ -204,6 +276,7 @@ def layering_error(path, area, header, used):
 
 
 def check(root, widgets):
+    use_tree(root)
     areas = known_areas()
     errors = [f"src/{name}/: an area missing from the layering table"
               for name in sorted(os.listdir(os.path.join(root, "src")))
@@ -212,6 +285,9 @@ def check(root, widgets):
                for path in WIDGETS_EXCEPTIONS if not path.startswith("src/prefs/Settings")]
     errors += [f"{path}: core is the ground floor: it takes no exception"
                for path in EXCEPTIONS if path.startswith("src/core/")]
+    errors += [f"{path}: {header}: src/ includes no platform/ header: it takes no exception"
+               for path, (headers, _) in EXCEPTIONS.items() if path.startswith("src/")
+               for header in headers if area_of_include(header) == "platform"]
     used = set()
     graph = {}  # area -> {included area: an include that draws the edge}
     for path in source_files(root):
@@ -220,7 +296,10 @@ def check(root, widgets):
             errors.append(f"{path}: outside every area of the layering table")
             continue
         for number, delimiter, header in includes(root, path):
-            if delimiter == "<":
+            if path.startswith("src/") and reaches_platform(root, header):
+                error = ("no file of src/ includes platform/: the product declares its questions to the system "
+                         "in src/system/ or src/helper/, and platform/ answers them (BODIES)")
+            elif delimiter == "<":
                 error = widgets_error(path, header, widgets, used)
             elif "/" in header and area_of_include(header) not in areas:
                 error = "an include prefix missing from the layering table"
@@ -234,6 +313,7 @@ def check(root, widgets):
             if error:
                 errors.append(f"{path}:{number}: {header}: {error}")
     errors += circle_errors(graph)
+    errors += body_errors(root, used)
     for table in (EXCEPTIONS, WIDGETS_EXCEPTIONS):
         for path, (headers, _) in table.items():
             errors += [f"{path}: {header}: a stale exception, no such include any more"
@@ -283,6 +363,8 @@ def main():
     print("layering: clean")
     return 0
 
+
+use_tree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 if __name__ == "__main__":
     sys.exit(main())

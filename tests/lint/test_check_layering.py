@@ -11,14 +11,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layering  # noqa: E402
 
 
-def errors_of(files):
-    """The check's errors over a tree of the given files (path -> lines)."""
+def errors_of(files, bodies=None):
+    """The check's errors over a tree of the given files (path -> lines), with
+    the table of bodies given (none by default)."""
     with tempfile.TemporaryDirectory() as root:
         for path, lines in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as source:
                 source.write("".join(line + "\n" for line in lines))
-        return [e for e in check_layering.check(root, set()) if "stale exception" not in e]
+        with mock.patch.dict(check_layering.BODIES, bodies or {}, clear=True):
+            return [e for e in check_layering.check(root, set()) if "stale exception" not in e]
 
 
 class CheckLayering(unittest.TestCase):
@@ -36,12 +38,16 @@ class CheckLayering(unittest.TestCase):
         ({"src/openconnect/A.cpp": ['#include "openvpn/B.h"'],
           "src/openvpn/B.cpp": ['#include "openconnect/A.h"'], "src/openconnect/A.h": [], "src/openvpn/B.h": []},
          "a circle of includes: openconnect -> openvpn -> openconnect"),
-        # The helper stands apart from the platform layer, whichever prefix names it.
+        # No file of src/ includes the platform layer, by its folder or by an include path into it.
         ({"src/helper/A.cpp": ['#include "peerowner/B.h"'], "platform/peerowner/B.h": []},
-         "helper may not include platform"),
-        ({"src/system/A.cpp": ['#include "routedump/RouteDumpSysctl.h"'],
-          "platform/routedump/RouteDumpSysctl.h": []},
-         None),
+         "no file of src/ includes platform/"),
+        ({"src/system/A.cpp": ['#include "../../platform/q/B.h"'], "platform/q/B.h": []},
+         "no file of src/ includes platform/"),
+        ({"src/helper/A.cpp": ["#include <mach-o/dyld.h>"], "platform/include-linux/mach-o/dyld.h": []},
+         "no file of src/ includes platform/"),
+        ({"src/system/A.cpp": ['#include "B.h"'], "platform/B.h": []}, "no file of src/ includes platform/"),
+        # The platform layer includes itself.
+        ({"platform/q/A.cpp": ['#include "routedump/B.h"'], "platform/routedump/B.h": [], "src/core/C.h": []}, None),
         ({"src/helper/A.cpp": ['#include "elsewhere/B.h"']}, "an include prefix missing from the layering table"),
     ]
 
@@ -54,11 +60,52 @@ class CheckLayering(unittest.TestCase):
                 else:
                     self.assertTrue(any(expected in e for e in errors), errors)
 
+    # A question declared in src/system/Q.h and its bodies.
+    DECLARED = {"src/system/Q.h": [], "src/system/macos/Q.cpp": ['#include "system/Q.h"'],
+                "platform/q/Q.cpp": ['#include "system/Q.h"'], "platform/q/Q.h": ['#include "system/Q.h"']}
+    BODY_CASES = [
+        # (files, bodies, the error expected, or None for a clean tree)
+        (DECLARED, {"platform/q/Q.cpp": "system/Q.h"}, None),
+        # Only a body of the table (and its header) includes product code.
+        (DECLARED, {}, "platform may not include system"),
+        ({**DECLARED, "platform/q/Other.cpp": ['#include "system/Q.h"']}, {"platform/q/Q.cpp": "system/Q.h"},
+         "platform/q/Other.cpp:1: system/Q.h: platform may not include system"),
+        # A body answers what it includes.
+        ({**DECLARED, "platform/q/Q.cpp": [], "platform/q/Q.h": []}, {"platform/q/Q.cpp": "system/Q.h"},
+         "a stale body"),
+        # Every question has its macOS source.
+        ({k: v for k, v in DECLARED.items() if "macos" not in k}, {"platform/q/Q.cpp": "system/Q.h"},
+         "no macOS body"),
+        ({**DECLARED, "src/system/macos/Q.cpp": ['#include "system/Other.h"']}, {"platform/q/Q.cpp": "system/Q.h"},
+         "no macOS body"),
+        # Only the client's system layer and the helper declare questions for the platform layer.
+        ({"src/backend/Q.h": [], "src/backend/macos/Q.cpp": ['#include "backend/Q.h"'],
+          "platform/q/Q.cpp": ['#include "backend/Q.h"']}, {"platform/q/Q.cpp": "backend/Q.h"},
+         "answers a declaration of src/system/ or src/helper/"),
+    ]
+
+    def test_bodies(self):
+        for files, bodies, expected in self.BODY_CASES:
+            with self.subTest(files=sorted(files), bodies=bodies):
+                errors = errors_of(files, bodies)
+                if expected is None:
+                    self.assertEqual(errors, [])
+                else:
+                    self.assertTrue(any(expected in e for e in errors), errors)
+
     def test_core_takes_no_exception(self):
         files = {"src/core/B.cpp": ['#include "backend/A.h"'], "src/backend/A.h": []}
         named = {"src/core/B.cpp": (["backend/A.h"], "a reason")}
         with mock.patch.dict(check_layering.EXCEPTIONS, named):
             self.assertTrue(any("core is the ground floor" in e for e in errors_of(files)))
+
+    def test_src_takes_no_platform_exception(self):
+        files = {"src/system/A.cpp": ['#include "routedump/B.h"'], "platform/routedump/B.h": []}
+        named = {"src/system/A.cpp": (["routedump/B.h"], "a reason")}
+        with mock.patch.dict(check_layering.EXCEPTIONS, named):
+            errors = errors_of(files)
+        self.assertTrue(any("it takes no exception" in e for e in errors), errors)
+        self.assertTrue(any("no file of src/ includes platform/" in e for e in errors), errors)
 
 
 if __name__ == "__main__":

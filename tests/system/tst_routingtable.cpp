@@ -2,6 +2,7 @@
 #include "routedump/RouteDumpSysctl.h"
 #include "system/BsdRouteLayout.h"
 #include "system/Ipv6DefaultGateway.h"
+#include "system/RouteDump.h"
 #include "system/Routes4.h"
 #include "system/Routes4Exception.h"
 #include "system/RoutingTableIPv4.h"
@@ -276,11 +277,11 @@ private slots:
     {
         int name[6] = {4, 17, 0, 30, 1, 0};
         std::size_t length = 0;
-        QCOMPARE(orvalplatform::sysctl(name, 6, nullptr, &length, nullptr, 0), -1);
+        QCOMPARE(RouteDump::sysctl(name, 6, nullptr, &length, nullptr, 0), -1);
         QCOMPARE(errno, ENOTSUP);
         int dumpName[6] = {4, 17, 0, 2, 1, 0};
         int value = 1;
-        QCOMPARE(orvalplatform::sysctl(dumpName, 6, nullptr, &length, &value, sizeof value), -1);
+        QCOMPARE(RouteDump::sysctl(dumpName, 6, nullptr, &length, &value, sizeof value), -1);
         QCOMPARE(errno, EPERM);
     }
 
@@ -288,12 +289,12 @@ private slots:
     {
         int name[6] = {4, 17, 0, 2, 1, 0};
         std::size_t needed = 0;
-        QCOMPARE(orvalplatform::sysctl(name, 6, nullptr, &needed, nullptr, 0), 0);
+        QCOMPARE(RouteDump::sysctl(name, 6, nullptr, &needed, nullptr, 0), 0);
         if (needed == 0)
             QSKIP("this network namespace has no IPv4 routes");
         std::vector<unsigned char> small(needed - 1);
         std::size_t length = small.size();
-        QCOMPARE(orvalplatform::sysctl(name, 6, small.data(), &length, nullptr, 0), -1);
+        QCOMPARE(RouteDump::sysctl(name, 6, small.data(), &length, nullptr, 0), -1);
         QCOMPARE(errno, ENOMEM);
     }
 

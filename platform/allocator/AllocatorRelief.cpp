@@ -1,10 +1,9 @@
-#include "malloczone/MallocZoneRelief.h"
+#include "system/AllocatorRelief.h"
 
 #include <fstream>
 #include <malloc.h>
 #include <unistd.h>
 
-namespace orvalplatform {
 namespace {
 
 // The resident set of the calling process in bytes; 0 when unreadable.
@@ -20,14 +19,10 @@ std::size_t residentBytes()
 
 } // namespace
 
-std::size_t malloc_zone_pressure_relief(void *zone, std::size_t goal)
+std::size_t AllocatorRelief::giveBack()
 {
-    if (zone != nullptr || goal != 0)
-        return 0;
     const std::size_t before = residentBytes();
     malloc_trim(0);
     const std::size_t after = residentBytes();
     return before > after ? before - after : 0;
 }
-
-} // namespace orvalplatform

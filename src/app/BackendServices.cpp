@@ -26,3 +26,9 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
               whatIsMyIp)
 {
 }
+
+void BackendServices::shutDown()
+{
+    backend.shutDown();
+    blackHoleRoutes.releaseGlobalBlackHoleRoutes();
+}

@@ -51,6 +51,12 @@ public:
 
     BackendServices(OsAbstraction &os, const WebSetup &web);
 
+    // What the teardown would restore and write, in its order, done now: the
+    // backend's end (VpnBackendMain::shutDown), then the global black holes
+    // go. A holder calls it before its windows go; the teardown then finds
+    // nothing left to do on the system or in the settings.
+    void shutDown();
+
     VpnFrontendDispatcher dispatcher;
     OsAbstraction &os;
     DnsStack dnsStack;

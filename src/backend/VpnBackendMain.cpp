@@ -52,8 +52,14 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
 
 VpnBackendMain::~VpnBackendMain()
 {
+    shutDown();
+}
+
+void VpnBackendMain::shutDown()
+{
     if (!m_initialised)
         return;
+    m_initialised = false;
     deInitializeDnsStack();
     saveUserStatisticsToSettings();
 }

@@ -44,9 +44,7 @@ public:
     VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                    QNetworkAccessManager *networkAccessManager, BlackHoleRouteManager &blackHoleRouteManager,
                    LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
-    // Restores the DNS configuration the start stage found and saves the usage
-    // counts, both only after init: a backend that was never initialised (a
-    // second instance that gives way) leaves the shared records alone.
+    // Shuts down (shutDown()) unless that was done.
     ~VpnBackendMain() override;
 
     // Called once, right after construction: recovers DNS after a crash when
@@ -54,6 +52,11 @@ public:
     void init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack);
     // Extra handlers hear every engine event after the connection's own handlers.
     void addExtraHandler(QSharedPointer<OpenVpnLifeCycleHandler> handler);
+    // The end of the backend's run, once: restores the DNS configuration the
+    // start stage found and saves the usage counts, both only after init: a
+    // backend that was never initialised (a second instance that gives way)
+    // leaves the shared records alone.
+    void shutDown();
 
     std::function<void(QString, QString)> getErrorSender() override;
     void startVPN(QSharedPointer<ConnectionParameters> parameters, QString userName, QString password) override;

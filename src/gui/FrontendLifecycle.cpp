@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,10 +56,16 @@ FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBacke
                          << "ms; quitting anyway";
         finish();
     });
-    connect(&logOnlyFrontend, &DaemonVpnFrontend::runEnded, this, [this] {
-        if (m_state == State::Quitting)
-            finish();
-    });
+    // Queued: the backend goes on with the end once its frontends have heard
+    // it (the connection's protective routes go then), and the windows stay
+    // until it is done.
+    connect(
+        &logOnlyFrontend, &DaemonVpnFrontend::runEnded, this,
+        [this] {
+            if (m_state == State::Quitting)
+                finish();
+        },
+        Qt::QueuedConnection);
 }
 
 void FrontendLifecycle::createStartupFrontends(bool trayIconEnabled, bool startMinimized)
@@ -215,13 +222,20 @@ void FrontendLifecycle::finish()
 {
     m_state = State::Finished;
     m_quitBound.stop();
-    qApp->removeEventFilter(this);
-    for (VpnFrontend *window : qAsConst(m_windows)) {
-        if (auto *widget = dynamic_cast<QWidget *>(window))
-            widget->hide();
-    }
+    QList<QPointer<QWidget>> windows;
+    for (VpnFrontend *window : qAsConst(m_windows))
+        windows.append(dynamic_cast<QWidget *>(window));
     m_pendingDetaches.clear();
     m_windows.clear();
+    // Dropped windows go when the loop next deletes what was dropped: they
+    // stay on the screen, hearing nothing, while the final steps run.
     m_dispatcher.removeAll();
+    if (m_finalSteps)
+        m_finalSteps();
+    for (const QPointer<QWidget> &window : qAsConst(windows)) {
+        if (window)
+            window->hide();
+    }
+    qApp->removeEventFilter(this);
     m_exitRequest(0);
 }

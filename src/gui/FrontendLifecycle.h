@@ -22,10 +22,13 @@ class VpnFrontendDispatcher;
 // before anything is detached, and No leaves everything running and attached.
 // Otherwise the connection is stopped (a start-up aborted) and the event loop
 // goes on, without user input, until the log-only frontend hears the end of the
-// run or the bound passes, the windows saying meanwhile that they wait for
-// it (their slot onQuitting()); only then are the frontends dropped and the
-// end of the loop requested. The wait runs in the application's own loop, not a
-// nested one: a start-up's pipeline waits in nested loops of its own, and
+// run (and the backend has done with it) or the bound passes, the windows
+// saying meanwhile that they wait for it (their slot onQuitting()). Then the
+// frontends are detached, the run mode's final steps run (setFinalSteps: the
+// restores and writes of its end), and only then do the windows go and is the
+// end of the loop requested: what is left after the windows holds the process
+// no longer than the windows. The wait runs in the application's own loop, not
+// a nested one: a start-up's pipeline waits in nested loops of its own, and
 // its result could not arrive while a loop above them runs.
 //
 // A window detaches itself before it asks to quit (its close and its Quit
@@ -56,6 +59,7 @@ public:
         };
     }
     using ExitRequest = std::function<void(int)>;
+    using FinalSteps = std::function<void()>;
 
     // As long as the backend driver waits; the clean-up run restores what
     // a connection that never reports its end leaves behind.
@@ -67,6 +71,9 @@ public:
     void setQuitBoundMs(int milliseconds) { m_quitBound.setInterval(milliseconds); }
     // QCoreApplication::exit unless a test records the request.
     void setExitRequest(ExitRequest request) { m_exitRequest = std::move(request); }
+    // What the run mode does last, with every frontend detached and the
+    // windows still shown; none by default.
+    void setFinalSteps(FinalSteps steps) { m_finalSteps = std::move(steps); }
     bool isQuitting() const { return m_state != State::Running; }
 
     // The frontends of the start: the tray icon when it is enabled, and a
@@ -113,6 +120,7 @@ private:
     const TrayIconFactory makeTrayIcon;
     const MainWindowFactory makeMainWindow;
     ExitRequest m_exitRequest;
+    FinalSteps m_finalSteps;
     // The attached main windows, in the order they were made.
     QList<VpnFrontend *> m_windows;
     QList<VpnFrontend *> m_pendingDetaches;

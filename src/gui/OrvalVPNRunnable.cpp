@@ -71,6 +71,12 @@ int OrvalVPNRunnable::run()
     m_lifecycle.reset(new FrontendLifecycle(
         m_services.dispatcher, m_services.backend, *m_logOnlyFrontend, [this] { return makeTrayIcon(); },
         FrontendLifecycle::mainWindowFactory<OrvalVPNMainWindow>([this] { return makeMainWindow(); })));
+    // The restores and writes of the run's end, while the windows still show:
+    // the process then ends as they go.
+    m_lifecycle->setFinalSteps([this, &killSwitchManager] {
+        killSwitchManager.close();
+        m_services.shutDown();
+    });
     {
         const Settings settings;
         m_lifecycle->createStartupFrontends(settings.trayIconEnabled(), settings.shouldStartMinimized());
@@ -80,6 +86,8 @@ int OrvalVPNRunnable::run()
     QTimer::singleShot(0, &m_os, &MacOSXAbstractionImpl::printSystemInfo);
 
     const int exitCode = m_application.exec();
+    // Its final steps name this function's own kill-switch manager.
+    m_lifecycle.reset();
     releaseFrontends();
     // The process-wide instances hold icons and styles that must not
     // outlive the application they were made with.

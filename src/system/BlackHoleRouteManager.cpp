@@ -36,6 +36,11 @@ void BlackHoleRouteManager::enableGlobalBlackHoleRoutes(bool ipv6)
     m_lastRoute = m_globalRoute;
 }
 
+void BlackHoleRouteManager::releaseGlobalBlackHoleRoutes()
+{
+    m_globalRoute = QSharedPointer<NullBlackHoleRoute>::create();
+}
+
 bool BlackHoleRouteManager::hasGlobalRoutes(bool ipv6) const
 {
     const auto *current = dynamic_cast<const BlackHoleRouteImpl *>(m_globalRoute.data());

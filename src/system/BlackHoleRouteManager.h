@@ -22,8 +22,11 @@ public:
     BlackHoleRouteManager(const BlackHoleRouteManager &) = delete;
     BlackHoleRouteManager &operator=(const BlackHoleRouteManager &) = delete;
 
-    // The IPv4 set, and the IPv6 set when asked, for as long as the manager lives.
+    // The IPv4 set, and the IPv6 set when asked, for as long as the manager
+    // lives or until released.
     void enableGlobalBlackHoleRoutes(bool ipv6);
+    // Gives the global set up: its routes go unless a connection still holds it.
+    void releaseGlobalBlackHoleRoutes();
     QSharedPointer<BlackHoleRoute> getBlackHoleRoutes(Settings &settings,
                                                       QSharedPointer<ConnectionParameters> parameters);
     // The object handed out last, while anyone holds it; null otherwise.

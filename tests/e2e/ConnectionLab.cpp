@@ -506,18 +506,29 @@ void ConnectionLab::signalDriver(int signal)
         ::kill(pid_t(m_driver.processId()), signal);
 }
 
-qint64 ConnectionLab::driverCpuMs() const
+QList<QByteArray> ConnectionLab::driverStat() const
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(m_driver.processId()));
     if (m_driver.state() == QProcess::NotRunning || !stat.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     // After the command's closing parenthesis: state is field 3, utime and stime 14 and 15.
     const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+qint64 ConnectionLab::driverCpuMs() const
+{
+    const QList<QByteArray> fields = driverStat();
     if (fields.size() < 13)
         return -1;
     const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
     return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+bool ConnectionLab::isDriverStopped() const
+{
+    const QList<QByteArray> fields = driverStat();
+    return !fields.isEmpty() && fields.first() == "T";
 }
 
 int ConnectionLab::quit(int timeoutMs)
@@ -681,6 +692,11 @@ bool ConnectionLab::freezeServer(bool udp, bool frozen)
 bool ConnectionLab::freezeOpenConnectServer(bool frozen)
 {
     return freeze(m_openConnectServer, frozen);
+}
+
+bool ConnectionLab::freezeTunnelResolver(bool frozen)
+{
+    return freeze(m_tunnelResolver, frozen);
 }
 
 bool ConnectionLab::freeze(const QProcess &server, bool frozen)

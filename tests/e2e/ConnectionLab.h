@@ -116,6 +116,8 @@ public:
     // The processor time the running driver has used so far, in ms; -1 when
     // none runs.
     qint64 driverCpuMs() const;
+    // Whether the running driver is stopped (by SIGSTOP, its own too).
+    bool isDriverStopped() const;
     // Sends "quit" and waits for the driver to end (killing it after the
     // bound). Its exit code, or -1 when it had to be killed or crashed.
     int quit(int timeoutMs = 45000);
@@ -142,6 +144,9 @@ public:
     bool freezeServer(bool udp, bool frozen);
     // The same for ocserv: it accepts connections it never answers.
     bool freezeOpenConnectServer(bool frozen);
+    // The same for the resolver on the servers' tunnel addresses, the
+    // connection's name server: it takes every query in and answers none.
+    bool freezeTunnelResolver(bool frozen);
     // Runs ocserv again with the dead-peer time `dpdSeconds` (the lab's is 60).
     bool restartOpenConnectServer(int dpdSeconds);
     // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
@@ -182,6 +187,9 @@ private:
     static bool ip(const QString &arguments);
     static bool ipOnServer(const QString &arguments);
     static bool freeze(const QProcess &server, bool frozen);
+    // The fields of the running driver's /proc/PID/stat after its command
+    // (the state first); empty when none runs.
+    QList<QByteArray> driverStat() const;
     bool makeBundle();
     bool serveCatalogue();
     bool startServers();

@@ -23,6 +23,9 @@ public:
     DeadNameServer(const DeadNameServer &) = delete;
     DeadNameServer &operator=(const DeadNameServer &) = delete;
 
+    // Longest: whether a query has come in, left unanswered.
+    bool wasAsked() const { return m_silentServer.hasPendingDatagrams(); }
+
 private:
     static void write(const QByteArray &content);
 

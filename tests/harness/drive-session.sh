@@ -18,7 +18,11 @@
 #                              it changed), then the X server, the service and the lab
 #   driver_start ARGS...       starts the program (stdin: driver_send; stdout: $DRIVER_LOG)
 #                              in a session of its own, so that a Ctrl-C reaches only the
-#                              caller, which then tears down in order
+#                              caller, which then tears down in order; with DRIVER_ORPHAN=1
+#                              from a shell that ends at once, as a program started in the
+#                              background from a shell that went: its parent is then the
+#                              process that adopts orphans (PID 1, or a subreaper), which
+#                              reaps it whenever it does
 #   driver_send LINE           one command on the program's stdin
 #   driver_wait REGEX SECONDS  returns when a new event line matches (kept in DRIVER_MATCH);
 #                              1 on time-out or program exit
@@ -155,17 +159,32 @@ driver_start() {
   mkfifo "$run/stdin"
   # Held open read-write here so that the driver sees end of input only when we close it.
   exec 3<>"$run/stdin"
-  (
-    # The X server's pipe stays here: it must not outlive this shell in the program's engines.
-    if [ -n "$DISPLAY_INPUT" ]; then exec {DISPLAY_INPUT}>&-; fi
-    exec ip netns exec "$SESSION_NAME-c" setsid -w env ${QT_MESSAGE_PATTERN:+QT_MESSAGE_PATTERN="$QT_MESSAGE_PATTERN"} \
-      HOME="$SESSION_HOME" XDG_CONFIG_HOME="$SESSION_HOME/.config" XDG_DATA_HOME="$SESSION_HOME/.local/share" \
-      XDG_CACHE_HOME="$SESSION_HOME/.cache" \
-      "${DRIVER_ENV[@]}" "$SESSION_BUNDLE/Contents/MacOS/OrvalVPN" "$@" <"$run/stdin" >"$DRIVER_LOG" 2>"$DRIVER_ERR" 3>&-
-  ) &
-  DRIVER_PID=$!
+  if [ "$DRIVER_ORPHAN" = 1 ]; then
+    (
+      driver_exec "$run" "$@" &
+      echo "$!" >"$run/pid"
+    )
+    DRIVER_PID=$(cat "$run/pid")
+  else
+    driver_exec "$run" "$@" &
+    DRIVER_PID=$!
+  fi
 }
 DRIVER_RUNS=0
+DRIVER_ORPHAN="${DRIVER_ORPHAN:-0}"
+
+# Becomes the program of run folder $1, with the arguments after it: run it
+# in the background only (its subshell is what it replaces).
+driver_exec() {
+  local run="$1"
+  shift
+  # The X server's pipe stays here: it must not outlive this shell in the program's engines.
+  if [ -n "$DISPLAY_INPUT" ]; then exec {DISPLAY_INPUT}>&-; fi
+  exec ip netns exec "$SESSION_NAME-c" setsid -w env ${QT_MESSAGE_PATTERN:+QT_MESSAGE_PATTERN="$QT_MESSAGE_PATTERN"} \
+    HOME="$SESSION_HOME" XDG_CONFIG_HOME="$SESSION_HOME/.config" XDG_DATA_HOME="$SESSION_HOME/.local/share" \
+    XDG_CACHE_HOME="$SESSION_HOME/.cache" \
+    "${DRIVER_ENV[@]}" "$SESSION_BUNDLE/Contents/MacOS/OrvalVPN" "$@" <"$run/stdin" >"$DRIVER_LOG" 2>"$DRIVER_ERR" 3>&-
+}
 
 driver_send() {
   printf '%s\n' "$1" >&3
@@ -252,7 +271,8 @@ driver_finish() {
     kill -9 "$DRIVER_PID" 2>/dev/null || true
   fi
   local status=0
-  wait "$DRIVER_PID" || status=$?
+  # An orphan's status goes to the process that adopted it.
+  [ "$DRIVER_ORPHAN" = 1 ] || wait "$DRIVER_PID" || status=$?
   DRIVER_PID=""
   return "$status"
 }

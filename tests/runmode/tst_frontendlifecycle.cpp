@@ -62,9 +62,17 @@ struct World
     QSharedPointer<DaemonVpnFrontend> logOnly {new DaemonVpnFrontend(&manager, backend, location)};
     LogOnlyTracker tracker {*logOnly};
 
-    QList<FakeMainWindow *> windows;
+    QList<QPointer<FakeMainWindow>> windows;
     QList<TrayIcon *> trays;
     QList<int> exits;
+    // What the run mode's final steps found, each time they ran.
+    struct FinalSteps
+    {
+        int exitsBefore;
+        bool firstWindowShown;
+        bool firstWindowAttached;
+    };
+    QList<FinalSteps> finalSteps;
     bool endHeard = false;
     bool logOnlyAttachedAtEnd = false;
     bool exitedAfterEnd = false;
@@ -86,6 +94,10 @@ struct World
         lifecycle.setExitRequest([this](int code) {
             exits << code;
             exitedAfterEnd = endHeard;
+        });
+        lifecycle.setFinalSteps([this] {
+            const QPointer<FakeMainWindow> first = windows.value(0);
+            finalSteps << FinalSteps {int(exits.size()), first && first->isVisible(), windowAttached(first)};
         });
     }
 
@@ -290,11 +302,19 @@ void TestFrontendLifecycle::quitDecisions()
             QVERIFY(world.logOnlyAttachedAtEnd);
         }
         QVERIFY(!world.dispatcher.containsFrontendOfType<DaemonVpnFrontend>());
-        if (window && (trigger == "close" || trigger == "quit"))
+        // The final steps ran once, before the exit, with every frontend
+        // detached and the asking window still shown.
+        QCOMPARE(world.finalSteps.size(), 1);
+        QCOMPARE(world.finalSteps.first().exitsBefore, 0);
+        QVERIFY(!world.finalSteps.first().firstWindowAttached);
+        if (window && (trigger == "close" || trigger == "quit")) {
+            QVERIFY(world.finalSteps.first().firstWindowShown);
             QVERIFY(!window->isVisible());
+        }
     } else {
         QTest::qWait(QUIT_BOUND_MS + 100);
         QVERIFY(world.exits.isEmpty());
+        QVERIFY(world.finalSteps.isEmpty());
         QVERIFY(world.dispatcher.containsFrontendOfType<DaemonVpnFrontend>());
         QVERIFY(!world.lifecycle.isQuitting());
         // A window that asked and heard No stays; one that went to the tray is released.
@@ -326,7 +346,7 @@ void TestFrontendLifecycle::userInputIsHeldWhileTheRunEnds()
 
     // The end arrives late: the quit finishes and input flows again.
     world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));
-    QCOMPARE(world.exits, QList<int> {0});
+    QTRY_COMPARE(world.exits, QList<int> {0});
     QTest::mouseClick(&connect, Qt::LeftButton);
     QCOMPARE(clicks.size(), 1);
 }
@@ -339,8 +359,10 @@ void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds_data()
 }
 
 // The window that quits stays while the connection ends and the system is
-// put back, saying so, and goes with the end of the run: the process does
-// not live on unseen.
+// put back, saying so: through the backend's own handling of the end, which
+// goes on once its frontends have heard it (the connection's protective routes
+// go then), and through the run mode's final steps. It goes with the end of
+// the run: the process does not live on unseen.
 void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
 {
     QFETCH(QString, trigger);
@@ -360,7 +382,14 @@ void TestFrontendLifecycle::quitKeepsTheWindowUntilTheRunEnds()
     QVERIFY(world.exits.isEmpty());
 
     world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));
-    QCOMPARE(world.exits, QList<int> {0});
+    QVERIFY(window->heard.contains("terminated"));
+    QVERIFY(window->isVisible());
+    QVERIFY(world.finalSteps.isEmpty());
+    QTRY_COMPARE(world.exits, QList<int> {0});
+    QCOMPARE(world.finalSteps.size(), 1);
+    QVERIFY(world.finalSteps.first().firstWindowShown);
+    QVERIFY(!world.finalSteps.first().firstWindowAttached);
+    QCOMPARE(world.finalSteps.first().exitsBefore, 0);
     QVERIFY(!window || !window->isVisible());
 }
 

@@ -6,6 +6,7 @@
 #include "catalogue/HalvorixServerSite.h"
 #include "core/GeoLocation.h"
 #include "core/LogHandlerOption.h"
+#include "core/NetworkInterface.h"
 #include "core/TunnelType.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/DnsRecoveryPreference.h"
@@ -19,15 +20,49 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <signal.h>
 
 namespace {
 
-QByteArray resolvConf()
+QByteArray readFile(const QString &path)
 {
-    QFile file("/etc/resolv.conf");
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QByteArray resolvConf()
+{
+    return readFile("/etc/resolv.conf");
+}
+
+// While it lives, a file of the client's namespace holds what `change` makes
+// of it; then its content comes back. Written in place: the namespace's
+// /etc files are bind mounts.
+class FileChange
+{
+public:
+    FileChange(const QString &path, const std::function<QByteArray(QByteArray)> &change)
+        : m_path(path)
+        , m_original(readFile(path))
+    {
+        write(change(m_original));
+    }
+    ~FileChange() { write(m_original); }
+    FileChange(const FileChange &) = delete;
+    FileChange &operator=(const FileChange &) = delete;
+
+private:
+    void write(const QByteArray &content) const
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(content);
+    }
+
+    const QString m_path;
+    const QByteArray m_original;
+};
 
 // What a connection changes on the client, taken before it starts.
 struct SystemSnapshot
@@ -156,6 +191,16 @@ class TestGuiLab : public QObject
     static QRegularExpression leftHostRoute()
     {
         return QRegularExpression("^([0-9.]+) via \\S+ dev eth0 \\n", QRegularExpression::MultilineOption);
+    }
+
+    // Whether a look-up of the name cache's (a start's, or a refresh's) has
+    // begun and not ended, by the driver's log from `from` on.
+    bool nameCacheLookupHangs(int from) const
+    {
+        const QString log = m_lab->driverLog().mid(from);
+        return log.count("LocalDnsJsonRefresh: look up Ips for hostname")
+               > log.count("LocalDnsJsonRefresh: look up done for") + log.count("DNS Lookup failed for")
+                     + log.count("LocalDnsJsonRefresh: no look up is needed for");
     }
 
     // After a clean-up run only the left host route may stay.
@@ -484,6 +529,90 @@ private slots:
         const int hidden = m_lab->events().indexOf("window-hidden");
         QVERIFY2(terminated >= 0 && hidden > terminated, qPrintable(m_lab->events().join('\n')));
         QCOMPARE(m_lab->eventsStartingWith("answered").size(), warning ? 1 : 0);
+        expectRestored(before);
+    }
+
+    void quitEndsWithTheWindow_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("internetBlocked");
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("idle, internet blocked") << false << true << false;
+        QTest::newRow("connected") << true << false << false;
+        QTest::newRow("connected, internet blocked, kill switch") << true << true << true;
+    }
+
+    // Quit while a host-name look-up hangs (for 150 s) that nobody will read:
+    // when the window goes, everything the run changed on the system is back
+    // and the settings are as they stay (a look at the system with the
+    // process stopped as it hides its window); the process then ends at
+    // once, without waiting for the look-up.
+    void quitEndsWithTheWindow()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, internetBlocked);
+        QFETCH(bool, killSwitch);
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setBlockInternetWhenNotConnected(internetBlocked);
+            if (killSwitch) {
+                settings.setInternetKillSwitch(true);
+                settings.setInternetKillSwitchInterface(NetworkInterface("eth0"));
+                settings.setRemoveInternetKillSwitchOnClose(true);
+            }
+        }
+        // Not connected, the update host's name goes to a name server that
+        // never answers: the start's requests wait on their look-ups.
+        // Connected, the connection's name server takes queries in and
+        // answers none, and the resolver's options (which the connection
+        // keeps) make each look-up wait 150 s.
+        QScopedPointer<DeadNameServer> deadNameServer;
+        QScopedPointer<FileChange> hosts;
+        QScopedPointer<FileChange> resolverOptions;
+        if (connected) {
+            resolverOptions.reset(new FileChange(
+                "/etc/resolv.conf", [](QByteArray content) { return content + "options timeout:30 attempts:5\n"; }));
+        } else {
+            deadNameServer.reset(new DeadNameServer(DeadNameServer::Hang::Longest));
+            hosts.reset(new FileChange("/etc/hosts", [](const QByteArray &content) {
+                QByteArray kept;
+                for (const QByteArray &line : content.split('\n')) {
+                    if (!line.isEmpty() && !line.contains(Lab::updateHost().toUtf8()))
+                        kept += line + '\n';
+                }
+                return kept;
+            }));
+        }
+        const auto thawResolver = qScopeGuard([this] { m_lab->freezeTunnelResolver(false); });
+        const SystemSnapshot before;
+        const int ownLogStart = m_lab->driverLog().size();
+        QVERIFY(startGui(!connected));
+        if (connected) {
+            QVERIFY(m_lab->freezeTunnelResolver(true));
+            QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+            QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+            // The refresh of the name cache that CONNECTED starts asks the connection's name server.
+            QTRY_VERIFY2_WITH_TIMEOUT(nameCacheLookupHangs(ownLogStart), qPrintable(m_lab->diagnostics()), 30000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(deadNameServer->wasAsked(), 30000);
+        }
+
+        m_lab->send("stop-at-hide");
+        m_lab->send("quit");
+        QVERIFY2(m_lab->waitFor("window-hidden", 30000) >= 0, qPrintable(m_lab->diagnostics()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_lab->isDriverStopped(), 10000);
+        const QString routesAtHide = ConnectionLab::routes();
+        const QByteArray resolvConfAtHide = resolvConf();
+        const QByteArray settingsAtHide = readFile(m_lab->settingsFile());
+        m_lab->signalDriver(SIGCONT);
+        QElapsedTimer ending;
+        ending.start();
+        QCOMPARE(m_lab->waitForExit(20000), 0);
+        qInfo() << "ended" << ending.elapsed() << "ms after its window";
+
+        QCOMPARE(routesAtHide, before.routes);
+        QCOMPARE(resolvConfAtHide, before.resolvConf);
+        QCOMPARE(readFile(m_lab->settingsFile()), settingsAtHide);
         expectRestored(before);
     }
 

@@ -23,20 +23,26 @@ private slots:
         QVERIFY(Settings().internetKillSwitchDisabledInterfaces().isEmpty());
     }
 
-    void destructionFollowsThePreferences_data()
+    void closeFollowsThePreferences_data()
     {
         QTest::addColumn<bool>("killSwitch");
         QTest::addColumn<bool>("removeOnClose");
+        QTest::addColumn<bool>("closedFirst");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("both on") << true << true << true;
-        QTest::newRow("not removed on close") << true << false << false;
-        QTest::newRow("kill switch off") << false << true << false;
+        QTest::newRow("both on") << true << true << false << true;
+        QTest::newRow("both on, closed first") << true << true << true << true;
+        QTest::newRow("not removed on close") << true << false << false << false;
+        QTest::newRow("not removed on close, closed first") << true << false << true << false;
+        QTest::newRow("kill switch off") << false << true << false << false;
     }
 
-    void destructionFollowsThePreferences()
+    // On close(), or on destruction without it: the run mode closes while
+    // its windows still show, and the destruction then has nothing left to do.
+    void closeFollowsThePreferences()
     {
         QFETCH(bool, killSwitch);
         QFETCH(bool, removeOnClose);
+        QFETCH(bool, closedFirst);
         QFETCH(bool, enabled);
         {
             Settings settings;
@@ -44,12 +50,21 @@ private slots:
             settings.setRemoveInternetKillSwitchOnClose(removeOnClose);
             settings.setInternetKillSwitchDisabledInterfaces({"Wi-Fi"});
         }
+        const QStringList expected = enabled ? QStringList {"enableInterfaces [Wi-Fi]"} : QStringList();
         RecordingOsAbstraction os;
         {
             InternetKillSwitchManager manager(os);
+            if (closedFirst) {
+                manager.close();
+                QCOMPARE(os.calls, expected);
+                // The destruction must not act again: it would on this record.
+                Settings().setInternetKillSwitchDisabledInterfaces({"Ethernet"});
+            }
         }
-        QCOMPARE(os.calls, enabled ? QStringList {"enableInterfaces [Wi-Fi]"} : QStringList());
-        QCOMPARE(Settings().internetKillSwitchDisabledInterfaces(), enabled ? QStringList() : QStringList {"Wi-Fi"});
+        QCOMPARE(os.calls, expected);
+        if (!closedFirst)
+            QCOMPARE(Settings().internetKillSwitchDisabledInterfaces(),
+                     enabled ? QStringList() : QStringList {"Wi-Fi"});
     }
 };
 

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
 GuiCommands::GuiCommands(const EventLog &log, OrvalVPNRunnable &runnable)
     : m_log(log)
     , m_runnable(runnable)
@@ -35,8 +37,14 @@ bool GuiCommands::eventFilter(QObject *watched, QEvent *event)
         m_log.print(QStringLiteral("window-shown"));
     }
     // Spontaneous: the window manager's iconify is no hiding.
-    if (event->type() == QEvent::Hide && !event->spontaneous() && qobject_cast<QMainWindow *>(watched))
+    if (event->type() == QEvent::Hide && !event->spontaneous() && qobject_cast<QMainWindow *>(watched)) {
         m_log.print(QStringLiteral("window-hidden"));
+        // Qt has taken the window off the screen before it sends the event.
+        if (m_stopAtHide) {
+            m_stopAtHide = false;
+            std::raise(SIGSTOP);
+        }
+    }
     if (event->type() == QEvent::Show) {
         if (auto *box = qobject_cast<QMessageBox *>(watched))
             m_log.print(QStringLiteral("box-shown ") + EventLog::oneLine(box->text()));
@@ -81,6 +89,8 @@ void GuiCommands::execute(const QString &line)
         triggerMenuEntry(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("quit"))
         quit();
+    else if (command == QLatin1String("stop-at-hide"))
+        m_stopAtHide = true;
     else
         fail(QStringLiteral("Unknown command"), line);
 }

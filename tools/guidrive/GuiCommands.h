@@ -30,6 +30,10 @@ class OrvalVPNRunnable;
 //   menu TEXT         triggers the entry TEXT ("Connect") of a menu of its own
 //                     (the tray's); the entry must be enabled
 //   quit              File > Quit of the main window (the tray's Quit without one)
+//   stop-at-hide      the next time a main window is hidden, the program stops
+//                     itself (SIGSTOP) right after printing "window-hidden", so
+//                     that a test sees the system as it is when the window goes;
+//                     SIGCONT lets it go on
 //
 // End of input quits as well. It prints "window-shown" when a main window
 // first appears, "window-hidden" whenever one is hidden, "box-shown TEXT" at
@@ -72,4 +76,5 @@ private:
     OrvalVPNRunnable &m_runnable;
     StdinLines m_input;
     bool m_windowShown = false;
+    bool m_stopAtHide = false;
 };

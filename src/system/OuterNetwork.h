@@ -39,7 +39,6 @@ public:
     bool isUsable() const { return m_hasDefaultRoute && m_link.up; }
     const QHostAddress &gateway() const { return m_gateway; }
     const QString &interface() const { return m_interface; }
-    bool isLinkUp() const { return m_link.up; }
 
     bool operator==(const OuterNetwork &other) const;
     bool operator!=(const OuterNetwork &other) const { return !(*this == other); }

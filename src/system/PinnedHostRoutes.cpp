@@ -9,16 +9,12 @@
 
 void PinnedHostRoutes::pin(OsAbstraction &os, const QHostAddress &host)
 {
-    record({host}, true);
-    owned(os, {host}, true);
-    os.protectHost(host);
+    pin(os, QList<QHostAddress> {host});
 }
 
 void PinnedHostRoutes::release(OsAbstraction &os, const QHostAddress &host)
 {
-    os.releaseHost(host);
-    record({host}, false);
-    owned(os, {host}, false);
+    release(os, QList<QHostAddress> {host});
 }
 
 void PinnedHostRoutes::pin(OsAbstraction &os, const QList<QHostAddress> &hosts)

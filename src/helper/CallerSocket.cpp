@@ -81,10 +81,10 @@ private:
     int m_fd;
 };
 
-} // namespace
-
-std::string CallerSocket::folderRefusal(const std::string &name, const struct stat &status, uid_t caller,
-                                        bool holdsTheSocket)
+// Why the folder `name` with `status` is refused to `caller` as a folder on
+// the way, or as the socket's own folder (`holdsTheSocket`); empty when it
+// is not.
+std::string folderRefusal(const std::string &name, const struct stat &status, uid_t caller, bool holdsTheSocket)
 {
     if (S_ISLNK(status.st_mode))
         return name + " is a link";
@@ -104,7 +104,9 @@ std::string CallerSocket::folderRefusal(const std::string &name, const struct st
     return std::string();
 }
 
-std::string CallerSocket::socketRefusal(const std::string &name, const struct stat &status, uid_t caller)
+// Why the file `name` with `status` is refused to `caller` as the socket;
+// empty when it is not.
+std::string socketRefusal(const std::string &name, const struct stat &status, uid_t caller)
 {
     if (S_ISLNK(status.st_mode))
         return name + " is a link";
@@ -114,6 +116,8 @@ std::string CallerSocket::socketRefusal(const std::string &name, const struct st
         return name + " is not the caller's (" + ownerText(status) + ")";
     return std::string();
 }
+
+} // namespace
 
 CallerSocket::CallerSocket(const std::string &argument, const std::string &path)
 {

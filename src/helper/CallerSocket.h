@@ -2,7 +2,6 @@
 #include "helper/HeldSocket.h"
 
 #include <string>
-#include <sys/types.h>
 
 namespace stelvane {
 
@@ -28,14 +27,6 @@ public:
 
     // What the engine is given to connect to.
     const std::string &enginePath() const { return m_held.enginePath; }
-
-    // The pure steps: why the folder `name` with `status` is refused to
-    // `caller` as a folder on the way, or as the socket's own folder
-    // (`holdsTheSocket`), empty when it is not...
-    static std::string folderRefusal(const std::string &name, const struct stat &status, uid_t caller,
-                                     bool holdsTheSocket);
-    // ...and why the file `name` with `status` is refused as the socket.
-    static std::string socketRefusal(const std::string &name, const struct stat &status, uid_t caller);
 
 private:
     HeldSocket m_held;

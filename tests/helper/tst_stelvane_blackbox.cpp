@@ -819,7 +819,7 @@ private slots:
         const QStringList ports = listener.ports();
         QStringList arguments;
         if (openVpnEngine) {
-            // Complete enough for the engine to go on to its management port.
+            // Complete enough for the engine to go on to its management socket.
             const QString key = m_bundle.root() + "/hold-ca.key";
             const QString certificate = m_bundle.root() + "/hold-ca.crt";
             QCOMPARE(QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",

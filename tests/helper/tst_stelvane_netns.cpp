@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -647,7 +648,13 @@ private slots:
             QVERIFY(TestFiles::write(exploitDir() + "/probe.conf", config));
         const HelperBundle::Result result = helper(openVpn(configFile, tlsCrypt, tlsAuth), HelperBundle::User::Nobody);
         QVERIFY2(!(result.out + result.err).contains(SECRET), (result.out + result.err).constData());
-        QVERIFY2(result.err.startsWith("Failure creating command 'OpenVPN'"), (result.out + result.err).constData());
+        // Refused for the configuration or a file it names, before the
+        // management socket is looked at: else nothing would show whether
+        // the file was read.
+        static const QRegularExpression refusedFile(
+            "^Failure creating command 'OpenVPN' .*, error message: IllegalArgumentException: "
+            "(configFile|tlscrypt|tlskey)=[^\\n]*\\n$");
+        QVERIFY2(refusedFile.match(QString::fromUtf8(result.err)).hasMatch(), (result.out + result.err).constData());
         QCOMPARE(result.exitCode, 255);
     }
 

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueDiskSync.h"
 
 #include "catalogue/CatalogueLogging.h"
+#include "prefs/Settings.h"
 
 #include <QDebug>
 #include <QDir>
@@ -71,7 +72,7 @@ bool CatalogueDiskSync::isActive() const
 
 QStringList CatalogueDiskSync::installedFiles()
 {
-    const QDir dir(QSettings().value(QStringLiteral("config/configDir")).toString());
+    const QDir dir = Settings().configDir();
     QStringList paths;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
         paths.append(dir.absoluteFilePath(name));

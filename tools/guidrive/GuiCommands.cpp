@@ -209,7 +209,7 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
     if (wholeScreen) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
             picture = screen->grabWindow(0);
-    } else if (QWidget *window = shownMainWindow()) {
+    } else if (QWidget *window = mainWindow(true)) {
         picture = window->grab();
     }
     if (picture.isNull() || !picture.save(file, "PNG"))
@@ -219,7 +219,7 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
 
 void GuiCommands::printSize()
 {
-    QWidget *const window = shownMainWindow();
+    QWidget *const window = mainWindow(true);
     if (!window)
         return fail(QStringLiteral("No window"), QString());
     m_log.print(QStringLiteral("size %1 %2").arg(window->width()).arg(window->height()));
@@ -243,20 +243,12 @@ void GuiCommands::printWindowState()
                          window->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("normal")));
 }
 
-QMainWindow *GuiCommands::mainWindow()
+QMainWindow *GuiCommands::mainWindow(bool shownOnly)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *window = qobject_cast<QMainWindow *>(widget))
+        auto *window = qobject_cast<QMainWindow *>(widget);
+        if (window && (!shownOnly || window->isVisible()))
             return window;
-    }
-    return nullptr;
-}
-
-QWidget *GuiCommands::shownMainWindow()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow *>(widget) && widget->isVisible())
-            return widget;
     }
     return nullptr;
 }

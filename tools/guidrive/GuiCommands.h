@@ -63,8 +63,8 @@ private:
     void printSize();
     void minimise();
     void printWindowState();
-    static QMainWindow *mainWindow();
-    static QWidget *shownMainWindow();
+    // The first main window, or the first one shown.
+    static QMainWindow *mainWindow(bool shownOnly = false);
     void triggerMenuEntry(const QString &text);
     void quit();
     // The first object of that name ("page/name" within a page) in any

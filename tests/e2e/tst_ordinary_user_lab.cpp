@@ -339,6 +339,10 @@ private slots:
                          && match.captured(3) == match.captured(4),
                      qPrintable(lines.first()));
         }
+        // Nor did a loopback listener of the client's user take any: the
+        // kernel would not refuse a connection there.
+        const QStringList listeners = flooded.filter(QRegularExpression("^flooded 127\\.0\\.0\\.1:"));
+        QVERIFY2(listeners.filter(QRegularExpression(", 0 connected$")) == listeners, qPrintable(listeners.join('\n')));
     }
 };
 

@@ -174,6 +174,9 @@ public:
     static int run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     // The same in the server namespace.
     static int runOnServer(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    // Runs ip with the arguments (words split at blanks) in the client
+    // namespace; true when it succeeds, else false with its output logged.
+    static bool ip(const QString &arguments);
     // The client namespace's routing table (both families), as `ip route` prints it.
     static QString routes();
     // The client namespace's name servers, in /etc/resolv.conf order.
@@ -182,9 +185,7 @@ public:
     static QStringList blackHoleRoutes();
 
 private:
-    // Runs ip with the arguments (words split at blanks) in either
-    // namespace; a failure is logged.
-    static bool ip(const QString &arguments);
+    // The same as ip() in the server namespace.
     static bool ipOnServer(const QString &arguments);
     static bool freeze(const QProcess &server, bool frozen);
     // The fields of the running driver's /proc/PID/stat after its command

@@ -23,8 +23,7 @@ bool LocalAttacker::setUp()
     if (!m_user.isValid() || !m_dir.isValid())
         return false;
     m_contents = Lab::makeProbeBundle(QStringLiteral(ORVAL_BUNDLE_DIR), m_dir.path());
-    const QString home = m_dir.filePath(QStringLiteral("home"));
-    if (m_contents.isEmpty() || !QDir().mkpath(home) || !m_user.own(home)) {
+    if (m_contents.isEmpty() || !QDir().mkpath(folder()) || !m_user.own(folder())) {
         qWarning("LocalAttacker: cannot make the attacker's bundle or folder");
         return false;
     }
@@ -33,7 +32,7 @@ bool LocalAttacker::setUp()
 
 bool LocalAttacker::start(const QString &attack, uint victimUid, const QString &argument)
 {
-    const QString home = m_dir.filePath(QStringLiteral("home"));
+    const QString home = folder();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));

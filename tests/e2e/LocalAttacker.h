@@ -24,18 +24,19 @@ public:
     // The user and the bundle; false, with a warning, when either fails.
     bool setUp();
     // Starts `attack` (see AttackerRun::ATTACK, and ARGUMENT for `argument`)
-    // on the loopback listeners of the user `victimUid`; true once it runs.
+    // on the channels and loopback listeners of the user `victimUid`; true
+    // once it runs.
     bool start(const QString &attack, uint victimUid, const QString &argument = QString());
-    // Ends the attack (it ends its engines first) and returns its report.
+    // Ends the attack and returns its report.
     QStringList stop();
     // The attack's report so far.
     QStringList report() const;
     // Its lines that start with `start`, without their time stamps.
     QStringList reported(const QString &start) const;
-    // The attacker's own folder, where its paths lie.
-    QString folder() const;
 
 private:
+    // The attacker's own folder, its HOME, where its paths lie.
+    QString folder() const;
     QString reportFile() const;
 
     LabUser m_user;

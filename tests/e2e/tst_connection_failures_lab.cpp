@@ -186,11 +186,21 @@ public:
                    10000)
                && m_tcpdump.state() == QProcess::Running;
     }
-    // Packets seen since the last call.
-    int take()
+    enum class Expect { Any, Some };
+    // Packets seen since the last call: with Expect::Some the first may take
+    // up to 10 s to show (a loaded machine); the rest of those on their way
+    // then have half a second.
+    int take(Expect expect = Expect::Any)
     {
+        waitUntil(
+            [&] {
+                m_output += m_tcpdump.readAllStandardOutput();
+                return expect == Expect::Any || m_output.contains('\n');
+            },
+            10000);
         QTest::qWait(500);
-        const QList<QByteArray> lines = m_tcpdump.readAllStandardOutput().split('\n');
+        const QList<QByteArray> lines = (m_output + m_tcpdump.readAllStandardOutput()).split('\n');
+        m_output.clear();
         return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) { return !line.isEmpty(); }));
     }
     QByteArray diagnostics() const { return m_errors; }
@@ -198,6 +208,7 @@ public:
 private:
     QProcess m_tcpdump;
     QByteArray m_errors;
+    QByteArray m_output;
 };
 } // namespace
 
@@ -994,9 +1005,9 @@ private slots:
         QVERIFY2(lookUps.start(ConnectionLab::nameServers().value(0), {"port", "53"}),
                  lookUps.diagnostics().constData());
         ping(OUTSIDE_ADDRESS);
-        QVERIFY2(pings.take() > 0, "the capture sees no packet of an unprotected ping");
+        QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the capture sees no packet of an unprotected ping");
         lookUp();
-        QVERIFY2(lookUps.take() > 0, "the capture sees no unprotected look-up");
+        QVERIFY2(lookUps.take(LinkCapture::Expect::Some) > 0, "the capture sees no unprotected look-up");
 
         const quint16 managementPort = 7505;
         QTemporaryDir pki;
@@ -1050,7 +1061,7 @@ private slots:
                  qPrintable(ConnectionLab::blackHoleRoutes().join('\n')));
         QVERIFY(waitUntil([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
         ping(OUTSIDE_ADDRESS);
-        QVERIFY2(pings.take() > 0, "the ping should leave once the user has answered");
+        QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the ping should leave once the user has answered");
         expectCleanQuit();
     }
 
@@ -1072,7 +1083,7 @@ private slots:
         LinkCapture capture;
         QVERIFY2(capture.start(OUTSIDE_ADDRESS), capture.diagnostics().constData());
         ping(OUTSIDE_ADDRESS);
-        QVERIFY2(capture.take() > 0, "the capture sees no packet of an unprotected ping");
+        QVERIFY2(capture.take(LinkCapture::Expect::Some) > 0, "the capture sees no packet of an unprotected ping");
 
         writeSettings([](Settings &settings) { settings.setBlockInternetWhenNotConnected(true); });
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
@@ -1120,7 +1131,7 @@ private slots:
         QVERIFY2(capture.start(OUTSIDE_ADDRESS), capture.diagnostics().constData());
         // Unprotected, the ping leaves the link: the capture sees a leak.
         ping(OUTSIDE_ADDRESS);
-        QVERIFY2(capture.take() > 0, "the capture sees no packet of an unprotected ping");
+        QVERIFY2(capture.take(LinkCapture::Expect::Some) > 0, "the capture sees no packet of an unprotected ping");
 
         writeSettings([&](Settings &settings) {
             settings.setInternetKillSwitch(true);

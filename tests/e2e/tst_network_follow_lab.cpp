@@ -65,29 +65,21 @@ int trafficBound()
     return bound > 0 ? bound : TRAFFIC_BOUND_MS;
 }
 
-bool ip(const QString &arguments)
-{
-    QString output;
-    if (ConnectionLab::run("ip", arguments.split(' '), &output) == 0)
-        return true;
-    qWarning().noquote() << "ip" << arguments << ":" << output;
-    return false;
-}
-
 // What a DHCP client does when the link comes back on `network`: the
 // address, the default route and the name server the network gives. The
 // name servers the client set itself stay in force over the network's own,
 // as on macOS (the networksetup stand-in keeps the network's inside the file).
 bool joinNetwork(const OuterNetwork &network)
 {
-    if (!ip("link set eth0 up"))
+    if (!ConnectionLab::ip("link set eth0 up"))
         return false;
     QString addresses;
     ConnectionLab::run("ip", {"-4", "-o", "addr", "show", "dev", "eth0"}, &addresses);
     if (!addresses.contains(network.address + "/24")
-        && !(ip("addr flush dev eth0") && ip(QString("addr add %1/24 dev eth0").arg(network.address))))
+        && !(ConnectionLab::ip("addr flush dev eth0")
+             && ConnectionLab::ip(QString("addr add %1/24 dev eth0").arg(network.address))))
         return false;
-    if (!ip(QString("route replace default via %1 dev eth0").arg(network.gateway)))
+    if (!ConnectionLab::ip(QString("route replace default via %1 dev eth0").arg(network.gateway)))
         return false;
     QFile resolvConf("/etc/resolv.conf");
     if (!resolvConf.open(QIODevice::ReadWrite))
@@ -296,7 +288,7 @@ private slots:
         int leftConnected = -1;
         qint64 reaction = -1;
         if (kind == Change::LinkDrop || kind == Change::Move) {
-            QVERIFY(ip("link set eth0 down"));
+            QVERIFY(ConnectionLab::ip("link set eth0 down"));
             shown = clock.elapsed();
             leftConnected = m_lab->waitFor("state RECONNECTING", OUTAGE_MS, before);
             reaction = clock.elapsed() - shown;
@@ -305,7 +297,7 @@ private slots:
         } else {
             QVERIFY2(freeze(true), "no engine runs");
             if (kind == Change::Sleep) {
-                QVERIFY(ip("link set eth0 down"));
+                QVERIFY(ConnectionLab::ip("link set eth0 down"));
                 QThread::msleep(OUTAGE_MS);
                 QVERIFY(joinNetwork(end));
             } else {
@@ -369,7 +361,7 @@ private slots:
         QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
         QVERIFY(pingsOnce("198.18.0.1"));
         const int before = m_lab->events().size();
-        QVERIFY(ip("route del " + ConnectionLab::vpnAddress()));
+        QVERIFY(ConnectionLab::ip("route del " + ConnectionLab::vpnAddress()));
         QVERIFY2(m_lab->waitFor("state RECONNECTING", 20000, before) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(msUntilAnswered("198.18.0.1", TRAFFIC_BOUND_MS) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),

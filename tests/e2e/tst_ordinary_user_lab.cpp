@@ -24,18 +24,13 @@ QStringList channelsIn(const QString &log)
     return channels;
 }
 
-// The report's lines about `where` that start with one of `kinds`, without
+// The attacker's lines about `where` that start with one of `kinds`, without
 // their time stamps.
-QStringList about(const QStringList &report, const QString &where, const QStringList &kinds)
+QStringList about(const LocalAttacker &attacker, const QString &where, const QStringList &kinds)
 {
     QStringList lines;
-    for (const QString &line : report) {
-        const QString text = line.left(line.lastIndexOf(QLatin1String(" @")));
-        for (const QString &kind : kinds) {
-            if (text.startsWith(kind + ' ' + where))
-                lines << text;
-        }
-    }
+    for (const QString &kind : kinds)
+        lines << attacker.reported(kind + ' ' + where);
     return lines;
 }
 } // namespace
@@ -81,9 +76,7 @@ class TestOrdinaryUserLab : public QObject
     QString connectOnce(const QString &engine, const std::function<QString()> &onceEngineStarted = {},
                         const std::function<void()> &whileConnected = {}, qint64 *cpuMs = nullptr)
     {
-        if (!m_lab->startDriver(QStringList {"--site", ConnectionLab::SITE, "--user", ConnectionLab::USER, "--password",
-                                             ConnectionLab::PASSWORD}
-                                + tunnelOf(engine)))
+        if (!m_lab->startDriver(ConnectionLab::driverArguments(tunnelOf(engine))))
             return "the driver does not start";
         // The bound counts from the engine's start: the start-up before it
         // takes its own time on a loaded machine.
@@ -235,8 +228,8 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
         QCOMPARE(channels.size(), CHANNELS);
         for (const QString &channel : channels) {
-            const QStringList looked = about(report, channel, {"seen", "hidden"});
-            const QStringList tried = about(report, channel, {"refused", "connected", "won", "turned away"});
+            const QStringList looked = about(*m_attacker, channel, {"seen", "hidden"});
+            const QStringList tried = about(*m_attacker, channel, {"refused", "connected", "won", "turned away"});
             QVERIFY2(!looked.isEmpty() && !tried.isEmpty(),
                      qPrintable("never reached " + channel + "\n" + diagnostics(report)));
             QCOMPARE(looked.filter(QRegularExpression(": Permission denied$")), looked);
@@ -346,6 +339,10 @@ private slots:
                          && match.captured(3) == match.captured(4),
                      qPrintable(lines.first()));
         }
+        // Nor did a loopback listener of the client's user take any: the
+        // kernel would not refuse a connection there.
+        const QStringList listeners = flooded.filter(QRegularExpression("^flooded 127\\.0\\.0\\.1:"));
+        QVERIFY2(listeners.filter(QRegularExpression(", 0 connected$")) == listeners, qPrintable(listeners.join('\n')));
     }
 };
 

@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <signal.h>
 
 namespace {
 
@@ -86,6 +85,15 @@ class TestGuiLab : public QObject
     {
         qWarning().noquote() << what << m_lab->diagnostics();
         return false;
+    }
+
+    // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
+    QString windowState()
+    {
+        const int from = m_lab->events().size();
+        m_lab->send("window");
+        const int at = m_lab->waitFor("window ", 10000, from);
+        return at < 0 ? QString() : m_lab->events().at(at).mid(7);
     }
 
     // Starts the GUI and waits until its window shows the catalogue of the
@@ -364,15 +372,6 @@ private slots:
         m_lab->send("click loginWidget/login");
         QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->quit(), 0);
-    }
-
-    // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
-    QString windowState()
-    {
-        const int from = m_lab->events().size();
-        m_lab->send("window");
-        const int at = m_lab->waitFor("window ", 10000, from);
-        return at < 0 ? QString() : m_lab->events().at(at).mid(7);
     }
 
     // A second start, refused, brings the running instance's minimised

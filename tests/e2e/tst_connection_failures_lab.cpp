@@ -897,9 +897,10 @@ private slots:
         QVERIFY2(!ConnectionLab::routes().contains("default"), qPrintable(ConnectionLab::routes()));
 
         if (clientKilled) {
-            m_lab->signalDriver(SIGKILL);
-            QCOMPARE(m_lab->waitForExit(10000), -1);
-            runProductCleanUp();
+            // After the helper runs the killed client had started have ended,
+            // as a later start would find them: one still in flight could undo
+            // what the clean-up run restores.
+            endAbruptly(SIGKILL);
         } else {
             QCOMPARE(m_lab->quit(), 0);
         }

@@ -26,8 +26,11 @@ void FireWallWarningHandler::onOpenVpnTerminated()
 void FireWallWarningHandler::displayFirewallWarning()
 {
     const QString lost = m_socket.lostEngineLink();
-    const QString text = lost.isEmpty() ? QStringLiteral("Could not connect to the VPN management socket.\nPlease "
-                                                         "check your firewall settings!")
+    // The engine's channels are local sockets, which no firewall stands between:
+    // an engine that never reached them ended first (the helper refused to
+    // start it, or it stopped at its start), and its own words are in the log.
+    const QString text = lost.isEmpty() ? QStringLiteral("The VPN engine ended before it reached the client.\nThe "
+                                                         "debugging log says why.")
                                         : lost;
     m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_connectionParameters, text, QString()));
 }

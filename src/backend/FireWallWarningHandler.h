@@ -8,10 +8,10 @@ class AbstractManagementSocket;
 class ConnectionParameters;
 class VpnFrontend;
 
-// Tells the user when the engine ended without ever reaching the management
-// port: most often a firewall blocks the local connection. When the engine
-// did reach it, and the client itself turned the connection away, the user
-// is told that instead.
+// Tells the user when the engine ended without ever reaching its channel,
+// and that the log holds the engine's own words. When the engine did reach
+// it, and the client itself turned the connection away, the user is told
+// that instead.
 class FireWallWarningHandler : public NullHandler
 {
 public:

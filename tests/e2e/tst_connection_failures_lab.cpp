@@ -593,8 +593,8 @@ private slots:
     }
 
     // The helper cannot start the engine (its program is missing from the
-    // bundle): the engine never reaches the management port, the user is
-    // told so, and the run ends.
+    // bundle): the engine never reaches its channel, the user is told so, not
+    // to check a firewall that cannot stand between them, and the run ends.
     void engineCannotStart()
     {
         const QString engine = m_lab->bundleContents() + "/Helpers/openvpn_v2_4";
@@ -605,8 +605,8 @@ private slots:
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         const QStringList errors = m_lab->eventsStartingWith("error ");
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().startsWith("error Could not connect to the VPN management socket.\\nPlease check your "
-                                           "firewall settings!"),
+        QVERIFY2(errors.first().startsWith(
+                     "error The VPN engine ended before it reached the client.\\nThe debugging log says why."),
                  qPrintable(errors.first()));
         expectCleanQuit();
     }

@@ -111,10 +111,10 @@ void TestStateHandlers::firewallWarning_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString warning =
-        QStringLiteral("error Could not connect to the VPN management socket.\nPlease check your firewall settings!|");
+        QStringLiteral("error The VPN engine ended before it reached the client.\nThe debugging log says why.|");
     QTest::newRow("never reached the management socket")
         << QStringList {"started", "terminated"} << QString() << QStringList {warning};
-    // The client knows why: blaming a firewall would send the user the wrong way.
+    // The client knows why: it says so rather than send the user to the log.
     const QString lost = "The VPN engine reached the client, but its connection was closed before it could identify "
                          "itself: it did not identify itself within 20 seconds.";
     QTest::newRow("turned away by the client")

@@ -56,6 +56,11 @@ void DaemonVpnFrontend::onUpdateState(const VpnConnectionState &)
     m_running = true;
 }
 
+void DaemonVpnFrontend::onConnectionPhase(const ConnectionPhase &phase)
+{
+    qCDebug(lcApp).noquote() << "Daemon::onConnectionPhase -" << phase.toString();
+}
+
 void DaemonVpnFrontend::onReceiveErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcApp) << "Daemon::onReceiveErrorMessage - " << message.getMessage() << " , "

@@ -1,12 +1,14 @@
 #include "backend/AppKillSwitchHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/ConnectionLife.h"
 #include "prefs/Settings.h"
 #include "system/KillAll.h"
 
 #include <QDebug>
 
-AppKillSwitchHandler::AppKillSwitchHandler()
+AppKillSwitchHandler::AppKillSwitchHandler(const ConnectionLife &life)
+    : m_life(life)
 {
     qCDebug(lcBackend) << "AppKillSwitchHandler::AppKillSwitchHandler()";
 }
@@ -21,11 +23,6 @@ void AppKillSwitchHandler::onState(const OpenVpnGenericState &state)
     dispatch(state);
 }
 
-void AppKillSwitchHandler::on(const OpenVpnStateConnected &)
-{
-    m_notYetConnected = false;
-}
-
 void AppKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 {
     killall();
@@ -34,7 +31,7 @@ void AppKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 void AppKillSwitchHandler::killall()
 {
     Settings settings;
-    if (settings.armKillswitchAfterFirstConnection() && m_notYetConnected)
+    if (settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected())
         return;
     KillAll(settings.processKillList()).execute();
 }

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class ConnectionLife;
+
 // Kills the user's listed applications when the tunnel drops, so that they
 // do not go on talking outside it.
 class AppKillSwitchHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
@@ -12,7 +14,7 @@ class AppKillSwitchHandler : public QObject, public NullHandler, public OpenVpnS
     Q_OBJECT
 
 public:
-    AppKillSwitchHandler();
+    explicit AppKillSwitchHandler(const ConnectionLife &life);
 
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState &state) override;
@@ -20,9 +22,8 @@ public:
     void killall();
 
 protected:
-    void on(const OpenVpnStateConnected &) override;
     void on(const OpenVpnStateReconnecting &) override;
 
 private:
-    bool m_notYetConnected = true;
+    const ConnectionLife &m_life;
 };

@@ -1,7 +1,7 @@
 #include "backend/DnsHandler.h"
 
 #include "backend/BackendLogging.h"
-#include "core/VpnStateTracker.h"
+#include "core/ConnectionLife.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/PushedOptions.h"
 #include "prefs/DnsPreferenceAction.h"
@@ -13,10 +13,10 @@
 
 #include <QDebug>
 
-DnsHandler::DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const VpnStateTracker &stateTracker)
+DnsHandler::DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const ConnectionLife &life)
     : m_os(os)
     , m_dnsStack(dnsStack)
-    , m_stateTracker(stateTracker)
+    , m_life(life)
     , m_blockOutsideDns(blockOutsideDns)
 {
 }
@@ -55,7 +55,7 @@ void DnsHandler::onOpenVpnFailedToStart()
 
 void DnsHandler::onOpenVpnTerminated()
 {
-    end(m_stateTracker.isEndHeld());
+    end(m_life.isEndHeld());
 }
 
 void DnsHandler::onState(const OpenVpnGenericState &state)

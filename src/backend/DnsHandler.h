@@ -6,21 +6,21 @@
 #include <QSharedPointer>
 #include <QString>
 
+class ConnectionLife;
 class DnsStack;
 class OsAbstraction;
 class OutsideDnsBlokerAbstract;
-class VpnStateTracker;
 
 // Moves the system's name servers through the connection's DNS stages:
 // "beforeConnect" before the engine starts, "afterConnect" when the tunnel is
-// up, back again when it goes down or the engine ends; at an end the backend
-// holds, they stay as they are (the backend puts them back once the user has
-// answered). Holds an outside-DNS blocker while connected when the
+// up, back again when it goes down or the engine ends; at an end the
+// connection's life holds, they stay as they are (its release puts them back
+// once the user has acted). Holds an outside-DNS blocker while connected when the
 // preference asks for one.
 class DnsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const VpnStateTracker &stateTracker);
+    DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const ConnectionLife &life);
     ~DnsHandler() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -40,7 +40,7 @@ private:
 
     OsAbstraction &m_os;
     DnsStack &m_dnsStack;
-    const VpnStateTracker &m_stateTracker;
+    const ConnectionLife &m_life;
     QSharedPointer<OutsideDnsBlokerAbstract> m_outsideDnsBlocker;
     bool m_blockOutsideDns;
     QString m_engineProgram;

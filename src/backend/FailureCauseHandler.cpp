@@ -2,8 +2,7 @@
 
 #include "backend/BackendLogging.h"
 #include "backend/ConnectionWait.h"
-#include "catalogue/ConnectionParameters.h"
-#include "core/ErrorMessage.h"
+#include "core/ConnectionLife.h"
 #include "core/Remote.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -11,13 +10,10 @@
 
 #include <chrono>
 
-FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, VpnFrontend &frontend,
-                                         AbstractManagementSocket &socket,
-                                         QSharedPointer<ConnectionParameters> parameters, Clock clock)
+FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, AbstractManagementSocket &socket, Clock clock)
     : m_stateTracker(stateTracker)
-    , m_notice(frontend)
+    , m_life(stateTracker.life())
     , m_socket(socket)
-    , m_parameters(std::move(parameters))
     , m_clock(std::move(clock))
 {
     m_deadline.setSingleShot(true);
@@ -38,7 +34,6 @@ void FailureCauseHandler::onOpenVpnStarted(qint64)
     m_pending = ConnectionFailure();
     m_published = ConnectionFailure();
     m_waitingFor.clear();
-    m_stoppedFor = ConnectionFailure();
     m_where.clear();
     m_serverAnswered = false;
     m_running = true;
@@ -55,23 +50,7 @@ void FailureCauseHandler::onOpenVpnTerminated()
 {
     m_running = false;
     m_deadline.stop();
-    const ConnectionFailure reconnectingFor = m_published;
     clearAttempt();
-    if (m_guard.hasConnected())
-        m_stateTracker.workingConnectionEnded(endNotice(reconnectingFor));
-    else if (!m_stoppedFor.isNull())
-        m_notice.post(ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_stoppedFor.stopMessage(),
-                                                            m_parameters->getConnectionInfo()));
-    m_stoppedFor = ConnectionFailure();
-}
-
-QString FailureCauseHandler::endNotice(const ConnectionFailure &reconnectingFor) const
-{
-    if (!m_stoppedFor.isNull())
-        return m_stoppedFor.endMessage();
-    if (!reconnectingFor.isNull())
-        return reconnectingFor.endMessage();
-    return tr("Disconnected: the VPN engine stopped unexpectedly.");
 }
 
 void FailureCauseHandler::onState(const OpenVpnGenericState &state)
@@ -91,7 +70,10 @@ void FailureCauseHandler::onPassword(int)
 
 void FailureCauseHandler::onFailure(const ConnectionFailure &failure)
 {
-    if (failure.cause() == QLatin1String(ConnectionFailure::SERVER_HALT)) {
+    // The server halted the session, or refused the login the engine was
+    // given: the engine ends, and its end names that.
+    if (failure.cause() == QLatin1String(ConnectionFailure::SERVER_HALT)
+        || failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)) {
         endedByServer(failure);
         return;
     }
@@ -113,11 +95,16 @@ ConnectionFailure FailureCauseHandler::resolved(const ConnectionFailure &failure
 
 void FailureCauseHandler::endedByServer(const ConnectionFailure &failure)
 {
-    if (!m_running || !m_stoppedFor.isNull())
+    if (!m_running || isEnding())
         return;
-    qCInfo(lcBackend).noquote() << "The server ended the connection";
-    m_stoppedFor = failure;
+    qCInfo(lcBackend).noquote() << "The server ended the connection:" << failure.cause();
+    m_life.endBegins(failure);
     m_deadline.stop();
+}
+
+bool FailureCauseHandler::isEnding() const
+{
+    return m_life.phase().stage() == ConnectionPhase::Stage::Ending;
 }
 
 void FailureCauseHandler::onRemote(Remote &remote)
@@ -138,7 +125,6 @@ void FailureCauseHandler::on(const OpenVpnStateGetConfig &)
 
 void FailureCauseHandler::on(const OpenVpnStateConnected &)
 {
-    m_guard.connected();
     m_pending = ConnectionFailure();
     m_published = ConnectionFailure();
     m_deadline.stop();
@@ -146,18 +132,25 @@ void FailureCauseHandler::on(const OpenVpnStateConnected &)
 
 void FailureCauseHandler::on(const OpenVpnStateReconnecting &state)
 {
+    // The client's own request, with nothing the engine reported since: the
+    // network changed, no attempt failed.
+    if (m_pending.isNull() && m_life.phase().isReconnectionAsked()) {
+        publish(ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED)));
+        return;
+    }
     const ConnectionFailure failure = m_pending.isNull() ? ConnectionFailure(state.cause) : m_pending;
     m_pending = ConnectionFailure();
     if (failure.isNull())
         return;
     publish(failure);
-    if (m_guard.attemptFailed(failure, m_clock()))
+    if (m_guard.attemptFailed(failure, m_clock(), m_life.hasConnected()))
         giveUp(failure);
 }
 
 void FailureCauseHandler::checkTime()
 {
-    if (!m_running || !m_stoppedFor.isNull() || m_guard.isPaused())
+    // Once connected, an outage recovers by itself: no time bound.
+    if (!m_running || isEnding() || m_life.hasConnected() || m_guard.isPaused())
         return;
     if (!m_guard.isTimeUp(m_clock())) {
         armTimer();
@@ -186,6 +179,9 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
     if (!failure.isNull())
         qCInfo(lcBackend).noquote() << "Connection failure:" << failure.cause() << failure.where();
     m_published = failure;
+    // The client's own reconnection is shown, but names no end.
+    if (failure.cause() != QLatin1String(ConnectionFailure::NETWORK_CHANGED))
+        m_life.causeKnown(failure);
     m_stateTracker.updateFailure(failure);
 }
 
@@ -208,19 +204,19 @@ void FailureCauseHandler::publishWait(const QString &waitingFor)
 
 void FailureCauseHandler::giveUp(const ConnectionFailure &failure)
 {
-    if (!m_running || !m_stoppedFor.isNull())
+    if (!m_running || isEnding())
         return;
     qCInfo(lcBackend).noquote() << "Giving up the connection:" << failure.cause() << failure.where()
                                 << failure.serverText();
-    m_stoppedFor = failure;
     m_deadline.stop();
     publish(failure);
+    m_life.endBegins(failure);
     m_socket.sendSigTerm();
 }
 
 void FailureCauseHandler::armTimer()
 {
-    const qint64 remaining = m_guard.remainingMs(m_clock());
+    const qint64 remaining = m_life.hasConnected() ? -1 : m_guard.remainingMs(m_clock());
     if (remaining < 0) {
         m_deadline.stop();
         return;

@@ -1,14 +1,11 @@
 #include "backend/FireWallWarningHandler.h"
 
-#include "core/ErrorMessage.h"
-#include "core/VpnFrontend.h"
+#include "core/ConnectionLife.h"
 #include "openvpn/AbstractManagementSocket.h"
 
-FireWallWarningHandler::FireWallWarningHandler(VpnFrontend &frontend, const AbstractManagementSocket &socket,
-                                               QSharedPointer<ConnectionParameters> connectionParameters)
-    : m_frontend(frontend)
+FireWallWarningHandler::FireWallWarningHandler(ConnectionLife &life, const AbstractManagementSocket &socket)
+    : m_life(life)
     , m_socket(socket)
-    , m_connectionParameters(connectionParameters)
 {
 }
 
@@ -19,18 +16,10 @@ void FireWallWarningHandler::onConnectionAccepted()
 
 void FireWallWarningHandler::onOpenVpnTerminated()
 {
-    if (!m_connectionAccepted)
-        displayFirewallWarning();
-}
-
-void FireWallWarningHandler::displayFirewallWarning()
-{
-    const QString lost = m_socket.lostEngineLink();
-    // The engine's channels are local sockets, which no firewall stands between:
-    // an engine that never reached them ended first (the helper refused to
-    // start it, or it stopped at its start), and its own words are in the log.
-    const QString text = lost.isEmpty() ? QStringLiteral("The VPN engine ended before it reached the client.\nThe "
-                                                         "debugging log says why.")
-                                        : lost;
-    m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_connectionParameters, text, QString()));
+    if (m_connectionAccepted)
+        return;
+    // Without the lost link's own sentence, the cause says that the engine
+    // ended first and that its own words are in the log.
+    m_life.causeKnown(
+        ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_UNHEARD), QString(), m_socket.lostEngineLink()));
 }

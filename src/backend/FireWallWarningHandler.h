@@ -2,30 +2,23 @@
 
 #include "core/NullHandler.h"
 
-#include <QSharedPointer>
-
 class AbstractManagementSocket;
-class ConnectionParameters;
-class VpnFrontend;
+class ConnectionLife;
 
-// Tells the user when the engine ended without ever reaching its channel,
-// and that the log holds the engine's own words. When the engine did reach
-// it, and the client itself turned the connection away, the user is told
-// that instead.
+// Names the end of an engine that never reached its channel: it ended first,
+// and the log holds its own words; when the engine did reach it and the
+// client itself turned the connection away, that is named instead. The
+// channels are local sockets, which no firewall stands between.
 class FireWallWarningHandler : public NullHandler
 {
 public:
-    FireWallWarningHandler(VpnFrontend &frontend, const AbstractManagementSocket &socket,
-                           QSharedPointer<ConnectionParameters> connectionParameters);
+    FireWallWarningHandler(ConnectionLife &life, const AbstractManagementSocket &socket);
 
     void onConnectionAccepted() override;
     void onOpenVpnTerminated() override;
 
 private:
-    void displayFirewallWarning();
-
-    VpnFrontend &m_frontend;
+    ConnectionLife &m_life;
     const AbstractManagementSocket &m_socket;
-    QSharedPointer<ConnectionParameters> m_connectionParameters;
     bool m_connectionAccepted = false;
 };

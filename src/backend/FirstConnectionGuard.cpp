@@ -17,14 +17,14 @@ void FirstConnectionGuard::channelUp()
     m_progress = Progress::ChannelUp;
 }
 
-bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint64 now)
+bool FirstConnectionGuard::attemptFailed(const ConnectionFailure &failure, qint64 now, bool connected)
 {
     if (!m_started)
         return false;
     const bool wasInFlight = isInFlight();
     m_progress = Progress::None;
     const bool repeated = repeatsTooOften(failure);
-    if (m_connected)
+    if (connected)
         return repeated && m_last.isLasting();
     if (repeated)
         return true;
@@ -85,11 +85,6 @@ void FirstConnectionGuard::resume(qint64 now)
         return;
     m_pausedTotal += now - m_pausedAt;
     m_pausedAt = -1;
-}
-
-void FirstConnectionGuard::connected()
-{
-    m_connected = true;
 }
 
 qint64 FirstConnectionGuard::elapsed(qint64 now) const

@@ -39,8 +39,10 @@ public:
     // The attempt under way set up the secure channel with the server.
     void channelUp();
     bool isAttemptAnswered() const { return m_progress != Progress::None; }
-    // Whether the connection must be given up after this attempt's failure.
-    bool attemptFailed(const ConnectionFailure &failure, qint64 now);
+    // Whether the connection must be given up after this attempt's failure;
+    // `connected`: the run has reached CONNECTED, and only lasting causes
+    // count (the time rule no longer applies: the caller asks no more).
+    bool attemptFailed(const ConnectionFailure &failure, qint64 now, bool connected);
     // Whether the time is up and no attempt in flight holds it off.
     bool isTimeUp(qint64 now) const;
     // Until isTimeUp() may next turn true: 0 once it is, -1 when it never
@@ -48,10 +50,8 @@ public:
     qint64 remainingMs(qint64 now) const;
     void pause(qint64 now);
     void resume(qint64 now);
-    void connected();
-    // Started and never connected: the time rule applies.
-    bool isWatching() const { return m_started && !m_connected; }
-    bool hasConnected() const { return m_connected; }
+    // Started: the time rule applies.
+    bool isWatching() const { return m_started; }
     bool isPaused() const { return m_pausedAt >= 0; }
 
 private:
@@ -67,7 +67,6 @@ private:
     enum class Progress { None, Answered, ChannelUp };
 
     bool m_started = false;
-    bool m_connected = false;
     qint64 m_startedAt = 0;
     qint64 m_pausedAt = -1;
     qint64 m_pausedTotal = 0;

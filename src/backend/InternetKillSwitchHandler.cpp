@@ -1,6 +1,7 @@
 #include "backend/InternetKillSwitchHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/ConnectionLife.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "prefs/Settings.h"
@@ -8,9 +9,11 @@
 
 #include <QDebug>
 
-InternetKillSwitchHandler::InternetKillSwitchHandler(OsAbstraction &os, AbstractManagementSocket &managementSocket)
+InternetKillSwitchHandler::InternetKillSwitchHandler(OsAbstraction &os, AbstractManagementSocket &managementSocket,
+                                                     const ConnectionLife &life)
     : m_os(os)
     , m_managementSocket(managementSocket)
+    , m_life(life)
 {
     qCDebug(lcBackend)
         << "InternetKillSwitchHandler::InternetKillSwitchHandler(OsAbstraction &, AbstractManagementSocket &)";
@@ -32,11 +35,6 @@ void InternetKillSwitchHandler::onState(const OpenVpnGenericState &state)
     dispatch(state);
 }
 
-void InternetKillSwitchHandler::on(const OpenVpnStateConnected &)
-{
-    m_notYetConnected = false;
-}
-
 void InternetKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 {
     if (!isArmed() || Settings().seamlessReconnect())
@@ -47,5 +45,5 @@ void InternetKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 
 bool InternetKillSwitchHandler::isArmed() const
 {
-    return !(Settings().armKillswitchAfterFirstConnection() && m_notYetConnected);
+    return !(Settings().armKillswitchAfterFirstConnection() && !m_life.hasConnected());
 }

@@ -4,6 +4,7 @@
 #include "core/OpenVpnStateNullHandler.h"
 
 class AbstractManagementSocket;
+class ConnectionLife;
 class OsAbstraction;
 
 // Keeps the tunnel device across engine restarts and cuts the network
@@ -11,21 +12,21 @@ class OsAbstraction;
 class InternetKillSwitchHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    InternetKillSwitchHandler(OsAbstraction &os, AbstractManagementSocket &managementSocket);
+    InternetKillSwitchHandler(OsAbstraction &os, AbstractManagementSocket &managementSocket,
+                              const ConnectionLife &life);
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState &state) override;
 
 protected:
-    void on(const OpenVpnStateConnected &) override;
     void on(const OpenVpnStateReconnecting &) override;
 
 private:
     // Passive until the first CONNECTED when the preference says so.
     bool isArmed() const;
 
-    bool m_notYetConnected = true;
     OsAbstraction &m_os;
     AbstractManagementSocket &m_managementSocket;
+    const ConnectionLife &m_life;
 };

@@ -3,7 +3,6 @@
 #include "backend/BackendLogging.h"
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/WebConfigSource.h"
-#include "core/ErrorMessage.h"
 #include "core/ReplyHandler.h"
 #include "core/VpnFrontend.h"
 #include "core/VpnTerminationReport.h"
@@ -19,7 +18,6 @@ LegacySignalsHandler::LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction 
                                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                            QSharedPointer<ConnectionParameters> connectionParameters)
     : m_frontend(frontend)
-    , m_fatalNotice(frontend)
     , m_os(os)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
@@ -58,8 +56,6 @@ void LegacySignalsHandler::onFatal(const QString &message)
         return;
     }
     resetNetwork();
-    m_fatalNotice.post(ErrorMessage::GetVpnFatalErrorMessage(m_connectionParameters, message,
-                                                             m_connectionParameters->getConnectionInfo()));
 }
 
 void LegacySignalsHandler::onState(const OpenVpnGenericState &state)

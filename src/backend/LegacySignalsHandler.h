@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/FatalNotice.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnStateNullHandler.h"
 
@@ -13,11 +12,10 @@ class QNetworkAccessManager;
 class VpnFrontend;
 class WebConfigSource;
 
-// Forwards the engine's end, byte counts, fatal errors and each successful
-// connection to the frontend, and runs the checks that follow a connection.
-// A fatal error reaches the frontend after the event that brought it: the
-// engine's last error comes with its end, before the handlers that put the
-// system back have heard of that end.
+// Forwards the engine's end, byte counts and each successful connection to
+// the frontend, and runs the checks that follow a connection. The engine's
+// fatal error is no notice of its own: the engine ends on it, and the notice
+// of that end names it (the connection's life).
 class LegacySignalsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
@@ -43,7 +41,6 @@ private:
     void afterTermination();
 
     VpnFrontend &m_frontend;
-    FatalNotice m_fatalNotice;
     OsAbstraction &m_os;
     QNetworkAccessManager *m_networkAccessManager;
     LifeCycleClient &m_lifeCycleClient;

@@ -1,6 +1,7 @@
 #include "backend/NetworkFollowHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/ConnectionLife.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -11,10 +12,11 @@
 #include <QDebug>
 
 NetworkFollowHandler::NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
-                                           QSharedPointer<OuterNetworkWatcher> watcher)
+                                           QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life)
     : m_os(os)
     , m_socket(socket)
     , m_watcher(std::move(watcher))
+    , m_life(life)
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
     m_holdLimit.setSingleShot(true);
@@ -73,7 +75,7 @@ void NetworkFollowHandler::networkChanged(const OuterNetwork &now, bool woke)
             return;
         qCInfo(lcBackend) << "NetworkFollowHandler: no network outside the tunnel; the engine waits for it";
         m_waitingForNetwork = true;
-        m_socket.reconnect();
+        reconnect();
         return;
     }
     qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << now.toString()
@@ -83,7 +85,15 @@ void NetworkFollowHandler::networkChanged(const OuterNetwork &now, bool woke)
     if (m_heldRemote)
         answerHeldRemote();
     else
-        m_socket.reconnect();
+        reconnect();
+}
+
+void NetworkFollowHandler::reconnect()
+{
+    // The engine answers from the event loop: its RECONNECTING finds the
+    // life told.
+    if (m_socket.reconnect())
+        m_life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
 }
 
 void NetworkFollowHandler::answerHeldRemote()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class AbstractManagementSocket;
+class ConnectionLife;
 class OsAbstraction;
 class OuterNetwork;
 class OuterNetworkWatcher;
@@ -35,7 +36,7 @@ public:
     static constexpr int HOLD_LIMIT_MS = 30000;
 
     NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
-                         QSharedPointer<OuterNetworkWatcher> watcher);
+                         QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life);
     ~NetworkFollowHandler() override;
 
     // A shorter limit for tests; the default is the product's.
@@ -56,10 +57,13 @@ protected:
 private:
     void stopFollowing();
     void answerHeldRemote();
+    // Asks the engine to connect again at once, the connection's life told why.
+    void reconnect();
 
     OsAbstraction &m_os;
     AbstractManagementSocket &m_socket;
     QSharedPointer<OuterNetworkWatcher> m_watcher;
+    ConnectionLife &m_life;
     // From the first CONNECTED until the engine ended.
     bool m_following = false;
     bool m_waitingForNetwork = false;

@@ -137,11 +137,12 @@ OpenConnectConnectionParameters::createCipherHandler(VpnStateTracker &stateTrack
 
 QSharedPointer<OpenVpnLifeCycleHandler>
 OpenConnectConnectionParameters::createTunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> self,
-                                                         IpPoolList &ipPools, VpnFrontend &frontend) const
+                                                         IpPoolList &ipPools, VpnFrontend &frontend,
+                                                         ConnectionLife &life) const
 {
     // The split default routes belong to the vpnc-script handling here.
     return QSharedPointer<OpenVpnLifeCycleHandler>(
-        new TunManagerHandler(os, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend));
+        new TunManagerHandler(os, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenConnectConnectionParameters::getSTunnelMode() const

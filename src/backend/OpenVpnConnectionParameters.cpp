@@ -142,10 +142,11 @@ OpenVpnConnectionParameters::createCipherHandler(VpnStateTracker &stateTracker) 
 
 QSharedPointer<OpenVpnLifeCycleHandler>
 OpenVpnConnectionParameters::createTunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> self,
-                                                     IpPoolList &ipPools, VpnFrontend &frontend) const
+                                                     IpPoolList &ipPools, VpnFrontend &frontend,
+                                                     ConnectionLife &life) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(
-        new TunManagerHandler(os, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend));
+        new TunManagerHandler(os, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenVpnConnectionParameters::getSTunnelMode() const

@@ -45,8 +45,8 @@ public:
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &stateTracker) const override;
     QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &os,
                                                                     QSharedPointer<ConnectionParameters> self,
-                                                                    IpPoolList &ipPools,
-                                                                    VpnFrontend &frontend) const override;
+                                                                    IpPoolList &ipPools, VpnFrontend &frontend,
+                                                                    ConnectionLife &life) const override;
     STunnelMode getSTunnelMode() const override;
     BackendOpenVPNConfigCipher getCipher() const override;
     QStringList getHostNamesList() const override;

@@ -1,7 +1,7 @@
 #include "backend/TunManagerHandler.h"
 
 #include "backend/BackendLogging.h"
-#include "core/ConnectionFailure.h"
+#include "core/ConnectionLife.h"
 #include "core/ErrorMessage.h"
 #include "core/IpPoolList.h"
 #include "core/Remote.h"
@@ -24,13 +24,14 @@ constexpr unsigned long INTERFACE_CHECK_PAUSE_MS = 250;
 
 TunManagerHandler::TunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
                                      IpPoolList &ipPools, UseFourSplittedDefaultRoute splitRouteMode,
-                                     VpnFrontend &frontend)
+                                     VpnFrontend &frontend, const ConnectionLife &life)
     : m_os(os)
     , m_parameters(parameters)
     , m_ipPools(ipPools)
     , m_splitRouteMode(splitRouteMode)
     , m_preventIpv6Leak(Settings().preventIPv6Leak())
     , m_frontend(frontend)
+    , m_life(life)
     , m_interfaceCheckPauseMs(INTERFACE_CHECK_PAUSE_MS)
 {
 }
@@ -51,7 +52,7 @@ void TunManagerHandler::onOpenVpnTerminated()
     remove4SplittedRoutes();
     releaseProtectedRemote();
     Settings settings;
-    if (settings.armKillswitchAfterFirstConnection() && !m_connectedOnce)
+    if (settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected())
         return;
     checkIKSInterfacesAreDisabled(settings);
 }
@@ -84,22 +85,14 @@ void TunManagerHandler::onDown(const PushedOptions &options)
     renewSplitRoutes(options);
 }
 
-void TunManagerHandler::onFailure(const ConnectionFailure &failure)
-{
-    if (failure.cause() == QLatin1String(ConnectionFailure::NETWORK_CHANGED))
-        m_reconnectRequested = true;
-}
-
 void TunManagerHandler::on(const OpenVpnStateConnected &)
 {
-    m_connectedOnce = true;
-    m_reconnectRequested = false;
     renew4SplittedRoutes();
 }
 
 void TunManagerHandler::on(const OpenVpnStateReconnecting &)
 {
-    if (m_reconnectRequested) {
+    if (m_life.phase().isReconnectionAsked()) {
         qCDebug(lcBackend) << "TunManagerHandler: the split routes stay through the reconnection asked for";
         return;
     }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSharedPointer>
 
+class ConnectionLife;
 class ConnectionParameters;
 class IpPoolList;
 class OsAbstraction;
@@ -15,9 +16,10 @@ class VpnFrontend;
 // The routing around the tunnel of one attempt: the server address of each
 // remote query with its host route outside the tunnel, the four split
 // default routes towards the pushed gateway (removed while the engine
-// reconnects by itself, kept through a reconnection the client asked for),
-// and after the engine ended the check that the kill switch's interfaces
-// went down.
+// reconnects by itself, kept through a reconnection the client asked for:
+// the tunnel device stays, and nothing must leave beside it meanwhile), and
+// after the engine ended the check that the kill switch's interfaces went
+// down.
 class TunManagerHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
 {
     Q_OBJECT
@@ -29,7 +31,7 @@ public:
     static const char *const IPV6_GATEWAY;
 
     TunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
-                      UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend);
+                      UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend, const ConnectionLife &life);
 
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -37,7 +39,6 @@ public:
     void onRemote(Remote &remote) override;
     void onUp(const PushedOptions &options) override;
     void onDown(const PushedOptions &options) override;
-    void onFailure(const ConnectionFailure &failure) override;
 
     // The pause between two kill-switch interface checks (250 ms).
     void setInterfaceCheckPause(unsigned long milliseconds);
@@ -63,13 +64,9 @@ private:
     QHostAddress m_protectedRemote;
     QHostAddress m_vpnGateway;
     bool m_preventIpv6Leak;
-    bool m_connectedOnce = false;
-    // The client asked the engine to connect again: until it is connected,
-    // its reconnection keeps the split routes into the tunnel device it
-    // keeps, so that nothing leaves beside the tunnel meanwhile.
-    bool m_reconnectRequested = false;
     // The user hears once per attempt that the split routes had no gateway.
     bool m_missingGatewayReported = false;
     VpnFrontend &m_frontend;
+    const ConnectionLife &m_life;
     unsigned long m_interfaceCheckPauseMs;
 };

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "backend/BackendLogging.h"
+#include "backend/StartedVpnProcess.h"
 #include "backend/StartingVpnProcess.h"
 #include "catalogue/DnsJson.h"
 #include "catalogue/LocalConfigSource.h"
@@ -15,7 +16,6 @@
 #include "core/VpnStartupResult.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
-#include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
@@ -46,8 +46,10 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_whatIsMyIp(whatIsMyIp)
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
-    , m_notice(frontend)
+    , m_life(blackHoleRouteManager, dnsStack, frontend)
 {
+    connect(&m_life, &ConnectionLifeImpl::phaseChanged, this,
+            [this](const ConnectionPhase &phase) { m_frontend.onConnectionPhase(phase); });
 }
 
 VpnBackendMain::~VpnBackendMain()
@@ -128,9 +130,7 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
         refuseStartWhileTheLastRunEnds(parameters);
         return;
     }
-    // A start takes the network's own name servers (its look-ups need them);
-    // the held routes serve the new connection until it has its own.
-    releaseHeldNameServers();
+    m_life.starting(parameters);
     m_currentProcess.reset(new StartingVpnProcess);
     if (ReplyHandler *request = m_lifeCycleClient.getPendingVersionRequest())
         request->abort();
@@ -146,12 +146,7 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     m_currentProcess = startup->startVPN(Credentials {userName, password}, m_blackHoleRouteManager, m_connectionState,
                                          m_lifeCycleClient, m_webConfigSource, m_whatIsMyIp, *this);
     startup.reset();
-    // A stop asked during the start-up reached no engine. The new
-    // connection holds the routes it needs by now.
-    m_stopAsked = false;
-    m_runConnected = false;
-    m_endHeld.reset();
-    releaseHeldTraffic();
+    m_life.startReturned(!m_currentProcess.dynamicCast<StartedVpnProcess>().isNull());
     m_currentProcess->sendResultTo(m_frontend);
 }
 
@@ -176,8 +171,7 @@ void VpnBackendMain::skip()
 
 void VpnBackendMain::abort()
 {
-    m_stopAsked = true;
-    releaseHeldTraffic();
+    m_life.userStops();
     emit onAbort();
     m_currentProcess->stop();
 }
@@ -189,8 +183,7 @@ void VpnBackendMain::login(const QString &userName, const QString &password)
 
 void VpnBackendMain::stopVPN()
 {
-    m_stopAsked = true;
-    releaseHeldTraffic();
+    m_life.userStops();
     m_currentProcess->stop();
 }
 
@@ -202,8 +195,7 @@ void VpnBackendMain::setSystemNameServers(DnsListEntry nameServers)
 
 void VpnBackendMain::closeEvent(quint64 eventId)
 {
-    if ((m_heldRoutes || m_nameServersHeld) && eventId == m_heldNoticeId)
-        releaseHeldTraffic();
+    m_life.noticeAnswered(eventId);
     m_frontend.onEventClosed(eventId);
 }
 
@@ -216,8 +208,6 @@ void VpnBackendMain::updateState(const QString &state, const QString &cause, con
                                  const QString &remoteIp)
 {
     m_connectionState.updateState(state, cause, localIp, remoteIp);
-    if (state == QLatin1String("CONNECTED"))
-        m_runConnected = true;
     sendUpdatedState();
 }
 
@@ -244,19 +234,9 @@ void VpnBackendMain::updateWaitingFor(const QString &waitingFor)
     m_connectionState.updateWaitingFor(waitingFor);
 }
 
-void VpnBackendMain::workingConnectionEnded(const QString &notice)
+ConnectionLife &VpnBackendMain::life()
 {
-    m_endNotice = notice;
-}
-
-bool VpnBackendMain::isEndHeld() const
-{
-    // Decided once per end: the handlers that leave the name servers and the
-    // backend that puts them back must agree, whatever the user does while
-    // the end is reported.
-    if (!m_endHeld)
-        m_endHeld = m_runConnected && !m_stopAsked;
-    return *m_endHeld;
+    return m_life;
 }
 
 void VpnBackendMain::clearDetectedPublicIp()
@@ -285,57 +265,7 @@ void VpnBackendMain::onVpnProcessTerminated()
         return;
     }
     qCDebug(lcBackend) << "VpnProcess terminated";
-    if (isEndHeld()) {
-        // The DNS handler left the connection's name servers.
-        m_nameServersHeld = true;
-        // The user may have asked while the end was being reported.
-        if (m_stopAsked)
-            releaseHeldNameServers();
-        else
-            holdTrafficUntilAnswered(m_endNotice.isEmpty() ? tr("Disconnected.") : m_endNotice);
-    }
-    m_endHeld.reset();
-    m_endNotice.clear();
-    m_stopAsked = false;
-    m_runConnected = false;
     m_currentProcess.reset(new NullVpnProcess);
-}
-
-// Before the process goes: it holds the connection's routes.
-void VpnBackendMain::holdTrafficUntilAnswered(const QString &headline)
-{
-    m_heldRoutes = m_blackHoleRouteManager.currentRoutes();
-    const bool held = m_heldRoutes && m_heldRoutes->blocksTraffic();
-    // Without routes to block their queries, the connection's name servers
-    // would only stand in the way.
-    if (!held)
-        releaseHeldTraffic();
-    const QString connectionInfo = m_connectionParameters->getConnectionInfo();
-    const ErrorMessage notice(m_connectionParameters, true, headline,
-                              held ? tr("No traffic leaves outside the VPN until you close this message.")
-                                         + QStringLiteral("\n\n") + connectionInfo
-                                   : connectionInfo);
-    m_heldNoticeId = notice.getId();
-    if (held)
-        qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
-    m_notice.post(notice);
-}
-
-void VpnBackendMain::releaseHeldNameServers()
-{
-    if (!m_nameServersHeld)
-        return;
-    m_nameServersHeld = false;
-    m_dnsStack.popTo(DnsStack::beforeConnect);
-}
-
-void VpnBackendMain::releaseHeldTraffic()
-{
-    releaseHeldNameServers();
-    if (!m_heldRoutes)
-        return;
-    qCInfo(lcBackend) << "Traffic no longer held";
-    m_heldRoutes.reset();
 }
 
 void VpnBackendMain::onNewConfigWasDownloaded()

@@ -1,7 +1,7 @@
 #pragma once
+#include "backend/ConnectionLifeImpl.h"
 #include "backend/VpnBackend.h"
 #include "catalogue/CatalogueDiskSync.h"
-#include "core/FatalNotice.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
 #include "core/VpnConnectionState.h"
@@ -12,9 +12,6 @@
 #include <QObject>
 #include <QSharedPointer>
 
-#include <optional>
-
-class BlackHoleRoute;
 class BlackHoleRouteManager;
 class ConnectionParameters;
 class DnsStack;
@@ -31,11 +28,12 @@ class WhatIsMyIp;
 // report to and the current connection's process state, runs one start-up
 // pipeline per start and reports everything to one frontend.
 //
-// A connection that had worked and ended without the user asking (a lasting
-// cause, the server's halt, the engine's death) keeps the user protected: its
-// protective routes and its name servers stay until the user answers the
-// notice of that end, or stops or starts a connection; then the preferences
-// hold as after the user's own Disconnect.
+// The connection's life (its phase, and whether its end holds the traffic)
+// is held by one object, which the handlers ask and the frontends follow: a
+// connection that had worked and ended without the user asking (a lasting
+// cause, the server's halt, the engine's death) keeps the user protected
+// until the user answers the notice of that end, or stops or starts a
+// connection.
 class VpnBackendMain : public QObject, public VpnBackend, public VpnStateTracker
 {
     Q_OBJECT
@@ -69,8 +67,7 @@ public:
     void dataCipherChanged(const QString &cipher) override;
     void updateFailure(const ConnectionFailure &failure) override;
     void updateWaitingFor(const QString &waitingFor) override;
-    void workingConnectionEnded(const QString &notice) override;
-    bool isEndHeld() const override;
+    ConnectionLife &life() override;
     void clearDetectedPublicIp() override;
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState, QHostAddress address,
                                  int detectionCycle) override;
@@ -104,11 +101,6 @@ private:
     bool isEngineRunEnding() const;
     void refuseStartWhileTheLastRunEnds(QSharedPointer<ConnectionParameters> parameters);
     void sendUpdatedState();
-    // Tells the user of the end with `headline` and keeps the connection's
-    // protective routes and name servers until the user answers.
-    void holdTrafficUntilAnswered(const QString &headline);
-    void releaseHeldNameServers();
-    void releaseHeldTraffic();
 
     OsAbstraction &m_os;
     DnsStack &m_dnsStack;
@@ -129,19 +121,6 @@ private:
     // Brings a first install of the built-in catalogue onto the disk once the
     // start is over.
     CatalogueDiskSync m_catalogueDiskSync;
+    ConnectionLifeImpl m_life;
     bool m_initialised = false;
-    // The running engine reached CONNECTED.
-    bool m_runConnected = false;
-    // The user asked the running engine to end.
-    bool m_stopAsked = false;
-    // Whether the end being reported is held, once asked.
-    mutable std::optional<bool> m_endHeld;
-    // The notice of a working connection's end, until the end is reported.
-    QString m_endNotice;
-    FatalNotice m_notice;
-    // Held after an end the user did not ask for, until the notice
-    // m_heldNoticeId is answered.
-    QSharedPointer<BlackHoleRoute> m_heldRoutes;
-    bool m_nameServersHeld = false;
-    quint64 m_heldNoticeId = 0;
 };

@@ -6,17 +6,20 @@
 #include <QSharedPointer>
 
 #include <algorithm>
+#include <optional>
 
 // The one frontend the backend reports to. It copies every call to all
 // attached frontends, in attach order, and keeps the current start-up's
-// progress and the last status so that a frontend attached later shows the
-// same picture at once.
+// progress, the last status, the connection's phase and the notice of a held
+// end until it is answered, so that a frontend attached later shows the same
+// picture at once: a window shown after a held end shows its notice.
 class VpnFrontendDispatcher : public VpnFrontend
 {
 public:
     void onVpnStartupProgress(const VpnStartupProgress &progress) override;
     void onVpnStartupResult(const VpnStartupResult &result) override;
     void onUpdateState(const VpnConnectionState &state) override;
+    void onConnectionPhase(const ConnectionPhase &phase) override;
     void onReceiveErrorMessage(const ErrorMessage &message) override;
     void onReceiveFatalErrorMessage(const ErrorMessage &message) override;
     void vpnTerminated(VpnTerminationReport report) override;
@@ -70,4 +73,7 @@ private:
     QList<QSharedPointer<VpnFrontend>> m_frontends;
     QList<QSharedPointer<EventMessage>> m_startupProgressMessages;
     QList<QSharedPointer<EventMessage>> m_lastStatusMessage;
+    ConnectionPhase m_phase;
+    // The notice of the held end, until it is answered or the end released.
+    std::optional<ErrorMessage> m_heldNotice;
 };

@@ -4,6 +4,7 @@
 #include "backend/AppKillSwitchHandler.h"
 #include "backend/BackendLogging.h"
 #include "backend/BindIpv6Handler.h"
+#include "backend/ConnectionLifeHandler.h"
 #include "backend/ConnectionTimerHandler.h"
 #include "backend/CredentialsHandler.h"
 #include "backend/DedicatedIpHandler.h"
@@ -23,11 +24,13 @@
 #include "backend/VpnBackend.h"
 #include "backend/WhatIsMyIpHandler.h"
 #include "catalogue/BackendOpenVPNConfigCipher.h"
+#include "core/ConnectionLife.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
 #include "core/VpnConnectionState.h"
 #include "core/VpnFrontend.h"
 #include "core/VpnStartupResult.h"
+#include "core/VpnStateTracker.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/STunnelHandler.h"
 #include "prefs/Settings.h"
@@ -168,6 +171,9 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
 {
     using Handler = QSharedPointer<OpenVpnLifeCycleHandler>;
     QList<Handler> &list = m_handlers.list;
+    ConnectionLife &life = m_stateTracker.life();
+    // First: every other handler hears an event with the life moved on.
+    list.append(Handler(new ConnectionLifeHandler(life)));
     list.append(Handler(new IpPoolHandler(m_ipPools)));
     list.append(Handler(new CredentialsHandler(m_frontend, m_managementSocket, m_parameters, credentials.userName,
                                                credentials.password)));
@@ -180,20 +186,20 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     // services down before the name servers of the network come back, so no
     // query reaches them in between.
     if (m_settings.internetKillSwitch())
-        list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket)));
-    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns(), m_stateTracker)));
+        list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket, life)));
+    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns(), life)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));
     if (m_settings.terminateProcessesOnDisconnect())
-        list.append(Handler(new AppKillSwitchHandler));
-    list.append(Handler(new FireWallWarningHandler(m_frontend, m_managementSocket, m_parameters)));
-    list.append(m_parameters->createTunManagerHandler(m_os, m_parameters, m_ipPools, m_frontend));
-    list.append(Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher())));
+        list.append(Handler(new AppKillSwitchHandler(life)));
+    list.append(Handler(new FireWallWarningHandler(life, m_managementSocket)));
+    list.append(m_parameters->createTunManagerHandler(m_os, m_parameters, m_ipPools, m_frontend, life));
+    list.append(Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher(), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
     // Before the tunnel handler, which publishes the states.
-    list.append(Handler(new FailureCauseHandler(m_stateTracker, m_frontend, m_managementSocket, m_parameters)));
+    list.append(Handler(new FailureCauseHandler(m_stateTracker, m_managementSocket)));
     addTunnelHandler(m_parameters->getSTunnelMode());
     m_parameters->setUpHandler(m_os, m_handlers, m_parameters, m_frontend);
     if (m_settings.getRefreshDNSCache())

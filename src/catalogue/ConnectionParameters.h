@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class BackendOpenVPNConfigCipher;
+class ConnectionLife;
 class DnsStack;
 class HandlerList;
 class IpPoolList;
@@ -69,8 +70,8 @@ public:
     virtual QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &stateTracker) const = 0;
     virtual QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &os,
                                                                             QSharedPointer<ConnectionParameters> self,
-                                                                            IpPoolList &ipPools,
-                                                                            VpnFrontend &frontend) const = 0;
+                                                                            IpPoolList &ipPools, VpnFrontend &frontend,
+                                                                            ConnectionLife &life) const = 0;
     virtual STunnelMode getSTunnelMode() const = 0;
     virtual BackendOpenVPNConfigCipher getCipher() const = 0;
     // The remote servers of the configuration file (host names or literal

@@ -111,7 +111,7 @@ QSharedPointer<OpenVpnLifeCycleHandler> NullConnectionParameters::createCipherHa
 
 QSharedPointer<OpenVpnLifeCycleHandler>
 NullConnectionParameters::createTunManagerHandler(OsAbstraction &, QSharedPointer<ConnectionParameters>, IpPoolList &,
-                                                  VpnFrontend &) const
+                                                  VpnFrontend &, ConnectionLife &) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler);
 }

@@ -105,6 +105,22 @@ const Sentence SENTENCES[] = {
     {"port-share-redirect", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was passed to another server"),
      nullptr},
     {ConnectionFailure::NETWORK_CHANGED, QT_TRANSLATE_NOOP("ConnectionFailure", "the network changed"), nullptr},
+    {ConnectionFailure::LOGIN_FAILED, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"), nullptr},
+    {ConnectionFailure::ENGINE_STOPPED, QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine stopped unexpectedly"),
+     nullptr},
+    {ConnectionFailure::PROXY_UNSUPPORTED,
+     QT_TRANSLATE_NOOP("ConnectionFailure",
+                       "the OpenConnect connection can not use a proxy (choose a connection without one)"),
+     nullptr},
+    {ConnectionFailure::ENGINE_NOT_STARTED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine could not be started"), nullptr},
+    // Without the engine's words; with them describe() quotes them.
+    {ConnectionFailure::ENGINE_FATAL, QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine stopped on an error"),
+     nullptr},
+    {ConnectionFailure::ENGINE_UNHEARD,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine ended before it reached the client (the debugging log "
+                                            "says why)"),
+     nullptr},
 };
 
 // A cause without a sentence of its own: the engine's word stays in the log.
@@ -127,6 +143,10 @@ ConnectionFailure::ConnectionFailure(const QString &cause, const QString &where,
 
 QString ConnectionFailure::describe() const
 {
+    if (m_cause == QLatin1String(ENGINE_FATAL) && !m_serverText.isEmpty())
+        return tr("the VPN engine stopped: %1").arg(ownWords());
+    if (m_cause == QLatin1String(ENGINE_UNHEARD) && !m_serverText.isEmpty())
+        return ownWords();
     if (!m_serverText.isEmpty() && isTemporaryRefusal())
         return tr("the server temporarily refused the connection: %1").arg(m_serverText);
     if (!m_serverText.isEmpty())
@@ -160,6 +180,17 @@ QString ConnectionFailure::sentenceWithoutStop() const
     if (sentence.endsWith(QLatin1Char('.')))
         sentence.chop(1);
     return sentence;
+}
+
+QString ConnectionFailure::ownWords() const
+{
+    QString words = m_serverText.trimmed();
+    while (words.endsWith(QLatin1Char('.')))
+        words.chop(1);
+    // A sentence of its own reads on after the headline's colon.
+    if (words.size() > 1 && words.at(0).isUpper() && words.at(1).isLower())
+        words[0] = words.at(0).toLower();
+    return words;
 }
 
 bool ConnectionFailure::isRefusedLogin() const

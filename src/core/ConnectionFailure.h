@@ -37,6 +37,20 @@ public:
     // The client ended the attempt itself: the network outside the tunnel
     // changed (or the machine woke), and it asked the engine to connect again.
     static constexpr const char *NETWORK_CHANGED = "network-changed";
+    // The server refused the credentials the engine was given; the login's
+    // own flow tells the user.
+    static constexpr const char *LOGIN_FAILED = "login-failed";
+    // The engine ended without a word of why.
+    static constexpr const char *ENGINE_STOPPED = "engine-stopped";
+    // The engine has no proxy support, and the connection asks for one.
+    static constexpr const char *PROXY_UNSUPPORTED = "proxy-unsupported";
+    // The engine's program could not be started.
+    static constexpr const char *ENGINE_NOT_STARTED = "engine-not-started";
+    // The engine ended on an error of its own, its words the server text.
+    static constexpr const char *ENGINE_FATAL = "engine-fatal";
+    // The client could not hear its engine; the server text says why, in a
+    // sentence of its own.
+    static constexpr const char *ENGINE_UNHEARD = "engine-unheard";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),
@@ -74,9 +88,12 @@ public:
     bool operator==(const ConnectionFailure &other) const;
     bool operator!=(const ConnectionFailure &other) const { return !(*this == other); }
 
-private:
     // describe() without a full stop at its end.
     QString sentenceWithoutStop() const;
+
+private:
+    // The engine's or the client's own words, as part of a sentence.
+    QString ownWords() const;
 
     QString m_cause;
     QString m_where;

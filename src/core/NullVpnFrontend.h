@@ -9,6 +9,7 @@ public:
     void onVpnStartupProgress(const VpnStartupProgress &) override {}
     void onVpnStartupResult(const VpnStartupResult &) override {}
     void onUpdateState(const VpnConnectionState &) override {}
+    void onConnectionPhase(const ConnectionPhase &) override {}
     void onReceiveErrorMessage(const ErrorMessage &) override {}
     void onReceiveFatalErrorMessage(const ErrorMessage &) override {}
     void vpnTerminated(VpnTerminationReport) override {}

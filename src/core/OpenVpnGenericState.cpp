@@ -49,6 +49,9 @@ OpenVpnGenericState OpenVpnGenericState::fromStateLine(const QString &name, cons
         case OpenVpnState::ASSIGN_IP: return OpenVpnStateAssignIp(localIp);
         case OpenVpnState::CONNECTED: return OpenVpnStateConnected(cause, localIp, remoteIp);
         case OpenVpnState::RECONNECTING: return OpenVpnStateReconnecting(cause);
+        // The engine's reason for its end: the server's idle limit, its
+        // session's time limit, the peer's silence and the like.
+        case OpenVpnState::EXITING: return OpenVpnStateExiting(cause);
         default: return OpenVpnGenericState(name, known.state);
         }
     }

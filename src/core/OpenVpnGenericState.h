@@ -141,6 +141,11 @@ class OpenVpnStateExiting : public OpenVpnPerState<OpenVpnState::EXITING>
 {
 public:
     using OpenVpnPerState::OpenVpnPerState;
+    // Why the engine ends ("inactive", "ping-exit", "SIGTERM", ...).
+    explicit OpenVpnStateExiting(const QString &cause)
+        : OpenVpnPerState(cause, QString(), QString())
+    {
+    }
 };
 
 class OpenVpnStateUnknown : public OpenVpnPerState<OpenVpnState::UNKNOWN>

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ByteCount.h"
+#include "core/ConnectionPhase.h"
 #include "core/ErrorMessage.h"
 #include "core/PasswordRequestMessage.h"
 #include "core/VpnConnectionState.h"
@@ -16,6 +17,9 @@ public:
     virtual void onVpnStartupProgress(const VpnStartupProgress &progress) = 0;
     virtual void onVpnStartupResult(const VpnStartupResult &result) = 0;
     virtual void onUpdateState(const VpnConnectionState &state) = 0;
+    // Each change of the connection's phase: a held end, its cause and the
+    // notice whose answer gives the traffic back among them.
+    virtual void onConnectionPhase(const ConnectionPhase &phase) = 0;
     virtual void onReceiveErrorMessage(const ErrorMessage &message) = 0;
     virtual void onReceiveFatalErrorMessage(const ErrorMessage &message) = 0;
     virtual void vpnTerminated(VpnTerminationReport report) = 0;

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QString>
 
+class ConnectionLife;
+
 // What lifecycle handlers report to the backend about the running connection.
 class VpnStateTracker
 {
@@ -16,14 +18,8 @@ public:
     virtual void updateFailure(const ConnectionFailure &failure) = 0;
     // What the attempt waits for; the engine's state that follows carries it.
     virtual void updateWaitingFor(const QString &waitingFor) = 0;
-    // A connection that had reached CONNECTED has ended; `notice` tells the
-    // user why ("Disconnected: ..."), should the end not be the user's own.
-    virtual void workingConnectionEnded(const QString &notice) = 0;
-    // While the engine's end is reported: whether traffic stays blocked after
-    // it until the user answers (a connection that worked, ended without the
-    // user asking). The handlers then leave the name servers for the backend
-    // to put back.
-    virtual bool isEndHeld() const = 0;
+    // The connection's one life: its phase, and the end's decisions.
+    virtual ConnectionLife &life() = 0;
     virtual void clearDetectedPublicIp() = 0;
     virtual void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState,
                                          QHostAddress address, int detectionCycle) = 0;

@@ -293,6 +293,11 @@ void OrvalVPNMainWindow::onUpdateState(const VpnConnectionState &state)
     m_ui->map->showPublicIp();
 }
 
+void OrvalVPNMainWindow::onConnectionPhase(const ConnectionPhase &phase)
+{
+    qCDebug(lcGui).noquote() << "MainWindow::onConnectionPhase -" << phase.toString();
+}
+
 void OrvalVPNMainWindow::onReceiveErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcGui) << "MainWindow::onReceiveErrorMessage - " << message.getMessage() << " , "

@@ -177,8 +177,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
         // Reported from the event loop, as a failed engine start would be;
         // until then the run counts as ending, so no new start overtakes it.
         m_startRefused = true;
-        QTimer::singleShot(0, this,
-                           [this] { refuseStart(QStringLiteral("The OpenConnect connection can not use a proxy.")); });
+        QTimer::singleShot(0, this, [this] { refuseStart(QStringLiteral("the connection asks for a proxy")); });
         return;
     }
     m_runActive = true;
@@ -201,8 +200,8 @@ void OpenConnectManagementSocket::refuseStart(const QString &reason)
     // The engine has no proxy support: connecting without the chosen proxy
     // would expose the user's address where they asked it to be hidden.
     qCWarning(lcEngine).noquote() << "Refusing to start OpenConnect:" << reason;
-    m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(
-        m_parameters, reason, QStringLiteral("Choose a connection without a proxy and connect again.")));
+    // Named by the end of the start, the one notice of it.
+    reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::PROXY_UNSUPPORTED)));
     clearCredentials();
     // The engine never ran: its end is the failed start alone, so that the
     // frontend hears of exactly one termination.
@@ -306,14 +305,14 @@ void OpenConnectManagementSocket::sendConnectedState()
     m_handler.onState(OpenVpnStateConnected(QString(), m_localIp, m_remoteIp));
 }
 
-void OpenConnectManagementSocket::reconnect()
+bool OpenConnectManagementSocket::reconnect()
 {
     // A stopping engine (its kill timer runs) reads no more commands.
     if (!m_cmdFdConnected || m_killTimer.isActive())
-        return;
+        return false;
     qCDebug(lcEngine) << "Asking OpenConnect to connect again";
-    m_handler.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED)));
     sendCommandToCmdFdWriteSocket(QStringLiteral("r"));
+    return true;
 }
 
 void OpenConnectManagementSocket::sendSigTerm()
@@ -446,6 +445,8 @@ void OpenConnectManagementSocket::reportFailure(const ConnectionFailure &failure
 void OpenConnectManagementSocket::tunnelEstablished(const QString &text)
 {
     qCDebug(lcEngine) << text;
+    // An error of an attempt before this one names no end of this connection.
+    m_lastError.clear();
     m_failure = ConnectionFailure();
     m_handler.onState(genericState(OpenVpnState::CONNECTING));
     m_handler.onState(genericState(OpenVpnState::WAIT));
@@ -483,6 +484,8 @@ void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &lin
 void OpenConnectManagementSocket::loginFailure()
 {
     m_loginFailed = true;
+    // The end's cause: the login-failed notice below tells the user of it.
+    reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOGIN_FAILED)));
     // The engine must not wait for an answer; the user hears of the failure
     // with the engine's end, once the system is put back.
     clearCredentials();
@@ -604,10 +607,10 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     m_statusTimer.stop();
     m_connectedStateTimer.stop();
     m_killTimer.stop();
-    if (!m_failure.isNull())
-        m_handler.onFatal(m_failure.stopMessage());
-    else if (!m_lastError.isEmpty())
-        m_handler.onFatal(OpenConnectProgress::endOf(m_lastError).stopMessage());
+    // Without a cause named since the tunnel was set up, the engine's last
+    // error, read as a cause, names its end.
+    if (m_failure.isNull() && !m_lastError.isEmpty())
+        reportFailure(OpenConnectProgress::endOf(m_lastError));
     qCDebug(lcEngine).noquote() << QStringLiteral("Vpn Terminated: exit code: %1 - exit status: %2")
                                        .arg(m_process.exitCode())
                                        .arg(enumName(m_process.exitStatus()));

@@ -50,7 +50,7 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
     QString lostEngineLink() const override;
-    void reconnect() override;
+    bool reconnect() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);
@@ -140,8 +140,9 @@ private:
     // engine's arguments: the server's host route and the name servers set
     // before the engine starts are made in one wave, and both before it.
     std::optional<OsAbstraction::Together> m_startChanges;
+    // The engine's last error, and the cause it named last, since its tunnel
+    // was last set up; the end names the cause, else the error read as one.
     QString m_lastError;
-    // The cause the engine named last; it heads the notice at termination.
     ConnectionFailure m_failure;
     QTimer m_connectedStateTimer;
     QTimer m_killTimer;

@@ -29,9 +29,9 @@ public:
     // connection away), a sentence for the user; empty when neither happened.
     virtual QString lostEngineLink() const { return QString(); }
     // Asks a connected engine to start its connection again at once, as it
-    // would after a time-out of its own, and first tells the handlers why
-    // (ConnectionFailure::NETWORK_CHANGED); nothing once it was asked to stop.
-    virtual void reconnect() {}
+    // would after a time-out of its own; nothing once it was asked to stop.
+    // Whether the engine was asked.
+    virtual bool reconnect() { return false; }
 
 public slots:
     // Asks the engine to stop.

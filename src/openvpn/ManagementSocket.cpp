@@ -389,13 +389,13 @@ void ManagementSocket::sendUsernamePassword(const QString &username, const QStri
     sendCommand(QStringLiteral("password \"Auth\" \"%1\"").arg(escape(password, QStringLiteral("Password"))));
 }
 
-void ManagementSocket::reconnect()
+bool ManagementSocket::reconnect()
 {
     if (!m_connected || m_stopping)
-        return;
+        return false;
     qCDebug(lcEngine) << "Asking OpenVPN to connect again";
-    m_handler.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED)));
     sendCommand(QStringLiteral("signal SIGUSR1"));
+    return true;
 }
 
 void ManagementSocket::sendSigTerm()

@@ -39,7 +39,7 @@ public:
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
     QString lostEngineLink() const override;
-    void reconnect() override;
+    bool reconnect() override;
     // The socket the engine is told to connect to; empty when there is none.
     QString serverPath() const;
     // Whether a line of a new connection shows `secret` as the engine lists

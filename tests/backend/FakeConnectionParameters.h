@@ -47,7 +47,7 @@ public:
     }
     QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &,
                                                                     QSharedPointer<ConnectionParameters>, IpPoolList &,
-                                                                    VpnFrontend &) const override
+                                                                    VpnFrontend &, ConnectionLife &) const override
     {
         return QSharedPointer<OpenVpnLifeCycleHandler>();
     }

@@ -21,6 +21,7 @@ public:
     }
     void onVpnStartupResult(const VpnStartupResult &r) override { note("result " + r.getMessage(), r.getId()); }
     void onUpdateState(const VpnConnectionState &s) override { note("state " + s.getState(), s.getId()); }
+    void onConnectionPhase(const ConnectionPhase &p) override { note("phase " + p.toString(), p.noticeId()); }
     void onReceiveErrorMessage(const ErrorMessage &m) override { note("error " + m.getMessage(), m.getId()); }
     void onReceiveFatalErrorMessage(const ErrorMessage &m) override { note("fatal " + m.getMessage(), m.getId()); }
     void vpnTerminated(VpnTerminationReport r) override { note("terminated", r.getId()); }

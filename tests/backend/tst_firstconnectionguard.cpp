@@ -174,6 +174,8 @@ private slots:
         FirstConnectionGuard guard;
         guard.start(0);
         int gaveUpAt = -1;
+        // As the failure-cause handler asks the connection's life.
+        bool connected = false;
         for (int i = 0; i < steps.size() && gaveUpAt < 0; ++i) {
             const Step &step = steps.at(i);
             bool stop = false;
@@ -182,15 +184,16 @@ private slots:
             else if (step.what == "resume")
                 guard.resume(step.at);
             else if (step.what == "connected")
-                guard.connected();
+                connected = true;
             else if (step.what == "answered")
                 guard.serverAnswered();
             else if (step.what == "channel")
                 guard.channelUp();
             else if (step.what == "tick")
-                stop = guard.isTimeUp(step.at);
+                stop = !connected && guard.isTimeUp(step.at);
             else
-                stop = guard.attemptFailed(ConnectionFailure(step.what, "UDP 1194", step.serverText), step.at);
+                stop =
+                    guard.attemptFailed(ConnectionFailure(step.what, "UDP 1194", step.serverText), step.at, connected);
             if (stop)
                 gaveUpAt = i;
         }

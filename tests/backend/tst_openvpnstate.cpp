@@ -105,10 +105,10 @@ private slots:
                                                        << "why"
                                                        << ""
                                                        << "";
-        QTest::newRow("EXITING") << "EXITING" << OpenVpnState::EXITING << "EXITING"
-                                 << ""
-                                 << ""
-                                 << "";
+        QTest::newRow("EXITING keeps the reason") << "EXITING" << OpenVpnState::EXITING << "EXITING"
+                                                  << "why"
+                                                  << ""
+                                                  << "";
         QTest::newRow("lower case is unknown") << "connected" << OpenVpnState::UNKNOWN << "connected"
                                                << "why"
                                                << "10.8.0.2"

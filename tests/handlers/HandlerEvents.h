@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/ConnectionLifeHandler.h"
+#include "core/HandlerList.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
 
@@ -33,4 +35,14 @@ inline void sendEvents(OpenVpnLifeCycleHandler &handler, const QStringList &even
 {
     for (const QString &event : events)
         sendEvent(handler, event);
+}
+
+// The product's order: the connection's life hears each event first, then
+// `handler` (not owned).
+inline HandlerList afterTheLife(ConnectionLife &life, OpenVpnLifeCycleHandler &handler)
+{
+    HandlerList list;
+    list.list << QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(life))
+              << QSharedPointer<OpenVpnLifeCycleHandler>(&handler, [](OpenVpnLifeCycleHandler *) {});
+    return list;
 }

@@ -43,7 +43,11 @@ public:
     void startVPN(QSharedPointer<ConnectionParameters>) override { m_calls << QStringLiteral("startVPN"); }
     bool isProcessRunning() override { return true; }
     void sendSigTerm() override { m_calls << QStringLiteral("sendSigTerm"); }
-    void reconnect() override { m_calls << QStringLiteral("reconnect"); }
+    bool reconnect() override
+    {
+        m_calls << QStringLiteral("reconnect");
+        return true;
+    }
     void sendUsernamePassword(const QString &username, const QString &password) override
     {
         m_calls << QStringLiteral("sendUsernamePassword %1 %2").arg(username, password);

@@ -21,6 +21,7 @@ public:
     }
     void onVpnStartupResult(const VpnStartupResult &) override { calls << QStringLiteral("result"); }
     void onUpdateState(const VpnConnectionState &s) override { calls << "state " + s.getState(); }
+    void onConnectionPhase(const ConnectionPhase &p) override { calls << "phase " + p.toString(); }
     void onReceiveErrorMessage(const ErrorMessage &m) override
     {
         calls << "error " + m.getMessage() + "|" + m.getInformativeText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordingConnectionLife.h"
+
 #include "core/VpnStateTracker.h"
 
 #include <QStringList>
@@ -25,9 +27,10 @@ public:
         calls << QStringLiteral("updateFailure %1|%2|%3").arg(failure.cause(), failure.where(), failure.serverText());
     }
     void updateWaitingFor(const QString &waitingFor) override { calls << "updateWaitingFor " + waitingFor; }
-    void workingConnectionEnded(const QString &notice) override { calls << "workingConnectionEnded " + notice; }
-    bool endHeld = false;
-    bool isEndHeld() const override { return endHeld; }
+    RecordingConnectionLife connectionLife;
+    // A test's own life instead of the recording one, when set.
+    ConnectionLife *realLife = nullptr;
+    ConnectionLife &life() override { return realLife ? *realLife : connectionLife; }
     void clearDetectedPublicIp() override { calls << QStringLiteral("clearDetectedPublicIp"); }
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState detectionState, QHostAddress address,
                                  int detectionCycle) override

@@ -21,8 +21,8 @@
 
 namespace {
 
-// The backend of a connection whose end it does not hold.
-const RecordingStateTracker NOT_HELD;
+// The life of a connection whose end is not held.
+const RecordingConnectionLife NOT_HELD;
 
 QSharedPointer<ConnectionParameters> parameters()
 {
@@ -159,7 +159,9 @@ void TestEngineHandlers::internetKillSwitch()
     RecordingOsAbstraction os;
     os.onCall = [&calls](const QString &line) { calls << "os " + line; };
     RecordingManagementSocket socket(calls);
-    InternetKillSwitchHandler handler(os, socket);
+    RecordingConnectionLife life;
+    InternetKillSwitchHandler killSwitch(os, socket, life);
+    HandlerList handler = afterTheLife(life, killSwitch);
 
     for (const QString &event : events) {
         // The socket's lines are not prefixed by the recorder; mark them here.
@@ -485,9 +487,9 @@ void TestEngineHandlers::dnsEndPopsBeforeConnect()
     RecordingOsAbstraction os;
     DnsStack stack(os);
     stack.push(DnsStack::start, {});
-    RecordingStateTracker backend;
-    backend.endHeld = held;
-    DnsHandler handler(os, stack, false, backend);
+    RecordingConnectionLife life;
+    life.endHeld = held;
+    DnsHandler handler(os, stack, false, life);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);

@@ -3,11 +3,17 @@
 #include "RecordingFrontendLog.h"
 #include "RecordingStateTracker.h"
 
+#include "RecordingOsAbstraction.h"
+
+#include "backend/ConnectionLifeHandler.h"
+#include "backend/ConnectionLifeImpl.h"
 #include "backend/FailureCauseHandler.h"
 #include "core/HandlerList.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
 #include "openvpn/OpenVpnFailureLog.h"
+#include "system/BlackHoleRouteManager.h"
+#include "system/DnsStack.h"
 
 #include <QtTest>
 
@@ -36,7 +42,9 @@ private:
 Q_DECLARE_METATYPE(OpenVpnState)
 
 // The handler that tells why the engine cannot connect and ends a first
-// connection that cannot succeed, driven through a fake clock.
+// connection that cannot succeed, driven through a fake clock, with the
+// connection's life that tells the user of the end (no protective routes: no
+// end is held here).
 class TestFailureCauseHandler : public QObject
 {
     Q_OBJECT
@@ -46,6 +54,10 @@ class TestFailureCauseHandler : public QObject
     QScopedPointer<RecordingManagementSocket> m_socket;
     RecordingStateTracker m_tracker;
     RecordingFrontendLog m_frontend;
+    RecordingOsAbstraction m_os;
+    DnsStack m_dnsStack {m_os};
+    BlackHoleRouteManager m_routes {m_os, m_frontend};
+    QScopedPointer<ConnectionLifeImpl> m_life;
     HandlerList m_list;
 
     void startEngine() { m_list.onOpenVpnStarted(4711); }
@@ -58,7 +70,6 @@ class TestFailureCauseHandler : public QObject
         m_list.onState(state(OpenVpnState::RECONNECTING, stateCause));
     }
     int sigTerms() const { return m_socketCalls.count("sendSigTerm"); }
-    QStringList ends() const { return m_tracker.calls.filter(QRegularExpression("^workingConnectionEnded ")); }
     QStringList fatals() const { return m_frontend.calls.filter(QRegularExpression("^fatal ")); }
 
 private slots:
@@ -69,10 +80,13 @@ private slots:
         m_socket.reset(new RecordingManagementSocket(m_socketCalls));
         m_tracker.calls.clear();
         m_frontend.calls.clear();
-        m_list.list = {QSharedPointer<OpenVpnLifeCycleHandler>(
-                           new FailureCauseHandler(m_tracker, m_frontend, *m_socket,
-                                                   QSharedPointer<ConnectionParameters>(new FakeConnectionParameters),
-                                                   [this] { return m_now; })),
+        m_frontend.fatalDetails.clear();
+        m_life.reset(new ConnectionLifeImpl(m_routes, m_dnsStack, m_frontend));
+        m_life->starting(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters));
+        m_tracker.realLife = m_life.data();
+        m_list.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(*m_life)),
+                       QSharedPointer<OpenVpnLifeCycleHandler>(
+                           new FailureCauseHandler(m_tracker, *m_socket, [this] { return m_now; })),
                        QSharedPointer<OpenVpnLifeCycleHandler>(new StatePublisher(m_tracker))};
     }
 
@@ -236,9 +250,7 @@ private slots:
         QVERIFY(m_tracker.calls.contains("updateFailure ping-restart||"));
         m_list.onState(state(OpenVpnState::CONNECTED));
         m_list.onOpenVpnTerminated();
-        QCoreApplication::processEvents();
-        QCOMPARE(fatals(), QStringList());
-        QCOMPARE(ends(), QStringList {"workingConnectionEnded Disconnected: the VPN engine stopped unexpectedly."});
+        QTRY_COMPARE(fatals(), QStringList {"fatal Disconnected: the VPN engine stopped unexpectedly. vpnFatal=1"});
     }
 
     // The server turns the login away for now, again and again: the status
@@ -377,9 +389,7 @@ private slots:
                "(no shared cipher).";
     }
     // After CONNECTED, a cause that waiting does not take away ends the
-    // connection by the count; the end of a connection that worked goes to
-    // the backend with its cause, which tells the user unless the user
-    // stopped it.
+    // connection by the count; the end of a connection that worked names it.
     void lastingCauseEndsAWorkingConnection()
     {
         QFETCH(QString, cause);
@@ -393,11 +403,10 @@ private slots:
         QCOMPARE(sigTerms(), 0);
         failedAttempt(ConnectionFailure(cause, "UDP 1194", serverText), "tls-error");
         QCOMPARE(sigTerms(), 1);
-        QCOMPARE(ends(), QStringList());
-        m_list.onOpenVpnTerminated();
-        QCOMPARE(ends(), QStringList {"workingConnectionEnded " + notice});
         QCoreApplication::processEvents();
         QCOMPARE(fatals(), QStringList());
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList {"fatal " + notice + " vpnFatal=1"});
     }
 
     void serverEndsTheSession_data()
@@ -405,13 +414,12 @@ private slots:
         QTest::addColumn<bool>("connectedFirst");
         QTest::addColumn<QString>("notice");
         QTest::newRow("working connection")
-            << true << "workingConnectionEnded Disconnected: the server ended the connection.";
+            << true << "fatal Disconnected: the server ended the connection. vpnFatal=1";
         QTest::newRow("first connection")
             << false << "fatal Could not connect: the server ended the connection. vpnFatal=1";
     }
     // The server halts the session ("client-kill ID HALT"): the engine ends
-    // by itself, and the user is told why once it has; of a connection that
-    // worked, through the backend.
+    // by itself, and the user is told why once it has.
     void serverEndsTheSession()
     {
         QFETCH(bool, connectedFirst);
@@ -424,7 +432,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(fatals(), QStringList());
         m_list.onOpenVpnTerminated();
-        QTRY_COMPARE(fatals() + ends(), QStringList({notice}));
+        QTRY_COMPARE(fatals(), QStringList({notice}));
     }
 
     // An engine that ended by itself (killed, crashed, or stopped by the kill
@@ -436,18 +444,18 @@ private slots:
         m_list.onState(state(OpenVpnState::CONNECTED));
         failedAttempt(ConnectionFailure(), "ping-restart");
         m_list.onOpenVpnTerminated();
-        QCOMPARE(ends(), QStringList {"workingConnectionEnded Disconnected: the server stopped answering."});
+        QTRY_COMPARE(fatals(), QStringList {"fatal Disconnected: the server stopped answering. vpnFatal=1"});
     }
 
-    // A first connection that ends without the client giving up (the user
-    // stopped it) has nothing to tell.
-    void firstConnectionEndsSilently()
+    // A first connection the user stopped has nothing to tell.
+    void firstConnectionStoppedByTheUserEndsSilently()
     {
         startEngine();
         m_list.onState(state(OpenVpnState::WAIT));
+        m_life->userStops();
         m_list.onOpenVpnTerminated();
-        QCoreApplication::processEvents();
-        QCOMPARE(fatals() + ends(), QStringList());
+        QTest::qWait(20);
+        QCOMPARE(fatals(), QStringList());
     }
 
     // Once the engine has ended, the status shows no attempt: neither the
@@ -473,9 +481,10 @@ private slots:
         m_list.onOpenVpnTerminated();
         m_now = 2 * FirstConnectionGuard::TIME_LIMIT_MS;
         m_list.onState(state(OpenVpnState::EXITING));
-        QCoreApplication::processEvents();
+        QTest::qWait(20);
         QCOMPARE(sigTerms(), 0);
-        QCOMPARE(fatals(), QStringList());
+        // The end's own notice, and nothing the time bound would have said.
+        QCOMPARE(fatals(), QStringList {"fatal Could not connect: the VPN engine stopped unexpectedly. vpnFatal=1"});
     }
 };
 

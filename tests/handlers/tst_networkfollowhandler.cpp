@@ -1,4 +1,5 @@
 #include "HandlerEvents.h"
+#include "RecordingConnectionLife.h"
 #include "RecordingEngineControls.h"
 #include "RecordingOsAbstraction.h"
 
@@ -72,7 +73,8 @@ class TestNetworkFollowHandler : public QObject
         RecordingOsAbstraction os;
         RecordingManagementSocket socket {calls};
         QSharedPointer<FakeWatcher> watcher = QSharedPointer<FakeWatcher>::create();
-        NetworkFollowHandler handler {os, socket, watcher};
+        RecordingConnectionLife life;
+        NetworkFollowHandler handler {os, socket, watcher, life};
 
         Fixture()
         {

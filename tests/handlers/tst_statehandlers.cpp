@@ -110,15 +110,15 @@ void TestStateHandlers::firewallWarning_data()
     QTest::addColumn<QString>("lost");
     QTest::addColumn<QStringList>("expected");
 
-    const QString warning =
-        QStringLiteral("error The VPN engine ended before it reached the client.\nThe debugging log says why.|");
+    // The end's cause, which the connection's life names in the end's notice.
+    const QString unheard = QStringLiteral("causeKnown engine-unheard|");
     QTest::newRow("never reached the management socket")
-        << QStringList {"started", "terminated"} << QString() << QStringList {warning};
+        << QStringList {"started", "terminated"} << QString() << QStringList {unheard};
     // The client knows why: it says so rather than send the user to the log.
     const QString lost = "The VPN engine reached the client, but its connection was closed before it could identify "
                          "itself: it did not identify itself within 20 seconds.";
     QTest::newRow("turned away by the client")
-        << QStringList {"started", "terminated"} << lost << QStringList {"error " + lost + "|"};
+        << QStringList {"started", "terminated"} << lost << QStringList {"causeKnown engine-unheard|" + lost};
     QTest::newRow("reached it, then ended")
         << QStringList {"started", "accepted", "CONNECTED", "terminated"} << QString() << QStringList {};
     QTest::newRow("no warning before the end")
@@ -130,13 +130,13 @@ void TestStateHandlers::firewallWarning()
     QFETCH(QStringList, events);
     QFETCH(QString, lost);
     QFETCH(QStringList, expected);
-    RecordingFrontendLog frontend;
+    RecordingConnectionLife life;
     QStringList socketCalls;
     RecordingManagementSocket socket(socketCalls);
     socket.lost = lost;
-    FireWallWarningHandler handler(frontend, socket, parameters());
+    FireWallWarningHandler handler(life, socket);
     sendEvents(handler, events);
-    QCOMPARE(frontend.calls, expected);
+    QCOMPARE(life.calls, expected);
 }
 
 void TestStateHandlers::appKillSwitch_data()
@@ -170,7 +170,9 @@ void TestStateHandlers::appKillSwitch()
     settings.setArmKillswitchAfterFirstConnection(armAfterFirstConnection);
     settings.setProcessKillList(killList);
 
-    AppKillSwitchHandler handler;
+    RecordingConnectionLife life;
+    AppKillSwitchHandler killSwitch(life);
+    HandlerList handler = afterTheLife(life, killSwitch);
     sendEvents(handler, events);
 
     QStringList expected;
@@ -254,21 +256,11 @@ void TestStateHandlers::legacySignals_data()
     QTest::newRow("failed start") << QStringList {"failed"} << QStringList {"terminated failedToStart=true"};
     QTest::newRow("every connection") << QStringList {"CONNECTED", "RECONNECTING", "WAIT", "CONNECTED", "EXITING"}
                                       << QStringList {"connected", "connected"};
-    QTest::newRow("fatal text") << QStringList {"fatal:TUN/TAP device not found"}
-                                << QStringList {"fatal TUN/TAP device not found vpnFatal=1"};
-    QTest::newRow("auth text filtered")
-        << QStringList {"fatal:ERROR: could not read Auth username/password/ok/string from management interface"}
-        << QStringList {};
-    QTest::newRow("blocking DNS filtered") << QStringList {"fatal:Blocking DNS failed!"} << QStringList {};
-    QTest::newRow("filter is case-sensitive")
-        << QStringList {"fatal:blocking DNS failed!"} << QStringList {"fatal blocking DNS failed! vpnFatal=1"};
-    QTest::newRow("filter is exact") << QStringList {"fatal:Blocking DNS failed! "}
-                                     << QStringList {"fatal Blocking DNS failed!  vpnFatal=1"};
-    // The engine's last error comes with its end: the user reads it once the
-    // end has put the system back.
+    // The engine ends on its error: the notice of that end names it, no box
+    // of its own (the connection's life handler hears it).
+    QTest::newRow("fatal text") << QStringList {"fatal:TUN/TAP device not found"} << QStringList {};
     QTest::newRow("fatal text at the end")
-        << QStringList {"fatal:Failed to connect", "terminated"}
-        << QStringList {"terminated failedToStart=false", "fatal Failed to connect vpnFatal=1"};
+        << QStringList {"fatal:Failed to connect", "terminated"} << QStringList {"terminated failedToStart=false"};
 }
 
 void TestStateHandlers::legacySignals()
@@ -284,7 +276,7 @@ void TestStateHandlers::legacySignals()
     LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
 
     sendEvents(handler, events);
-    // Fatal notices come from the event loop.
+    // Nothing comes later from the event loop either.
     QCoreApplication::processEvents();
     QCOMPARE(frontend.calls, expected);
 }

@@ -88,6 +88,8 @@ public:
     QList<int> results;
     QStringList states; // "STATE localIp remoteIp", repeats left out
     QStringList errors;
+    // The connection's phases, as ConnectionPhase::toString() gives them.
+    QStringList phases;
     QList<VpnTerminationReport> terminations;
     quint64 bytesReceived = 0;
     quint64 bytesSent = 0;
@@ -110,6 +112,7 @@ public:
         if (states.isEmpty() || states.last() != line)
             states << line;
     }
+    void onConnectionPhase(const ConnectionPhase &phase) override { phases << phase.toString(); }
     void onReceiveErrorMessage(const ErrorMessage &message) override
     {
         errors << message.getMessage() + " / " + message.getInformativeText();
@@ -177,7 +180,7 @@ public:
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &) const override { return {}; }
     QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &,
                                                                     QSharedPointer<ConnectionParameters>, IpPoolList &,
-                                                                    VpnFrontend &) const override
+                                                                    VpnFrontend &, ConnectionLife &) const override
     {
         return {};
     }

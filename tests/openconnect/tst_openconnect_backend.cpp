@@ -47,9 +47,9 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(frontend.terminations.size(), 1);
         QVERIFY(frontend.terminations.first().getFailedToStartFlag());
-        QCOMPARE(frontend.errors.size(), 1);
-        QVERIFY2(frontend.errors.first().startsWith("The OpenConnect connection can not use a proxy. / "),
-                 qPrintable(frontend.errors.first()));
+        // One notice: the end of the start names why.
+        QTRY_COMPARE(frontend.errors, QStringList {"fatal Could not connect: the OpenConnect connection can not use "
+                                                   "a proxy (choose a connection without one)."});
         QCOMPARE(world.extra->count("started"), 0);
         QCOMPARE(world.extra->count("failedToStart"), 1);
         QCOMPARE(world.extra->count("terminated"), 0);

@@ -256,16 +256,16 @@ private slots:
         endEngine(1);
         engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
-        // In plain words; the engine's text is in the log.
-        const QString reached("fatal Could not connect: the server could not be reached.");
-        QCOMPARE(m_handler.startingWith("fatal"),
-                 QStringList({"fatal The VPN connection ended unexpectedly.", reached}));
-        const int fatal = m_handler.events.indexOf(reached);
-        QVERIFY(fatal < m_handler.events.indexOf("terminated"));
+        // Read as a cause, which the end's notice names in plain words; the
+        // engine's summary stays its last words, no notice of the driver's.
+        const QString reached("failure connection-failed ");
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList({"fatal The VPN connection ended unexpectedly."}));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList({reached}));
+        QVERIFY(m_handler.events.indexOf(reached) < m_handler.events.indexOf("terminated"));
     }
 
     // The summary the engine ends with would hide why: the recognised cause
-    // is told at once and heads the notice at the end.
+    // is told at once and stays the end's cause.
     void unreachableServerIsNamedAtTermination()
     {
         EngineSide engine;
@@ -277,8 +277,8 @@ private slots:
         endEngine(1);
         engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
-        QCOMPARE(m_handler.startingWith("fatal"),
-                 QStringList({"fatal Could not connect: no answer from the server on TCP 4443."}));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList({"failure no-answer TCP 4443"}));
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList());
     }
 
     // An engine the server refuses ends at once: the client may hear of its
@@ -298,10 +298,8 @@ private slots:
         endEngine(1);
         QTRY_COMPARE(m_handler.count("terminated"), 1);
         QCOMPARE(m_handler.startingWith("failure"), QStringList({"failure refused TCP 4444"}));
-        QCOMPARE(m_handler.startingWith("fatal"),
-                 QStringList({"fatal Could not connect: the server refused the connection on TCP 4444."}));
-        QVERIFY(m_handler.events.indexOf("fatal Could not connect: the server refused the connection on TCP 4444.")
-                < m_handler.events.indexOf("terminated"));
+        QVERIFY(m_handler.events.indexOf("failure refused TCP 4444") < m_handler.events.indexOf("terminated"));
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList());
     }
 
     void certificateTheEngineCouldNotVerifyIsRefused_data()
@@ -309,25 +307,20 @@ private slots:
         QTest::addColumn<QByteArray>("reason");
         QTest::addColumn<bool>("engineSaysMore");
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("notice");
-        const QString notTrusted = QStringLiteral("Could not connect: the server's certificate is not trusted.");
-        QTest::newRow("another authority")
-            << QByteArray("signer not found") << true << "failure certificate " << notTrusted;
+        QTest::newRow("another authority") << QByteArray("signer not found") << true << "failure certificate ";
         QTest::newRow("another server's name")
-            << QByteArray("certificate does not match hostname") << true << "failure certificate " << notTrusted;
-        QTest::newRow("expired") << QByteArray("certificate expired") << true << "failure certificate-expired "
-                                 << QStringLiteral("Could not connect: the server's certificate has expired.");
-        QTest::newRow("no reason, nothing more said") << QByteArray() << false << "failure certificate " << notTrusted;
+            << QByteArray("certificate does not match hostname") << true << "failure certificate ";
+        QTest::newRow("expired") << QByteArray("certificate expired") << true << "failure certificate-expired ";
+        QTest::newRow("no reason, nothing more said") << QByteArray() << false << "failure certificate ";
     }
     // The engine asks only about a certificate it could not verify: the
-    // answer is no, the engine is stopped, and its end names the cause
+    // answer is no, the engine is stopped, and the cause stays the end's
     // (whatever summary the engine adds), with the engine's reason in the log.
     void certificateTheEngineCouldNotVerifyIsRefused()
     {
         QFETCH(QByteArray, reason);
         QFETCH(bool, engineSaysMore);
         QFETCH(QString, failure);
-        QFETCH(QString, notice);
         EngineSide engine;
         startEngine(engine);
         QTest::ignoreMessage(QtWarningMsg, qPrintable("Refusing the server's certificate: " + reason));
@@ -344,8 +337,7 @@ private slots:
         endEngine(1);
         engine.cmdFd.disconnectFromServer();
         QTRY_COMPARE(m_handler.count("terminated"), 1);
-        QCOMPARE(m_handler.startingWith("fatal"), QStringList {"fatal " + notice});
-        QVERIFY(m_handler.events.indexOf("fatal " + notice) < m_handler.events.indexOf("terminated"));
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList());
         QCOMPARE(m_handler.startingWith("failure"), QStringList {failure});
     }
 
@@ -539,15 +531,17 @@ private slots:
     // without one nothing is sent.
     void reconnectRequest()
     {
-        m_socket->reconnect();
+        QVERIFY(!m_socket->reconnect());
         QVERIFY(m_handler.events.isEmpty());
         EngineSide engine;
         startEngine(engine);
-        m_socket->reconnect();
+        const QStringList before = m_handler.events;
+        QVERIFY(m_socket->reconnect());
         QTRY_COMPARE(engine.receivedWrite, QByteArray("r\n"));
-        QCOMPARE(m_handler.events.last(), QString("failure network-changed "));
+        // The handlers hear nothing of it: whoever asked tells the connection's life.
+        QCOMPARE(m_handler.events, before);
         m_socket->sendSigTerm();
-        m_socket->reconnect();
+        QVERIFY(!m_socket->reconnect());
         m_socket->statusRequest();
         QTRY_COMPARE(engine.receivedWrite, QByteArray("r\nx\ns\n"));
     }
@@ -564,7 +558,9 @@ private slots:
         // A failed start is the whole end of a run that never had an engine.
         QCOMPARE(m_handler.count("failedToStart"), 1);
         QCOMPARE(m_handler.count("terminated"), 0);
-        QCOMPARE(m_frontend.errors.size(), 1);
+        // Its cause, which the end of the start names; no notice of the driver's.
+        QCOMPARE(m_handler.startingWith("failure"), QStringList {"failure proxy-unsupported "});
+        QVERIFY(m_frontend.errors.isEmpty());
         QVERIFY(!m_socket->isTerminationPending());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
@@ -577,8 +573,8 @@ private slots:
             site(), OpenConnectConnectVia::TCP_WITH_CUSTOM_PROXY(), Settings::IksSettings(), true, true)));
         QTRY_COMPARE(terminated.count(), 1);
         QVERIFY(!m_handler.events.contains("started"));
-        QCOMPARE(m_frontend.errors.size(), 1);
-        QVERIFY(m_frontend.errors.first().startsWith("The OpenConnect connection can not use a proxy."));
+        QCOMPARE(m_handler.startingWith("failure"), QStringList {"failure proxy-unsupported "});
+        QVERIFY(m_frontend.errors.isEmpty());
     }
 
     void messageTable_data()

@@ -1,3 +1,4 @@
+#include "RecordingConnectionLife.h"
 #include "RecordingOsAbstraction.h"
 #include "backend/CipherHandler.h"
 #include "backend/OpenVpnConfigTls.h"
@@ -18,12 +19,14 @@ public:
     void dataCipherChanged(const QString &cipher) override { reports << ("data " + cipher).trimmed(); }
     void updateFailure(const ConnectionFailure &) override {}
     void updateWaitingFor(const QString &) override {}
-    void workingConnectionEnded(const QString &) override {}
-    bool isEndHeld() const override { return false; }
+    ConnectionLife &life() override { return m_life; }
     void clearDetectedPublicIp() override {}
     void updatedDetectedPublicIp(VpnConnectionState::PublicIpDetectionState, QHostAddress, int) override {}
 
     QStringList reports;
+
+private:
+    RecordingConnectionLife m_life;
 };
 
 class TestCipherHandler : public QObject

@@ -431,21 +431,23 @@ private slots:
         QTRY_COMPARE(engine->commands(), QStringList {"signal SIGTERM"});
     }
 
-    // The client asks a connected engine to connect again, the handlers told
-    // why first; an engine asked to stop is never asked to restart, and
-    // without a connection nothing goes out.
+    // The client asks a connected engine to connect again, and hears whether
+    // it did; the handlers hear nothing of it (the connection's life is told
+    // by whoever asked). An engine asked to stop is never asked to restart,
+    // and without a connection nothing goes out.
     void reconnectRequest()
     {
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os(), handler);
-        socket.reconnect();
+        QVERIFY(!socket.reconnect());
         QVERIFY(handler.events.isEmpty());
         auto engine = connectEngine(socket, handler);
-        socket.reconnect();
+        const QStringList before = handler.events;
+        QVERIFY(socket.reconnect());
         QTRY_COMPARE(engine->commands(), QStringList {"signal SIGUSR1"});
-        QCOMPARE(handler.events.last(), QStringLiteral("failure network-changed||"));
+        QCOMPARE(handler.events, before);
         socket.sendSigTerm();
-        socket.reconnect();
+        QVERIFY(!socket.reconnect());
         // Commands arrive in order: a restart asked for would come before these.
         socket.sendUsernamePassword("user", "secret");
         QTRY_COMPARE(engine->commands(), (QStringList {"signal SIGUSR1", "signal SIGTERM", "username \"Auth\" \"user\"",

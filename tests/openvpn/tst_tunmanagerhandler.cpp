@@ -1,5 +1,7 @@
 #include "../backend/FakeConnectionParameters.h"
 #include "../backend/RecordingFrontend.h"
+#include "../handlers/HandlerEvents.h"
+#include "RecordingConnectionLife.h"
 #include "RecordingOsAbstraction.h"
 
 #include "backend/StaticIpPool.h"
@@ -20,14 +22,19 @@ class TestTunManagerHandler : public QObject
     {
         explicit Fixture(TunManagerHandler::UseFourSplittedDefaultRoute mode = TunManagerHandler::USE_SPLIT_ROUTES)
             : frontend("ui", log)
-            , handler(os, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools, mode, frontend)
+            , handler(os, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools, mode, frontend,
+                      life)
+            , all(afterTheLife(life, handler))
         {
         }
         RecordingOsAbstraction os;
         IpPoolList pools;
         QStringList log;
         RecordingFrontend frontend;
+        RecordingConnectionLife life;
         TunManagerHandler handler;
+        // The engine's events as the product's list hands them on: the life first.
+        HandlerList all;
     };
 
     static PushedOptions pushed(const QString &gateway)
@@ -80,8 +87,8 @@ private slots:
         Fixture f;
         f.handler.onUp(pushed("10.8.0.1"));
         f.os.calls.clear();
-        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
-        f.handler.onState(OpenVpnStateReconnecting("ping-restart"));
+        f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.all.onState(OpenVpnStateReconnecting("ping-restart"));
         QCOMPARE(f.os.calls, (QStringList {"remove4SplittedRoutes", "add4SplittedRoutesToGateway 10.8.0.1",
                                            "remove4SplittedRoutes"}));
     }
@@ -95,23 +102,22 @@ private slots:
         Settings().setPreventIPv6Leak(true);
         Fixture f;
         f.handler.onUp(pushed("10.8.0.1"));
-        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
         f.os.calls.clear();
-        f.handler.onFailure(ConnectionFailure(ConnectionFailure::NETWORK_CHANGED));
-        f.handler.onState(OpenVpnStateReconnecting("SIGUSR1"));
-        f.handler.onState(OpenVpnStateReconnecting("connection-reset"));
+        f.life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
+        f.all.onState(OpenVpnStateReconnecting("SIGUSR1"));
+        f.all.onState(OpenVpnStateReconnecting("connection-reset"));
         QCOMPARE(f.os.calls, QStringList());
-        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
         f.os.calls.clear();
-        f.handler.onFailure(ConnectionFailure("ping-restart"));
-        f.handler.onState(OpenVpnStateReconnecting("ping-restart"));
+        f.all.onState(OpenVpnStateReconnecting("ping-restart"));
         QCOMPARE(f.os.calls, (QStringList {"remove4SplittedRoutes", "removeSplittedIPv6Routes"}));
     }
 
     void noGatewayMeansNoSplitRoutesAndOneMessage()
     {
         Fixture f;
-        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
         f.handler.onUp(pushed(QString()));
         QVERIFY(f.os.callsOf("add4SplittedRoutesToGateway").isEmpty());
         QVERIFY(f.os.callsOf("addSplittedIPv6RoutesToGateway").isEmpty());
@@ -128,7 +134,7 @@ private slots:
         Remote remote("vpn.example.net", 443, "tcp");
         f.handler.onRemote(remote);
         f.handler.onUp(pushed("10.8.0.1"));
-        f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+        f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
         f.handler.onOpenVpnTerminated();
         QCOMPARE(f.os.calls, (QStringList {"protectHost 192.0.2.10", "releaseHost 192.0.2.10"}));
         QCOMPARE(remote.getHost(), QStringLiteral("192.0.2.10"));
@@ -203,7 +209,7 @@ private slots:
         f.handler.setInterfaceCheckPause(1);
         f.os.interfacesDisabled = disabled;
         if (connected)
-            f.handler.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+            f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
         f.handler.onOpenVpnTerminated();
         QTEST(int(f.os.callsOf("areInterfacesDisabled").size()), "checks");
         QTEST(int(f.log.filter("interfaces could not").size()), "errors");

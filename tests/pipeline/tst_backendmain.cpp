@@ -4,6 +4,7 @@
 #include "TestRuntimeFolder.h"
 
 #include "backend/AbortedVpnProcess.h"
+#include "backend/ConnectionLifeHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackendMain.h"
 #include "catalogue/CatalogueDiskSync.h"
@@ -66,10 +67,12 @@ class ScriptedStartup : public VpnStartup
 {
 public:
     ScriptedStartup(QSharedPointer<ConnectionParameters> parameters, const Script &script, OsAbstraction &os,
-                    ManagementSocket &socket, HandlerList &handlers, QSharedPointer<OpenVpnLifeCycleHandler> extra)
+                    ManagementSocket &socket, HandlerList &handlers, QSharedPointer<OpenVpnLifeCycleHandler> extra,
+                    ConnectionLife &life)
         : VpnStartup(std::move(parameters))
         , socket(socket)
         , m_os(os)
+        , m_life(life)
         , m_handlers(handlers)
         , m_extra(std::move(extra))
         , m_script(script)
@@ -84,11 +87,11 @@ public:
     }
 
     // Starts the engine on the backend's management socket, with the
-    // black-hole routes of the preferences and the connection's host routes,
-    // as the pipeline does.
+    // black-hole routes of the preferences, the connection's host routes and
+    // its life's handler first, as the pipeline does.
     QSharedPointer<VpnProcess> startEngine()
     {
-        m_handlers.list = {m_extra};
+        m_handlers.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)), m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
         QSharedPointer<ConnectionPins> pins(new ConnectionPins(m_os));
@@ -107,6 +110,7 @@ public:
 
 private:
     OsAbstraction &m_os;
+    ConnectionLife &m_life;
     HandlerList &m_handlers;
     QSharedPointer<OpenVpnLifeCycleHandler> m_extra;
     Script m_script;
@@ -123,13 +127,14 @@ public:
     }
 
     QSharedPointer<VpnStartup> createVpnStartup(Settings &, QSharedPointer<ConnectionParameters> self,
-                                                QNetworkAccessManager *, VpnFrontend &, VpnStateTracker &,
+                                                QNetworkAccessManager *, VpnFrontend &, VpnStateTracker &tracker,
                                                 OsAbstraction &os, DnsStack &, HandlerList &handlers, IpPoolList &,
                                                 ManagementSocket &socket, OpenConnectManagementSocket &,
                                                 QSharedPointer<OpenVpnLifeCycleHandler> extra) const override
     {
         ++m_starts;
-        return QSharedPointer<VpnStartup>(new ScriptedStartup(self, m_script, os, socket, handlers, extra));
+        return QSharedPointer<VpnStartup>(
+            new ScriptedStartup(self, m_script, os, socket, handlers, extra, tracker.life()));
     }
 
 private:
@@ -512,21 +517,22 @@ private slots:
     }
 
     // A connection runs and ends (its engine process ends and closes the
-    // management connection); what the end of a working connection is told
-    // by, and whether the end is held while it is reported.
+    // management connection), a working one after the server named its end;
+    // whether the end is held while it is reported.
     void runAndEnd(World &world, bool connected, bool stoppedByTheUser, bool *heldAtTheEnd = nullptr,
                    const std::function<void()> &whileTheEndIsReported = nullptr)
     {
         world.backend.startVPN(engineStart(), "user", "secret");
         connectEngine(world);
-        if (connected)
-            world.backend.updateState("CONNECTED", "SUCCESS", "10.8.0.2", "198.51.100.1");
+        if (connected) {
+            m_engine->write(">STATE:1,CONNECTED,SUCCESS,10.8.0.2,198.51.100.1\n");
+            QTRY_VERIFY(world.backend.life().hasConnected());
+            world.backend.life().causeKnown(ConnectionFailure(ConnectionFailure::SERVER_HALT));
+        }
         world.services.dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
         world.extra->onTerminated = [&] {
             if (heldAtTheEnd)
-                *heldAtTheEnd = world.backend.isEndHeld();
-            if (connected)
-                world.backend.workingConnectionEnded(QStringLiteral("Disconnected: the server ended the connection."));
+                *heldAtTheEnd = world.backend.life().isEndHeld();
             if (whileTheEndIsReported)
                 whileTheEndIsReported();
         };
@@ -603,7 +609,8 @@ private slots:
     }
 
     // Without protective routes nothing would block the connection's name
-    // servers: they go back at once, and the notice promises nothing.
+    // servers: the end holds nothing (the handlers put them back at once),
+    // and the notice promises nothing.
     void withoutProtectiveRoutesNothingIsHeld()
     {
         {
@@ -612,32 +619,41 @@ private slots:
             settings.setPreventIPv6Leak(false);
         }
         World world;
-        runAndEnd(world, true, false);
+        bool held = true;
+        runAndEnd(world, true, false, &held);
+        QVERIFY(!held);
         QCOMPARE(world.frontend.fatals.size(), 1);
         QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you close this message"),
                  qPrintable(world.frontend.fatals.first().getInformativeText()));
-        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList());
     }
 
     void endsThatHoldNothing_data()
     {
         QTest::addColumn<bool>("connected");
         QTest::addColumn<bool>("stoppedByTheUser");
-        QTest::newRow("the user's own Disconnect") << true << true;
-        QTest::newRow("a first connection that failed") << false << false;
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("the user's own Disconnect") << true << true << QStringList();
+        QTest::newRow("a first connection the user stopped") << false << true << QStringList();
+        QTest::newRow("a first connection whose engine died")
+            << false << false << QStringList {"Could not connect: the VPN engine stopped unexpectedly."};
     }
-    // No notice from the backend, nothing held: the routes go with the
-    // connection, and the name servers are the handlers' to put back.
+    // Nothing held: the routes go with the connection, and the name servers
+    // are the handlers' to put back; the user hears of an end not asked for.
     void endsThatHoldNothing()
     {
         QFETCH(bool, connected);
         QFETCH(bool, stoppedByTheUser);
+        QFETCH(QStringList, notices);
         Settings().setSeamlessReconnect(true);
         World world;
         bool held = true;
         runAndEnd(world, connected, stoppedByTheUser, &held);
         QVERIFY(!held);
-        QCOMPARE(world.frontend.fatals.size(), 0);
+        QStringList told;
+        for (const ErrorMessage &notice : qAsConst(world.frontend.fatals))
+            told << notice.getMessage();
+        QCOMPARE(told, notices);
         QVERIFY(!world.os.calls.filter("addProtective").isEmpty());
         QCOMPARE(world.os.calls.filter("removeProtective").size(), world.os.calls.filter("addProtective").size());
     }

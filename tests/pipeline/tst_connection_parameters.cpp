@@ -277,11 +277,12 @@ private slots:
         RecordingFrontend frontend("gui", log);
         IpPoolList pools;
         QVERIFY(parameters->createCipherHandler(tracker).dynamicCast<CipherHandler>());
-        QVERIFY(parameters->createTunManagerHandler(os, parameters, pools, frontend).dynamicCast<TunManagerHandler>());
+        QVERIFY(parameters->createTunManagerHandler(os, parameters, pools, frontend, tracker.life())
+                    .dynamicCast<TunManagerHandler>());
 
         const QSharedPointer<ConnectionParameters> none(new NullConnectionParameters);
         const auto nullCipher = none->createCipherHandler(tracker);
-        const auto nullTun = none->createTunManagerHandler(os, none, pools, frontend);
+        const auto nullTun = none->createTunManagerHandler(os, none, pools, frontend, tracker.life());
         QVERIFY(nullCipher && !nullCipher.dynamicCast<CipherHandler>());
         QVERIFY(nullTun && !nullTun.dynamicCast<TunManagerHandler>());
         QVERIFY(os.calls.isEmpty());

@@ -276,7 +276,8 @@ private slots:
                 name.remove(0, 1);
             names << name;
         }
-        QCOMPARE(names, QStringList({"IpPoolHandler",
+        QCOMPARE(names, QStringList({"ConnectionLifeHandler",
+                                     "IpPoolHandler",
                                      "CredentialsHandler",
                                      "LifeCycleClientHandler",
                                      "CipherHandler",
@@ -297,7 +298,7 @@ private slots:
                                      "LocalDnsJsonRefreshHandler",
                                      "LegacySignalsHandler",
                                      "NullHandler"}));
-        QCOMPARE(sigTermPosition, 3);
+        QCOMPARE(sigTermPosition, 4);
         // The dedicated address comes first among the pools.
         QCOMPARE(m_pools.getIp(), QHostAddress("198.51.100.4"));
     }

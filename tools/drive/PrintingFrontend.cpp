@@ -40,6 +40,11 @@ void PrintingFrontend::onUpdateState(const VpnConnectionState &state)
     m_log.print(QStringLiteral("state %1 %2 %3").arg(state.getState(), state.getLocalIp(), state.getRemoteIp()));
 }
 
+void PrintingFrontend::onConnectionPhase(const ConnectionPhase &phase)
+{
+    m_log.print(QStringLiteral("phase ") + phase.toString());
+}
+
 void PrintingFrontend::onReceiveErrorMessage(const ErrorMessage &message)
 {
     m_log.print(QStringLiteral("error ") + errorText(message));

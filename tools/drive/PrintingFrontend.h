@@ -21,6 +21,7 @@ public:
     void onVpnStartupProgress(const VpnStartupProgress &progress) override;
     void onVpnStartupResult(const VpnStartupResult &result) override;
     void onUpdateState(const VpnConnectionState &state) override;
+    void onConnectionPhase(const ConnectionPhase &phase) override;
     void onReceiveErrorMessage(const ErrorMessage &message) override;
     void onReceiveFatalErrorMessage(const ErrorMessage &message) override;
     void vpnTerminated(VpnTerminationReport report) override;

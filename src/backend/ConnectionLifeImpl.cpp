@@ -1,0 +1,232 @@
+#include "backend/ConnectionLifeImpl.h"
+
+#include "backend/BackendLogging.h"
+#include "catalogue/ConnectionParameters.h"
+#include "catalogue/NullConnectionParameters.h"
+#include "core/ErrorMessage.h"
+#include "core/VpnFrontend.h"
+#include "system/BlackHoleRoute.h"
+#include "system/BlackHoleRouteManager.h"
+#include "system/DnsStack.h"
+
+#include <QDebug>
+
+using Stage = ConnectionPhase::Stage;
+using Reason = ConnectionPhase::Reason;
+
+ConnectionLifeImpl::ConnectionLifeImpl(BlackHoleRouteManager &routes, DnsStack &dnsStack, VpnFrontend &frontend)
+    : m_routes(routes)
+    , m_dnsStack(dnsStack)
+    , m_frontend(frontend)
+    , m_parameters(new NullConnectionParameters)
+{
+}
+
+ConnectionLifeImpl::~ConnectionLifeImpl() = default;
+
+ConnectionPhase ConnectionLifeImpl::phase() const
+{
+    return m_phase;
+}
+
+bool ConnectionLifeImpl::isEndHeld() const
+{
+    const bool ended = m_phase.stage() == Stage::Ending || m_phase.isHeld();
+    return ended && m_heldRoutes;
+}
+
+void ConnectionLifeImpl::setPhase(Stage stage, Reason reason, const ConnectionFailure &cause)
+{
+    const ConnectionPhase next(stage, reason, cause, m_phase.hasConnected() || stage == Stage::Connected,
+                               stage == Stage::Held ? m_phase.noticeId() : 0);
+    if (next == m_phase)
+        return;
+    m_phase = next;
+    qCInfo(lcBackend).noquote() << "Connection:" << m_phase.toString();
+    emit phaseChanged(m_phase);
+}
+
+void ConnectionLifeImpl::starting(QSharedPointer<ConnectionParameters> parameters)
+{
+    releaseNameServers();
+    m_parameters = std::move(parameters);
+    m_attemptCause = ConnectionFailure();
+    m_otherwise = ConnectionFailure();
+    m_lastWords.clear();
+    m_phase = ConnectionPhase();
+    setPhase(Stage::Starting, Reason::None, ConnectionFailure());
+}
+
+void ConnectionLifeImpl::startReturned(bool engineStarted)
+{
+    // The new connection holds the routes it needs by now.
+    releaseHeld();
+    if (!engineStarted)
+        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
+}
+
+void ConnectionLifeImpl::userStops()
+{
+    switch (m_phase.stage()) {
+    case Stage::Idle: return;
+    case Stage::Held:
+        releaseHeld();
+        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
+        return;
+    default:
+        // Asked while an end was under way, the end is the user's.
+        releaseHeld();
+        setPhase(Stage::Ending, Reason::User, m_phase.cause());
+    }
+}
+
+void ConnectionLifeImpl::noticeAnswered(quint64 eventId)
+{
+    if (m_phase.isHeld() && eventId == m_phase.noticeId())
+        userStops();
+}
+
+void ConnectionLifeImpl::reconnectionAsked(Reason reason)
+{
+    switch (m_phase.stage()) {
+    case Stage::Starting:
+    case Stage::Connected:
+    case Stage::Reconnecting: setPhase(Stage::Reconnecting, reason, ConnectionFailure()); return;
+    default: return;
+    }
+}
+
+void ConnectionLifeImpl::causeKnown(const ConnectionFailure &cause)
+{
+    if (cause.isNull())
+        return;
+    m_attemptCause = cause;
+    // The engine's own retry shows the client's reading of why.
+    if (m_phase.stage() == Stage::Reconnecting)
+        setPhase(Stage::Reconnecting, m_phase.reason(), cause);
+}
+
+void ConnectionLifeImpl::endBegins(const ConnectionFailure &cause)
+{
+    if (m_phase.stage() == Stage::Idle || m_phase.stage() == Stage::Ending || m_phase.isHeld())
+        return;
+    const QSharedPointer<BlackHoleRoute> routes = m_routes.currentRoutes();
+    // Without routes to block their queries, the connection's name servers
+    // would only stand in the way.
+    if (m_phase.hasConnected() && routes && routes->blocksTraffic())
+        m_heldRoutes = routes;
+    setPhase(Stage::Ending, Reason::Unasked, cause);
+}
+
+void ConnectionLifeImpl::engineConnected()
+{
+    if (m_phase.stage() == Stage::Ending)
+        return;
+    m_attemptCause = ConnectionFailure();
+    setPhase(Stage::Connected, Reason::None, ConnectionFailure());
+}
+
+void ConnectionLifeImpl::engineReconnecting(const ConnectionFailure &cause)
+{
+    switch (m_phase.stage()) {
+    case Stage::Starting:
+    case Stage::Connected: setPhase(Stage::Reconnecting, Reason::Engine, cause); return;
+    case Stage::Reconnecting:
+        // A reconnection the client asked for stays so until the engine is
+        // connected again, through the engine's own retries on its way.
+        setPhase(Stage::Reconnecting, m_phase.reason(), cause.isNull() ? m_phase.cause() : cause);
+        return;
+    default: return;
+    }
+}
+
+void ConnectionLifeImpl::engineExiting(const QString &cause)
+{
+    if (!cause.isEmpty())
+        endBegins(ConnectionFailure(cause));
+}
+
+void ConnectionLifeImpl::engineSaid(const QString &fatal)
+{
+    m_lastWords = fatal;
+}
+
+ConnectionFailure ConnectionLifeImpl::lastCause() const
+{
+    if (!m_attemptCause.isNull())
+        return m_attemptCause;
+    if (!m_lastWords.isEmpty())
+        return ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), m_lastWords);
+    return ConnectionFailure();
+}
+
+void ConnectionLifeImpl::engineEnded(const ConnectionFailure &otherwise)
+{
+    // An end nobody began names its cause once every handler has heard of
+    // it: some only learn it then (an engine that never reached its channel).
+    endBegins(ConnectionFailure());
+    if (m_phase.stage() != Stage::Ending)
+        return;
+    m_otherwise = otherwise;
+    // The handlers that hear the end after this one leave the name servers
+    // of a held end as they are.
+    m_holdsNameServers = isEndHeld();
+    QMetaObject::invokeMethod(this, &ConnectionLifeImpl::tellEnd, Qt::QueuedConnection);
+}
+
+void ConnectionLifeImpl::tellEnd()
+{
+    if (m_phase.stage() != Stage::Ending)
+        return;
+    if (m_phase.cause().isNull()) {
+        const ConnectionFailure last = lastCause();
+        setPhase(Stage::Ending, m_phase.reason(), last.isNull() ? m_otherwise : last);
+    }
+    if (m_phase.reason() == Reason::User) {
+        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
+        return;
+    }
+    if (m_phase.cause().cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)) {
+        // The login flow tells the user in a box of its own.
+        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
+        return;
+    }
+    if (isEndHeld()) {
+        holdUntilAnswered();
+        return;
+    }
+    const ConnectionPhase ended = m_phase;
+    setPhase(Stage::Idle, Reason::None, ConnectionFailure());
+    m_frontend.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(
+        m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
+}
+
+void ConnectionLifeImpl::holdUntilAnswered()
+{
+    const ErrorMessage notice(m_parameters, true, m_phase.endHeadline(),
+                              tr("No traffic leaves outside the VPN until you close this message.")
+                                  + QStringLiteral("\n\n") + m_parameters->getConnectionInfo());
+    qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
+    // The phase first: whoever hears the notice knows it for the held end's.
+    m_phase = ConnectionPhase(Stage::Held, m_phase.reason(), m_phase.cause(), m_phase.hasConnected(), notice.getId());
+    qCInfo(lcBackend).noquote() << "Connection:" << m_phase.toString();
+    emit phaseChanged(m_phase);
+    m_frontend.onReceiveFatalErrorMessage(notice);
+}
+
+void ConnectionLifeImpl::releaseNameServers()
+{
+    if (!m_holdsNameServers)
+        return;
+    m_holdsNameServers = false;
+    m_dnsStack.popTo(DnsStack::beforeConnect);
+}
+
+void ConnectionLifeImpl::releaseHeld()
+{
+    releaseNameServers();
+    if (!m_heldRoutes)
+        return;
+    qCInfo(lcBackend) << "Traffic no longer held";
+    m_heldRoutes.reset();
+}

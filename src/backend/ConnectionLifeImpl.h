@@ -1,0 +1,82 @@
+#pragma once
+#include "core/ConnectionLife.h"
+
+#include <QObject>
+#include <QSharedPointer>
+
+class BlackHoleRoute;
+class BlackHoleRouteManager;
+class ConnectionParameters;
+class DnsStack;
+class VpnFrontend;
+
+// The one owner of the connection's life in the backend: its phase and the
+// reason for it, whether the run has connected, the engine's last cause, and
+// its end. Whether an end holds the traffic is decided once, when the end
+// begins: an end the user did not ask for, after the connection had worked,
+// while protective routes block traffic. What it then holds (those routes,
+// the connection's name servers, the notice) it gives back at one release:
+// the notice answered, a Disconnect or a new start.
+//
+// Every end reaches the user exactly once, from the event loop after the
+// handlers have put the system back: one notice naming the end's cause
+// ("Could not connect: ..." when the run never connected, "Disconnected: ..."
+// when it had), none when the user asked for the end.
+class ConnectionLifeImpl : public QObject, public ConnectionLife
+{
+    Q_OBJECT
+
+public:
+    ConnectionLifeImpl(BlackHoleRouteManager &routes, DnsStack &dnsStack, VpnFrontend &frontend);
+    ~ConnectionLifeImpl() override;
+
+    ConnectionPhase phase() const override;
+    bool isEndHeld() const override;
+    void reconnectionAsked(ConnectionPhase::Reason reason) override;
+    void causeKnown(const ConnectionFailure &cause) override;
+    void endBegins(const ConnectionFailure &cause) override;
+    void engineConnected() override;
+    void engineReconnecting(const ConnectionFailure &cause) override;
+    void engineExiting(const QString &cause) override;
+    void engineSaid(const QString &fatal) override;
+    void engineEnded(const ConnectionFailure &otherwise) override;
+
+    // What the backend tells.
+    // A start-up begins: the network's own name servers come back for its
+    // look-ups; routes a held end kept serve it until it has its own.
+    void starting(QSharedPointer<ConnectionParameters> parameters);
+    // The start-up returned; without an engine (aborted, checks failed) the
+    // connection is idle again, and its result tells the user why.
+    void startReturned(bool engineStarted);
+    // The user asked for the end (Disconnect, an abort, a quit); a held end
+    // is given back at once.
+    void userStops();
+    // The notice `eventId` was answered.
+    void noticeAnswered(quint64 eventId);
+
+signals:
+    void phaseChanged(const ConnectionPhase &phase);
+
+private:
+    void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
+    // What an end nobody named names: the attempt's cause, else the engine's last words.
+    ConnectionFailure lastCause() const;
+    // Once the handlers have run: the notice, and held or idle.
+    void tellEnd();
+    void holdUntilAnswered();
+    void releaseNameServers();
+    void releaseHeld();
+
+    BlackHoleRouteManager &m_routes;
+    DnsStack &m_dnsStack;
+    VpnFrontend &m_frontend;
+    QSharedPointer<ConnectionParameters> m_parameters;
+    ConnectionPhase m_phase;
+    ConnectionFailure m_attemptCause;
+    QString m_lastWords;
+    // What an end names when the run gave no cause at all.
+    ConnectionFailure m_otherwise;
+    // What a held end keeps until it is given back.
+    QSharedPointer<BlackHoleRoute> m_heldRoutes;
+    bool m_holdsNameServers = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+#include "core/ConnectionFailure.h"
+
+#include <QCoreApplication>
+#include <QMetaType>
+#include <QString>
+
+// Where the connection is in its life and why, as its one owner in the
+// backend holds it and the frontends hear it: starting (the engine tries and
+// has not connected in this run), connected, reconnecting (the engine's own
+// retry, the client's request after a network change, or the server's
+// restart), ending (asked by the user or not, with its cause), and held: an
+// end nobody asked for after the connection had worked keeps traffic blocked
+// until the user answers its notice, disconnects or connects again.
+class ConnectionPhase
+{
+    Q_DECLARE_TR_FUNCTIONS(ConnectionPhase)
+
+public:
+    enum class Stage { Idle, Starting, Connected, Reconnecting, Ending, Held };
+    // Why the engine connects again (Engine, NetworkChanged, ServerRestarted),
+    // or whose end it is (User, Unasked).
+    enum class Reason { None, Engine, NetworkChanged, ServerRestarted, User, Unasked };
+
+    // Idle.
+    ConnectionPhase() = default;
+    ConnectionPhase(Stage stage, Reason reason, const ConnectionFailure &cause, bool hasConnected,
+                    quint64 noticeId = 0);
+
+    Stage stage() const { return m_stage; }
+    Reason reason() const { return m_reason; }
+    // The engine's cause: of a retry, or of the end (the last the run had).
+    const ConnectionFailure &cause() const { return m_cause; }
+    // The run reached CONNECTED at least once.
+    bool hasConnected() const { return m_hasConnected; }
+    // Held: the notice whose answer gives the traffic back; 0 otherwise.
+    quint64 noticeId() const { return m_noticeId; }
+
+    bool isHeld() const { return m_stage == Stage::Held; }
+    // The client asked the engine to connect again (the network changed).
+    bool isReconnectionAsked() const
+    {
+        return m_stage == Stage::Reconnecting && m_reason == Reason::NetworkChanged;
+    }
+    // The headline of an end's notice: "Disconnected: ..." once the run had
+    // connected, "Could not connect: ..." before.
+    QString endHeadline() const;
+    // What a status bar, a tool tip or a status page says while traffic is
+    // held; empty in every other stage.
+    QString heldLine() const;
+    // The way out of a held end, for the same places.
+    static QString heldWayOut();
+    // For the log.
+    QString toString() const;
+
+    bool operator==(const ConnectionPhase &other) const;
+    bool operator!=(const ConnectionPhase &other) const { return !(*this == other); }
+
+private:
+    Stage m_stage = Stage::Idle;
+    Reason m_reason = Reason::None;
+    ConnectionFailure m_cause;
+    bool m_hasConnected = false;
+    quint64 m_noticeId = 0;
+};
+
+Q_DECLARE_METATYPE(ConnectionPhase)

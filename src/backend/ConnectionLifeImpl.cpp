@@ -130,11 +130,18 @@ void ConnectionLifeImpl::engineReconnecting(const ConnectionFailure &cause)
 {
     switch (m_phase.stage()) {
     case Stage::Starting:
-    case Stage::Connected: setPhase(Stage::Reconnecting, Reason::Engine, cause); return;
+    case Stage::Connected:
+        // The engine's word for why, unless the client read a better one.
+        if (m_attemptCause.isNull())
+            m_attemptCause = cause;
+        setPhase(Stage::Reconnecting, Reason::Engine, cause);
+        return;
     case Stage::Reconnecting:
         // A reconnection the client asked for stays so until the engine is
-        // connected again, through the engine's own retries on its way.
-        setPhase(Stage::Reconnecting, m_phase.reason(), cause.isNull() ? m_phase.cause() : cause);
+        // connected again, through the engine's own retries on its way; the
+        // engine's word then is its restart signal, the client's own request.
+        if (m_phase.reason() == Reason::Engine && !cause.isNull())
+            setPhase(Stage::Reconnecting, Reason::Engine, cause);
         return;
     default: return;
     }
@@ -149,6 +156,16 @@ void ConnectionLifeImpl::engineExiting(const QString &cause)
 void ConnectionLifeImpl::engineSaid(const QString &fatal)
 {
     m_lastWords = fatal;
+}
+
+ConnectionFailure ConnectionLifeImpl::endCause() const
+{
+    const ConnectionFailure last = lastCause();
+    if (!last.isNull())
+        return last;
+    if (!m_otherwise.isNull())
+        return m_otherwise;
+    return ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_STOPPED));
 }
 
 ConnectionFailure ConnectionLifeImpl::lastCause() const
@@ -178,10 +195,8 @@ void ConnectionLifeImpl::tellEnd()
 {
     if (m_phase.stage() != Stage::Ending)
         return;
-    if (m_phase.cause().isNull()) {
-        const ConnectionFailure last = lastCause();
-        setPhase(Stage::Ending, m_phase.reason(), last.isNull() ? m_otherwise : last);
-    }
+    if (m_phase.cause().isNull())
+        setPhase(Stage::Ending, m_phase.reason(), endCause());
     if (m_phase.reason() == Reason::User) {
         setPhase(Stage::Idle, Reason::None, ConnectionFailure());
         return;
@@ -197,8 +212,8 @@ void ConnectionLifeImpl::tellEnd()
     }
     const ConnectionPhase ended = m_phase;
     setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-    m_frontend.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(
-        m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
+    m_frontend.onReceiveFatalErrorMessage(
+        ErrorMessage::GetVpnFatalErrorMessage(m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
 }
 
 void ConnectionLifeImpl::holdUntilAnswered()

@@ -59,8 +59,11 @@ signals:
 
 private:
     void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
-    // What an end nobody named names: the attempt's cause, else the engine's last words.
+    // The run's last cause: the attempt's, else the engine's last words.
     ConnectionFailure lastCause() const;
+    // What an end nobody named names: the run's last cause, else what the
+    // end's report gave, else that the engine stopped.
+    ConnectionFailure endCause() const;
     // Once the handlers have run: the notice, and held or idle.
     void tellEnd();
     void holdUntilAnswered();

@@ -1,6 +1,7 @@
 #include "RecordingFrontend.h"
 #include "backend/VpnFrontendDispatcher.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using Params = QSharedPointer<ConnectionParameters>;
@@ -118,6 +119,40 @@ private slots:
         dispatcher.onVpnStartupResult(result(VpnStartupResult::STARTED, "VPN started"));
         dispatcher.add(frontend("L"));
         QCOMPARE(m_log, (QStringList {"L:progress INIT_CONNECTION", "L:result VPN started"}));
+    }
+
+    void aHeldEndsNoticeReachesALateFrontendUntilAnswered_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QStringList>("late");
+        const QString held = "late:phase held (not asked): engine-stopped";
+        QTest::newRow("still held") << "" << QStringList {held, "late:fatal Disconnected."};
+        QTest::newRow("notice answered") << "answered" << QStringList {held};
+        QTest::newRow("another notice answered") << "another" << QStringList {held, "late:fatal Disconnected."};
+        QTest::newRow("released otherwise") << "idle" << QStringList();
+    }
+    // A window shown after a held end shows its notice: the phase first, then
+    // the notice, for as long as the end holds and the notice is unanswered.
+    void aHeldEndsNoticeReachesALateFrontendUntilAnswered()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, late);
+        VpnFrontendDispatcher dispatcher;
+        const ErrorMessage notice(Params(), true, "Disconnected.", "i");
+        const ConnectionPhase heldPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked,
+                                        ConnectionFailure(ConnectionFailure::ENGINE_STOPPED), true, notice.getId());
+        dispatcher.onConnectionPhase(heldPhase);
+        dispatcher.onReceiveFatalErrorMessage(notice);
+        // Another end's notice is no held one.
+        dispatcher.onReceiveFatalErrorMessage(ErrorMessage(Params(), true, "Other.", "i"));
+        if (then == "answered")
+            dispatcher.onEventClosed(notice.getId());
+        else if (then == "another")
+            dispatcher.onEventClosed(notice.getId() + 1);
+        else if (then == "idle")
+            dispatcher.onConnectionPhase(ConnectionPhase());
+        dispatcher.add(frontend("late"));
+        QCOMPARE(m_log.filter(QRegularExpression("^late:")), late);
     }
 
     void lastStatusKeepsOnlyTheNewest()

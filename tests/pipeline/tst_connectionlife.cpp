@@ -1,0 +1,451 @@
+#include "../backend/FakeConnectionParameters.h"
+#include "../handlers/HandlerEvents.h"
+#include "../handlers/RecordingEngineControls.h"
+#include "../handlers/RecordingFrontendLog.h"
+#include "../handlers/RecordingStateTracker.h"
+#include "RecordingOsAbstraction.h"
+
+#include "backend/ConnectionLifeHandler.h"
+#include "backend/ConnectionLifeImpl.h"
+#include "backend/OpenVpnConnectionParameters.h"
+#include "backend/StartedVpnProcess.h"
+#include "backend/VpnBackend.h"
+#include "backend/VpnStartupImpl.h"
+#include "catalogue/BackendOpenVPNConfigCipher.h"
+#include "catalogue/NullConnectionParameters.h"
+#include "catalogue/WebConfigSource.h"
+#include "core/HandlerList.h"
+#include "core/IpPoolList.h"
+#include "core/NullHandler.h"
+#include "core/OpenVpnGenericState.h"
+#include "core/SemVer.h"
+#include "core/VpnConnectionState.h"
+#include "openvpn/ConnectVia.h"
+#include "prefs/Settings.h"
+#include "system/BlackHoleRoute.h"
+#include "system/BlackHoleRouteManager.h"
+#include "system/DnsStack.h"
+#include "websvc/LifeCycleClient.h"
+#include "websvc/WhatIsMyIp.h"
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Local = QStringLiteral("http://127.0.0.1:9/");
+
+class QuietBackend : public VpnBackend
+{
+public:
+    std::function<void(QString, QString)> getErrorSender() override
+    {
+        return [](QString, QString) {};
+    }
+    void sendErrorMessageToFrontend(QString, QString) override {}
+    void startVPN(QSharedPointer<ConnectionParameters>, QString, QString) override {}
+    void skip() override {}
+    void abort() override {}
+    void login(const QString &, const QString &) override {}
+    void stopVPN() override {}
+    void setSystemNameServers(DnsListEntry) override {}
+    void closeEvent(quint64) override {}
+    void refreshPublicIp() override {}
+};
+
+// What an event of the table is: "connected", "reconnecting:<cause>",
+// "failure:<cause>[:<where>]", "fatal:<text>", "exiting:<cause>", "asked"
+// (the client asks the engine to connect again: the network changed),
+// "stop" (the user's Disconnect), "end" (the engine's end reported),
+// "failed" (the engine could not be started), "answer" (the user answers the
+// end's notice).
+struct Event
+{
+    QString kind;
+    QString cause;
+    QString where;
+
+    static Event parse(const QString &text)
+    {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        return {parts.value(0), parts.mid(1, text.startsWith("failure") ? 1 : -1).join(':'), parts.value(2)};
+    }
+};
+
+OpenVpnGenericState state(const QString &name, const QString &cause)
+{
+    return OpenVpnGenericState::fromStateLine(name, cause, QStringLiteral("10.8.0.2"), QStringLiteral("192.0.2.1"));
+}
+
+} // namespace
+
+// The connection's life, one sequence of engine events and user acts at a
+// time: the phase it ends in, the notices the user gets (how many, their exact
+// words) and what stays held. Each sequence runs twice: through the life and
+// its handler alone, and through the real handler list of a connection's
+// start-up, whose handlers read the engine's words before the life hears them.
+class TestConnectionLife : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    RecordingOsAbstraction m_os;
+    RecordingFrontendLog m_frontend;
+    DnsStack m_dnsStack {m_os};
+    BlackHoleRouteManager m_routes {m_os, m_frontend};
+    QScopedPointer<ConnectionLifeImpl> m_life;
+
+    QSharedPointer<ConnectionParameters> parameters() const
+    {
+        const HalvorixServerSite site("DEU", "Berlin", "site-udp.conf", "site-tcp.conf", false, false,
+                                      QDir(m_dir.path()), {}, QHostAddress(), GeoLocation(), QString(), 0);
+        const BackendOpenVPNConfigCipher cipher("AES-256-GCM", 1194, "SHA512", QString(), QString(), QString(),
+                                                QString(), 443);
+        return QSharedPointer<ConnectionParameters>(new OpenVpnConnectionParameters(
+            site, ConnectVia::UDP(), cipher, ConnectionParameters::NO_STUNNEL, Settings::NOOP, false, false));
+    }
+
+    QStringList notices() const { return m_frontend.calls.filter(QRegularExpression("^fatal ")); }
+    quint64 lastNoticeId() const { return m_life->phase().noticeId(); }
+    int protectiveRoutesLeft() const
+    {
+        return m_os.calls.filter("addProtective").size() - m_os.calls.filter("removeProtective").size();
+    }
+
+    // The handler list hears the engine; the life hears the user (as the
+    // backend tells it). `release` stands for the backend dropping the
+    // started process (with the routes it held) once the end is reported.
+    void play(const QStringList &events, OpenVpnLifeCycleHandler &list, const std::function<void()> &release)
+    {
+        for (const QString &text : events) {
+            const Event event = Event::parse(text);
+            if (event.kind == "connected")
+                list.onState(state("CONNECTED", "SUCCESS"));
+            else if (event.kind == "reconnecting")
+                list.onState(state("RECONNECTING", event.cause));
+            else if (event.kind == "failure")
+                list.onFailure(ConnectionFailure(event.cause, event.where));
+            else if (event.kind == "fatal")
+                list.onFatal(event.cause);
+            else if (event.kind == "exiting")
+                list.onState(state("EXITING", event.cause));
+            else if (event.kind == "asked")
+                m_life->reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
+            else if (event.kind == "stop")
+                m_life->userStops();
+            else if (event.kind == "failed")
+                list.onOpenVpnFailedToStart();
+            else if (event.kind == "end")
+                list.onOpenVpnTerminated();
+            else if (event.kind == "answer")
+                m_life->noticeAnswered(lastNoticeId());
+            if (event.kind == "end" || event.kind == "failed") {
+                release();
+                // The end is told from the event loop.
+                QTRY_VERIFY(m_life->phase().stage() != ConnectionPhase::Stage::Ending);
+            }
+        }
+    }
+
+    // `held`: the end held the traffic (its notice says so); it still does
+    // unless the user gave it back after the end.
+    void check(const QStringList &events, bool held, const QString &phase, const QStringList &expected)
+    {
+        QTest::qWait(20); // nothing more comes from the event loop
+        QCOMPARE(notices(), expected);
+        QCOMPARE(m_life->phase().toString(), phase);
+        const bool givenBack = events.contains("answer") || events.lastIndexOf("stop") > events.indexOf("end");
+        const bool stillHeld = held && !givenBack;
+        QCOMPARE(m_life->isEndHeld(), stillHeld);
+        QCOMPARE(m_life->phase().isHeld(), stillHeld);
+        QCOMPARE(protectiveRoutesLeft() > 0, stillHeld);
+        for (const QString &detail : qAsConst(m_frontend.fatalDetails))
+            QCOMPARE(detail.startsWith("No traffic leaves outside the VPN until you close this message."), held);
+    }
+
+    // A connection's start-up with its real handler list, the engine played
+    // by `events`; `reached`: the engine reached its channel.
+    void runThroughTheHandlerList(const QStringList &events, bool reached)
+    {
+        Settings settings;
+        settings.setPreventIPv6Leak(false);
+        QStringList socketCalls;
+        RecordingManagementSocket socket(socketCalls);
+        RecordingStateTracker tracker;
+        tracker.realLife = m_life.data();
+        QNetworkAccessManager network;
+        HandlerList handlers;
+        IpPoolList pools;
+        VpnConnectionState connectionState {QSharedPointer<ConnectionParameters>(new NullConnectionParameters)};
+        LifeCycleClient lifeCycle {&network, "id", SemVer("1.0.0"), Local, QString(), QString()};
+        WebConfigSource webConfig {&network, "id", SemVer("1.0.0"), Local, QString()};
+        WhatIsMyIp whatIsMyIp {&network, "OrvalVPN", SemVer("1.0.0"), Local};
+        QuietBackend backend;
+        const QSharedPointer<ConnectionParameters> params = parameters();
+        m_life->starting(params);
+        QSharedPointer<VpnProcess> process;
+        {
+            VpnStartupImpl startup(settings, params, &network, m_frontend, tracker, m_os, m_dnsStack, handlers, pools,
+                                   socket, QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), 1);
+            process = startup.startVPN({"user", "secret"}, m_routes, connectionState, lifeCycle, webConfig,
+                                       whatIsMyIp, backend);
+        }
+        QVERIFY(process.dynamicCast<StartedVpnProcess>());
+        m_life->startReturned(true);
+        handlers.onOpenVpnStarted(4711);
+        if (reached)
+            handlers.onConnectionAccepted();
+        play(events, handlers, [&] { process.reset(); });
+        // The handlers go before the life they refer to.
+        handlers.list.clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QSettings().setValue(QStringLiteral("config/configDir"), m_dir.path());
+        QFile file(m_dir.filePath("site-udp.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("client\nremote 192.0.2.1 1194\n");
+    }
+
+    void init()
+    {
+        Settings settings;
+        settings.setLookupHostnameBeforeConnecting(false);
+        settings.setRefreshDNSCache(false);
+        settings.setInternetKillSwitch(false);
+        settings.setTerminateProcessesOnDisconnect(false);
+        // The last row's life goes first, with what it held.
+        m_life.reset();
+        m_os.calls.clear();
+        m_os.defaultRoute = true;
+        m_os.routeProgram = true;
+        m_frontend.calls.clear();
+        m_frontend.fatalDetails.clear();
+        m_life.reset(new ConnectionLifeImpl(m_routes, m_dnsStack, m_frontend));
+    }
+
+    void ends_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("protection");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("phase");
+
+        const auto disconnected = [](const QString &why) { return QStringList {"fatal Disconnected: " + why + " vpnFatal=1"}; };
+        const auto couldNot = [](const QString &why) { return QStringList {"fatal Could not connect: " + why + " vpnFatal=1"}; };
+        const QString stopped = QStringLiteral("the VPN engine stopped unexpectedly.");
+        const QString heldBy = QStringLiteral("held (not asked): ");
+
+        QTest::newRow("killed after CONNECTED")
+            << QStringList {"connected", "end"} << true << disconnected(stopped) << true << heldBy + "engine-stopped";
+        QTest::newRow("killed after CONNECTED, no protective routes")
+            << QStringList {"connected", "end"} << false << disconnected(stopped) << false << "idle";
+        QTest::newRow("killed before CONNECTED")
+            << QStringList {"end"} << true << couldNot(stopped) << false << "idle";
+        QTest::newRow("killed while the server does not answer")
+            << QStringList {"failure:no-answer:UDP 1194", "reconnecting:connection-reset", "end"} << true
+            << couldNot("no answer from the server on UDP 1194.") << false << "idle";
+        QTest::newRow("killed while reconnecting a working connection")
+            << QStringList {"connected", "reconnecting:ping-restart", "end"} << true
+            << disconnected("the server stopped answering.") << true << heldBy + "ping-restart";
+        const QString tun = QStringLiteral("Cannot open TUN/TAP dev /dev/net/tun: No such file or directory (errno=2)");
+        QTest::newRow("a FATAL line, connected")
+            << QStringList {"connected", "fatal:" + tun, "end"} << true
+            << disconnected("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or "
+                            "directory (errno=2).")
+            << true << heldBy + "engine-fatal";
+        QTest::newRow("a FATAL line, never connected")
+            << QStringList {"fatal:" + tun, "end"} << true
+            << couldNot("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or directory "
+                        "(errno=2).")
+            << false << "idle";
+        // The engine's texts that another path answers name nothing.
+        QTest::newRow("a filtered FATAL line")
+            << QStringList {"connected", "fatal:Blocking DNS failed!", "end"} << true << disconnected(stopped)
+            << true << heldBy + "engine-stopped";
+        QTest::newRow("the filter is case-sensitive")
+            << QStringList {"connected", "fatal:blocking DNS failed!", "end"} << true
+            << disconnected("the VPN engine stopped: blocking DNS failed!.") << true << heldBy + "engine-fatal";
+        // The causes the engine gives its EXITING state, by its source.
+        const QList<QPair<QString, QString>> exits {
+            {"inactive", "the connection was idle for too long."},
+            {"session-timeout", "the connection reached its time limit."},
+            {"ping-exit", "the server stopped answering."},
+            {"remote-exit", "the server ended the connection."},
+            {"exit-with-notification", "the connection was stopped."},
+            {"auth-control-exit", "the server's login check ended the connection."},
+            {"server-pushed-halt", "the server ended the connection."},
+            {"SIGTERM", "the connection was stopped."},
+        };
+        for (const auto &exit : exits)
+            QTest::newRow(qPrintable("EXITING," + exit.first))
+                << QStringList {"connected", "exiting:" + exit.first, "end"} << true << disconnected(exit.second)
+                << true << heldBy + exit.first;
+        QTest::newRow("OpenConnect: Reconnect failed")
+            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed",
+                            "fatal:The VPN connection ended unexpectedly.", "end"}
+            << true << disconnected("the connection to the server was lost and could not be restored.") << true
+            << heldBy + "reconnect-failed";
+        // The client's own reconnection is no cause.
+        QTest::newRow("killed during a reconnection the client asked for")
+            << QStringList {"connected", "asked", "reconnecting:SIGUSR1", "end"} << true << disconnected(stopped)
+            << true << heldBy + "engine-stopped";
+        QTest::newRow("the engine could not be started")
+            << QStringList {"failed"} << true << couldNot("the VPN engine could not be started.") << false << "idle";
+        // The login flow has a box of its own.
+        QTest::newRow("the login failed") << QStringList {"failure:login-failed", "end"} << true << QStringList()
+                                          << false << "idle";
+        QTest::newRow("the user's Disconnect")
+            << QStringList {"connected", "stop", "end"} << true << QStringList() << false << "idle";
+        QTest::newRow("the user's Disconnect while the end is under way")
+            << QStringList {"connected", "exiting:inactive", "stop", "end"} << true << QStringList() << false
+            << "idle";
+        QTest::newRow("the user's stop before CONNECTED")
+            << QStringList {"failure:no-answer:UDP 1194", "stop", "end"} << true << QStringList() << false << "idle";
+        QTest::newRow("a held end left by Disconnect")
+            << QStringList {"connected", "end", "stop"} << true << disconnected(stopped) << true << "idle";
+        QTest::newRow("a held end's notice answered")
+            << QStringList {"connected", "exiting:inactive", "end", "answer"} << true
+            << disconnected("the connection was idle for too long.") << true << "idle";
+    }
+
+    void throughTheLifeAlone_data() { ends_data(); }
+    void throughTheLifeAlone()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(bool, protection);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, held);
+        QFETCH(QString, phase);
+        Settings settings;
+        settings.setSeamlessReconnect(protection);
+        settings.setPreventIPv6Leak(false);
+        const QSharedPointer<ConnectionParameters> params = parameters();
+        m_life->starting(params);
+        QSharedPointer<BlackHoleRoute> routes = m_routes.getBlackHoleRoutes(settings, params);
+        m_life->startReturned(true);
+        ConnectionLifeHandler handler(*m_life);
+        // What the failure-cause handler gives the life of an engine's failure.
+        struct Causes : NullHandler
+        {
+            ConnectionLife &life;
+            explicit Causes(ConnectionLife &life)
+                : life(life)
+            {
+            }
+            void onFailure(const ConnectionFailure &failure) override { life.causeKnown(failure); }
+        } causes(*m_life);
+        HandlerList list;
+        list.list << QSharedPointer<OpenVpnLifeCycleHandler>(&handler, [](OpenVpnLifeCycleHandler *) {})
+                  << QSharedPointer<OpenVpnLifeCycleHandler>(&causes, [](OpenVpnLifeCycleHandler *) {});
+        play(events, list, [&] { routes.reset(); });
+        check(events, held, phase, expected);
+    }
+
+    void throughTheHandlerList_data() { ends_data(); }
+    void throughTheHandlerList()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(bool, protection);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, held);
+        QFETCH(QString, phase);
+        Settings().setSeamlessReconnect(protection);
+        runThroughTheHandlerList(events, true);
+        check(events, held, phase, expected);
+    }
+
+    // An engine the client never heard: the end says so, and where its own
+    // words are.
+    void anEngineNeverHeardIsNamed()
+    {
+        Settings().setSeamlessReconnect(true);
+        runThroughTheHandlerList({"end"}, false);
+        check({"end"}, false, "idle",
+              {"fatal Could not connect: the VPN engine ended before it reached the client (the debugging log says "
+               "why). vpnFatal=1"});
+    }
+
+    // The phase the frontends hear: the client's own reconnection is one,
+    // with its reason, until the engine is connected again; then connected.
+    void aReconnectionTheClientAskedForIsAPhase()
+    {
+        QStringList phases;
+        connect(m_life.data(), &ConnectionLifeImpl::phaseChanged, this,
+                [&](const ConnectionPhase &phase) { phases << phase.toString(); });
+        m_life->starting(parameters());
+        m_life->startReturned(true);
+        ConnectionLifeHandler handler(*m_life);
+        sendEvents(handler, {"CONNECTED"});
+        m_life->reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
+        QVERIFY(m_life->phase().isReconnectionAsked());
+        handler.onState(state("RECONNECTING", "SIGUSR1"));
+        handler.onState(state("RECONNECTING", "connection-reset"));
+        QVERIFY(m_life->phase().isReconnectionAsked());
+        handler.onState(state("CONNECTED", "SUCCESS"));
+        handler.onState(state("RECONNECTING", "ping-restart"));
+        handler.onState(state("RECONNECTING", "connection-reset"));
+        QCOMPARE(phases, QStringList({"starting", "connected", "reconnecting (the network changed)", "connected",
+                                      "reconnecting (the engine's own): ping-restart",
+                                      "reconnecting (the engine's own): connection-reset"}));
+    }
+
+    // What a held end keeps, it gives back once: the name servers the
+    // handlers left, at the answer; a new start takes them at once and the
+    // routes only once it has its own.
+    void aHeldEndGivesBackOnce_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("answer") << "answer";
+        QTest::newRow("answer twice") << "answer twice";
+        QTest::newRow("disconnect") << "stop";
+        QTest::newRow("connect") << "start";
+    }
+    void aHeldEndGivesBackOnce()
+    {
+        QFETCH(QString, act);
+        Settings settings;
+        settings.setSeamlessReconnect(true);
+        const QSharedPointer<ConnectionParameters> params = parameters();
+        m_life->starting(params);
+        QSharedPointer<BlackHoleRoute> routes = m_routes.getBlackHoleRoutes(settings, params);
+        m_life->startReturned(true);
+        m_dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
+        ConnectionLifeHandler handler(*m_life);
+        sendEvents(handler, {"CONNECTED", "terminated"});
+        routes.reset();
+        QTRY_VERIFY(m_life->phase().isHeld());
+        const int added = m_os.calls.filter("addProtective").size();
+        QCOMPARE(m_os.callsOf("restoreNameServers"), QStringList());
+        if (act.startsWith("answer")) {
+            m_life->noticeAnswered(lastNoticeId() + 1); // another notice
+            QVERIFY(m_life->phase().isHeld());
+            m_life->noticeAnswered(lastNoticeId());
+            if (act == "answer twice")
+                m_life->noticeAnswered(lastNoticeId());
+        } else if (act == "stop") {
+            m_life->userStops();
+        } else {
+            m_life->starting(params);
+            QCOMPARE(m_os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
+            QCOMPARE(protectiveRoutesLeft(), added);
+            routes = m_routes.getBlackHoleRoutes(settings, params);
+            m_life->startReturned(true);
+            // The new connection took the same routes over.
+            QCOMPARE(m_os.calls.filter("removeProtective"), QStringList());
+            routes.reset();
+        }
+        QCOMPARE(m_os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
+        QCOMPARE(protectiveRoutesLeft(), 0);
+        QVERIFY(!m_life->isEndHeld());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionLife)
+#include "tst_connectionlife.moc"

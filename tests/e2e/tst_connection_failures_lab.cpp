@@ -603,11 +603,11 @@ private slots:
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("terminated"));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
-        const QStringList errors = m_lab->eventsStartingWith("error ");
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().startsWith(
-                     "error The VPN engine ended before it reached the client.\\nThe debugging log says why."),
-                 qPrintable(errors.first()));
+        // One notice, the end's own, told once the end has put the system back.
+        QVERIFY(seen("fatal Could not connect: the VPN engine ended before it reached the client (the debugging log "
+                     "says why). | "));
+        QCOMPARE(m_lab->eventsStartingWith("error "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         expectCleanQuit();
     }
 

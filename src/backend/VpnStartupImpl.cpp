@@ -11,6 +11,7 @@
 #include "backend/DnsHandler.h"
 #include "backend/FailureCauseHandler.h"
 #include "backend/FireWallWarningHandler.h"
+#include "backend/HoldPauseHandler.h"
 #include "backend/InternetKillSwitchHandler.h"
 #include "backend/IpPoolHandler.h"
 #include "backend/LegacySignalsHandler.h"
@@ -174,6 +175,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     ConnectionLife &life = m_stateTracker.life();
     // First: every other handler hears an event with the life moved on.
     list.append(Handler(new ConnectionLifeHandler(life)));
+    list.append(Handler(new HoldPauseHandler(life)));
     list.append(Handler(new IpPoolHandler(m_ipPools)));
     list.append(Handler(new CredentialsHandler(m_frontend, m_managementSocket, m_parameters, credentials.userName,
                                                credentials.password)));

@@ -17,7 +17,12 @@ public:
     HoldLock *operator()();
     void holdRelease();
     int getNumber() const;
+    // The seconds the engine would pause by itself before its next attempt
+    // (its restart pause, a server's back-off); 0 when it names none.
+    int enginePause() const { return m_enginePause; }
+    void setEnginePause(int seconds) { m_enginePause = seconds; }
 
 private:
     int m_number;
+    int m_enginePause = 0;
 };

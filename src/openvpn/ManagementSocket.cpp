@@ -236,18 +236,12 @@ void ManagementSocket::handleHold(const QByteArray &line)
     connect(hold, &Hold::release, this, &ManagementSocket::holdRelease);
     connect(hold, &Hold::abort, this, &ManagementSocket::holdAbort);
     HoldLock *ownLock = (*hold)();
-    m_handler.onHold(*hold);
-    const int waitSeconds = holdWaitSeconds(line);
-    if (waitSeconds == 0) {
-        ownLock->release();
-        return;
-    }
     // The pause the engine would make by itself before its next attempt, a
-    // server's back-off among them. The lock goes with the hold, and its
-    // timer with it, when the engine ends meanwhile.
-    qCDebug(lcEngine) << "ManagementSocket: the engine asks to wait" << waitSeconds << "s before the hold is released";
-    // Precise: a coarse timer may end a long wait early.
-    QTimer::singleShot(waitSeconds * 1000, Qt::PreciseTimer, ownLock, &HoldLock::release);
+    // server's back-off among them: the handlers decide whether it is waited
+    // out (not after the client's own request to connect again).
+    hold->setEnginePause(holdWaitSeconds(line));
+    m_handler.onHold(*hold);
+    ownLock->release();
 }
 
 int ManagementSocket::holdWaitSeconds(const QByteArray &line)

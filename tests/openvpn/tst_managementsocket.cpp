@@ -4,6 +4,8 @@
 #include "RecordingLifeCycleHandler.h"
 #include "TestRuntimeFolder.h"
 
+#include "core/Hold.h"
+#include "core/HoldLock.h"
 #include "core/RemoteLock.h"
 #include "openvpn/EngineGate.h"
 #include "openvpn/ManagementSocket.h"
@@ -293,11 +295,18 @@ private slots:
     }
 
     // The engine asks to wait before its next attempt (its restart pause, a
-    // server's back-off): the hold is released no sooner, and a stop
-    // meanwhile still reaches the engine at once.
+    // server's back-off): the handlers hear how long; one that holds the hold
+    // for it has it released no sooner, and a stop meanwhile still reaches
+    // the engine at once.
     void holdWaitIsHonoured()
     {
         RecordingLifeCycleHandler handler;
+        QList<int> pauses;
+        handler.holdAction = [&](Hold &hold) {
+            pauses << hold.enginePause();
+            if (hold.enginePause() > 0)
+                QTimer::singleShot(hold.enginePause() * 1000, Qt::PreciseTimer, hold(), &HoldLock::release);
+        };
         ManagementSocket socket(os(), handler);
         auto engine = connectEngine(socket, handler);
         engine->sendLines({">HOLD:Waiting for hold release:0"});
@@ -311,6 +320,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(engine->commands(),
                                   SETUP + (QStringList {"hold release", "signal SIGTERM", "hold release"}), 15000);
         QVERIFY2(waited.elapsed() >= 2000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(pauses, (QList<int> {0, 2}));
     }
 
     void lockedHoldIsAnsweredWhenTheLastLockGoes_data()

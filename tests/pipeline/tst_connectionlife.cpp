@@ -7,6 +7,7 @@
 
 #include "backend/ConnectionLifeHandler.h"
 #include "backend/ConnectionLifeImpl.h"
+#include "backend/HoldPauseHandler.h"
 #include "backend/OpenVpnConnectionParameters.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackend.h"
@@ -15,6 +16,8 @@
 #include "catalogue/NullConnectionParameters.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/HandlerList.h"
+#include "core/Hold.h"
+#include "core/HoldLock.h"
 #include "core/IpPoolList.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnGenericState.h"
@@ -30,6 +33,7 @@
 
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -189,8 +193,8 @@ class TestConnectionLife : public QObject
         {
             VpnStartupImpl startup(settings, params, &network, m_frontend, tracker, m_os, m_dnsStack, handlers, pools,
                                    socket, QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), 1);
-            process = startup.startVPN({"user", "secret"}, m_routes, connectionState, lifeCycle, webConfig,
-                                       whatIsMyIp, backend);
+            process = startup.startVPN({"user", "secret"}, m_routes, connectionState, lifeCycle, webConfig, whatIsMyIp,
+                                       backend);
         }
         QVERIFY(process.dynamicCast<StartedVpnProcess>());
         m_life->startReturned(true);
@@ -237,8 +241,12 @@ private slots:
         QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("phase");
 
-        const auto disconnected = [](const QString &why) { return QStringList {"fatal Disconnected: " + why + " vpnFatal=1"}; };
-        const auto couldNot = [](const QString &why) { return QStringList {"fatal Could not connect: " + why + " vpnFatal=1"}; };
+        const auto disconnected = [](const QString &why) {
+            return QStringList {"fatal Disconnected: " + why + " vpnFatal=1"};
+        };
+        const auto couldNot = [](const QString &why) {
+            return QStringList {"fatal Could not connect: " + why + " vpnFatal=1"};
+        };
         const QString stopped = QStringLiteral("the VPN engine stopped unexpectedly.");
         const QString heldBy = QStringLiteral("held (not asked): ");
 
@@ -246,8 +254,7 @@ private slots:
             << QStringList {"connected", "end"} << true << disconnected(stopped) << true << heldBy + "engine-stopped";
         QTest::newRow("killed after CONNECTED, no protective routes")
             << QStringList {"connected", "end"} << false << disconnected(stopped) << false << "idle";
-        QTest::newRow("killed before CONNECTED")
-            << QStringList {"end"} << true << couldNot(stopped) << false << "idle";
+        QTest::newRow("killed before CONNECTED") << QStringList {"end"} << true << couldNot(stopped) << false << "idle";
         QTest::newRow("killed while the server does not answer")
             << QStringList {"failure:no-answer:UDP 1194", "reconnecting:connection-reset", "end"} << true
             << couldNot("no answer from the server on UDP 1194.") << false << "idle";
@@ -266,9 +273,8 @@ private slots:
                         "(errno=2).")
             << false << "idle";
         // The engine's texts that another path answers name nothing.
-        QTest::newRow("a filtered FATAL line")
-            << QStringList {"connected", "fatal:Blocking DNS failed!", "end"} << true << disconnected(stopped)
-            << true << heldBy + "engine-stopped";
+        QTest::newRow("a filtered FATAL line") << QStringList {"connected", "fatal:Blocking DNS failed!", "end"} << true
+                                               << disconnected(stopped) << true << heldBy + "engine-stopped";
         QTest::newRow("the filter is case-sensitive")
             << QStringList {"connected", "fatal:blocking DNS failed!", "end"} << true
             << disconnected("the VPN engine stopped: blocking DNS failed!.") << true << heldBy + "engine-fatal";
@@ -299,13 +305,12 @@ private slots:
         QTest::newRow("the engine could not be started")
             << QStringList {"failed"} << true << couldNot("the VPN engine could not be started.") << false << "idle";
         // The login flow has a box of its own.
-        QTest::newRow("the login failed") << QStringList {"failure:login-failed", "end"} << true << QStringList()
-                                          << false << "idle";
+        QTest::newRow("the login failed")
+            << QStringList {"failure:login-failed", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's Disconnect")
             << QStringList {"connected", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's Disconnect while the end is under way")
-            << QStringList {"connected", "exiting:inactive", "stop", "end"} << true << QStringList() << false
-            << "idle";
+            << QStringList {"connected", "exiting:inactive", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's stop before CONNECTED")
             << QStringList {"failure:no-answer:UDP 1194", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("a held end left by Disconnect")
@@ -394,6 +399,49 @@ private slots:
         QCOMPARE(phases, QStringList({"starting", "connected", "reconnecting (the network changed)", "connected",
                                       "reconnecting (the engine's own): ping-restart",
                                       "reconnecting (the engine's own): connection-reset"}));
+    }
+
+    // The engine's pause before its next attempt is waited out, but for the
+    // attempt the client itself asked for; a refusal's back-off always is.
+    void theEnginesPauseIsWaitedOutButForTheClientsOwnRequest_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the engine's own retry") << QStringList {"CONNECTED", "RECONNECTING"} << "" << 5 << true;
+        QTest::newRow("the client's request") << QStringList {"CONNECTED", "asked", "RECONNECTING"} << "" << 1 << false;
+        QTest::newRow("a refusal during the client's request")
+            << QStringList {"CONNECTED", "asked", "RECONNECTING"} << ConnectionFailure::AUTH_TEMPORARY << 30 << true;
+        QTest::newRow("no pause asked") << QStringList {"CONNECTED", "RECONNECTING"} << "" << 0 << false;
+        QTest::newRow("after the client's request is done")
+            << QStringList {"CONNECTED", "asked", "CONNECTED", "RECONNECTING"} << "" << 5 << true;
+    }
+    void theEnginesPauseIsWaitedOutButForTheClientsOwnRequest()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, cause);
+        QFETCH(int, pause);
+        QFETCH(bool, held);
+        m_life->starting(parameters());
+        m_life->startReturned(true);
+        ConnectionLifeHandler lifeHandler(*m_life);
+        for (const QString &event : events) {
+            if (event == "asked")
+                m_life->reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
+            else
+                sendEvent(lifeHandler, event);
+        }
+        if (!cause.isEmpty())
+            m_life->causeKnown(ConnectionFailure(cause));
+        Hold hold(1, nullptr);
+        hold.setEnginePause(pause);
+        QSignalSpy released(&hold, &Hold::release);
+        HoldPauseHandler handler(*m_life);
+        handler.onHold(hold);
+        // The engine's own lock, as the management socket holds it.
+        hold()->release();
+        QCOMPARE(released.count(), held ? 0 : 1);
     }
 
     // What a held end keeps, it gives back once: the name servers the

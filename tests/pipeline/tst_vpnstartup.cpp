@@ -277,6 +277,7 @@ private slots:
             names << name;
         }
         QCOMPARE(names, QStringList({"ConnectionLifeHandler",
+                                     "HoldPauseHandler",
                                      "IpPoolHandler",
                                      "CredentialsHandler",
                                      "LifeCycleClientHandler",
@@ -298,7 +299,7 @@ private slots:
                                      "LocalDnsJsonRefreshHandler",
                                      "LegacySignalsHandler",
                                      "NullHandler"}));
-        QCOMPARE(sigTermPosition, 4);
+        QCOMPARE(sigTermPosition, 5);
         // The dedicated address comes first among the pools.
         QCOMPARE(m_pools.getIp(), QHostAddress("198.51.100.4"));
     }

@@ -1,7 +1,6 @@
 #include "openvpn/EngineGate.h"
 
 #include "openvpn/EngineLogging.h"
-#include "system/LocalPeer.h"
 #include "system/PrivateRuntimeDirectory.h"
 
 #include <QAtomicInt>
@@ -29,9 +28,10 @@ QString channelName(const char *channel)
 
 } // namespace
 
-EngineGate::EngineGate(const char *channel, QObject *parent)
+EngineGate::EngineGate(const char *channel, QObject *parent, PeerProcess peerProcess)
     : QObject(parent)
     , m_channel(channel)
+    , m_peerProcess(peerProcess)
     , m_server(new QLocalServer(this))
 {
     connect(m_server, &QLocalServer::newConnection, this, &EngineGate::acceptPending);
@@ -116,7 +116,7 @@ void EngineGate::acceptPending()
 {
     while (m_server->hasPendingConnections()) {
         QLocalSocket *socket = m_server->nextPendingConnection();
-        const long long process = LocalPeer::processOf(socket->socketDescriptor());
+        const long long process = m_peerProcess(socket->socketDescriptor());
         if (!isOpen())
             turnAway(socket, process, "no engine is expected");
         else if (process != m_engineProcess)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/LocalPeer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -34,8 +36,14 @@ public:
     // Whether a line of the connection shows the secret.
     using Proof = std::function<bool(const QByteArray &line)>;
 
-    // Listens at a socket of its own, named after `channel`, in the private folder.
-    explicit EngineGate(const char *channel, QObject *parent = nullptr);
+    // The process id of the peer of the connected local socket `descriptor`,
+    // LocalPeer::UNKNOWN when the system cannot tell.
+    using PeerProcess = long long (*)(long long descriptor);
+
+    // Listens at a socket of its own, named after `channel`, in the private
+    // folder; `peerProcess` names each connection's process.
+    explicit EngineGate(const char *channel, QObject *parent = nullptr,
+                        PeerProcess peerProcess = &LocalPeer::processOf);
     ~EngineGate() override;
 
     // A new secret: 32 lowercase hexadecimal digits from the system's random source.
@@ -86,6 +94,7 @@ private:
     std::vector<Waiting>::iterator find(const QLocalSocket *socket);
 
     const char *m_channel;
+    const PeerProcess m_peerProcess;
     QLocalServer *m_server;
     QString m_path;
     // Why there is no channel; empty when there is one.

@@ -2,7 +2,6 @@
 
 #include "openvpn/EngineLogging.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 namespace {
@@ -15,8 +14,9 @@ constexpr qint64 SOON_AFTER[] = {2, 4, 8, 16, 32};
 constexpr qint64 STEP = 50;
 } // namespace
 
-RemoteWaitWake::RemoteWaitWake(QObject *parent)
+RemoteWaitWake::RemoteWaitWake(QObject *parent, Clock clock)
     : QObject(parent)
+    , m_clock(clock)
 {
     m_timer.setSingleShot(true);
     // A coarse timer may be late by 5 % of the wait: tens of milliseconds.
@@ -43,7 +43,7 @@ QVector<qint64> RemoteWaitWake::moments(qint64 answeredAt)
 
 void RemoteWaitWake::start()
 {
-    m_due = moments(QDateTime::currentMSecsSinceEpoch());
+    m_due = moments(m_clock());
     wakeAndWait();
 }
 
@@ -60,7 +60,7 @@ bool RemoteWaitWake::isActive() const
 
 void RemoteWaitWake::wakeAndWait()
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_clock();
     // Moments a late timer let pass are worth one line together.
     bool due = false;
     while (!m_due.isEmpty() && m_due.first() <= now) {

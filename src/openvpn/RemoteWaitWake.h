@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
@@ -18,7 +19,11 @@ class RemoteWaitWake : public QObject
     Q_OBJECT
 
 public:
-    explicit RemoteWaitWake(QObject *parent = nullptr);
+    // The time of day in ms since the epoch.
+    using Clock = qint64 (*)();
+
+    // Reads the time of day from `clock`.
+    explicit RemoteWaitWake(QObject *parent = nullptr, Clock clock = &QDateTime::currentMSecsSinceEpoch);
 
     // The moments (ms since the epoch) of the empty lines for an answer sent
     // at `answeredAt`, in order: shortly after the answer's own whole second
@@ -42,6 +47,7 @@ signals:
 private:
     void wakeAndWait();
 
+    const Clock m_clock;
     QTimer m_timer;
     QVector<qint64> m_due;
 };

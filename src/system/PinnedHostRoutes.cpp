@@ -7,6 +7,21 @@
 
 #include <QDebug>
 
+namespace {
+// An address never set (a transport's server before the engine asked for
+// its remote, a gateway the tunnel's script was not given) has no route to
+// add or remove: the helper would only refuse the run.
+QList<QHostAddress> routable(const QList<QHostAddress> &hosts)
+{
+    QList<QHostAddress> result;
+    for (const QHostAddress &host : hosts) {
+        if (!host.isNull())
+            result << host;
+    }
+    return result;
+}
+} // namespace
+
 void PinnedHostRoutes::pin(OsAbstraction &os, const QHostAddress &host)
 {
     pin(os, QList<QHostAddress> {host});
@@ -19,16 +34,22 @@ void PinnedHostRoutes::release(OsAbstraction &os, const QHostAddress &host)
 
 void PinnedHostRoutes::pin(OsAbstraction &os, const QList<QHostAddress> &hosts)
 {
-    record(hosts, true);
-    owned(os, hosts, true);
-    os.protectHosts(hosts);
+    const QList<QHostAddress> routes = routable(hosts);
+    if (routes.isEmpty())
+        return;
+    record(routes, true);
+    owned(os, routes, true);
+    os.protectHosts(routes);
 }
 
 void PinnedHostRoutes::release(OsAbstraction &os, const QList<QHostAddress> &hosts)
 {
-    os.releaseHosts(hosts);
-    record(hosts, false);
-    owned(os, hosts, false);
+    const QList<QHostAddress> routes = routable(hosts);
+    if (routes.isEmpty())
+        return;
+    os.releaseHosts(routes);
+    record(routes, false);
+    owned(os, routes, false);
 }
 
 void PinnedHostRoutes::owned(OsAbstraction &os, const QList<QHostAddress> &hosts, bool pinned)
@@ -81,8 +102,6 @@ void PinnedHostRoutes::record(const QList<QHostAddress> &changed, bool pinned)
     QStringList hosts = settings.pinnedHostRoutes();
     const QStringList stored = hosts;
     for (const QHostAddress &host : changed) {
-        if (host.isNull())
-            continue;
         const QString text = host.toString();
         // One route per destination: pinning it twice still leaves one to remove.
         hosts.removeAll(text);

@@ -13,7 +13,8 @@ class OsAbstraction;
 // without its own shutdown leaves the record behind, and the clean-up run and
 // the next start remove every recorded route. While a connection runs, each
 // host pinned belongs to it as well (ConnectionPins), and it releases at its
-// end whatever its parts did not.
+// end whatever its parts did not. An address never set has no route: it is
+// neither routed nor recorded.
 class PinnedHostRoutes
 {
 public:

@@ -80,65 +80,74 @@ private slots:
 
     // Every reason OpenVPN 2.6 gives for a restart or an exit (its RECONNECTING
     // and EXITING states carry it; a signal without a reason by its name) has
-    // a sentence of its own, none of them the engine's word.
+    // a sentence of its own, none of them the engine's word: the one that
+    // says what that reason means, not another reason's.
     void everyEngineCauseHasASentence_data()
     {
         QTest::addColumn<QString>("cause");
-        const char *const causes[] = {"Could not determine IPv4/IPv6 protocol",
-                                      "HTTP proxy error",
-                                      "Offending option received from server",
-                                      "Preresolving failed",
-                                      "SIGHUP",
-                                      "SIGINT",
-                                      "SIGTERM",
-                                      "SIGUSR1",
-                                      "auth-control-exit",
-                                      "auth-failure",
-                                      "auth-failure (auth-token)",
-                                      "auth-temp-failure (server temporary reject)",
-                                      "close_context",
-                                      "close_context usr1 to hup",
-                                      "connection initialisation failed",
-                                      "connection-failed",
-                                      "connection-reset",
-                                      "dco update keys error",
-                                      "dco-connect-error",
-                                      "dco-connect-timeout",
-                                      "decryption-error",
-                                      "delayed-exit",
-                                      "exit-with-notification",
-                                      "inactive",
-                                      "init_instance",
-                                      "ip-fail",
-                                      "management-connect-failed",
-                                      "management-disconnect",
-                                      "management-exit",
-                                      "network-unreachable",
-                                      "no-push-reply",
-                                      "ping-exit",
-                                      "ping-restart",
-                                      "port-share-redirect",
-                                      "private-key-password-failure",
-                                      "process-push-msg-failed",
-                                      "remote-exit",
-                                      "server-pushed-connection-reset",
-                                      "server-pushed-halt",
-                                      "server_poll",
-                                      "session-timeout",
-                                      "socket-undefined",
-                                      "socks-error",
-                                      "socks-resolve-failure",
-                                      "tls-error",
-                                      "tun-abort",
-                                      "tun-stop"};
-        for (const char *cause : causes)
-            QTest::newRow(cause) << QString::fromLatin1(cause);
+        QTest::addColumn<QString>("sentence");
+        const struct
+        {
+            const char *cause;
+            const char *sentence;
+        } causes[] = {
+            {"Could not determine IPv4/IPv6 protocol", "the server's address could not be used"},
+            {"HTTP proxy error", "the HTTP proxy did not pass the connection on"},
+            {"Offending option received from server", "the server sent a setting that could not be applied"},
+            {"Preresolving failed", "the server's name could not be resolved"},
+            {"SIGHUP", "the connection was restarted"},
+            {"SIGINT", "the connection was stopped"},
+            {"SIGTERM", "the connection was stopped"},
+            {"SIGUSR1", "the connection was restarted"},
+            {"auth-control-exit", "the server's login check ended the connection"},
+            {"auth-failure", "the server refused the login"},
+            {"auth-failure (auth-token)", "the server no longer accepts the session's token"},
+            {"auth-temp-failure (server temporary reject)", "the server temporarily refused the connection"},
+            {"close_context", "the connection was restarted"},
+            {"close_context usr1 to hup", "the connection was restarted"},
+            {"connection initialisation failed", "the connection could not be set up"},
+            {"connection-failed", "the server could not be reached"},
+            {"connection-reset", "the server closed the connection"},
+            {"dco update keys error", "the connection's keys could not be renewed"},
+            {"dco-connect-error", "the connection could not be set up"},
+            {"dco-connect-timeout", "the connection could not be set up"},
+            {"decryption-error", "the data from the server could not be decrypted"},
+            {"delayed-exit", "the connection was stopped"},
+            {"exit-with-notification", "the connection was stopped"},
+            {"inactive", "the connection was idle for too long"},
+            {"init_instance", "the connection could not be set up"},
+            {"ip-fail", "the tunnel device did not come up"},
+            {"management-connect-failed", "the VPN engine lost its link to this program"},
+            {"management-disconnect", "the VPN engine lost its link to this program"},
+            {"management-exit", "the connection was stopped"},
+            {"network-unreachable", "the network is unreachable"},
+            {"no-push-reply", "the server did not send the connection's settings in time"},
+            {"ping-exit", "the server stopped answering"},
+            {"ping-restart", "the server stopped answering"},
+            {"port-share-redirect", "the connection was passed to another server"},
+            {"private-key-password-failure", "the password of the private key was not accepted"},
+            {"process-push-msg-failed", "the settings the server sent could not be applied"},
+            {"remote-exit", "the server ended the connection"},
+            {"server-pushed-connection-reset", "the server asked for a new connection"},
+            {"server-pushed-halt", "the server ended the connection"},
+            {"server_poll", "the server did not answer in time"},
+            {"session-timeout", "the connection reached its time limit"},
+            {"socket-undefined", "the connection to the server could not be opened"},
+            {"socks-error", "the SOCKS proxy did not pass the connection on"},
+            {"socks-resolve-failure", "the SOCKS proxy could not resolve the server's name"},
+            {"tls-error", "the secure channel to the server could not be set up"},
+            {"tun-abort", "the tunnel device failed"},
+            {"tun-stop", "the tunnel device was closed"},
+        };
+        for (const auto &row : causes)
+            QTest::newRow(row.cause) << QString::fromLatin1(row.cause) << QString::fromLatin1(row.sentence);
     }
 
     void everyEngineCauseHasASentence()
     {
         QFETCH(QString, cause);
-        const QString sentence = ConnectionFailure(cause).describe();
+        QFETCH(QString, sentence);
+        QCOMPARE(ConnectionFailure(cause).describe(), sentence);
         QVERIFY2(sentence != ConnectionFailure(QStringLiteral("no-such-word")).describe(), qPrintable(sentence));
         QVERIFY2(!sentence.contains(cause, Qt::CaseInsensitive), qPrintable(sentence));
         QVERIFY2(sentence.at(0).isLower() && !sentence.endsWith('.'), qPrintable(sentence));

@@ -592,15 +592,27 @@ private slots:
         expectCleanQuit();
     }
 
+    void engineCannotStart_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::newRow("UDP") << QStringList {"--protocol", "udp"};
+        // The transport's server is chosen only when the engine asks for its
+        // remote: none was, so no route to it is released either.
+        QTest::newRow("through stunnel") << QStringList {"--protocol", "tcp", "--stunnel"};
+    }
     // The helper cannot start the engine (its program is missing from the
     // bundle): the engine never reaches its channel, the user is told so, not
-    // to check a firewall that cannot stand between them, and the run ends.
+    // to check a firewall that cannot stand between them, and nothing else,
+    // and the run ends.
     void engineCannotStart()
     {
+        QFETCH(QStringList, transport);
         const QString engine = m_lab->bundleContents() + "/Helpers/openvpn_v2_4";
         QVERIFY(QFile::rename(engine, engine + ".away"));
         const auto putBack = qScopeGuard([&] { QFile::rename(engine + ".away", engine); });
-        QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
+        const int logStart = m_lab->driverLog().size();
+        QVERIFY(
+            started(transport + QStringList {"--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("terminated"));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         // One notice, the end's own, told once the end has put the system back.
@@ -609,6 +621,11 @@ private slots:
         QCOMPARE(m_lab->eventsStartingWith("error "), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         expectCleanQuit();
+        // Nor did the client, undoing its changes, run the helper with an
+        // empty address for it to refuse.
+        const QString refusals =
+            m_lab->driverLog().mid(logStart).split('\n').filter("Failure creating command").join('\n');
+        QVERIFY2(refusals.isEmpty(), qPrintable(refusals));
     }
 
     void unreachableServer_data()

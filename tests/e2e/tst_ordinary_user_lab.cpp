@@ -300,10 +300,11 @@ private slots:
     // Another user floods whatever of the client it can find, its channels
     // and any loopback listener of its user's, with connections as fast as
     // the system takes them. Each connect is a client process's first, and
-    // each must succeed: the kernel refuses every one of the flood's
-    // connections, and the client never hears of them. With
-    // ORVAL_FLOOD_REFERENCE set (bench/flood-bench), the same connects are
-    // made without the flood first, for the figures beside them.
+    // each must succeed: what the flood finds is the client's channels and
+    // nothing else, the kernel refuses every one of its connections, and the
+    // client never hears of them. With ORVAL_FLOOD_REFERENCE set
+    // (bench/flood-bench), the same connects are made without the flood
+    // first, for the figures beside them.
     void floodOfWhatOthersCanReach()
     {
         QFETCH(QString, engine);
@@ -339,10 +340,17 @@ private slots:
                          && match.captured(3) == match.captured(4),
                      qPrintable(lines.first()));
         }
-        // Nor did a loopback listener of the client's user take any: the
-        // kernel would not refuse a connection there.
-        const QStringList listeners = flooded.filter(QRegularExpression("^flooded 127\\.0\\.0\\.1:"));
-        QVERIFY2(listeners.filter(QRegularExpression(", 0 connected$")) == listeners, qPrintable(listeners.join('\n')));
+        // And it found nothing else to go for: no loopback listener of the
+        // client's user, nor another socket, where the kernel might have let
+        // it in.
+        static const QRegularExpression place("^flooded (\\S+): ");
+        QStringList reached;
+        for (const QString &line : flooded)
+            reached << place.match(line).captured(1);
+        reached.sort();
+        QStringList expected = channels;
+        expected.sort();
+        QCOMPARE(reached, expected);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,7 +169,9 @@ private slots:
 
     // Once checked, the socket is the engine's whatever the caller does on
     // the way to it: its folder renamed, and a link to another socket's in
-    // its place, the engine's connection still reaches the checked one.
+    // its place, the engine's connection still reaches the checked one. The
+    // engine is a program of its own, started through an exec as the helper
+    // becomes the engine, that connects through what it is handed.
     void theEngineReachesTheCheckedSocket()
     {
         const QString dir = m_dir.path();
@@ -180,10 +183,17 @@ private slots:
         QVERIFY(QFile::rename(dir + "/private", dir + "/moved"));
         QVERIFY(QFile::link(dir + "/elsewhere", dir + "/private"));
 
-        QLocalSocket engine;
-        engine.connectToServer(QString::fromStdString(socket.enginePath()));
-        QVERIFY(engine.waitForConnected(5000));
+        QProcess engine;
+        engine.setProcessChannelMode(QProcess::ForwardedChannels);
+        engine.start(STELVANE_CONNECTOR, {QString::fromStdString(socket.enginePath())});
+        QVERIFY(engine.waitForStarted(10000));
+        const qint64 enginePid = engine.processId();
+        QVERIFY(engine.waitForFinished(10000));
+        QCOMPARE(engine.exitCode(), 0);
         QVERIFY(checked.waitForNewConnection(5000));
+        QLocalSocket *reached = checked.nextPendingConnection();
+        QVERIFY(reached->canReadLine() || reached->waitForReadyRead(5000));
+        QCOMPARE(reached->readLine(), "engine " + QByteArray::number(enginePid) + "\n");
         QVERIFY(!elsewhere.hasPendingConnections());
     }
 };

@@ -19,10 +19,13 @@
 #include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 Q_DECLARE_METATYPE(HelperBundle::User)
@@ -131,6 +134,22 @@ qint64 childOf(qint64 parent)
             return pid;
     }
     return 0;
+}
+
+// A local socket's file at `path` that nothing listens at any more.
+bool leaveSocketFile(const QString &path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 QByteArray failure(const QString &command, const QStringList &arguments, const QString &message)
@@ -601,6 +620,44 @@ private slots:
         QCOMPARE(result.out, QByteArray());
         QCOMPARE(result.exitCode, 255);
         QVERIFY(!rootListener.hasPendingConnections());
+    }
+
+    void socketBehindAFolderTheCallerCannotSearch_data()
+    {
+        QTest::addColumn<QString>("behind");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a file of the caller's in a private folder") << "file";
+        QTest::newRow("the caller's socket in a folder open to others") << "open folder";
+        QTest::newRow("the caller's socket in a private folder") << "socket";
+    }
+    // The engine's socket is looked up with the caller's rights: behind a
+    // folder the caller cannot search, the helper refuses it for that
+    // folder alone, the same whatever lies there, so that it never tells a
+    // user what lies in a folder that user cannot search.
+    void socketBehindAFolderTheCallerCannotSearch()
+    {
+        QFETCH(QString, behind);
+        const QString folder = m_bundle.root() + "/root-only/run";
+        const QString socket = folder + "/management";
+        const auto remove = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+        if (behind != "nothing") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, behind == "open folder" ? QFileDevice::Permissions(0x7755)
+                                                                          : QFileDevice::Permissions(0x7700)));
+            QVERIFY(behind == "file" ? TestFiles::write(socket, "") : leaveSocketFile(socket));
+            for (const QString &path : {folder, socket})
+                QVERIFY(::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        }
+        QStringList arguments = openVpn(contents("Helpers/openvpn_v2_4"));
+        arguments[4] = socket;
+        const HelperBundle::Result result = m_bundle.run(arguments, HelperBundle::token(), HelperBundle::User::Nobody);
+        // The refusal alone, without the arguments before it.
+        const QString said = QString::fromUtf8(result.err);
+        QCOMPARE(said.section(", error message: ", 1),
+                 "IllegalArgumentException: ManagementSocket=" + socket + " (" + folder + ": Permission denied)\n");
+        QVERIFY2(said.startsWith("Failure creating command 'OpenVPN' with arguments: "), qPrintable(said));
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(result.exitCode, 255);
     }
 
     // An engine also dials, as root, the TCP destinations of its

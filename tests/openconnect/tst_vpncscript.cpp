@@ -90,11 +90,10 @@ private slots:
                                                     "deleteIPv4Address tun0 198.18.0.2 255.255.255.0",
                                                     "setInterfaceDown tun0"})
                                     << "";
+        // No gateway was named: there is no route to it to release.
         QTest::newRow("disconnect without addresses")
             << QStringList({"reason=disconnect", "TUNDEV=tun0"}) << true
-            << QStringList(
-                   {"remove4SplittedRoutes", "releaseHost ", "deleteIPv4Address tun0  ", "setInterfaceDown tun0"})
-            << "";
+            << QStringList({"remove4SplittedRoutes", "deleteIPv4Address tun0  ", "setInterfaceDown tun0"}) << "";
         QTest::newRow("disconnect without device")
             << QStringList({"reason=disconnect"}) << false << QStringList() << CONFIG_ERROR;
         QTest::newRow("unknown reason") << QStringList({"reason=pre-disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})

@@ -5,6 +5,19 @@
 // A whole second of the time of day, in ms since the epoch.
 constexpr qint64 SECOND_AT = 1796996713000;
 
+namespace {
+// The time of day the test tells, and how often it was asked: each look
+// is one decision whether a line is due.
+qint64 s_now = 0;
+int s_looks = 0;
+
+qint64 toldTime()
+{
+    ++s_looks;
+    return s_now;
+}
+} // namespace
+
 class TestRemoteWaitWake : public QObject
 {
     Q_OBJECT
@@ -92,6 +105,42 @@ private slots:
             QVERIFY2(line > 0 && line - engineSecond <= qMax<qint64>(2, lag),
                      qPrintable(QStringLiteral("lag %1 ms: line %2 ms after").arg(lag).arg(line - engineSecond)));
         }
+    }
+
+    void linesLeaveAtTheirMomentsNeverBefore_data()
+    {
+        QTest::addColumn<qint64>("phase");
+        QTest::newRow("mid-second") << qint64(500);
+        QTest::newRow("at a whole second") << qint64(0);
+    }
+    // When the lines leave, by the clock they are planned by: none at the
+    // answer itself nor a millisecond before its moment, one at each moment.
+    // The test tells the time and waits for each look at it, so that how
+    // late the machine's timers fire changes nothing.
+    void linesLeaveAtTheirMomentsNeverBefore()
+    {
+        QFETCH(qint64, phase);
+        s_now = SECOND_AT + phase;
+        const QVector<qint64> moments = RemoteWaitWake::moments(s_now);
+        RemoteWaitWake wake(nullptr, &toldTime);
+        QVector<qint64> sent;
+        connect(&wake, &RemoteWaitWake::wake, this, [&sent] { sent << s_now; });
+        wake.start();
+        QCOMPARE(sent, QVector<qint64>());
+        // Tells `now` until the next look at the time.
+        const auto lookAt = [](qint64 now) {
+            s_now = now;
+            const int looks = s_looks;
+            return QTest::qWaitFor([looks] { return s_looks > looks; }, 5000);
+        };
+        for (const qint64 moment : moments) {
+            const QVector<qint64> before = sent;
+            QVERIFY(lookAt(moment - 1));
+            QCOMPARE(sent, before);
+            QVERIFY(lookAt(moment));
+            QCOMPARE(sent, before + QVector<qint64> {moment});
+        }
+        QVERIFY(!wake.isActive());
     }
 };
 

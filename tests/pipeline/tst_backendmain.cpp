@@ -289,6 +289,16 @@ private slots:
         const QStringList both {"ipv4", "ipv6"};
         QTest::newRow("both sets") << both << false << true << QStringList {removeV4, removeV6} << QStringList();
         QTest::newRow("none left") << QStringList() << false << true << QStringList() << QStringList();
+        // A run killed between the two sets' changes recorded one set only:
+        // each set is told by its own record.
+        QTest::newRow("the IPv6 set alone")
+            << QStringList {"ipv6"} << false << true << QStringList {removeV6} << QStringList();
+        QTest::newRow("the IPv4 set alone")
+            << QStringList {"ipv4"} << false << true << QStringList {removeV4} << QStringList();
+        QTest::newRow("the IPv6 set alone, internet blocked without IPv6")
+            << QStringList {"ipv6"} << true << false << QStringList {removeV6, addV4} << QStringList {"ipv4"};
+        QTest::newRow("the IPv4 set alone, internet blocked")
+            << QStringList {"ipv4"} << true << true << QStringList {addV4, addV6} << both;
         // The start's own global sets take their place: a kept set is added
         // over itself, never removed first.
         QTest::newRow("both sets, internet blocked") << both << true << true << QStringList {addV4, addV6} << both;

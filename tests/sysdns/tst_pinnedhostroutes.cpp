@@ -5,6 +5,7 @@
 #include "system/PinnedHostRoutes.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
@@ -201,6 +202,42 @@ private slots:
         QCOMPARE(os.calls, atTheEnd);
         QCOMPARE(unrecordedAtTheirRelease, QStringList());
         QCOMPARE(recorded(), left);
+    }
+
+    // An address never set (a transport's server before the engine asked
+    // for its remote, a gateway the tunnel's script was not given) has no
+    // route: nothing runs for it, not even a helper run that would refuse
+    // it, and nothing is recorded; the hosts beside it go as ever.
+    void anAddressNeverSetRunsNothing_data()
+    {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<QStringList>("routed");
+        QTest::newRow("alone") << QStringList {""} << QStringList();
+        QTest::newRow("beside a host") << QStringList {"", "198.51.100.3"} << QStringList {"198.51.100.3"};
+        QTest::newRow("after a host") << QStringList {"2001:db8:7::1", ""} << QStringList {"2001:db8:7::1"};
+    }
+    void anAddressNeverSetRunsNothing()
+    {
+        QFETCH(QStringList, hosts);
+        QFETCH(QStringList, routed);
+        QList<QHostAddress> addresses;
+        for (const QString &host : hosts)
+            addresses << QHostAddress(host);
+        RecordingOsAbstraction os;
+        const ConnectionPins connection(os);
+        if (addresses.size() == 1)
+            PinnedHostRoutes::pin(os, addresses.first());
+        else
+            PinnedHostRoutes::pin(os, addresses);
+        QCOMPARE(os.calls, QStringList(routed).replaceInStrings(QRegularExpression("^"), "protectHost "));
+        QCOMPARE(recorded(), routed);
+        os.calls.clear();
+        if (addresses.size() == 1)
+            PinnedHostRoutes::release(os, addresses.first());
+        else
+            PinnedHostRoutes::release(os, addresses);
+        QCOMPARE(os.calls, QStringList(routed).replaceInStrings(QRegularExpression("^"), "releaseHost "));
+        QCOMPARE(recorded(), QStringList());
     }
 
     // Every start looks for a record: without one, nothing runs and the

@@ -258,6 +258,17 @@ private slots:
         QVERIFY(m_os.callsOf("protectHost").isEmpty());
     }
 
+    // The engine ended before it asked for its remote (the helper did not
+    // start it): no server was chosen, so no route is released and the user
+    // reads nothing of the transport, only of the engine's end.
+    void anEngineEndedBeforeItsRemoteReleasesNothing()
+    {
+        const auto handler = makeHandler(443);
+        handler->onOpenVpnTerminated();
+        QCOMPARE(m_os.calls, QStringList());
+        QCOMPARE(m_frontend.calls, QStringList());
+    }
+
     void statesCarryTheServerAddress()
     {
         m_pools.clear();

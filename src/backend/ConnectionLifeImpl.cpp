@@ -35,6 +35,12 @@ bool ConnectionLifeImpl::isEndHeld() const
     return ended && m_heldRoutes;
 }
 
+bool ConnectionLifeImpl::mayLogInAgain() const
+{
+    const bool running = m_phase.stage() == Stage::Connected || m_phase.stage() == Stage::Reconnecting;
+    return running && m_phase.hasConnected() && m_phase.reason() != Reason::ServerRestarted;
+}
+
 void ConnectionLifeImpl::setPhase(Stage stage, Reason reason, const ConnectionFailure &cause)
 {
     const ConnectionPhase next(stage, reason, cause, m_phase.hasConnected() || stage == Stage::Connected,

@@ -32,6 +32,7 @@ public:
 
     ConnectionPhase phase() const override;
     bool isEndHeld() const override;
+    bool mayLogInAgain() const override;
     void reconnectionAsked(ConnectionPhase::Reason reason) override;
     void causeKnown(const ConnectionFailure &cause) override;
     void endBegins(const ConnectionFailure &cause) override;

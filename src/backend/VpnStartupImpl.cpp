@@ -20,6 +20,7 @@
 #include "backend/NetworkFollowHandler.h"
 #include "backend/NullTunnelHandler.h"
 #include "backend/PinnedIPHandler.h"
+#include "backend/SessionRenewalHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/StartupIpPools.h"
 #include "backend/VpnBackend.h"
@@ -202,6 +203,8 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
     // Before the tunnel handler, which publishes the states.
     list.append(Handler(new FailureCauseHandler(m_stateTracker, m_managementSocket)));
+    // After it: the failure is the life's cause before a new login starts.
+    list.append(Handler(new SessionRenewalHandler(life, m_managementSocket)));
     addTunnelHandler(m_parameters->getSTunnelMode());
     m_parameters->setUpHandler(m_os, m_handlers, m_parameters, m_frontend);
     if (m_settings.getRefreshDNSCache())

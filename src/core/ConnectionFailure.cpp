@@ -32,7 +32,7 @@ const Sentence SENTENCES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not complete the connection in time"), nullptr},
     {"connection-failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached on %1")},
-    {"reconnect-failed",
+    {ConnectionFailure::SESSION_LOST,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server was lost and could not be restored"),
      nullptr},
     {"network-unreachable", QT_TRANSLATE_NOOP("ConnectionFailure", "the network is unreachable"), nullptr},

@@ -37,6 +37,9 @@ public:
     // The client ended the attempt itself: the network outside the tunnel
     // changed (or the machine woke), and it asked the engine to connect again.
     static constexpr const char *NETWORK_CHANGED = "network-changed";
+    // The engine could not resume its session: the server forgot it, or could
+    // not be reached for as long as the engine tries.
+    static constexpr const char *SESSION_LOST = "reconnect-failed";
     // The server refused the credentials the engine was given; the login's
     // own flow tells the user.
     static constexpr const char *LOGIN_FAILED = "login-failed";

@@ -16,6 +16,11 @@ public:
     // servers for the owner of what is held to put back.
     virtual bool isEndHeld() const = 0;
 
+    // The server no longer knows the session of the connection that worked:
+    // whether the client may log in again, once until the engine is
+    // connected again (it then asks for it with reconnectionAsked, the
+    // reason ServerRestarted).
+    virtual bool mayLogInAgain() const = 0;
     // The client asks the engine to connect again at once, for `reason`
     // (the network changed, the server restarted): the phase says so until
     // the engine is connected again.

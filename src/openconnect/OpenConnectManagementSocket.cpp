@@ -181,18 +181,48 @@ void OpenConnectManagementSocket::remoteLockRelease()
         return;
     }
     m_runActive = true;
+    m_command.emplace(command);
+    startEngine();
+    m_handler.onOpenVpnStarted(m_process.processId());
+}
+
+void OpenConnectManagementSocket::startEngine()
+{
     m_loginFailed = false;
     m_cmdFdBuffer.clear();
     m_cmdFdWriteBuffer.clear();
     const QByteArray secret = EngineGate::newSecret();
-    command.setEngineSecret(secret);
+    m_command->setEngineSecret(secret);
     const auto showsSecret = [line = secretLine(secret)](const QByteArray &received) { return received == line; };
-    command.start(m_process);
+    m_command->start(m_process);
     // Opened before the event loop hears of any connection; the engine
     // shows the secret first, unasked.
     m_cmdFdGate->open(m_process.processId(), QByteArray(), showsSecret);
     m_cmdFdWriteGate->open(m_process.processId(), QByteArray(), showsSecret);
-    m_handler.onOpenVpnStarted(m_process.processId());
+}
+
+bool OpenConnectManagementSocket::logInAgain()
+{
+    // A stopping engine (its kill timer runs) is ended, not renewed.
+    if (!m_runActive || m_killTimer.isActive())
+        return false;
+    qCInfo(lcEngine) << "OpenConnect: the server no longer knows the session; logging in again once it has ended";
+    m_loginAgain = true;
+    return true;
+}
+
+void OpenConnectManagementSocket::startAgainWithANewLogin()
+{
+    m_loginAgain = false;
+    m_lastError.clear();
+    m_failure = ConnectionFailure();
+    // The credentials the user gave, held for the run's whole life: the new
+    // engine asks for them as the first did.
+    clearCredentials();
+    m_username = CredentialsStore::getUsername();
+    m_password = CredentialsStore::getPassword();
+    qCInfo(lcEngine) << "OpenConnect: starting the engine again with a new login";
+    startEngine();
 }
 
 void OpenConnectManagementSocket::refuseStart(const QString &reason)
@@ -318,6 +348,7 @@ bool OpenConnectManagementSocket::reconnect()
 void OpenConnectManagementSocket::sendSigTerm()
 {
     qCDebug(lcEngine) << "Send SigTerm to OpenConnect";
+    m_loginAgain = false;
     if (m_cmdFdConnected) {
         sendCommandToCmdFdWriteSocket(QStringLiteral("x"));
         sendCommandToCmdFdSocket(QStringLiteral("\n"));
@@ -602,6 +633,10 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     readStdErr();
     if (m_cmdFdConnected || m_process.state() != QProcess::NotRunning || !m_runActive)
         return;
+    if (m_loginAgain) {
+        startAgainWithANewLogin();
+        return;
+    }
     m_runActive = false;
     const QScopedValueRollback<bool> reporting(m_reportingTermination, true);
     m_statusTimer.stop();

@@ -2,6 +2,7 @@
 #include "catalogue/HalvorixServerSite.h"
 #include "core/ConnectionFailure.h"
 #include "core/FatalNotice.h"
+#include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectLineBuffer.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/PushedOptions.h"
@@ -51,6 +52,7 @@ public:
     bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
     QString lostEngineLink() const override;
     bool reconnect() override;
+    bool logInAgain() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);
@@ -109,6 +111,9 @@ private:
     void clearCredentials();
     QString escape(const QString &value, const QString &label) const;
     void refuseStart(const QString &reason);
+    // Starts the prepared engine command with a new secret.
+    void startEngine();
+    void startAgainWithANewLogin();
 
     OsAbstraction &m_os;
     QSharedPointer<ConnectionParameters> m_parameters;
@@ -152,4 +157,8 @@ private:
     bool m_reportingTermination = false;
     // A refused start whose failure is not yet reported.
     bool m_startRefused = false;
+    // The run's engine command, for a new login within the run.
+    std::optional<OpenConnectCommand> m_command;
+    // The engine that ends is started again, with a new login.
+    bool m_loginAgain = false;
 };

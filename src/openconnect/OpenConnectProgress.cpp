@@ -58,6 +58,10 @@ OpenConnectProgress::Counters OpenConnectProgress::parseByteCounts(const QString
 
 ConnectionFailure OpenConnectProgress::failureOf(const QString &text)
 {
+    // The session the engine tried to resume is gone (the server forgot it,
+    // or could not be reached for as long as the engine tries).
+    if (text.trimmed().startsWith(QLatin1String("Reconnect failed")))
+        return ConnectionFailure(QLatin1String(ConnectionFailure::SESSION_LOST));
     static const QRegularExpression connect(QStringLiteral("^Failed to connect to .*:(\\d+): (.*)$"));
     static const QRegularExpression unreachable(
         QStringLiteral("^(No route to host|Network is unreachable|Connection timed out|Host is unreachable)"));
@@ -84,8 +88,6 @@ ConnectionFailure OpenConnectProgress::endOf(const QString &lastError)
     if (text.startsWith(QLatin1String("Failed to open HTTPS connection to"))
         || text.startsWith(QLatin1String("Failed to connect to host")))
         return ConnectionFailure(QStringLiteral("connection-failed"));
-    if (text.startsWith(QLatin1String("Reconnect failed")))
-        return ConnectionFailure(QStringLiteral("reconnect-failed"));
     return ConnectionFailure(text);
 }
 

@@ -32,6 +32,10 @@ public:
     // would after a time-out of its own; nothing once it was asked to stop.
     // Whether the engine was asked.
     virtual bool reconnect() { return false; }
+    // The server no longer knows the engine's session: once the engine has
+    // ended, starts it again with a new login, the run going on, as a new
+    // connect to the same site would log in. Whether it will.
+    virtual bool logInAgain() { return false; }
 
 public slots:
     // Asks the engine to stop.

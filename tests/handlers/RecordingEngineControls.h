@@ -48,6 +48,11 @@ public:
         m_calls << QStringLiteral("reconnect");
         return true;
     }
+    bool logInAgain() override
+    {
+        m_calls << QStringLiteral("logInAgain");
+        return true;
+    }
     void sendUsernamePassword(const QString &username, const QString &password) override
     {
         m_calls << QStringLiteral("sendUsernamePassword %1 %2").arg(username, password);

@@ -341,6 +341,57 @@ private slots:
         QCOMPARE(m_handler.startingWith("failure"), QStringList {failure});
     }
 
+    void aForgottenSessionIsLoggedIntoAgain_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("logged in again") << false;
+        // The user's Disconnect while the engine ends: it ends for good.
+        QTest::newRow("stopped meanwhile") << true;
+    }
+    // The server no longer knows the session: once asked, the engine that
+    // ends is started again within the run (no end for the handlers), and
+    // its login answered with the credentials the user gave, unasked.
+    void aForgottenSessionIsLoggedIntoAgain()
+    {
+        QFETCH(bool, stopped);
+        EngineSide engine;
+        startEngine(engine);
+        CredentialsStore::setUsernamePassword("user", "secret");
+        engine.progress("Reconnect failed");
+        QTRY_COMPARE(m_handler.startingWith("failure"), QStringList {"failure reconnect-failed "});
+        QVERIFY(m_socket->logInAgain());
+        if (stopped)
+            m_socket->sendSigTerm();
+        QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
+        endEngine(1);
+        QTRY_VERIFY(!m_socket->isProcessRunning());
+        // The next engine waits for a word of its own to end.
+        QFile::remove(m_engineDir.filePath("exit"));
+        QFile::remove(m_engineDir.filePath("arguments"));
+        engine.cmdFd.disconnectFromServer();
+        engine.cmdFdWrite.disconnectFromServer();
+        if (stopped) {
+            QTRY_COMPARE(terminated.count(), 1);
+            QCOMPARE(m_handler.count("terminated"), 1);
+            QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
+            return;
+        }
+        QTRY_VERIFY(QFile::exists(m_engineDir.filePath("arguments")));
+        EngineSide again;
+        QVERIFY(again.take(*m_hand, runSecret()));
+        QTRY_COMPARE(m_handler.count("accepted"), 2);
+        connect(&again.cmdFd, &QLocalSocket::readyRead, this, [&again] { again.collect(); });
+        again.send(">REQUEST_USERNAME");
+        QTRY_VERIFY(again.received.contains("user\n\n"));
+        again.send(">REQUEST_PASSWORD");
+        QTRY_VERIFY(again.received.contains("secret\n\n"));
+        QCOMPARE(m_handler.startingWith("password"), QStringList());
+        QCOMPARE(terminated.count(), 0);
+        QCOMPARE(m_handler.count("terminated"), 0);
+        QCOMPARE(m_handler.count("started"), 1);
+        QVERIFY(m_socket->isTerminationPending());
+    }
+
     void secondRequestFailsTheLoginAfterTheEngineWasStopped()
     {
         EngineSide engine;

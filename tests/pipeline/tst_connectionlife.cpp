@@ -9,6 +9,7 @@
 #include "backend/ConnectionLifeImpl.h"
 #include "backend/HoldPauseHandler.h"
 #include "backend/OpenVpnConnectionParameters.h"
+#include "backend/SessionRenewalHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackend.h"
 #include "backend/VpnStartupImpl.h"
@@ -76,6 +77,20 @@ struct Event
         const QStringList parts = text.split(QLatin1Char(':'));
         return {parts.value(0), parts.mid(1, text.startsWith("failure") ? 1 : -1).join(':'), parts.value(2)};
     }
+};
+
+// What the failure-cause handler gives the life of an engine's failure.
+class CauseReader : public NullHandler
+{
+public:
+    explicit CauseReader(ConnectionLife &life)
+        : m_life(life)
+    {
+    }
+    void onFailure(const ConnectionFailure &failure) override { m_life.causeKnown(failure); }
+
+private:
+    ConnectionLife &m_life;
 };
 
 OpenVpnGenericState state(const QString &name, const QString &cause)
@@ -336,16 +351,7 @@ private slots:
         QSharedPointer<BlackHoleRoute> routes = m_routes.getBlackHoleRoutes(settings, params);
         m_life->startReturned(true);
         ConnectionLifeHandler handler(*m_life);
-        // What the failure-cause handler gives the life of an engine's failure.
-        struct Causes : NullHandler
-        {
-            ConnectionLife &life;
-            explicit Causes(ConnectionLife &life)
-                : life(life)
-            {
-            }
-            void onFailure(const ConnectionFailure &failure) override { life.causeKnown(failure); }
-        } causes(*m_life);
+        CauseReader causes(*m_life);
         HandlerList list;
         list.list << QSharedPointer<OpenVpnLifeCycleHandler>(&handler, [](OpenVpnLifeCycleHandler *) {})
                   << QSharedPointer<OpenVpnLifeCycleHandler>(&causes, [](OpenVpnLifeCycleHandler *) {});
@@ -442,6 +448,52 @@ private slots:
         // The engine's own lock, as the management socket holds it.
         hold()->release();
         QCOMPARE(released.count(), held ? 0 : 1);
+    }
+
+    // The server no longer knows the session of a connection that worked:
+    // one new login, until the engine is connected again; its failure ends
+    // the connection with one notice.
+    void aForgottenSessionIsLoggedIntoAgainOnce_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("logins");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList lost {"fatal Disconnected: the connection to the server was lost and could not be "
+                                "restored. vpnFatal=1"};
+        QTest::newRow("logged in again") << QStringList {"connected", "failure:reconnect-failed", "connected"} << 1
+                                         << QStringList();
+        QTest::newRow("never connected") << QStringList {"failure:reconnect-failed", "end"} << 0
+                                         << QStringList {"fatal Could not connect: the connection to the server was "
+                                                         "lost and could not be restored. vpnFatal=1"};
+        QTest::newRow("the new login fails too")
+            << QStringList {"connected", "failure:reconnect-failed", "failure:reconnect-failed", "end"} << 1 << lost;
+        QTest::newRow("forgotten again after the new login worked")
+            << QStringList {"connected", "failure:reconnect-failed", "connected", "failure:reconnect-failed"} << 2
+            << QStringList();
+    }
+    void aForgottenSessionIsLoggedIntoAgainOnce()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(int, logins);
+        QFETCH(QStringList, expected);
+        Settings().setSeamlessReconnect(false);
+        m_life->starting(parameters());
+        m_life->startReturned(true);
+        QStringList socketCalls;
+        RecordingManagementSocket socket(socketCalls);
+        ConnectionLifeHandler lifeHandler(*m_life);
+        SessionRenewalHandler renewal(*m_life, socket);
+        CauseReader causes(*m_life);
+        HandlerList list;
+        for (OpenVpnLifeCycleHandler *each :
+             std::initializer_list<OpenVpnLifeCycleHandler *> {&lifeHandler, &causes, &renewal})
+            list.list << QSharedPointer<OpenVpnLifeCycleHandler>(each, [](OpenVpnLifeCycleHandler *) {});
+        play(events, list, [] {});
+        QCOMPARE(socketCalls.count("logInAgain"), logins);
+        if (!events.contains("end") && logins > 0 && events.last() != "connected")
+            QCOMPARE(m_life->phase().reason(), ConnectionPhase::Reason::ServerRestarted);
+        QTest::qWait(20);
+        QCOMPARE(notices(), expected);
     }
 
     // What a held end keeps, it gives back once: the name servers the

@@ -294,6 +294,7 @@ private slots:
                                      "ConnectionTimerHandler",
                                      "WhatIsMyIpHandler",
                                      "FailureCauseHandler",
+                                     "SessionRenewalHandler",
                                      "STunnelHandler",
                                      "ShadowSocksLauncher",
                                      "LocalDnsJsonRefreshHandler",

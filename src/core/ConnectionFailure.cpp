@@ -121,6 +121,13 @@ const Sentence SENTENCES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine ended before it reached the client (the debugging log "
                                             "says why)"),
      nullptr},
+    {ConnectionFailure::PROXY_REFUSED, QT_TRANSLATE_NOOP("ConnectionFailure", "the proxy refused the connection"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the proxy at %1 refused the connection")},
+    {ConnectionFailure::PROXY_NO_ANSWER, QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the proxy"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the proxy at %1")},
+    {ConnectionFailure::LOCAL_TRANSPORT_REFUSED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the stealth transport on this computer refused the connection"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer refused the connection")},
 };
 
 // A cause without a sentence of its own: the engine's word stays in the log.

@@ -19,6 +19,8 @@
 namespace {
 const QString START_ERROR = QStringLiteral("Error while starting Stealth Proxy");
 const QString NOT_STARTED = QStringLiteral("ss-local could not be started");
+// The program as the user reads its name.
+const QString PROGRAM = QStringLiteral("ss-local");
 } // namespace
 
 ShadowSocksLauncher::ShadowSocksLauncher(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
@@ -116,6 +118,7 @@ QStringList ShadowSocksLauncher::arguments(const QString &configPath)
 void ShadowSocksLauncher::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     command.setSocks5Proxy(QStringLiteral("127.0.0.1"), QString::number(m_localPort));
+    command.setLocalTransport(PROGRAM);
 }
 
 void ShadowSocksLauncher::onHold(Hold &hold)

@@ -134,8 +134,8 @@ private slots:
         QTest::newRow("custom SOCKS5 proxy") << QStringList {"--via", "custom"} << false << 1 << true;
     }
 
-    // CONNECTED through the transport, and traffic crosses the tunnel to the
-    // server's end of it.
+    // CONNECTED through the transport, to the server the state names, and
+    // traffic crosses the tunnel to the server's end of it.
     void connectsThroughEveryTransport()
     {
         QFETCH(QStringList, transport);
@@ -150,6 +150,9 @@ private slots:
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
         QCOMPARE(connected.size(), 1);
         QVERIFY2(connected.first().section(' ', 2, 2).startsWith(tunnelNetwork), qPrintable(connected.first()));
+        // The state names the server, whatever carries the connection there:
+        // the status page shows it and pins it.
+        QCOMPARE(connected.first().section(' ', 3, 3), ConnectionLab::vpnAddress());
         QVERIFY(engineHoldsTheSecretOnlyInItsConfiguration());
         QVERIFY(ping(tunnelServer));
         const QString peer = m_lab->lastPeerAddress(udpServer);

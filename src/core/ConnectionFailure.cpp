@@ -128,6 +128,10 @@ const Sentence SENTENCES[] = {
     {ConnectionFailure::LOCAL_TRANSPORT_REFUSED,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the stealth transport on this computer refused the connection"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer refused the connection")},
+    {ConnectionFailure::LOCAL_TRANSPORT_ENDED,
+     QT_TRANSLATE_NOOP("ConnectionFailure",
+                       "the stealth transport on this computer stopped and could not be started again"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer stopped and could not be started again")},
 };
 
 // A cause without a sentence of its own: the engine's word stays in the log.
@@ -224,6 +228,11 @@ bool ConnectionFailure::isLasting() const
 {
     return m_cause == QLatin1String(CERTIFICATE) || m_cause == QLatin1String(CERTIFICATE_EXPIRED)
            || m_cause == QLatin1String(TLS_ERROR) || hasServerReason();
+}
+
+bool ConnectionFailure::endsTheConnection() const
+{
+    return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED);
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const

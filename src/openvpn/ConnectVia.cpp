@@ -45,8 +45,8 @@ public:
     void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
                       VpnFrontend &frontend) const override
     {
-        handlers.list.append(
-            QSharedPointer<OpenVpnLifeCycleHandler>(new ShadowSocksLauncher(os, std::move(parameters), frontend)));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(
+            new ShadowSocksLauncher(os, std::move(parameters), frontend, handlers)));
     }
 };
 

@@ -159,7 +159,8 @@ private slots:
     // What the user reads when the engine's first peer fails it: the
     // server, the user's proxy, or a stealth transport on this computer. The
     // engine's words are a log line of its own ("TCP: ...") or the cause of
-    // its restart.
+    // its restart; a transport that could not be started again is the
+    // client's own word.
     void theFailingPeerIsNamed_data()
     {
         QTest::addColumn<QString>("peer");
@@ -188,6 +189,9 @@ private slots:
                                        << "Could not connect: ss-local on this computer refused the connection.";
         QTest::newRow("dead stunnel") << "STunnel" << refused.arg("127.0.0.1:15000")
                                       << "Could not connect: STunnel on this computer refused the connection.";
+        QTest::newRow("ss-local not started again")
+            << "ss-local" << ConnectionFailure::LOCAL_TRANSPORT_ENDED
+            << "Could not connect: ss-local on this computer stopped and could not be started again.";
     }
 
     void theFailingPeerIsNamed()
@@ -201,7 +205,8 @@ private slots:
                                                             : EnginePeer::localTransport(peer, peer == "ss-local");
         ConnectionFailure failure = first.told(OpenVpnFailureLog::fromLogMessage(engine, "TCP 443"));
         if (failure.isNull())
-            failure = first.told(ConnectionFailure(engine));
+            failure =
+                first.told(ConnectionFailure(engine, engine == ConnectionFailure::LOCAL_TRANSPORT_ENDED ? peer : ""));
         QCOMPARE(failure.stopMessage(), notice);
     }
 

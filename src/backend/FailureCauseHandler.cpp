@@ -77,6 +77,10 @@ void FailureCauseHandler::onFailure(const ConnectionFailure &failure)
         endedByServer(failure);
         return;
     }
+    if (failure.endsTheConnection()) {
+        giveUp(failure);
+        return;
+    }
     m_pending = resolved(failure);
     publish(m_pending);
 }

@@ -21,7 +21,9 @@ class VpnStateTracker;
 // connection's life hears it as the cause an end would name. A reconnection
 // the client asked for is no failed attempt. When the guard gives up, the end
 // begins with the guard's cause and the engine is stopped as a user stop
-// would; a session the server halted ends with that cause. The life tells
+// would; a session the server halted ends with that cause, and so does a
+// failure that allows no other attempt (a stealth transport on this computer
+// that could not be started again). The life tells
 // the user of the end, once. Once the engine has ended, no failure or wait
 // stays published.
 // Must come before the handler that publishes the engine's states, so that

@@ -121,6 +121,17 @@ const Sentence SENTENCES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine ended before it reached the client (the debugging log "
                                             "says why)"),
      nullptr},
+    {ConnectionFailure::PROXY_REFUSED, QT_TRANSLATE_NOOP("ConnectionFailure", "the proxy refused the connection"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the proxy at %1 refused the connection")},
+    {ConnectionFailure::PROXY_NO_ANSWER, QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the proxy"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "no answer from the proxy at %1")},
+    {ConnectionFailure::LOCAL_TRANSPORT_REFUSED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the stealth transport on this computer refused the connection"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer refused the connection")},
+    {ConnectionFailure::LOCAL_TRANSPORT_ENDED,
+     QT_TRANSLATE_NOOP("ConnectionFailure",
+                       "the stealth transport on this computer stopped and could not be started again"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer stopped and could not be started again")},
 };
 
 // A cause without a sentence of its own: the engine's word stays in the log.
@@ -217,6 +228,11 @@ bool ConnectionFailure::isLasting() const
 {
     return m_cause == QLatin1String(CERTIFICATE) || m_cause == QLatin1String(CERTIFICATE_EXPIRED)
            || m_cause == QLatin1String(TLS_ERROR) || hasServerReason();
+}
+
+bool ConnectionFailure::endsTheConnection() const
+{
+    return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED);
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const

@@ -54,6 +54,16 @@ public:
     // The client could not hear its engine; the server text says why, in a
     // sentence of its own.
     static constexpr const char *ENGINE_UNHEARD = "engine-unheard";
+    // The engine's first peer when it is not the server itself refused the
+    // engine's connection or never answered it: the user's own proxy (where:
+    // its address and port, "192.0.2.1:1080"), or a stealth transport on this
+    // computer (where: its program, "ss-local"), which then no longer runs.
+    static constexpr const char *PROXY_REFUSED = "proxy-refused";
+    static constexpr const char *PROXY_NO_ANSWER = "proxy-no-answer";
+    static constexpr const char *LOCAL_TRANSPORT_REFUSED = "local-transport-refused";
+    // A stealth transport on this computer (where: its program) ended and
+    // could not be started again: the connection cannot go on without it.
+    static constexpr const char *LOCAL_TRANSPORT_ENDED = "local-transport-ended";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),
@@ -87,6 +97,9 @@ public:
     // TLS exchange the server answered but could not complete, a refusal
     // with the server's own reason.
     bool isLasting() const;
+    // A cause the client cannot wait out nor try again: the connection ends
+    // at once (a stealth transport that could not be started again).
+    bool endsTheConnection() const;
 
     bool operator==(const ConnectionFailure &other) const;
     bool operator!=(const ConnectionFailure &other) const { return !(*this == other); }

@@ -233,8 +233,10 @@ void OrvalVPNStatusWidget::updateRemoteIp(const QString &state, const QString &r
         m_ui->pinServerIP->setToolTip(QStringLiteral("IP address pinning is available when VPN is connected."));
         return;
     }
-    // Only an address can be pinned; a pin already set can always be removed.
-    m_ui->pinServerIP->setEnabled(m_ui->pinServerIP->isChecked() || !QHostAddress(m_ui->remoteIp->text()).isNull());
+    // Only a server's address can be pinned, never one on this computer
+    // (a local transport's); a pin already set can always be removed.
+    const QHostAddress remote(m_ui->remoteIp->text());
+    m_ui->pinServerIP->setEnabled(m_ui->pinServerIP->isChecked() || (!remote.isNull() && !remote.isLoopback()));
 }
 
 void OrvalVPNStatusWidget::showSteadily(QLabel &label, const QString &text)

@@ -35,6 +35,10 @@ public:
     // The run's secret, which the helper hands to the engine; start() gives
     // it on the helper's standard input after the authentication lines.
     void setEngineSecret(const QByteArray &secret) { m_engineSecret = secret; }
+    // The engine reaches the server through a stealth transport on this
+    // computer, named `program` for the user ("ss-local"), given to the
+    // engine as its proxy or as its remote.
+    void setLocalTransport(const QString &program) { m_localTransport = program; }
 
 protected:
     // What the helper reads on its standard input as it starts: the caller's
@@ -45,7 +49,9 @@ protected:
                + '\n';
     }
     const QByteArray &engineSecret() const { return m_engineSecret; }
+    const QString &localTransport() const { return m_localTransport; }
 
 private:
     QByteArray m_engineSecret;
+    QString m_localTransport;
 };

@@ -45,8 +45,8 @@ public:
     void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
                       VpnFrontend &frontend) const override
     {
-        handlers.list.append(
-            QSharedPointer<OpenVpnLifeCycleHandler>(new ShadowSocksLauncher(os, std::move(parameters), frontend)));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(
+            new ShadowSocksLauncher(os, std::move(parameters), frontend, handlers)));
     }
 };
 
@@ -59,10 +59,10 @@ public:
     }
     QString toString() const override { return QStringLiteral("TCP_WITH_CUSTOM_PROXY"); }
     bool isProxy() const override { return true; }
-    void setUpHandler(OsAbstraction &, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
+    void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {
-        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ProxyConfigurator));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ProxyConfigurator(os)));
     }
 };
 

@@ -88,9 +88,11 @@ void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters)
 {
     m_pushedOptions = PushedOptions();
     m_where.clear();
+    m_server.clear();
     OpenVpnCommand command(m_os, parameters->getConfigFile(), m_gate->path());
     command.setOpenVpn243Version();
     m_handler.onOpenVpnPrepareArguments(command);
+    m_peer = command.enginePeer();
     const QByteArray secret = EngineGate::newSecret();
     command.setEngineSecret(secret);
     m_terminationPending = true;
@@ -265,7 +267,8 @@ void ManagementSocket::handleLog(const QByteArray &rest)
         return;
     }
     if (!message.startsWith(QLatin1String("Control Channel:"))) {
-        const ConnectionFailure failure = OpenVpnFailureLog::fromLogMessage(message, m_where, m_loggedFailure);
+        const ConnectionFailure failure =
+            m_peer.told(OpenVpnFailureLog::fromLogMessage(message, m_where, m_loggedFailure));
         if (!failure.isNull()) {
             m_loggedFailure = failure;
             m_handler.onFailure(failure);
@@ -321,7 +324,8 @@ void ManagementSocket::handleState(const QByteArray &rest)
     m_loggedFailure = ConnectionFailure();
     // The engine reports a state only once its wait after the remote answer is over.
     m_remoteWaitWake->stop();
-    m_handler.onState(OpenVpnGenericState::fromStateLine(fields.at(1), fields.at(2), fields.at(3), fields.at(4)));
+    m_handler.onState(OpenVpnGenericState::fromStateLine(fields.at(1), fields.at(2), fields.at(3),
+                                                         m_peer.serverOf(fields.at(4), m_server)));
 }
 
 void ManagementSocket::handleByteCount(const QByteArray &rest)
@@ -437,6 +441,7 @@ void ManagementSocket::remoteLockRelease()
     if (!m_currentRemote)
         return;
     m_where = OpenVpnFailureLog::where(m_currentRemote->getProtocol(), m_currentRemote->getPort());
+    m_server = m_currentRemote->getHost();
     if (m_currentRemote->isModified()) {
         const QString command = QStringLiteral("remote MOD %1 %2 %3")
                                     .arg(m_currentRemote->getHost())

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ConnectionFailure.h"
 #include "openvpn/AbstractManagementSocket.h"
+#include "openvpn/EnginePeer.h"
 #include "openvpn/PushedOptions.h"
 
 #include "system/EngineProcess.h"
@@ -110,6 +111,10 @@ private:
     PushedOptions m_pushedOptions;
     // Protocol and port of the remote the engine was last answered with.
     QString m_where;
+    // The host of that remote: the server, whatever carries the engine there.
+    QString m_server;
+    // Where the engine's packets go first in this run.
+    EnginePeer m_peer;
     // What the engine's log named since its last state line.
     ConnectionFailure m_loggedFailure;
 };

@@ -154,6 +154,16 @@ void OpenVpnCommand::setTlsMinimumVersion(const Settings &settings)
                                                                                             : QStringLiteral("1.2")};
 }
 
+EnginePeer OpenVpnCommand::enginePeer() const
+{
+    const bool throughProxy = m_proxy.value(0) != QLatin1String("direct");
+    if (!localTransport().isEmpty())
+        return EnginePeer::localTransport(localTransport(), throughProxy);
+    if (throughProxy)
+        return EnginePeer::proxy(m_proxy.value(1), m_proxy.value(2));
+    return EnginePeer();
+}
+
 qint64 OpenVpnCommand::engineProcess(const EngineProcess &process) const
 {
     return m_simulatedEngine > 0 ? m_simulatedEngine : process.processId();

@@ -1,5 +1,6 @@
 #pragma once
 #include "openvpn/AbstractVpnCommand.h"
+#include "openvpn/EnginePeer.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -42,6 +43,8 @@ public:
     // run on `process`: the engine's (the helper becomes the engine), or
     // the simulator's.
     qint64 engineProcess(const EngineProcess &process) const;
+    // Where the engine's packets go first, as the handlers prepared it.
+    EnginePeer enginePeer() const;
     void setOpenVpn243Version();
     void setProxyFrom(const Settings &settings);
     void setTlsMinimumVersion(const Settings &settings);

@@ -1,7 +1,16 @@
 #include "openvpn/ProxyConfigurator.h"
 
 #include "openvpn/AbstractVpnCommand.h"
+#include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
+#include "system/PinnedHostRoutes.h"
+
+#include <QDebug>
+
+ProxyConfigurator::ProxyConfigurator(OsAbstraction &os)
+    : m_os(os)
+{
+}
 
 ProxyConfigurator::~ProxyConfigurator() = default;
 
@@ -14,4 +23,38 @@ void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
         command.setSocks5Proxy(address, port);
     else
         command.setHttpProxy(address, port);
+    m_proxy = QHostAddress(address);
+}
+
+void ProxyConfigurator::onRemote(Remote &)
+{
+    if (m_pinned)
+        return;
+    // A proxy on this computer is reached on the loopback, which no route
+    // of the client's touches; one given by name the engine looks up itself.
+    if (m_proxy.isNull() || m_proxy.isLoopback()) {
+        qCDebug(lcEngine) << "ProxyConfigurator: the proxy" << m_proxy << "needs no host route";
+        return;
+    }
+    qCDebug(lcEngine) << "Protecting route to the proxy" << m_proxy.toString();
+    PinnedHostRoutes::pin(m_os, m_proxy);
+    m_pinned = true;
+}
+
+void ProxyConfigurator::onOpenVpnFailedToStart()
+{
+    release();
+}
+
+void ProxyConfigurator::onOpenVpnTerminated()
+{
+    release();
+}
+
+void ProxyConfigurator::release()
+{
+    if (!m_pinned)
+        return;
+    PinnedHostRoutes::release(m_os, m_proxy);
+    m_pinned = false;
 }

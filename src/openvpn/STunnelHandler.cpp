@@ -7,6 +7,7 @@
 #include "core/RemoteLock.h"
 #include "core/VpnFrontend.h"
 #include "core/VpnStateTracker.h"
+#include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
 #include "openvpn/LocalPortProbe.h"
 #include "system/OsAbstraction.h"
@@ -78,6 +79,11 @@ QString STunnelHandler::configText(int localPort, const QHostAddress &server, in
 QStringList STunnelHandler::arguments(const QString &configPath)
 {
     return {configPath};
+}
+
+void STunnelHandler::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
+{
+    command.setLocalTransport(QStringLiteral("STunnel"));
 }
 
 void STunnelHandler::answerWithLocalEndpoint(Remote &remote) const

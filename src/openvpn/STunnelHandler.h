@@ -30,6 +30,7 @@ public:
                    int stunnelPort, VpnFrontend &frontend, VpnStateTracker &stateTracker);
     ~STunnelHandler() override;
 
+    void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState &state) override;
     void onRemote(Remote &remote) override;

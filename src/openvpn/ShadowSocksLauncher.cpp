@@ -1,9 +1,12 @@
 #include "openvpn/ShadowSocksLauncher.h"
 
 #include "catalogue/HalvorixConfig.h"
+#include "core/ConnectionFailure.h"
 #include "core/ErrorMessage.h"
 #include "core/Hold.h"
 #include "core/HoldLock.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "core/VpnFrontend.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
@@ -19,15 +22,18 @@
 namespace {
 const QString START_ERROR = QStringLiteral("Error while starting Stealth Proxy");
 const QString NOT_STARTED = QStringLiteral("ss-local could not be started");
+// The program as the user reads its name.
+const QString PROGRAM = QStringLiteral("ss-local");
 } // namespace
 
 ShadowSocksLauncher::ShadowSocksLauncher(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
-                                         VpnFrontend &frontend)
+                                         VpnFrontend &frontend, OpenVpnLifeCycleHandler &connection)
     : m_os(os)
     , m_parameters(std::move(parameters))
     , m_localPort(LocalPortProbe::freePort())
     , m_listeningPattern(QStringLiteral("listening at 127\\.0\\.0\\.1:(\\d+)"))
     , m_frontend(frontend)
+    , m_connection(connection)
     , m_program(QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/ss-local"))
     , m_proxySource(&HalvorixConfig::getStealthProxies)
 {
@@ -116,20 +122,25 @@ QStringList ShadowSocksLauncher::arguments(const QString &configPath)
 void ShadowSocksLauncher::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     command.setSocks5Proxy(QStringLiteral("127.0.0.1"), QString::number(m_localPort));
+    command.setLocalTransport(PROGRAM);
 }
 
 void ShadowSocksLauncher::onHold(Hold &hold)
 {
     if (hold.getNumber() != 0) {
+        if (hasEnded()) {
+            startAgain(hold());
+            return;
+        }
         qCDebug(lcEngine) << "Protecting route to" << m_serverAddress.toString();
         PinnedHostRoutes::pin(m_os, m_serverAddress);
         return;
     }
     const QList<StealthProxy> chosen = chooseStealthProxy(m_proxySource(), Settings().getStealthProxyId());
     // Every path holds the engine until ss-local owns its port or has failed.
-    m_holdLock = hold();
+    m_lock = hold();
     if (chosen.isEmpty()) {
-        m_holdLock->abort();
+        m_lock->abort();
         return;
     }
     const StealthProxy &proxy = chosen.first();
@@ -146,9 +157,28 @@ void ShadowSocksLauncher::onHold(Hold &hold)
     startShadowSocks();
 }
 
+void ShadowSocksLauncher::onRemote(Remote &remote)
+{
+    if (hasEnded())
+        startAgain(remote.getRemoteLock());
+}
+
+bool ShadowSocksLauncher::hasEnded() const
+{
+    return !m_serverAddress.isNull() && !m_startTimer.isActive() && m_process.state() == QProcess::NotRunning;
+}
+
+void ShadowSocksLauncher::startAgain(Lock *lock)
+{
+    qCDebug(lcEngine) << "ShadowSocks no longer runs: starting it again for the engine's next attempt";
+    m_lock = lock;
+    m_restart = true;
+    startShadowSocks();
+}
+
 void ShadowSocksLauncher::hostnameLookedUp(const QHostInfo &info)
 {
-    if (!m_holdLock) {
+    if (!m_lock) {
         qCDebug(lcEngine) << "DNS lookup returned with success, but hold lock has vanished...";
         return;
     }
@@ -156,12 +186,12 @@ void ShadowSocksLauncher::hostnameLookedUp(const QHostInfo &info)
         qCDebug(lcEngine) << "DNS lookup returned with error " << info.error() << ", aborting hold";
         m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(
             m_parameters, QStringLiteral("Stealth Proxy can't resolve stealth proxy. DNS request failed."), QString()));
-        m_holdLock->abort();
+        m_lock->abort();
         return;
     }
     if (info.addresses().isEmpty()) {
         qCDebug(lcEngine) << "DNS lookup returned with success, but no address returned, aborting hold";
-        m_holdLock->abort();
+        m_lock->abort();
         return;
     }
     qCDebug(lcEngine) << "DNS lookup returned with success, starting ShadowSocks";
@@ -243,8 +273,8 @@ void ShadowSocksLauncher::onListening()
         return;
     }
     qCDebug(lcEngine) << "ShadowSocks started successfully and is listening at TCP port " << m_localPort;
-    if (m_holdLock)
-        m_holdLock->release();
+    if (m_lock)
+        m_lock->release();
     else
         qCDebug(lcEngine) << "HoldLock vanished";
     endWait();
@@ -255,28 +285,41 @@ void ShadowSocksLauncher::onProcessFinished()
     if (m_startTimer.isActive()) {
         qCDebug(lcEngine) << "ShadowSocks ended before it listened.";
         fail(NOT_STARTED);
+        return;
     }
+    qCDebug(lcEngine) << "ShadowSocks ended; the engine's next attempt starts it again";
 }
 
 void ShadowSocksLauncher::fail(const QString &informativeText)
 {
-    m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_parameters, START_ERROR, informativeText));
-    abortHoldLock();
+    if (m_restart)
+        endConnection();
+    else
+        m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_parameters, START_ERROR, informativeText));
+    abortLock();
     endWait();
     if (m_process.state() != QProcess::NotRunning)
         m_process.kill();
 }
 
-void ShadowSocksLauncher::abortHoldLock()
+// The engine cannot go on without ss-local: the connection ends, as when the
+// client gives up, with one notice that names it.
+void ShadowSocksLauncher::endConnection()
 {
-    if (m_holdLock)
-        m_holdLock->abort();
+    m_connection.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOCAL_TRANSPORT_ENDED), PROGRAM));
+}
+
+void ShadowSocksLauncher::abortLock()
+{
+    if (m_lock)
+        m_lock->abort();
     else
         qCDebug(lcEngine) << "HoldLock vanished";
 }
 
 void ShadowSocksLauncher::endWait()
 {
+    m_restart = false;
     m_startTimer.stop();
     m_settleTimer.stop();
     m_configFile.reset();
@@ -295,7 +338,7 @@ void ShadowSocksLauncher::onOpenVpnFailedToStart()
 {
     qCDebug(lcEngine) << "ShadowSocksLauncher: engine failed to start, stopping ShadowSocks";
     if (m_startTimer.isActive())
-        abortHoldLock();
+        abortLock();
     endWait();
     stopProcess();
 }
@@ -304,7 +347,7 @@ void ShadowSocksLauncher::onOpenVpnTerminated()
 {
     qCDebug(lcEngine) << "ShadowSocksLauncher: engine ended, stopping ShadowSocks";
     if (m_startTimer.isActive())
-        abortHoldLock();
+        abortLock();
     endWait();
     stopProcess();
     if (!m_serverAddress.isNull())

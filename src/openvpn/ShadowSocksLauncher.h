@@ -19,13 +19,15 @@
 #include <functional>
 
 class ConnectionParameters;
-class HoldLock;
+class Lock;
 class OsAbstraction;
 class VpnFrontend;
 
 // Carries the engine's TCP connection through a stealth proxy: runs ss-local
 // towards one proxy of the service and makes it the engine's SOCKS5 proxy.
 // The engine's first hold stays locked until ss-local owns its loopback port.
+// An ss-local that ends later is started again at the engine's next hold or
+// remote question, which wait for it; when it cannot be, the connection ends.
 class ShadowSocksLauncher : public QObject, public NullHandler
 {
     Q_OBJECT
@@ -36,13 +38,16 @@ public:
     // follows within moments, so the announcement must survive this long.
     static constexpr int SETTLE_MS = 300;
 
-    ShadowSocksLauncher(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend);
+    // `connection`: the connection's handlers, told when it cannot go on without ss-local.
+    ShadowSocksLauncher(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend,
+                        OpenVpnLifeCycleHandler &connection);
     ~ShadowSocksLauncher() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onHold(Hold &hold) override;
+    void onRemote(Remote &remote) override;
 
     static QListIterator<StealthProxy> getCurrentStealthProxy();
     // The proxy to use: the one with the preferred identifier, else the first.
@@ -68,10 +73,15 @@ private slots:
 
 private:
     void startShadowSocks();
+    // ss-local listened once and runs no more.
+    bool hasEnded() const;
+    // Starts it again while `lock` keeps the engine waiting.
+    void startAgain(Lock *lock);
+    void endConnection();
     void onListening();
     void onProcessFinished();
     void fail(const QString &informativeText);
-    void abortHoldLock();
+    void abortLock();
     void endWait();
     void stopProcess();
 
@@ -84,8 +94,12 @@ private:
     QProcess m_process;
     int m_localPort;
     QRegularExpression m_listeningPattern;
-    QPointer<HoldLock> m_holdLock;
+    // The engine's hold or remote question, held while ss-local starts.
+    QPointer<Lock> m_lock;
+    // The start under way replaces an ss-local that had listened.
+    bool m_restart = false;
     VpnFrontend &m_frontend;
+    OpenVpnLifeCycleHandler &m_connection;
     QString m_program;
     std::function<QList<StealthProxy>()> m_proxySource;
     QTimer m_startTimer;

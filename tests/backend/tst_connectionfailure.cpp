@@ -1,5 +1,6 @@
 #include "core/ConnectionFailure.h"
 #include "openconnect/OpenConnectProgress.h"
+#include "openvpn/EnginePeer.h"
 #include "openvpn/OpenVpnFailureLog.h"
 
 #include <QtTest>
@@ -162,6 +163,60 @@ private slots:
         QCOMPARE(failure.describe(), sentence);
         QCOMPARE(failure.retryText(), "Reconnecting: " + sentence);
         QCOMPARE(failure.stopMessage(), "Could not connect: " + sentence + ".");
+    }
+
+    // What the user reads when the engine's first peer fails it: the
+    // server, the user's proxy, or a stealth transport on this computer. The
+    // engine's words are a log line of its own ("TCP: ...") or the cause of
+    // its restart; a transport that could not be started again is the
+    // client's own word.
+    void theFailingPeerIsNamed_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("notice");
+        const QString refused = QStringLiteral("TCP: connect to [AF_INET]%1 failed: Connection refused");
+        QTest::newRow("server refuses") << "server" << refused.arg("198.51.100.3:443")
+                                        << "Could not connect: the server refused the connection on TCP 443.";
+        QTest::newRow("proxy refuses") << "proxy 192.0.2.1 1081" << refused.arg("192.0.2.1:1081")
+                                       << "Could not connect: the proxy at 192.0.2.1:1081 refused the connection.";
+        QTest::newRow("IPv6 proxy refuses") << "proxy 2001:db8::1 1080" << refused.arg("2001:db8::1:1080")
+                                            << "Could not connect: the proxy at [2001:db8::1]:1080 refused the "
+                                               "connection.";
+        QTest::newRow("proxy silent") << "proxy 192.0.2.1 8888"
+                                      << "TCP: connect to [AF_INET]192.0.2.1:8888 failed: Connection timed out"
+                                      << "Could not connect: no answer from the proxy at 192.0.2.1:8888.";
+        QTest::newRow("HTTP proxy asks for credentials") << "proxy 192.0.2.1 8888"
+                                                         << "HTTP proxy error"
+                                                         << "Could not connect: the HTTP proxy did not pass the "
+                                                            "connection on.";
+        QTest::newRow("SOCKS proxy asks for credentials") << "proxy 192.0.2.1 1080"
+                                                          << "socks-error"
+                                                          << "Could not connect: the SOCKS proxy did not pass the "
+                                                             "connection on.";
+        QTest::newRow("dead ss-local") << "ss-local" << refused.arg("127.0.0.1:15000")
+                                       << "Could not connect: ss-local on this computer refused the connection.";
+        QTest::newRow("dead stunnel") << "STunnel" << refused.arg("127.0.0.1:15000")
+                                      << "Could not connect: STunnel on this computer refused the connection.";
+        QTest::newRow("ss-local not started again")
+            << "ss-local" << ConnectionFailure::LOCAL_TRANSPORT_ENDED
+            << "Could not connect: ss-local on this computer stopped and could not be started again.";
+    }
+
+    void theFailingPeerIsNamed()
+    {
+        QFETCH(QString, peer);
+        QFETCH(QString, engine);
+        QFETCH(QString, notice);
+        const QStringList words = peer.split(' ');
+        const EnginePeer first = words.first() == "server"  ? EnginePeer()
+                                 : words.first() == "proxy" ? EnginePeer::proxy(words.at(1), words.at(2))
+                                                            : EnginePeer::localTransport(peer, peer == "ss-local");
+        ConnectionFailure failure = first.told(OpenVpnFailureLog::fromLogMessage(engine, "TCP 443"));
+        if (failure.isNull())
+            failure =
+                first.told(ConnectionFailure(engine, engine == ConnectionFailure::LOCAL_TRANSPORT_ENDED ? peer : ""));
+        QCOMPARE(failure.stopMessage(), notice);
     }
 
     // A server text ending in a full stop does not get a second one.

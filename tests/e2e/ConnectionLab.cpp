@@ -26,6 +26,9 @@ namespace {
 // update host already holds port 443 of the lab's server address.
 const QString VPN_ADDRESS = QStringLiteral("198.51.100.3");
 const QString VPN_HOST = QStringLiteral("vpn.lab.orvalvpn.example");
+// The custom proxies' own address on the server side, as a proxy has one of
+// its own: a host route that keeps it outside the tunnel leads there alone.
+const QString PROXY_ADDRESS = QStringLiteral("198.51.100.4");
 // Beyond the router at the server's end of the link, as a real server is.
 const QString IPV6_VPN_ADDRESS = QStringLiteral("2001:db8:7::1");
 const QString IPV6_ROUTER = QStringLiteral("2001:db8:5::1");
@@ -169,6 +172,11 @@ QString ConnectionLab::vpnAddress()
     return VPN_ADDRESS;
 }
 
+QString ConnectionLab::proxyAddress()
+{
+    return PROXY_ADDRESS;
+}
+
 QString ConnectionLab::lastPeerAddress(bool udp) const
 {
     static const QRegularExpression peer(QStringLiteral("Peer Connection Initiated with \\[AF_INET\\]([0-9.]+):"));
@@ -250,15 +258,17 @@ bool ConnectionLab::serveCatalogue()
 
 bool ConnectionLab::startServers()
 {
-    // The servers' own address on the server side (gone with the lab).
-    QString failure;
-    if (runOnServer(QStringLiteral("ip"),
-                    {QStringLiteral("addr"), QStringLiteral("add"), VPN_ADDRESS + QStringLiteral("/32"),
-                     QStringLiteral("dev"), QStringLiteral("lo")},
-                    &failure)
-        != 0) {
-        qWarning() << "ConnectionLab: cannot add" << VPN_ADDRESS << failure;
-        return false;
+    // The servers' and the proxies' own addresses on the server side (gone with the lab).
+    for (const QString &address : {VPN_ADDRESS, PROXY_ADDRESS}) {
+        QString failure;
+        if (runOnServer(QStringLiteral("ip"),
+                        {QStringLiteral("addr"), QStringLiteral("add"), address + QStringLiteral("/32"),
+                         QStringLiteral("dev"), QStringLiteral("lo")},
+                        &failure)
+            != 0) {
+            qWarning() << "ConnectionLab: cannot add" << address << failure;
+            return false;
+        }
     }
     if (!Lab::startOpenVpnServer(m_udpServer, path("pki"), m_udp)
         || !Lab::startOpenVpnServer(m_tcpServer, path("pki"), m_tcp) || !startTunnelResolver())
@@ -330,17 +340,16 @@ bool ConnectionLab::startProxies()
     if (!writeFile(tinyproxyConfig, QStringLiteral("Port %1\nListen %2\nTimeout 60\nMaxClients 8\n"
                                                    "LogLevel Connect\nLogFile \"%3\"\n")
                                         .arg(HTTP_PROXY_PORT)
-                                        .arg(Lab::serverAddress(), path("tinyproxy.log"))
+                                        .arg(PROXY_ADDRESS, path("tinyproxy.log"))
                                         .toUtf8()))
         return false;
     m_httpProxy.setProcessChannelMode(QProcess::ForwardedChannels);
     Lab::startOnServer(m_httpProxy, QStringLiteral("tinyproxy"),
                        {QStringLiteral("-d"), QStringLiteral("-c"), tinyproxyConfig});
     m_socksProxy.setProcessChannelMode(QProcess::ForwardedChannels);
-    Lab::startOnServer(
-        m_socksProxy, QStringLiteral("microsocks"),
-        {QStringLiteral("-i"), Lab::serverAddress(), QStringLiteral("-p"), QString::number(SOCKS_PROXY_PORT)});
-    if (!Lab::waitForServerPort(HTTP_PROXY_PORT, 20000) || !Lab::waitForServerPort(SOCKS_PROXY_PORT, 20000)) {
+    Lab::startOnServer(m_socksProxy, QStringLiteral("microsocks"),
+                       {QStringLiteral("-i"), PROXY_ADDRESS, QStringLiteral("-p"), QString::number(SOCKS_PROXY_PORT)});
+    if (!waitForPort(PROXY_ADDRESS, HTTP_PROXY_PORT) || !waitForPort(PROXY_ADDRESS, SOCKS_PROXY_PORT)) {
         qWarning("ConnectionLab: tinyproxy or microsocks did not come up");
         return false;
     }
@@ -352,7 +361,7 @@ void ConnectionLab::chooseCustomProxy(bool socks)
     Settings settings(settingsFile());
     settings.setProxySettings(Settings::CUSTOM);
     settings.setProxyProtocol(socks ? Settings::SOCKS5 : Settings::HTTP);
-    settings.setProxyAddress(Lab::serverAddress());
+    settings.setProxyAddress(PROXY_ADDRESS);
     settings.setProxyPort(QString::number(socks ? SOCKS_PROXY_PORT : HTTP_PROXY_PORT));
 }
 

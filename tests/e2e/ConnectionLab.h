@@ -38,7 +38,7 @@ public:
     static constexpr quint16 TCP_PORT = 443;
     static constexpr quint16 STUNNEL_PORT = 8443;
     static constexpr quint16 STEALTH_PORT = 8388;
-    // The custom proxies (tinyproxy, microsocks) on the lab's server address.
+    // The custom proxies (tinyproxy, microsocks) at proxyAddress().
     static constexpr quint16 HTTP_PROXY_PORT = 8888;
     static constexpr quint16 SOCKS_PROXY_PORT = 1080;
     // ocserv, for the OpenConnect tunnel; its tunnel network is 198.18.0.0/24.
@@ -82,6 +82,8 @@ public:
     // The address the server saw its latest client connect from (its log's
     // last "Peer Connection Initiated"), empty when none connected yet.
     QString lastPeerAddress(bool udp) const;
+    // The custom proxies' own address on the server side, off the client's link.
+    static QString proxyAddress();
 
     // What the lab's HTTP proxy (tinyproxy) logged of its connections.
     QByteArray httpProxyLog() const;

@@ -5,8 +5,10 @@
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -134,8 +136,8 @@ private slots:
         QTest::newRow("custom SOCKS5 proxy") << QStringList {"--via", "custom"} << false << 1 << true;
     }
 
-    // CONNECTED through the transport, and traffic crosses the tunnel to the
-    // server's end of it.
+    // CONNECTED through the transport, to the server the state names, and
+    // traffic crosses the tunnel to the server's end of it.
     void connectsThroughEveryTransport()
     {
         QFETCH(QStringList, transport);
@@ -150,6 +152,9 @@ private slots:
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
         QCOMPARE(connected.size(), 1);
         QVERIFY2(connected.first().section(' ', 2, 2).startsWith(tunnelNetwork), qPrintable(connected.first()));
+        // The state names the server, whatever carries the connection there:
+        // the status page shows it and pins it.
+        QCOMPARE(connected.first().section(' ', 3, 3), ConnectionLab::vpnAddress());
         QVERIFY(engineHoldsTheSecretOnlyInItsConfiguration());
         QVERIFY(ping(tunnelServer));
         const QString peer = m_lab->lastPeerAddress(udpServer);
@@ -162,6 +167,66 @@ private slots:
         QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
                      && m_lab->eventsStartingWith("malformed").isEmpty(),
                  qPrintable(m_lab->events().join('\n')));
+    }
+
+    void killedStealthTransport_data()
+    {
+        QTest::addColumn<bool>("startsAgain");
+        QTest::newRow("started again") << true;
+        QTest::newRow("cannot be started again") << false;
+    }
+
+    // ss-local dies while connected: the engine's next attempt starts it
+    // again and the connection comes back; where it cannot be started again,
+    // the connection ends at once with one notice that names it. Never an
+    // engine reconnecting for ever to a transport that is gone.
+    void killedStealthTransport()
+    {
+        QFETCH(bool, startsAgain);
+        QVERIFY(m_lab->connectDriver({"--via", "stealth"}));
+        const QList<qint64> running = Lab::clientProcesses("ss-local");
+        QCOMPARE(running.size(), 1);
+        const QString program = m_lab->bundleContents() + "/Helpers/ss-local";
+        const auto restore = qScopeGuard([&] {
+            if (QFile::exists(program + ".real")) {
+                QFile::remove(program);
+                QFile::rename(program + ".real", program);
+            }
+        });
+        if (!startsAgain) {
+            QVERIFY(QFile::rename(program, program + ".real"));
+            QFile broken(program);
+            QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("#!/bin/sh\nexit 1\n") > 0);
+            broken.close();
+            QVERIFY(broken.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        }
+        const int before = m_lab->events().size();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(::kill(pid_t(running.first()), SIGKILL) == 0);
+        if (startsAgain) {
+            QVERIFY2(m_lab->waitFor("state CONNECTED", 30000, before) >= 0, qPrintable(m_lab->diagnostics()));
+            qInfo().noquote() << "CONNECTED again" << clock.elapsed() << "ms after ss-local was killed";
+            const QList<qint64> now = Lab::clientProcesses("ss-local");
+            QVERIFY2(now.size() == 1 && now != running, qPrintable(m_lab->diagnostics()));
+            QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
+            QVERIFY(quit());
+        } else {
+            QVERIFY2(m_lab->waitFor("terminated", 30000, before) >= 0, qPrintable(m_lab->diagnostics()));
+            qInfo().noquote() << "ended" << clock.elapsed() << "ms after ss-local was killed; routes left:\n"
+                              << ConnectionLab::routes();
+            // The notice follows the engine's end, once the system is restored.
+            QVERIFY2(m_lab->waitFor("fatal", 10000, before) >= 0, qPrintable(m_lab->diagnostics()));
+            const QStringList notices = m_lab->eventsStartingWith("fatal");
+            QVERIFY2(notices.size() == 1
+                         && notices.first().startsWith("fatal Disconnected: ss-local on this computer stopped and "
+                                                       "could not be started again. | "),
+                     qPrintable(notices.join('\n')));
+            QVERIFY(m_lab->events().mid(before).filter("state RECONNECTING").size() <= 1);
+            QCOMPARE(Lab::clientProcesses("ss-local"), QList<qint64>());
+            QCOMPARE(m_lab->quit(), 0);
+        }
+        QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(m_lab->events().join('\n')));
     }
 
     // Without a password the engine's request reaches the frontend; a wrong

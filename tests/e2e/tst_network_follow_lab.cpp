@@ -103,6 +103,30 @@ QStringList ipv4Routes()
     return lines;
 }
 
+// Where the client's packets for its tunnel go on the outer network: the VPN
+// server, or the stealth transport's server, or the custom proxy; its TCP
+// port when it is not one of the servers' own (OUTSIDE_THE_TUNNEL).
+struct FirstPeer
+{
+    QString address;
+    int tcpPort;
+};
+
+// The custom proxy chosen: none, the lab's HTTP one, its SOCKS5 one.
+enum class CustomProxy { None = -1, Http = 0, Socks5 = 1 };
+
+FirstPeer firstPeerOf(const QStringList &transport, CustomProxy proxy)
+{
+    if (proxy != CustomProxy::None)
+        return {ConnectionLab::proxyAddress(),
+                proxy == CustomProxy::Socks5 ? ConnectionLab::SOCKS_PROXY_PORT : ConnectionLab::HTTP_PROXY_PORT};
+    if (transport.contains("--stunnel"))
+        return {ConnectionLab::vpnAddress(), ConnectionLab::STUNNEL_PORT};
+    if (transport.contains("stealth"))
+        return {ConnectionLab::vpnAddress(), ConnectionLab::STEALTH_PORT};
+    return {ConnectionLab::vpnAddress(), 0};
+}
+
 // The routes of `network` alone, as the kernel and DHCP make them.
 QStringList routesOf(const OuterNetwork &network)
 {
@@ -157,8 +181,11 @@ qint64 msUntilAnswered(const QString &address, int boundMs)
 // The client follows the network outside the tunnel: a connection that was
 // up keeps working when the link drops and comes back, when the machine
 // moves to another network, and after a sleep, with the VPN server off the
-// client's link (behind the lab's router). Each row asserts the host route to
-// the server through the gateway of the network the client is on, traffic
+// client's link (behind the lab's router), directly and through each
+// transport: stunnel, the stealth proxy and the user's own proxies, whose
+// servers stand beyond the router as well. Each row asserts the host route to
+// the engine's first peer (the server, the stealth transport's server, the
+// proxy) through the gateway of the network the client is on, traffic
 // through the tunnel within a bound after the network is back that only
 // following the network meets, no packet outside the tunnel from the change
 // on, the state off CONNECTED while the tunnel carries nothing, and after
@@ -230,6 +257,7 @@ private slots:
         QTest::addColumn<QStringList>("transport");
         QTest::addColumn<QString>("tunnelServer");
         QTest::addColumn<int>("change");
+        QTest::addColumn<int>("customProxy");
         const struct
         {
             const char *name;
@@ -241,17 +269,31 @@ private slots:
         const struct
         {
             const char *name;
+            QStringList transport;
+            CustomProxy proxy;
+        } carried[] = {{"OpenVPN stunnel", {"--protocol", "tcp", "--stunnel"}, CustomProxy::None},
+                       {"OpenVPN stealth proxy", {"--via", "stealth"}, CustomProxy::None},
+                       {"OpenVPN custom HTTP proxy", {"--via", "custom"}, CustomProxy::Http},
+                       {"OpenVPN custom SOCKS5 proxy", {"--via", "custom"}, CustomProxy::Socks5}};
+        const struct
+        {
+            const char *name;
             Change change;
         } changes[] = {{"link drop", Change::LinkDrop}, {"move", Change::Move}, {"sleep", Change::Sleep}};
         for (const auto &tunnel : tunnels) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
-                    << tunnel.transport << tunnel.tunnelServer << int(change.change);
+                    << tunnel.transport << tunnel.tunnelServer << int(change.change) << int(CustomProxy::None);
             }
+        }
+        for (const auto &carrier : carried) {
+            QTest::addRow("%s, move", carrier.name)
+                << carrier.transport << tunnels[1].tunnelServer << int(Change::Move) << int(carrier.proxy);
         }
         // No notice tells of this one: only the client's clock shows the sleep.
         QTest::newRow("OpenVPN UDP, sleep, the server forgets the session")
-            << tunnels[0].transport << tunnels[0].tunnelServer << int(Change::SleepServerForgets);
+            << tunnels[0].transport << tunnels[0].tunnelServer << int(Change::SleepServerForgets)
+            << int(CustomProxy::None);
     }
 
     void followsTheNetwork()
@@ -259,23 +301,31 @@ private slots:
         QFETCH(QStringList, transport);
         QFETCH(QString, tunnelServer);
         QFETCH(int, change);
+        QFETCH(int, customProxy);
         const Change kind = Change(change);
         const OuterNetwork &end = kind == Change::Move ? SECOND : FIRST;
+        const FirstPeer peer = firstPeerOf(transport, CustomProxy(customProxy));
+        if (CustomProxy(customProxy) != CustomProxy::None)
+            m_lab->chooseCustomProxy(CustomProxy(customProxy) == CustomProxy::Socks5);
 
+        QElapsedTimer connecting;
+        connecting.start();
         QVERIFY(m_lab->connectDriver(transport));
+        const qint64 connectMs = connecting.elapsed();
         QVERIFY(pingsOnce(tunnelServer));
-        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),
+        QVERIFY2(routeTo(peer.address).contains("via " + FIRST.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));
         QVERIFY2(protection().size() == 6, qPrintable(ipv4Routes().join('\n')));
         const int before = m_lab->events().size();
 
         PacketCapture capture;
-        QVERIFY(capture.start("eth0",
-                              OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
-                                  .arg(ConnectionLab::UDP_PORT)
-                                  .arg(ConnectionLab::TCP_PORT)
-                                  .arg(ConnectionLab::OPENCONNECT_PORT),
-                              PacketCapture::Direction::Out));
+        QString filter = OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
+                             .arg(ConnectionLab::UDP_PORT)
+                             .arg(ConnectionLab::TCP_PORT)
+                             .arg(ConnectionLab::OPENCONNECT_PORT);
+        if (peer.tcpPort != 0)
+            filter += QString(" and not (host %1 and tcp port %2)").arg(peer.address).arg(peer.tcpPort);
+        QVERIFY(capture.start("eth0", filter, PacketCapture::Direction::Out));
         QProcess probe;
         probe.start("ping", {"-n", "-i", "0.2", PROBED});
         const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
@@ -315,15 +365,16 @@ private slots:
             reaction = clock.elapsed() - shown;
         }
         const qint64 trafficBack = msUntilAnswered(tunnelServer, trafficBound() - int(clock.elapsed() - back));
-        qInfo().noquote() << QString("%1: RECONNECTING %2 ms after the change showed, traffic %3 ms after the "
-                                     "network was back")
+        qInfo().noquote() << QString("%1: CONNECTED %2 ms after the start, RECONNECTING %3 ms after the change "
+                                     "showed, traffic %4 ms after the network was back")
                                  .arg(QTest::currentDataTag())
+                                 .arg(connectMs)
                                  .arg(leftConnected < 0 ? -1 : reaction)
                                  .arg(trafficBack < 0 ? -1 : clock.elapsed() - back);
         QVERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, qPrintable(m_lab->diagnostics()));
         QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(protectionAtReturn.size() == 6, qPrintable(protectionAtReturn.join('\n')));
-        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + end.gateway + " dev eth0"),
+        QVERIFY2(routeTo(peer.address).contains("via " + end.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));
         // CONNECTED again only over a tunnel that carries traffic.
         const int connectedAgain = m_lab->waitFor("state CONNECTED", 30000, leftConnected);

@@ -345,6 +345,12 @@ private slots:
             << "CONNECTED"
             << "n/a"
             << "Remote IP" << randomTip << true << false << false << "Pin VPN to IP address n/a";
+        // An address on this computer is a local transport's, never the server's.
+        QTest::newRow("random, loopback remote, connected")
+            << int(RANDOM) << "127.0.0.1"
+            << "CONNECTED"
+            << "127.0.0.1"
+            << "Remote IP" << randomTip << true << false << false << "Pin VPN to IP address 127.0.0.1";
         QTest::newRow("random, remote, reconnecting")
             << int(RANDOM) << "192.0.2.1"
             << "RECONNECTING"

@@ -435,6 +435,37 @@ private slots:
         QTRY_COMPARE(fatals(), QStringList({notice}));
     }
 
+    void localTransportThatCannotStartAgainEndsTheConnection_data()
+    {
+        QTest::addColumn<bool>("connectedFirst");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("working connection")
+            << true
+            << "fatal Disconnected: ss-local on this computer stopped and could not be started again. vpnFatal=1";
+        QTest::newRow("first connection")
+            << false
+            << "fatal Could not connect: ss-local on this computer stopped and could not be started again. vpnFatal=1";
+    }
+    // The stealth transport ended and could not be started again: no attempt
+    // can succeed, so the engine is stopped at once, with no RECONNECTING
+    // waited for, and the user is told why once it has ended.
+    void localTransportThatCannotStartAgainEndsTheConnection()
+    {
+        QFETCH(bool, connectedFirst);
+        QFETCH(QString, notice);
+        startEngine();
+        m_list.onState(state(connectedFirst ? OpenVpnState::CONNECTED : OpenVpnState::GET_CONFIG));
+        m_list.onFailure(ConnectionFailure(ConnectionFailure::LOCAL_TRANSPORT_ENDED, "ss-local"));
+        QCOMPARE(sigTerms(), 1);
+        m_list.onFailure(ConnectionFailure(ConnectionFailure::LOCAL_TRANSPORT_ENDED, "ss-local"));
+        QCOMPARE(sigTerms(), 1);
+        m_list.onState(state(OpenVpnState::EXITING));
+        QCoreApplication::processEvents();
+        QCOMPARE(fatals(), QStringList());
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList({notice}));
+    }
+
     // An engine that ended by itself (killed, crashed, or stopped by the kill
     // switch) while reconnecting a connection that worked: the notice names
     // what it was reconnecting for.

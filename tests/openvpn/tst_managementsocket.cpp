@@ -522,6 +522,81 @@ private slots:
         QTEST(state.remoteIp, "remoteIp");
     }
 
+    // Through a proxy (the user's, or ss-local) the engine names the proxy as
+    // its peer: the state still names the server, the remote it was answered
+    // with; and a refusal of the engine's first connection is the refusal of
+    // that first peer, named as such.
+    void statesAndRefusalsNameTheRightPeer_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("enginePeer");
+        QTest::addColumn<QString>("remoteIp");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("direct") << ""
+                                << ""
+                                << "198.51.100.3"
+                                << "198.51.100.3"
+                                << "198.51.100.3"
+                                << "refused|TCP 443|";
+        QTest::newRow("stunnel") << ""
+                                 << "STunnel"
+                                 << "127.0.0.1"
+                                 << "127.0.0.1"
+                                 << "127.0.0.1"
+                                 << "local-transport-refused|STunnel|";
+        QTest::newRow("stealth proxy") << "socks5 127.0.0.1 15000"
+                                       << "ss-local"
+                                       << "198.51.100.3"
+                                       << "127.0.0.1"
+                                       << "198.51.100.3"
+                                       << "local-transport-refused|ss-local|";
+        QTest::newRow("custom HTTP proxy") << "http 192.0.2.1 8888"
+                                           << ""
+                                           << "198.51.100.3"
+                                           << "192.0.2.1"
+                                           << "198.51.100.3"
+                                           << "proxy-refused|192.0.2.1:8888|";
+        QTest::newRow("custom SOCKS5 proxy") << "socks5 2001:db8::1 1080"
+                                             << ""
+                                             << "198.51.100.3"
+                                             << "2001:db8::1"
+                                             << "198.51.100.3"
+                                             << "proxy-refused|[2001:db8::1]:1080|";
+    }
+
+    void statesAndRefusalsNameTheRightPeer()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QString, transport);
+        QFETCH(QString, answer);
+        QFETCH(QString, enginePeer);
+        QFETCH(QString, remoteIp);
+        RecordingLifeCycleHandler handler;
+        handler.onPrepare = [&](AbstractVpnCommand &command) {
+            const QStringList words = proxy.split(' ');
+            if (words.first() == "http")
+                command.setHttpProxy(words.at(1), words.at(2));
+            else if (words.first() == "socks5")
+                command.setSocks5Proxy(words.at(1), words.at(2));
+            if (!transport.isEmpty())
+                command.setLocalTransport(transport);
+        };
+        handler.remoteAction = [&](Remote &remote) { remote.setHost(answer); };
+        ManagementSocket socket(os(), handler);
+        auto engine = connectEngine(socket, handler);
+        engine->sendLines({">REMOTE:vpn.example.net,443,tcp-client"});
+        QTRY_VERIFY(!engine->commands().isEmpty());
+        engine->sendLines({QByteArray(">LOG:1700000000,N,TCP: connect to [AF_INET]") + enginePeer.toLatin1()
+                               + ":443 failed: Connection refused",
+                           ">STATE:1700000001,CONNECTED,SUCCESS,10.8.1.2," + enginePeer.toLatin1() + ",443,,"});
+        QTRY_COMPARE(handler.states.size(), 1);
+        QCOMPARE(handler.states.first().remoteIp, remoteIp);
+        QFETCH(QString, failure);
+        QCOMPARE(afterAccept(handler).filter("failure "), QStringList {"failure " + failure});
+    }
+
     void otherNotifications_data()
     {
         QTest::addColumn<QByteArray>("input");

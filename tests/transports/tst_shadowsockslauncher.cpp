@@ -1,9 +1,12 @@
+#include "../openvpn/RecordingLifeCycleHandler.h"
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "TransportFixtures.h"
 
 #include "core/Hold.h"
 #include "core/HoldLock.h"
+#include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "openvpn/LocalPortProbe.h"
 #include "openvpn/ShadowSocksLauncher.h"
 #include "prefs/Settings.h"
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QNetworkProxy>
+
+#include <csignal>
 
 using namespace TransportFixtures;
 
@@ -29,11 +34,13 @@ class TestShadowSocksLauncher : public QObject
     QTemporaryDir m_privateTemp;
     RecordingOsAbstraction m_os;
     RecordingFrontendLog m_frontend;
+    // The connection's handlers, as the launcher tells them.
+    RecordingLifeCycleHandler m_connection;
 
     QSharedPointer<ShadowSocksLauncher> makeLauncher(const QList<StealthProxy> &proxies,
                                                      const QString &program = helper("ss-local"))
     {
-        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(m_os, {}, m_frontend));
+        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(m_os, {}, m_frontend, m_connection));
         launcher->setProgram(program);
         launcher->setProxySource([proxies] { return proxies; });
         return launcher;
@@ -85,6 +92,7 @@ private slots:
     {
         m_os.calls.clear();
         m_frontend.calls.clear();
+        m_connection.events.clear();
         Settings().setStealthProxyId(QString());
     }
 
@@ -273,6 +281,105 @@ private slots:
         QVERIFY(m_frontend.calls.isEmpty());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(marker));
+    }
+
+    // A stand-in ss-local that writes its process id to `pidFile` and
+    // listens; once `failAfter` exists, it ends at once instead.
+    QString restartableProgram(const QString &pidFile, const QString &failAfter)
+    {
+        return writeScript(m_dir, "ss-restartable",
+                           "[ -e " + failAfter.toUtf8() + " ] && exit 1; echo $$ > " + pidFile.toUtf8()
+                               + "; echo ' INFO: listening at 127.0.0.1:1'; exec sleep 30");
+    }
+
+    static qint64 readPid(const QString &pidFile)
+    {
+        QFile file(pidFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    }
+
+    // Kills the stand-in as a user or a crash would; true once the launcher has seen it end.
+    static bool killAndReap(qint64 pid)
+    {
+        if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
+            return false;
+        return QTest::qWaitFor([pid] { return !QFile::exists(QString("/proc/%1").arg(pid)); }, 5000);
+    }
+
+    // The engine's next attempt waits for ss-local to listen again, at its
+    // next hold or remote question; a question while it runs waits for nothing.
+    void anEndedSsLocalStartsAgainAtTheEnginesNextAttempt_data()
+    {
+        QTest::addColumn<bool>("atHold");
+        QTest::newRow("remote question") << false;
+        QTest::newRow("hold") << true;
+    }
+
+    void anEndedSsLocalStartsAgainAtTheEnginesNextAttempt()
+    {
+        QFETCH(bool, atHold);
+        const QString pidFile = m_dir.filePath("ss.pid");
+        QFile::remove(pidFile);
+        const auto launcher =
+            makeLauncher({proxyAt("192.0.2.5", 8388)}, restartableProgram(pidFile, m_dir.filePath("never")));
+        HoldOutcome first(0);
+        first.run(*launcher);
+        QTRY_COMPARE_WITH_TIMEOUT(first.released.count(), 1, 10000);
+        const qint64 killed = readPid(pidFile);
+        QVERIFY(killAndReap(killed));
+
+        Remote remote("198.51.100.3", 443, "tcp-client");
+        QSignalSpy remoteReleased(&remote, &Remote::release);
+        HoldOutcome later(1);
+        if (atHold) {
+            later.run(*launcher);
+            QCOMPARE(later.ended(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(later.released.count(), 1, 10000);
+        } else {
+            RemoteLock *own = remote.getRemoteLock();
+            launcher->onRemote(remote);
+            own->release();
+            QCOMPARE(remoteReleased.count(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(remoteReleased.count(), 1, 10000);
+        }
+        const qint64 again = readPid(pidFile);
+        QVERIFY(again != killed && QFile::exists(QString("/proc/%1").arg(again)));
+        QVERIFY(m_frontend.calls.isEmpty());
+        QVERIFY(m_connection.events.isEmpty());
+        // Pinned again before it dials its server.
+        QCOMPARE(m_os.callsOf("protectHost"), (QStringList {"protectHost 192.0.2.5", "protectHost 192.0.2.5"}));
+
+        Remote next("198.51.100.3", 443, "tcp-client");
+        QSignalSpy nextReleased(&next, &Remote::release);
+        RemoteLock *own = next.getRemoteLock();
+        launcher->onRemote(next);
+        own->release();
+        QCOMPARE(nextReleased.count(), 1);
+        QCOMPARE(readPid(pidFile), again);
+    }
+
+    // ss-local cannot be started again: the engine's question is aborted and
+    // the connection hears why, once, as its end; no start error beside it.
+    void anSsLocalThatCannotStartAgainEndsTheConnection()
+    {
+        const QString pidFile = m_dir.filePath("ss.pid");
+        const QString broken = m_dir.filePath("broken");
+        QFile::remove(broken);
+        const auto launcher = makeLauncher({proxyAt("192.0.2.5", 8388)}, restartableProgram(pidFile, broken));
+        HoldOutcome first(0);
+        first.run(*launcher);
+        QTRY_COMPARE_WITH_TIMEOUT(first.released.count(), 1, 10000);
+        QVERIFY(QFile(broken).open(QIODevice::WriteOnly));
+        QVERIFY(killAndReap(readPid(pidFile)));
+
+        Remote remote("198.51.100.3", 443, "tcp-client");
+        QSignalSpy aborted(&remote, &Remote::abort);
+        RemoteLock *own = remote.getRemoteLock();
+        launcher->onRemote(remote);
+        own->release();
+        QTRY_COMPARE_WITH_TIMEOUT(aborted.count(), 1, 10000);
+        QCOMPARE(m_connection.events, QStringList {"failure local-transport-ended|ss-local|"});
+        QVERIFY(m_frontend.calls.isEmpty());
     }
 
     void engineEndDuringTheStartAbortsTheHold()

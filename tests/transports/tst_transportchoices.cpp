@@ -3,6 +3,7 @@
 #include "TransportFixtures.h"
 
 #include "core/HandlerList.h"
+#include "core/Remote.h"
 #include "openvpn/ConnectVia.h"
 #include "openvpn/ProxyConfigurator.h"
 #include "openvpn/ShadowSocksLauncher.h"
@@ -37,7 +38,7 @@ private slots:
         RecordingOsAbstraction os;
         RecordingFrontendLog frontend;
         HandlerList handlers;
-        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator);
+        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(os));
         handlers.list.append(first);
         const ConnectVia &via = ConnectVia::fromString(choice);
         via.setUpHandler(os, handlers, {}, frontend);
@@ -69,8 +70,50 @@ private slots:
         settings.setProxyPort("1080");
         RecordingVpnCommand command;
         command.setHttpProxy("192.0.2.1", "3128");
-        ProxyConfigurator().onOpenVpnPrepareArguments(command);
+        RecordingOsAbstraction os;
+        ProxyConfigurator(os).onOpenVpnPrepareArguments(command);
         QCOMPARE(command.calls.last(), expected);
+    }
+
+    // The engine's connections go to the proxy first: its host route keeps
+    // it reachable beside the black holes, recorded for the network follow
+    // and the clean-up, from the engine's first remote question to its end.
+    void customProxyIsPinnedWhileTheEngineRuns_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("beyond the link") << "198.51.100.8" << true;
+        QTest::newRow("IPv6") << "2001:db8::8" << true;
+        QTest::newRow("on this computer") << "127.0.0.1" << false;
+        QTest::newRow("by name") << "proxy.example" << false;
+    }
+
+    void customProxyIsPinnedWhileTheEngineRuns()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, pinned);
+        Settings settings;
+        settings.setPinnedHostRoutes(QStringList());
+        settings.setProxyProtocol(Settings::HTTP);
+        settings.setProxyAddress(address);
+        settings.setProxyPort("8080");
+        RecordingOsAbstraction os;
+        ProxyConfigurator proxy(os);
+        RecordingVpnCommand command;
+        proxy.onOpenVpnPrepareArguments(command);
+        QVERIFY(os.calls.isEmpty());
+        Remote remote("198.51.100.3", 443, "tcp-client");
+        for (int attempt = 0; attempt < 2; ++attempt)
+            proxy.onRemote(remote);
+        const QStringList route = pinned ? QStringList {address} : QStringList();
+        QCOMPARE(os.callsOf("protectHost"), route.isEmpty() ? QStringList() : QStringList {"protectHost " + address});
+        QCOMPARE(Settings().pinnedHostRoutes(), route);
+        // The server stays the engine's remote: the proxy carries it there.
+        QVERIFY(!remote.isModified());
+        proxy.onOpenVpnTerminated();
+        proxy.onOpenVpnTerminated();
+        QCOMPARE(os.callsOf("releaseHost"), route.isEmpty() ? QStringList() : QStringList {"releaseHost " + address});
+        QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
     }
 };
 

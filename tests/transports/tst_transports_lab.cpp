@@ -185,7 +185,8 @@ private slots:
         QFETCH(QStringList, messages);
         RecordingOsAbstraction os;
         RecordingFrontendLog frontend;
-        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(os, {}, frontend));
+        RecordingLifeCycleHandler connection;
+        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(os, {}, frontend, connection));
         launcher->setProgram(QStringLiteral(ORVAL_HELPERS_DIR "/ss-local"));
         launcher->setProxySource([proxyPort, hasProxy] {
             if (!hasProxy)

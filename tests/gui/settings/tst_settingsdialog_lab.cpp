@@ -98,7 +98,7 @@ private slots:
         saveThroughDialog([](SettingsDialog &dialog) {
             dialog.findChild<QRadioButton *>(QStringLiteral("proxySettingsCustom"))->setChecked(true);
             dialog.findChild<QComboBox *>(QStringLiteral("proxyProtocol"))->setCurrentText(QStringLiteral("HTTP"));
-            dialog.findChild<QLineEdit *>(QStringLiteral("proxyAddress"))->setText(Lab::serverAddress());
+            dialog.findChild<QLineEdit *>(QStringLiteral("proxyAddress"))->setText(ConnectionLab::proxyAddress());
             dialog.findChild<QLineEdit *>(QStringLiteral("proxyPort"))
                 ->setText(QString::number(ConnectionLab::HTTP_PROXY_PORT));
         });

@@ -207,13 +207,13 @@ void ConnectionLifeImpl::tellEnd()
         setPhase(Stage::Idle, Reason::None, ConnectionFailure());
         return;
     }
-    if (m_phase.cause().cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)) {
-        // The login flow tells the user in a box of its own.
-        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-        return;
-    }
+    // A held end's own notice is what gives the traffic back.
     if (isEndHeld()) {
         holdUntilAnswered();
+        return;
+    }
+    if (m_phase.cause().isToldByItsOwnNotice()) {
+        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
         return;
     }
     const ConnectionPhase ended = m_phase;

@@ -132,6 +132,9 @@ const Sentence SENTENCES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure",
                        "the stealth transport on this computer stopped and could not be started again"),
      QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer stopped and could not be started again")},
+    {ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the stealth transport on this computer could not be started"),
+     QT_TRANSLATE_NOOP("ConnectionFailure", "%1 on this computer could not be started")},
 };
 
 // A cause without a sentence of its own: the engine's word stays in the log.
@@ -232,7 +235,12 @@ bool ConnectionFailure::isLasting() const
 
 bool ConnectionFailure::endsTheConnection() const
 {
-    return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED);
+    return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
+}
+
+bool ConnectionFailure::isToldByItsOwnNotice() const
+{
+    return m_cause == QLatin1String(LOGIN_FAILED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const

@@ -64,6 +64,9 @@ public:
     // A stealth transport on this computer (where: its program) ended and
     // could not be started again: the connection cannot go on without it.
     static constexpr const char *LOCAL_TRANSPORT_ENDED = "local-transport-ended";
+    // A stealth transport on this computer (where: its program) could not be
+    // started: its own notice says why, and the connection cannot go on.
+    static constexpr const char *LOCAL_TRANSPORT_NOT_STARTED = "local-transport-not-started";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),
@@ -98,8 +101,12 @@ public:
     // with the server's own reason.
     bool isLasting() const;
     // A cause the client cannot wait out nor try again: the connection ends
-    // at once (a stealth transport that could not be started again).
+    // at once (a stealth transport that could not be started, or again).
     bool endsTheConnection() const;
+    // The end it causes is told by a notice of its own, with the words its
+    // part prescribes (the login that failed, a stealth transport that could
+    // not be started): no second notice names it.
+    bool isToldByItsOwnNotice() const;
 
     bool operator==(const ConnectionFailure &other) const;
     bool operator!=(const ConnectionFailure &other) const { return !(*this == other); }

@@ -1,5 +1,6 @@
 #include "openvpn/STunnelHandler.h"
 
+#include "core/ConnectionLife.h"
 #include "core/ErrorMessage.h"
 #include "core/IpPoolList.h"
 #include "core/OpenVpnGenericState.h"
@@ -106,7 +107,7 @@ void STunnelHandler::onRemote(Remote &remote)
     if (m_serverAddress.isNull()) {
         qCDebug(lcEngine) << "Error, could not resolve hostname";
         reportError(QStringLiteral("STunnel can't resolve hostname. DNS request failed."), QString());
-        abortRemoteLock();
+        endConnection();
     } else if (m_localPort == 0) {
         failStart(QStringLiteral("No free local port for STunnel"));
     } else {
@@ -147,6 +148,15 @@ void STunnelHandler::failStart(const QString &informativeText)
 {
     qCDebug(lcEngine) << "Can't start STunnel.";
     reportError(START_ERROR, informativeText);
+    endConnection();
+}
+
+// The engine cannot go on without stunnel; the notice just given says why,
+// and the end it brings names nothing more.
+void STunnelHandler::endConnection()
+{
+    m_stateTracker.life().endBegins(
+        ConnectionFailure(QLatin1String(ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED), QStringLiteral("stunnel")));
     abortRemoteLock();
 }
 
@@ -186,7 +196,7 @@ void STunnelHandler::processBuffer(const QByteArray &line)
     if (m_errorPattern.match(text).hasMatch()) {
         reportError(QStringLiteral("STunnel Error."), QStringLiteral("Error line: ") + text);
         m_configFile.remove();
-        abortRemoteLock();
+        endConnection();
     } else if (m_successPattern.match(text).hasMatch()) {
         qCDebug(lcEngine) << "STunnel started successfully and is listening at port " << m_localPort;
         m_configFile.remove();

@@ -53,6 +53,7 @@ private:
     void answerWithLocalEndpoint(Remote &remote) const;
     void failStart(const QString &informativeText);
     void abortRemoteLock();
+    void endConnection();
     void reportError(const QString &message, const QString &informativeText);
 
     OsAbstraction &m_os;

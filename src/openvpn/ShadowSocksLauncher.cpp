@@ -292,10 +292,13 @@ void ShadowSocksLauncher::onProcessFinished()
 
 void ShadowSocksLauncher::fail(const QString &informativeText)
 {
-    if (m_restart)
-        endConnection();
-    else
+    if (m_restart) {
+        endConnection(ConnectionFailure::LOCAL_TRANSPORT_ENDED);
+    } else {
+        // Its own notice tells why; the end it brings names nothing more.
         m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_parameters, START_ERROR, informativeText));
+        endConnection(ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED);
+    }
     abortLock();
     endWait();
     if (m_process.state() != QProcess::NotRunning)
@@ -304,9 +307,9 @@ void ShadowSocksLauncher::fail(const QString &informativeText)
 
 // The engine cannot go on without ss-local: the connection ends, as when the
 // client gives up, with one notice that names it.
-void ShadowSocksLauncher::endConnection()
+void ShadowSocksLauncher::endConnection(const char *cause)
 {
-    m_connection.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOCAL_TRANSPORT_ENDED), PROGRAM));
+    m_connection.onFailure(ConnectionFailure(QLatin1String(cause), PROGRAM));
 }
 
 void ShadowSocksLauncher::abortLock()

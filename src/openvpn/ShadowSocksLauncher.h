@@ -77,7 +77,8 @@ private:
     bool hasEnded() const;
     // Starts it again while `lock` keeps the engine waiting.
     void startAgain(Lock *lock);
-    void endConnection();
+    // With the cause `cause`, a ConnectionFailure word.
+    void endConnection(const char *cause);
     void onListening();
     void onProcessFinished();
     void fail(const QString &informativeText);

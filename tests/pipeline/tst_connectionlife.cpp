@@ -319,6 +319,16 @@ private slots:
             << true << heldBy + "engine-stopped";
         QTest::newRow("the engine could not be started")
             << QStringList {"failed"} << true << couldNot("the VPN engine could not be started.") << false << "idle";
+        // A stealth transport that could not be started told the user in a
+        // notice of its own; one that died and could not be started again
+        // ends the connection with the one notice.
+        QTest::newRow("a stealth transport that could not be started")
+            << QStringList {"failure:local-transport-not-started:stunnel", "end"} << true << QStringList() << false
+            << "idle";
+        QTest::newRow("a stealth transport that could not be started again")
+            << QStringList {"connected", "failure:local-transport-ended:ss-local", "end"} << true
+            << disconnected("ss-local on this computer stopped and could not be started again.") << true
+            << heldBy + "local-transport-ended";
         // The login flow has a box of its own.
         QTest::newRow("the login failed")
             << QStringList {"failure:login-failed", "end"} << true << QStringList() << false << "idle";

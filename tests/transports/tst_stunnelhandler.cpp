@@ -77,6 +77,7 @@ private slots:
         m_os.calls.clear();
         m_frontend.calls.clear();
         m_tracker.calls.clear();
+        m_tracker.connectionLife.calls.clear();
         m_pools.clear();
         m_pools.append(QSharedPointer<IpPoolInterface>(new StaticIpPool({QHostAddress("127.0.0.1")})));
         QFile::remove(configPath());
@@ -243,6 +244,9 @@ private slots:
         handler->onRemote(remote);
         QCOMPARE(aborted.count(), 1);
         QCOMPARE(m_frontend.calls, QStringList {"error Error while starting STunnel|STunnel could not be started"});
+        // The end it brings is told by that notice alone.
+        QCOMPARE(m_tracker.connectionLife.calls, QStringList {"endBegins local-transport-not-started"});
+        QVERIFY(ConnectionFailure(ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED).isToldByItsOwnNotice());
         QCOMPARE(remote.getHost(), QString("127.0.0.1"));
     }
 
@@ -255,6 +259,7 @@ private slots:
         handler->onRemote(remote);
         QCOMPARE(aborted.count(), 1);
         QCOMPARE(m_frontend.calls, QStringList {"error STunnel can't resolve hostname. DNS request failed.|"});
+        QCOMPARE(m_tracker.connectionLife.calls, QStringList {"endBegins local-transport-not-started"});
         QVERIFY(m_os.callsOf("protectHost").isEmpty());
     }
 

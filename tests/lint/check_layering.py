@@ -87,6 +87,7 @@ BODIES = {
     "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
     "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",
     "platform/peerowner/HelperListeners.cpp": "helper/ListenerTable.h",
+    "platform/processidentity/ProcessIdentity.cpp": "system/ProcessIdentity.h",
     "platform/processpath/ProcessPath.cpp": "helper/ProcessPath.h",
     "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
     "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",

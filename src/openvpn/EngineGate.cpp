@@ -1,10 +1,10 @@
 #include "openvpn/EngineGate.h"
 
 #include "openvpn/EngineLogging.h"
+#include "system/ChannelSocketName.h"
 #include "system/LocalPeer.h"
 #include "system/PrivateRuntimeDirectory.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLocalServer>
@@ -13,21 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-// A name no other channel of this process or of a living one uses.
-QString channelName(const char *channel)
-{
-    static QAtomicInt made;
-    return QStringLiteral("%1-%2-%3-%4")
-        .arg(QCoreApplication::applicationName())
-        .arg(QCoreApplication::applicationPid())
-        .arg(made.fetchAndAddRelaxed(1) + 1)
-        .arg(QLatin1String(channel));
-}
-
-} // namespace
 
 EngineGate::EngineGate(const char *channel, QObject *parent)
     : QObject(parent)
@@ -49,7 +34,7 @@ EngineGate::~EngineGate()
 
 void EngineGate::listen()
 {
-    const QString name = channelName(m_channel);
+    const QString name = ChannelSocketName::make(m_channel);
     const PrivateRuntimeDirectory folder(QCoreApplication::applicationName(), name);
     if (folder.path().isEmpty()) {
         m_noChannel = folder.reasons();

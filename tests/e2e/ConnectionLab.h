@@ -94,6 +94,9 @@ public:
     // Removes the driver's preferences and installed catalogue: the next
     // driver starts as on a fresh installation.
     void resetHome();
+    // The driver's home folder, which holds its XDG folders and so its
+    // private folder, "<home>/.cache/OrvalVPN-run".
+    QString home() const;
 
     // Starts the driver with these arguments (orval-drive's command line).
     bool startDriver(const QStringList &arguments);

@@ -17,6 +17,7 @@
 EngineGate::EngineGate(const char *channel, QObject *parent)
     : QObject(parent)
     , m_channel(channel)
+    , m_folder(QCoreApplication::applicationName(), ChannelSocketName::make(channel))
     , m_server(new QLocalServer(this))
 {
     connect(m_server, &QLocalServer::newConnection, this, &EngineGate::acceptPending);
@@ -30,22 +31,22 @@ EngineGate::~EngineGate()
         if (each.socket)
             each.socket->disconnect(this);
     }
+    // Its socket goes while the folder it was bound through is still held.
+    m_server->close();
 }
 
 void EngineGate::listen()
 {
-    const QString name = ChannelSocketName::make(m_channel);
-    const PrivateRuntimeDirectory folder(QCoreApplication::applicationName(), name);
-    if (folder.path().isEmpty()) {
-        m_noChannel = folder.reasons();
+    if (m_folder.path().isEmpty()) {
+        m_noChannel = m_folder.reasons();
         qCWarning(lcEngine).noquote() << "EngineGate: no private folder for the" << m_channel
                                       << "channel:" << m_noChannel;
         return;
     }
-    const QString path = folder.socketPath();
+    const QString path = m_folder.socketPath();
     // Left by an earlier process of this id; nobody else can put a file there.
     QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
+    if (!m_server->listen(m_folder.socketAddress())) {
         m_noChannel = path + QStringLiteral(": ") + m_server->errorString();
         qCWarning(lcEngine).noquote() << "EngineGate: the" << m_channel << "channel cannot listen at" << m_noChannel;
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/PrivateRuntimeDirectory.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -34,7 +36,7 @@ public:
     // Whether a line of the connection shows the secret.
     using Proof = std::function<bool(const QByteArray &line)>;
 
-    // Listens at a socket of its own, named after `channel`, in the private folder.
+    // Listens at a socket of its own, named after `channel` (ChannelSocketName), in the private folder.
     explicit EngineGate(const char *channel, QObject *parent = nullptr);
     ~EngineGate() override;
 
@@ -86,6 +88,8 @@ private:
     std::vector<Waiting>::iterator find(const QLocalSocket *socket);
 
     const char *m_channel;
+    // Held while the server listens: its socket is bound through it.
+    const PrivateRuntimeDirectory m_folder;
     QLocalServer *m_server;
     QString m_path;
     // Why there is no channel; empty when there is one.

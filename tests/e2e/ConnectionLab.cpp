@@ -90,7 +90,8 @@ const QString ConnectionLab::SITE = QStringLiteral("USA-Dallas");
 
 ConnectionLab::ConnectionLab()
     // A bench runs another tree's driver (the client as built there) with this tree's bundle.
-    : m_mainProgram(qEnvironmentVariable("ORVAL_LAB_DRIVE_PROGRAM", QStringLiteral(ORVAL_DRIVE_PROGRAM)))
+    : m_homeName(QStringLiteral("home"))
+    , m_mainProgram(qEnvironmentVariable("ORVAL_LAB_DRIVE_PROGRAM", QStringLiteral(ORVAL_DRIVE_PROGRAM)))
     , m_ordinaryUser(qEnvironmentVariableIsSet("ORVAL_LAB_CLIENT_USER"))
 {
     for (bool udp : {true, false}) {
@@ -374,7 +375,13 @@ void ConnectionLab::resetHome()
 
 QString ConnectionLab::home() const
 {
-    return path(QStringLiteral("home"));
+    return path(m_homeName);
+}
+
+void ConnectionLab::setHomeLength(int bytes)
+{
+    const QString home = QStringLiteral("home");
+    m_homeName = home + QString(std::max(0, bytes - path(home).size()), QLatin1Char('h'));
 }
 
 QProcessEnvironment ConnectionLab::clientEnvironment() const

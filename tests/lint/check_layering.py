@@ -82,6 +82,7 @@ BODIES = {
     "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
     "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
     "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",
+    "platform/foldershortcut/FolderShortcut.cpp": "system/FolderShortcut.h",
     "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",
     "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",
     "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",

@@ -3,6 +3,7 @@
 #include "app/AppLogging.h"
 #include "app/MacOSXCleanUpSystemLayer.h"
 #include "prefs/Settings.h"
+#include "system/RunLeftovers.h"
 
 #include <QDebug>
 
@@ -33,5 +34,6 @@ int CleanUpRunnable::run()
     system->cleanUpBlackHoleRoutes();
     if (Settings().shouldRemoveInternetKillSwitchOnClose())
         system->enableKillSwitchInterfaces();
+    RunLeftovers::remove(RunLeftovers::Asker::CleanUpRun);
     return 0;
 }

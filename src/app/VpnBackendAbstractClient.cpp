@@ -9,7 +9,9 @@
 
 VpnBackendAbstractClient::VpnBackendAbstractClient(QObject *parent)
     : QObject(parent)
-    , m_serverName(VpnBackendAbstractServer::socketPath(QCoreApplication::applicationName()))
+    , m_folder(QCoreApplication::applicationName(),
+               QCoreApplication::applicationName() + VpnBackendAbstractServer::serverLabelPostfix)
+    , m_serverName(m_folder.socketAddress())
 {
 }
 

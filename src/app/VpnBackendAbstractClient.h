@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/PrivateRuntimeDirectory.h"
+
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -30,7 +32,12 @@ signals:
 public slots:
     void handleServerMessage(const QString &message);
 
+private:
+    // Held while the client connects through it.
+    const PrivateRuntimeDirectory m_folder;
+
 protected:
+    // The server's socket as the client reaches it (PrivateRuntimeDirectory::socketAddress).
     const QString m_serverName;
     QSharedPointer<AbstractProtocolMessageHandler> m_handler;
 };

@@ -14,6 +14,7 @@ VpnBackendAbstractServer::VpnBackendAbstractServer(AbstractFactoryProtocolMessag
     , m_folder(QCoreApplication::applicationName(), QCoreApplication::applicationName() + serverLabelPostfix)
     , m_factory(factory)
     , m_serverName(m_folder.socketPath())
+    , m_address(m_folder.socketAddress())
 {
 }
 

@@ -55,4 +55,8 @@ protected:
     AbstractFactoryProtocolMessageHandler &m_factory;
     quint32 m_connectionCount = 0;
     const QString m_serverName;
+    // Where the server listens and a probe connects: the socket through the
+    // folder held (PrivateRuntimeDirectory::socketAddress), whatever its
+    // path's length. Empty without a folder.
+    const QString m_address;
 };

@@ -40,7 +40,7 @@ bool VpnBackendLocalSocketServer::checkPreviousInstance()
         return false;
     for (int attempt = 1; attempt <= probeAttempts; ++attempt) {
         QScopedPointer<QLocalSocket> probe(new QLocalSocket);
-        probe->setServerName(m_serverName);
+        probe->setServerName(m_address);
         probe->connectToServer(QIODevice::ReadWrite);
         if (probe->waitForConnected(probeTimeoutMs))
             return true;
@@ -82,7 +82,7 @@ bool VpnBackendLocalSocketServer::startingServer()
         qCDebug(lcApp) << "Error: Unable to start the local server: its name is held by a running instance";
         return false;
     }
-    if (!m_server->listen(m_serverName)) {
+    if (!m_server->listen(m_address)) {
         qCDebug(lcApp) << "Error: Unable to start the local server:" << m_server->errorString();
         m_lock.unlock();
         return false;

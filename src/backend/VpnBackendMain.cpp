@@ -22,6 +22,7 @@
 #include "system/OsAbstraction.h"
 #include "system/PinnedHostRoutes.h"
 #include "system/ProtectiveRoutes.h"
+#include "system/RunLeftovers.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -89,8 +90,10 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
     m_webConfigSource.checkForUpdate();
     // A run that ended without its shutdown (killed, or crashed outside the
     // signals that start the clean-up run) left its host routes and its
-    // protective routes; those this start puts back stay meanwhile.
+    // protective routes, and its programs and files (RunLeftovers); the
+    // routes this start puts back stay meanwhile.
     PinnedHostRoutes::releaseAll(m_os);
+    RunLeftovers::remove(RunLeftovers::Asker::ClientRun);
     const bool blockInternet = settings.shouldBlockInternetWhenNotConnected();
     ProtectiveRoutes::releaseRecorded(m_os, blockInternet, blockInternet && settings.preventIPv6Leak());
     // Recovery comes before the start stage, so that stage saves the

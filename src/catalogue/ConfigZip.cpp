@@ -6,9 +6,11 @@
 #include "catalogue/zip_archive.h"
 #include "catalogue/zip_exception.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 namespace {
 
 const QString unzipFailed = QStringLiteral("FATAL: Can not unzip the data");
+const QString stagingPrefix = QStringLiteral("configs-staging-");
 
 [[noreturn]] void fail(const QString &logLine, const QString &message)
 {
@@ -60,6 +63,24 @@ bool ConfigZip::isAcceptableMemberName(const QString &name)
            && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
 }
 
+void ConfigZip::removeStagingLeftBy(const std::function<bool(qint64)> &runHasEnded)
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    if (location.isEmpty())
+        return;
+    // What QTemporaryDir makes of the template.
+    const QRegularExpression staging(QStringLiteral("^%1([1-9][0-9]*)-[A-Za-z0-9]{6}$").arg(stagingPrefix));
+    const QDir dir(location);
+    for (const QString &name : dir.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+        const QRegularExpressionMatch match = staging.match(name);
+        if (!match.hasMatch() || !runHasEnded(match.captured(1).toLongLong()))
+            continue;
+        QDir leftover(dir.filePath(name));
+        if (leftover.removeRecursively())
+            qCDebug(lcCatalogue).noquote() << "ConfigZip: removed the staging directory" << name << "of an ended run";
+    }
+}
+
 QString ConfigZip::writableDataLocation() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
@@ -85,8 +106,9 @@ void ConfigZip::execute()
     qCDebug(lcCatalogue).noquote() << "ConfigZip/execute: configsDir=" + configsDir.absolutePath();
 
     try {
-        const QString stagingTemplate =
-            QFileInfo(configsDir.absolutePath()).path() + QStringLiteral("/configs-staging-XXXXXX");
+        const QString stagingTemplate = QStringLiteral("%1/%2%3-XXXXXX")
+                                            .arg(QFileInfo(configsDir.absolutePath()).path(), stagingPrefix)
+                                            .arg(QCoreApplication::applicationPid());
         QTemporaryDir staging(stagingTemplate);
         if (!staging.isValid())
             fail("ConfigZip/execute: Can not create " + stagingTemplate, "Can not create " + stagingTemplate);

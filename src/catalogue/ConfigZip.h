@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
 
 class QTemporaryDir;
 class zip_archive;
@@ -14,7 +17,8 @@ class zip_archive;
 // The install is all or nothing: every member is checked, unpacked into a
 // staging directory and synced to the disk first (see DiskWait), then swapped
 // in with the replaced files kept aside, and any failure puts the old files
-// back.
+// back. The staging directory, beside "configs", names the process of the run
+// that installs: one a killed run left is removed by removeStagingLeftBy.
 // Members with names that could reach outside the directory are refused
 // before anything is written.
 class ConfigZip
@@ -34,6 +38,9 @@ public:
     void execute();
 
     static bool isAcceptableMemberName(const QString &name);
+    // Removes the staging directories in the per-user data location of the
+    // runs that `runHasEnded` (given the run's process id), with what they hold.
+    static void removeStagingLeftBy(const std::function<bool(qint64 run)> &runHasEnded);
 
 protected:
     // Seams for the failures the platform gives no way to provoke.

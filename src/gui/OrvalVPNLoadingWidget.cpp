@@ -77,11 +77,16 @@ void OrvalVPNLoadingWidget::configure(QSharedPointer<ConnectionParameters> param
 
 void OrvalVPNLoadingWidget::startWarningTimer(const QString &warning)
 {
-    m_warningTimer.stop();
-    m_ui->timeoutWarning->hide();
+    dropTimeoutWarning();
     m_ui->timeoutWarning->setText(warning);
     if (!warning.trimmed().isEmpty())
         m_warningTimer.start(WARNING_DELAY_MS);
+}
+
+void OrvalVPNLoadingWidget::dropTimeoutWarning()
+{
+    m_warningTimer.stop();
+    m_ui->timeoutWarning->hide();
 }
 
 void OrvalVPNLoadingWidget::clearLoadingMessage()

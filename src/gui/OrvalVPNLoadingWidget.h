@@ -32,6 +32,9 @@ public:
     void configure(QSharedPointer<ConnectionParameters> parameters);
     // Re-arms the banner with this text; a blank text leaves it off.
     void startWarningTimer(const QString &warning);
+    // Hides the banner and disarms it until the next stage: once the user is
+    // told why the start failed, its guess (a firewall to check) is wrong.
+    void dropTimeoutWarning();
     void clearLoadingMessage();
     void setLastLoadingMessageOnGoing(const QString &toolTip);
     void setLastLoadingMessageSuccess();

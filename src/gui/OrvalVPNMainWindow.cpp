@@ -314,6 +314,8 @@ void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
 
 void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title)
 {
+    // The box tells why; behind it the loading page must not guess.
+    m_ui->loadingWidget->dropTimeoutWarning();
     MessageBoxFactory::LogDialogMaker showLog;
     if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
         showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };

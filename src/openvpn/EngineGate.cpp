@@ -1,9 +1,9 @@
 #include "openvpn/EngineGate.h"
 
 #include "openvpn/EngineLogging.h"
+#include "system/ChannelSocketName.h"
 #include "system/PrivateRuntimeDirectory.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLocalServer>
@@ -13,25 +13,11 @@
 
 #include <algorithm>
 
-namespace {
-
-// A name no other channel of this process or of a living one uses.
-QString channelName(const char *channel)
-{
-    static QAtomicInt made;
-    return QStringLiteral("%1-%2-%3-%4")
-        .arg(QCoreApplication::applicationName())
-        .arg(QCoreApplication::applicationPid())
-        .arg(made.fetchAndAddRelaxed(1) + 1)
-        .arg(QLatin1String(channel));
-}
-
-} // namespace
-
 EngineGate::EngineGate(const char *channel, QObject *parent, PeerProcess peerProcess)
     : QObject(parent)
     , m_channel(channel)
     , m_peerProcess(peerProcess)
+    , m_folder(QCoreApplication::applicationName(), ChannelSocketName::make(channel))
     , m_server(new QLocalServer(this))
 {
     connect(m_server, &QLocalServer::newConnection, this, &EngineGate::acceptPending);
@@ -45,22 +31,22 @@ EngineGate::~EngineGate()
         if (each.socket)
             each.socket->disconnect(this);
     }
+    // Its socket goes while the folder it was bound through is still held.
+    m_server->close();
 }
 
 void EngineGate::listen()
 {
-    const QString name = channelName(m_channel);
-    const PrivateRuntimeDirectory folder(QCoreApplication::applicationName(), name);
-    if (folder.path().isEmpty()) {
-        m_noChannel = folder.reasons();
+    if (m_folder.path().isEmpty()) {
+        m_noChannel = m_folder.reasons();
         qCWarning(lcEngine).noquote() << "EngineGate: no private folder for the" << m_channel
                                       << "channel:" << m_noChannel;
         return;
     }
-    const QString path = folder.socketPath();
+    const QString path = m_folder.socketPath();
     // Left by an earlier process of this id; nobody else can put a file there.
     QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
+    if (!m_server->listen(m_folder.socketAddress())) {
         m_noChannel = path + QStringLiteral(": ") + m_server->errorString();
         qCWarning(lcEngine).noquote() << "EngineGate: the" << m_channel << "channel cannot listen at" << m_noChannel;
         return;

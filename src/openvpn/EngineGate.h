@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/LocalPeer.h"
+#include "system/PrivateRuntimeDirectory.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,8 +41,9 @@ public:
     // LocalPeer::UNKNOWN when the system cannot tell.
     using PeerProcess = long long (*)(long long descriptor);
 
-    // Listens at a socket of its own, named after `channel`, in the private
-    // folder; `peerProcess` names each connection's process.
+    // Listens at a socket of its own, named after `channel`
+    // (ChannelSocketName), in the private folder; `peerProcess` names each
+    // connection's process.
     explicit EngineGate(const char *channel, QObject *parent = nullptr,
                         PeerProcess peerProcess = &LocalPeer::processOf);
     ~EngineGate() override;
@@ -95,6 +97,8 @@ private:
 
     const char *m_channel;
     const PeerProcess m_peerProcess;
+    // Held while the server listens: its socket is bound through it.
+    const PrivateRuntimeDirectory m_folder;
     QLocalServer *m_server;
     QString m_path;
     // Why there is no channel; empty when there is one.

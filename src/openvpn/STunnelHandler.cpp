@@ -139,7 +139,7 @@ void STunnelHandler::startSTunnel()
     m_stderrLines = LineSplitter();
     const QStringList args = arguments(m_configFile.fileName());
     qCDebug(lcEngine) << "Starting STunnel:" << m_program << args;
-    m_process.start(m_program, args, QIODevice::ReadWrite);
+    m_process.startRecorded(m_program, args);
     if (!m_process.waitForStarted(30000))
         failStart(QStringLiteral("STunnel could not be started"));
 }

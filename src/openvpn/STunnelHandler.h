@@ -2,12 +2,12 @@
 
 #include "core/NullHandler.h"
 #include "openvpn/LineSplitter.h"
+#include "system/RecordedProcess.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSharedPointer>
 
@@ -59,7 +59,7 @@ private:
     OsAbstraction &m_os;
     QSharedPointer<ConnectionParameters> m_parameters;
     IpPoolList &m_ipPoolList;
-    QProcess m_process;
+    RecordedProcess m_process;
     QHostAddress m_serverAddress;
     int m_stunnelPort;
     int m_localPort;

@@ -222,7 +222,7 @@ void ShadowSocksLauncher::startShadowSocks()
     const QStringList args = arguments(m_configFile->fileName());
     qCDebug(lcEngine) << "Starting ShadowSocks:" << m_program << args;
     PinnedHostRoutes::pin(m_os, m_serverAddress);
-    m_process.start(m_program, args, QIODevice::ReadWrite);
+    m_process.startRecorded(m_program, args);
     if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
         qCDebug(lcEngine) << "Can't start ShadowSocks.";
         fail(NOT_STARTED);

@@ -3,6 +3,7 @@
 #include "catalogue/StealthProxy.h"
 #include "core/NullHandler.h"
 #include "openvpn/LineSplitter.h"
+#include "system/RecordedProcess.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -11,7 +12,6 @@
 #include <QListIterator>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSharedPointer>
 #include <QTemporaryFile>
@@ -92,7 +92,7 @@ private:
     QString m_method;
     QHostAddress m_serverAddress;
     quint16 m_serverPort = 0;
-    QProcess m_process;
+    RecordedProcess m_process;
     int m_localPort;
     QRegularExpression m_listeningPattern;
     // The engine's hold or remote question, held while ss-local starts.

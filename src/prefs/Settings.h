@@ -189,6 +189,10 @@ public:
     // yet removed (top level "routes/protective").
     QStringList protectiveRoutes();
     void setProtectiveRoutes(const QStringList &sets);
+    // The same for the programs a run started beside the engine and has not
+    // yet seen end (top level "processes/started", StartedPrograms).
+    QStringList startedPrograms();
+    void setStartedPrograms(const QStringList &programs);
 
     // Paths and the store itself.
     bool isPreferenceFileWritable() const;

@@ -11,6 +11,7 @@ namespace {
 using SettingsKeys::KEY_DNS_STACK;
 using SettingsKeys::KEY_PINNED_HOST_ROUTES;
 using SettingsKeys::KEY_PROTECTIVE_ROUTES;
+using SettingsKeys::KEY_STARTED_PROGRAMS;
 
 const QString KEY_CUSTOM_DNS = QStringLiteral("dns/custom-dns");
 const QString DNS_GROUP = QStringLiteral("dns");
@@ -64,6 +65,16 @@ QStringList Settings::protectiveRoutes()
 void Settings::setProtectiveRoutes(const QStringList &sets)
 {
     setTopLevelValue(QLatin1String(KEY_PROTECTIVE_ROUTES), sets);
+}
+
+QStringList Settings::startedPrograms()
+{
+    return topLevelValue(QLatin1String(KEY_STARTED_PROGRAMS)).toStringList();
+}
+
+void Settings::setStartedPrograms(const QStringList &programs)
+{
+    setTopLevelValue(QLatin1String(KEY_STARTED_PROGRAMS), programs);
 }
 
 // Name-server entries.

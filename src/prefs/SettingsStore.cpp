@@ -20,6 +20,7 @@ using SettingsKeys::KEY_DNS_STACK;
 using SettingsKeys::KEY_PINNED_HOST_ROUTES;
 using SettingsKeys::KEY_PROTECTIVE_ROUTES;
 using SettingsKeys::KEY_SETTING_VERSION;
+using SettingsKeys::KEY_STARTED_PROGRAMS;
 
 const char *const KEY_CONFIG_DIR = "config/configDir";
 const char *const KEY_INSTALL_ID = "lifecycle/installId";
@@ -29,7 +30,8 @@ const QString LOCATION_PREFIX = QStringLiteral("my-location");
 
 // What the next start or a clean-up run needs to undo a crashed run's changes
 // to the system: the DNS stages, the name servers they saved, the services
-// the kill switch disabled, the pinned host routes and the protective routes.
+// the kill switch disabled, the pinned host routes, the protective routes and
+// the programs started beside the engine.
 // A reset keeps them, or those changes could never be undone. The store must
 // be outside any group.
 QList<QPair<QString, QVariant>> crashRecoveryRecords(const QSettings &store)
@@ -39,7 +41,7 @@ QList<QPair<QString, QVariant>> crashRecoveryRecords(const QSettings &store)
     for (const QString &key : store.allKeys()) {
         if (key == QLatin1String(KEY_DNS_STACK) || key == QLatin1String(KEY_IKS_DISABLED_INTERFACES)
             || key == QLatin1String(KEY_PINNED_HOST_ROUTES) || key == QLatin1String(KEY_PROTECTIVE_ROUTES)
-            || key.startsWith(savedNameServers))
+            || key == QLatin1String(KEY_STARTED_PROGRAMS) || key.startsWith(savedNameServers))
             records.append({key, store.value(key)});
     }
     return records;

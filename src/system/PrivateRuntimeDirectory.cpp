@@ -1,5 +1,6 @@
 #include "system/PrivateRuntimeDirectory.h"
 
+#include "system/FolderShortcut.h"
 #include "system/SafeFolderPath.h"
 #include "system/SystemLogging.h"
 #include "system/UserTemporaryFolder.h"
@@ -106,12 +107,24 @@ PrivateRuntimeDirectory::PrivateRuntimeDirectory(const QString &applicationName,
     else if (!useRuntimeFolder())
         useCacheFolder();
     if (m_path.isEmpty())
-        qCDebug(lcSystem).noquote() << "No private folder for" << m_socketName << ":" << reasons();
+        qCDebug(lcSystem).noquote() << "No private folder for"
+                                    << (m_socketName.isEmpty() ? m_applicationName : m_socketName) << ":" << reasons();
+}
+
+PrivateRuntimeDirectory::~PrivateRuntimeDirectory()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 QString PrivateRuntimeDirectory::path() const
 {
     return m_path;
+}
+
+QString PrivateRuntimeDirectory::socketAddress() const
+{
+    return m_address;
 }
 
 QString PrivateRuntimeDirectory::socketPath() const
@@ -207,17 +220,34 @@ bool PrivateRuntimeDirectory::useCacheFolder()
     return use(folder, where);
 }
 
-// A local socket's address holds a path of only so many bytes.
+// Held open from here on. A local socket's address holds a path of only so
+// many bytes: a socket whose path is longer is bound and reached through the
+// folder held, in this very folder whatever becomes of the path to it.
 bool PrivateRuntimeDirectory::use(const QString &folder, const QString &where)
 {
-    const QByteArray socket = QFile::encodeName(SafeFolderPath::join(folder, m_socketName));
-    const int room = int(sizeof(sockaddr_un::sun_path)) - 1;
-    if (socket.size() > room) {
-        m_problems << QStringLiteral("%1: the socket's path %2 is longer than the %3 bytes a local socket's may be")
-                          .arg(where, QFile::decodeName(socket))
-                          .arg(room);
+    const int fd = openFolder(folder);
+    if (fd < 0 || !::isPrivate(fd)) {
+        m_problems
+            << QStringLiteral("%1: %2 cannot be held open as a folder of yours with mode 0700").arg(where, folder);
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
+    const int room = int(sizeof(sockaddr_un::sun_path)) - 1;
+    const QByteArray name = QFile::encodeName(m_socketName);
+    QByteArray address = QFile::encodeName(folder) + '/' + name;
+    if (address.size() > room)
+        address =
+            QByteArray::fromStdString(FolderShortcut::of(fd, QFile::encodeName(folder).toStdString())) + '/' + name;
+    if (address.size() > room) {
+        m_problems << QStringLiteral("%1: the socket's address %2 is longer than the %3 bytes a local socket's may be")
+                          .arg(where, QFile::decodeName(address))
+                          .arg(room);
+        ::close(fd);
+        return false;
+    }
+    m_folder = fd;
     m_path = folder;
+    m_address = QFile::decodeName(address);
     return true;
 }

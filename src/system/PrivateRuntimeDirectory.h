@@ -18,17 +18,25 @@ public:
     // <home>/.cache with $HOME, or the user database's home when HOME is
     // unset), which is made 0700 when missing (and the folders up to it) and
     // must then be this user's, not a link, not writable by others and on a
-    // safe path; its mode is set to 0700. Neither is taken when the socket's
-    // path would be too long for a local socket. Nothing in the shared
-    // temporary folder is ever used. Where the system gives each user a
-    // temporary folder of its own (macOS, UserTemporaryFolder.h): that
-    // folder, its links resolved, alone.
+    // safe path; its mode is set to 0700. Nothing in the shared temporary
+    // folder is ever used. Where the system gives each user a temporary
+    // folder of its own (macOS, UserTemporaryFolder.h): that folder, its
+    // links resolved, alone. The folder found is held open while this
+    // object lives.
     PrivateRuntimeDirectory(const QString &applicationName, const QString &socketName);
+    ~PrivateRuntimeDirectory();
+    PrivateRuntimeDirectory(const PrivateRuntimeDirectory &) = delete;
+    PrivateRuntimeDirectory &operator=(const PrivateRuntimeDirectory &) = delete;
 
     // The folder; empty when there is none.
     QString path() const;
     // The socket's full path in it; empty when there is no folder.
     QString socketPath() const;
+    // Where the socket is bound and reached: its path when that fits a
+    // local socket's address, else a short path through the folder held
+    // open (FolderShortcut), valid only while this object lives. Empty when
+    // there is no folder.
+    QString socketAddress() const;
     // Why there is no folder for the single-instance socket, for the user:
     // each place looked at and what is wrong with it. Empty when there is one.
     QString problem() const;
@@ -48,5 +56,7 @@ private:
     const QString m_applicationName;
     const QString m_socketName;
     QString m_path;
+    int m_folder = -1;
+    QString m_address;
     QStringList m_problems;
 };

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,10 +142,11 @@ private slots:
                                                                    << ""
                                                                    << ""
                                                                    << "folder";
-        QTest::newRow("runtime folder too deep for a socket") << "long"
-                                                              << ""
-                                                              << ""
-                                                              << "folder";
+        // Its sockets are bound and reached through a short path to it.
+        QTest::newRow("runtime folder deeper than a socket's path may be") << "long"
+                                                                           << ""
+                                                                           << ""
+                                                                           << "runtime";
         QTest::newRow("no runtime folder") << "unset"
                                            << ""
                                            << ""
@@ -321,6 +325,41 @@ private slots:
             QVERIFY2(entryAt(it.key()) == it.value(), qPrintable(it.key()));
         QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
                  squats.size());
+    }
+
+    void aSocketIsReachedWhateverTheFolderLength_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("short folder") << 0;
+        QTest::newRow("folder of 150 bytes") << 150;
+    }
+    // A server listens at the address of one look-up of the folder, and a
+    // client of another look-up reaches it there; the socket lies in the
+    // folder itself.
+    void aSocketIsReachedWhateverTheFolderLength()
+    {
+        QFETCH(int, length);
+        QTemporaryDir scratch;
+        const QString runtime = scratch.path() + '/' + QString(std::max(1, length - scratch.path().size() - 1), 'r');
+        QVERIFY(makeFolder(runtime, 0700, geteuid()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const PrivateRuntimeDirectory serving(APPLICATION, SOCKET);
+        QCOMPARE(serving.path(), runtime);
+        // The socket's own path wherever it fits.
+        const bool fits = QFile::encodeName(serving.socketPath()).size() <= 107;
+        QCOMPARE(serving.socketAddress() == serving.socketPath(), fits);
+        QVERIFY2(QFile::encodeName(serving.socketAddress()).size() <= 107, qPrintable(serving.socketAddress()));
+
+        QLocalServer server;
+        QVERIFY2(server.listen(serving.socketAddress()), qPrintable(server.errorString()));
+        QCOMPARE(entryAt(serving.socketPath()).mode & S_IFMT, mode_t(S_IFSOCK));
+        const PrivateRuntimeDirectory reaching(APPLICATION, SOCKET);
+        QLocalSocket client;
+        client.connectToServer(reaching.socketAddress());
+        QVERIFY2(client.waitForConnected(5000), qPrintable(client.errorString()));
+        QVERIFY(server.waitForNewConnection(5000));
+        server.close();
+        QCOMPARE(entryAt(serving.socketPath()).mode, mode_t(0));
     }
 
     // A folder made under a strict umask still ends up private, not skipped,

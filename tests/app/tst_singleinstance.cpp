@@ -7,13 +7,16 @@
 #include "system/PrivateRuntimeDirectory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -159,8 +162,23 @@ private slots:
         QTRY_COMPARE(first.socket.state(), QLocalSocket::UnconnectedState);
     }
 
+    void firstInstanceNegotiates_data()
+    {
+        QTest::addColumn<int>("cacheLength");
+        QTest::newRow("short cache folder") << 0;
+        // The socket's path is longer than a local socket's address may be.
+        QTest::newRow("cache folder of 150 bytes") << 150;
+    }
+    // The server listens, and the instance's own client reaches it, at the
+    // socket in the cache folder, whatever that folder's length.
     void firstInstanceNegotiates()
     {
+        QFETCH(int, cacheLength);
+        const QString cache =
+            m_runtime.path() + '/' + QString(std::max(1, cacheLength - m_runtime.path().size() - 1), 'c');
+        QVERIFY(QDir().mkpath(cache));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const auto usualCache = qScopeGuard([this] { qputenv("XDG_CACHE_HOME", QFile::encodeName(m_runtime.path())); });
         ClientServerNegotiator negotiator;
         QVERIFY(negotiator.negotiate());
         QVERIFY(logged("The server can be started safely..."));

@@ -140,11 +140,24 @@ private slots:
         QVERIFY(makeFolder(m_data, CLIENT, 0700));
     }
 
+    void oldNamesTakenFirstDoNotStopTheClient_data()
+    {
+        QTest::addColumn<int>("homeLength");
+        QTest::newRow("home of a usual length") << 0;
+        // The socket's path is longer than a local socket's address may be.
+        QTest::newRow("home of 120 bytes") << 120;
+    }
     // The names an earlier version used in the temporary folder, taken by the
     // other user first in every form: the client starts all the same, takes
-    // its name in its own home, and a second start meets it there.
+    // its name in its own home, whatever the home's length, and a second
+    // start meets it there.
     void oldNamesTakenFirstDoNotStopTheClient()
     {
+        QFETCH(int, homeLength);
+        if (homeLength > 0) {
+            m_home = m_case + '/' + QString(homeLength - m_case.size() - 1, 'h');
+            QVERIFY(makeFolder(m_home, CLIENT, 0755));
+        }
         QVERIFY(storeLogOption("StdErr"));
         const QString old = QStringLiteral("OrvalVPN-%1").arg(CLIENT);
         QVERIFY(squat(m_shared, QStringLiteral("mkdir %1; : > %1-1; ln -s / %1-2; mkfifo %1-3").arg(old)));
@@ -202,9 +215,6 @@ private slots:
                                                      << "%tmp/home is a link of another user (uid 65534)";
         QTest::newRow("cache folder taken first") << "others' cache"
                                                   << "%tmp/cache belongs to another user (uid 65534)";
-        QTest::newRow("socket path too long")
-            << "long home"
-            << "the socket's path %home/.cache/OrvalVPN-run/OrvalVPN-Service is longer than the 107 bytes";
     }
 
     void unusableHomeIsTold()
@@ -220,12 +230,9 @@ private slots:
         } else if (setup == "others' link") {
             QVERIFY(squat(m_shared, "ln -s " + m_home + " home"));
             m_home = m_shared + "/home";
-        } else if (setup == "others' cache") {
+        } else {
             QVERIFY(squat(m_shared, "mkdir cache"));
             cacheHome = m_shared + "/cache";
-        } else {
-            m_home = m_case + '/' + QString(120 - m_case.size(), 'h');
-            QVERIFY(makeFolder(m_home, CLIENT, 0755));
         }
         reason.replace("%home", m_home).replace("%tmp", m_shared);
 

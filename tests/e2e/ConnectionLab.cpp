@@ -93,7 +93,8 @@ const QString ConnectionLab::SITE = QStringLiteral("USA-Dallas");
 
 ConnectionLab::ConnectionLab()
     // A bench runs another tree's driver (the client as built there) with this tree's bundle.
-    : m_mainProgram(qEnvironmentVariable("ORVAL_LAB_DRIVE_PROGRAM", QStringLiteral(ORVAL_DRIVE_PROGRAM)))
+    : m_homeName(QStringLiteral("home"))
+    , m_mainProgram(qEnvironmentVariable("ORVAL_LAB_DRIVE_PROGRAM", QStringLiteral(ORVAL_DRIVE_PROGRAM)))
     , m_ordinaryUser(qEnvironmentVariableIsSet("ORVAL_LAB_CLIENT_USER"))
 {
     for (bool udp : {true, false}) {
@@ -373,21 +374,32 @@ QByteArray ConnectionLab::httpProxyLog() const
 
 QString ConnectionLab::settingsFile() const
 {
-    return path("home/.config/OrvalVPN/OrvalVPN.conf");
+    return home() + QStringLiteral("/.config/OrvalVPN/OrvalVPN.conf");
 }
 
 void ConnectionLab::resetHome()
 {
-    QDir(path("home")).removeRecursively();
+    QDir(home()).removeRecursively();
+}
+
+QString ConnectionLab::home() const
+{
+    return path(m_homeName);
+}
+
+void ConnectionLab::setHomeLength(int bytes)
+{
+    const QString home = QStringLiteral("home");
+    m_homeName = home + QString(std::max(0, bytes - path(home).size()), QLatin1Char('h'));
 }
 
 QProcessEnvironment ConnectionLab::clientEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), path("home"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), path("home/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("home/.cache"));
+    environment.insert(QStringLiteral("HOME"), home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
     // The single-instance socket of a GUI run lives in a folder in the cache
     // folder: one per lab.
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -398,11 +410,11 @@ QProcessEnvironment ConnectionLab::clientEnvironment() const
 
 void ConnectionLab::startAsClient(QProcess &process, const QString &program, const QStringList &arguments) const
 {
-    QDir().mkpath(path("home"));
+    QDir().mkpath(home());
     QDir().mkpath(path("tmp"));
     process.setProcessEnvironment(clientEnvironment());
     // What the test wrote there (the preferences) becomes the user's.
-    if (m_user && (!m_user->own(path("home")) || !m_user->own(path("tmp"))))
+    if (m_user && (!m_user->own(home()) || !m_user->own(path("tmp"))))
         qWarning("ConnectionLab: cannot give the home folder to the client's user");
     if (m_user)
         m_user->start(process, program, arguments);

@@ -96,6 +96,12 @@ public:
     // Removes the driver's preferences and installed catalogue: the next
     // driver starts as on a fresh installation.
     void resetHome();
+    // The driver's home folder, which holds its XDG folders and so its
+    // private folder, "<home>/.cache/OrvalVPN-run".
+    QString home() const;
+    // Gives the driver, from its next start on, a home whose path is `bytes`
+    // long; 0 gives it the lab's own short one back.
+    void setHomeLength(int bytes);
 
     // Starts the driver with these arguments (orval-drive's command line).
     bool startDriver(const QStringList &arguments);
@@ -205,6 +211,7 @@ private:
     QProcessEnvironment clientEnvironment() const;
 
     QTemporaryDir m_dir;
+    QString m_homeName;
     QString m_mainProgram;
     bool m_ordinaryUser;
     QScopedPointer<LabUser> m_user;

@@ -3,6 +3,7 @@
 #include "core/NetworkInterface.h"
 #include "prefs/Settings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -284,6 +285,13 @@ class TestConnectionFailuresLab : public QObject
         QVERIFY2(cleanUp.exitStatus() == QProcess::NormalExit && cleanUp.exitCode() == 0,
                  cleanUp.readAll().constData());
     }
+    // The sockets of the engines' channels in the driver's private folder.
+    QStringList channelSockets() const
+    {
+        static const QRegularExpression channel("^OrvalVPN-[0-9]+-[0-9]+-[a-z_]+$");
+        return QDir(m_lab->home() + "/.cache/OrvalVPN-run").entryList(QDir::System).filter(channel);
+    }
+
     // What puts the system back after a kill: the product's clean-up run, or
     // the client's next start, which ends before it connects anything.
     enum class AfterKill { CleanUpRun, NormalStart };
@@ -731,6 +739,68 @@ private slots:
         QVERIFY(seen("connected"));
         QCOMPARE(m_lab->eventsStartingWith("error"), QStringList());
         expectCleanQuit();
+    }
+
+    void aKilledRunLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        // The transport program the client starts beside the engine, if any.
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("normalStart");
+        const QStringList stunnel {"--protocol", "tcp", "--stunnel"};
+        const QStringList stealth {"--via", "stealth"};
+        QTest::newRow("stunnel, kill -9, then a start") << stunnel << "stunnel" << int(SIGKILL) << true;
+        QTest::newRow("stunnel, kill -9, then the clean-up run") << stunnel << "stunnel" << int(SIGKILL) << false;
+        QTest::newRow("stealth proxy, kill -9, then a start") << stealth << "ss-local" << int(SIGKILL) << true;
+        QTest::newRow("stealth proxy, kill -9, then the clean-up run")
+            << stealth << "ss-local" << int(SIGKILL) << false;
+        QTest::newRow("stunnel, SIGTERM") << stunnel << "stunnel" << int(SIGTERM) << false;
+        QTest::newRow("OpenConnect, kill -9, then a start")
+            << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << QString() << int(SIGKILL) << true;
+    }
+    // The client ends abruptly while connected. Its engine goes with it, but
+    // its channel sockets and the transport it started beside the engine stay
+    // until the next start, which connects with its own beside them and
+    // leaves none of them at its Quit, or the clean-up run (which a
+    // termination signal turns the client into) removes them.
+    void aKilledRunLeavesNothingBehind()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, program);
+        QFETCH(int, signal);
+        QFETCH(bool, normalStart);
+        const auto transports = [&] { return program.isEmpty() ? QList<qint64>() : Lab::clientProcesses(program); };
+        QVERIFY(m_lab->connectDriver(transport));
+        const QStringList killedChannels = channelSockets();
+        QCOMPARE(killedChannels.size(), 3);
+        const QList<qint64> killedTransports = transports();
+        QCOMPARE(killedTransports.size(), program.isEmpty() ? 0 : 1);
+
+        m_lab->signalDriver(signal);
+        QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
+        if (signal == SIGKILL) {
+            QVERIFY2(waitUntil([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
+                     qPrintable(enginesLeft().join(", ")));
+            QCOMPARE(channelSockets(), killedChannels);
+            QCOMPARE(transports(), killedTransports);
+        }
+        if (normalStart) {
+            QVERIFY(m_lab->connectDriver(transport));
+            const QStringList channels = channelSockets();
+            QCOMPARE(channels.size(), 3);
+            for (const QString &socket : killedChannels)
+                QVERIFY2(!channels.contains(socket), qPrintable(socket));
+            QTRY_COMPARE(transports().size(), killedTransports.size());
+            for (qint64 pid : killedTransports)
+                QVERIFY(!transports().contains(pid));
+            QCOMPARE(m_lab->quit(), 0);
+        } else if (signal == SIGKILL) {
+            runProductCleanUp();
+        }
+        QCOMPARE(channelSockets(), QStringList());
+        QTRY_COMPARE(transports(), QList<qint64>());
+        QCOMPARE(Settings(m_lab->settingsFile()).startedPrograms(), QStringList());
     }
 
     void serverRouteGoneAfterAbruptEnd_data()

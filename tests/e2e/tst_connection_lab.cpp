@@ -5,7 +5,9 @@
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -227,6 +229,37 @@ private slots:
             QCOMPARE(m_lab->quit(), 0);
         }
         QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(m_lab->events().join('\n')));
+    }
+
+    void connectsWithALongHome_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<bool>("openConnect");
+        QTest::newRow("OpenVPN") << QStringList {"--protocol", "udp"} << false;
+        QTest::newRow("OpenConnect") << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << true;
+    }
+    // Without a runtime folder the channels lie in the cache folder in the
+    // home: with a home of 100 bytes their paths are longer than a local
+    // socket's address may be, and the engine reaches them all the same.
+    void connectsWithALongHome()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(bool, openConnect);
+        m_lab->setHomeLength(100);
+        const auto usualHome = qScopeGuard([this] {
+            m_lab->quit();
+            m_lab->resetHome();
+            m_lab->setHomeLength(0);
+        });
+        QVERIFY(m_lab->connectDriver(transport));
+        const QString folder = m_lab->home() + "/.cache/OrvalVPN-run";
+        const QStringList channels = QDir(folder).entryList(QDir::System);
+        QCOMPARE(channels.size(), 3);
+        for (const QString &channel : channels)
+            QVERIFY2(QFile::encodeName(folder + '/' + channel).size() > 107, qPrintable(channel));
+        // The server's end of the tunnel.
+        QVERIFY(ping(openConnect ? QStringLiteral("198.18.0.1") : Lab::tunnelAddress(m_lab->server(true))));
+        QVERIFY(quit());
     }
 
     // Without a password the engine's request reaches the frontend; a wrong

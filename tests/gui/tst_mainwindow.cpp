@@ -14,6 +14,7 @@
 #include "catalogue/ServerSitesOrder.h"
 #include "core/LogHandlerOption.h"
 #include "core/NetworkInterface.h"
+#include "gui/ApplicationTranslation.h"
 #include "gui/ExternalLink.h"
 #include "gui/MapProjection.h"
 #include "gui/MouseEventBlockingWidget.h"
@@ -37,6 +38,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -44,7 +46,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 Q_DECLARE_METATYPE(VpnFrontend *)
 Q_DECLARE_METATYPE(QDialogButtonBox::StandardButton)
@@ -534,6 +538,49 @@ private slots:
         QCOMPARE(m_factory->shown.first().customButtons.contains(MessageBoxFactory::showLogButtonText), fileLog);
         QVERIFY(callsWhileShown.isEmpty());
         QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(message.getId())});
+    }
+
+    void noFirewallHintBehindAToldCause_data()
+    {
+        QTest::addColumn<bool>("bannerShown");
+        QTest::newRow("banner still armed") << false;
+        QTest::newRow("banner already shown") << true;
+    }
+    // The engine's start was done ("Starting OpenVPN: Success!"), and the
+    // banner of that stage, a firewall to check, armed; then the start fails
+    // with its cause told in a box. Neither while the box shows nor after is
+    // the banner's guess there behind it.
+    void noFirewallHintBehindAToldCause()
+    {
+        QFETCH(bool, bannerShown);
+        // The banner's text comes with the translation.
+        QTranslator translator;
+        QVERIFY(ApplicationTranslation::install(translator));
+        const auto untranslated = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        for (const VpnStartupProgress::ProgressState state :
+             {VpnStartupProgress::INITIAL, VpnStartupProgress::RUNNING, VpnStartupProgress::SUCCESS})
+            window.onVpnStartupProgress(VpnStartupProgress(parameters(), QStringLiteral("OPENVPN_STARTING"), state));
+        auto &timer = *window.findChild<QTimer *>(QStringLiteral("warningTimer"));
+        auto &banner = child<QLabel>(window, "timeoutWarning");
+        QVERIFY(timer.isActive());
+        if (bannerShown) {
+            timer.stop();
+            QVERIFY(QMetaObject::invokeMethod(timer.parent(), "displayTimeoutWarning"));
+            QVERIFY(!banner.isHidden());
+        }
+        bool hintWhileShown = true;
+        m_factory->answers << [&](QDialog &dialog) {
+            hintWhileShown = timer.isActive() || !banner.isHidden();
+            AnsweringMessageBoxFactory::messageBox(dialog).button(QMessageBox::Ok)->click();
+        };
+        window.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(
+            parameters(), QStringLiteral("The VPN engine ended before it reached the client."), QString()));
+        QCOMPARE(m_factory->shown.size(), 1);
+        QVERIFY(!hintWhileShown);
+        QVERIFY(!timer.isActive());
+        QVERIFY(banner.isHidden());
     }
 
     // The backend's word closes the open box from inside its modal loop; a

@@ -125,14 +125,34 @@ private slots:
         });
     }
 
+    void theChannelIsInThePrivateFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("short folder") << QString();
+        // Its sockets' paths are longer than a local socket's address may be.
+        QTest::newRow("folder of 150 bytes") << QString(150 - m_runtime.path().size() - 1, 'r');
+    }
     // The channel is a socket in the user's private folder, which no other
-    // user's process can reach.
+    // user's process can reach, whatever the folder's length, and goes with
+    // its ManagementSocket: a run's Quit leaves none behind.
     void theChannelIsInThePrivateFolder()
     {
+        QFETCH(QString, folder);
+        const QString runtime = QDir(m_runtime.path()).filePath(folder);
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const auto usualFolder =
+            qScopeGuard([this] { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())); });
         RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os(), handler);
-        QCOMPARE(QFileInfo(socket.serverPath()).absolutePath(), m_runtime.path());
-        QVERIFY(QFileInfo::exists(socket.serverPath()));
+        QString path;
+        {
+            ManagementSocket socket(os(), handler);
+            path = socket.serverPath();
+            QCOMPARE(QFileInfo(path).absolutePath(), QDir::cleanPath(runtime));
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void showsSecret_data()

@@ -394,6 +394,10 @@ private slots:
             << "routes/protective"
             << Accessor {[](Settings &s) { return QVariant(s.protectiveRoutes()); },
                          [](Settings &s, const QVariant &v) { s.setProtectiveRoutes(v.toStringList()); }};
+        QTest::newRow("started programs")
+            << "processes/started"
+            << Accessor {[](Settings &s) { return QVariant(s.startedPrograms()); },
+                         [](Settings &s, const QVariant &v) { s.setStartedPrograms(v.toStringList()); }};
     }
     // A crash record emptied after its changes were undone is no key at all,
     // not a key holding "@Invalid()", and reads back as empty.
@@ -524,6 +528,7 @@ private slots:
             raw.setValue("preferences/internet-kill-switch-disabled-interfaces", QStringList {"Wi-Fi"});
             raw.setValue("routes/pinned-hosts", QStringList {"198.51.100.3"});
             raw.setValue("routes/protective", QStringList {"ipv4"});
+            raw.setValue("processes/started", QStringList {"4242 4243 99 /usr/bin/stunnel4"});
         }
         Settings settings;
         settings.setAutoConnectOnStartup(true);
@@ -554,6 +559,7 @@ private slots:
         QCOMPARE(settings.internetKillSwitchDisabledInterfaces(), QStringList {"Wi-Fi"});
         QCOMPARE(settings.pinnedHostRoutes(), QStringList {"198.51.100.3"});
         QCOMPARE(settings.protectiveRoutes(), QStringList {"ipv4"});
+        QCOMPARE(settings.startedPrograms(), QStringList {"4242 4243 99 /usr/bin/stunnel4"});
         QVERIFY(!raw.contains("dns/custom-dns/size"));
         QVERIFY(!raw.contains("preferences/auto-connect-on-startup"));
         QVERIFY(UserStatistics::getUserStatistics().getServerFrecuencyUsage().isEmpty());

@@ -1,4 +1,5 @@
 #include "../openvpn/RecordingLifeCycleHandler.h"
+#include "LogCapture.h"
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "TransportFixtures.h"
@@ -298,12 +299,14 @@ private slots:
         return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
     }
 
-    // Kills the stand-in as a user or a crash would; true once the launcher has seen it end.
+    // Kills the stand-in as a user or a crash would; true once the launcher
+    // has seen it end (the system reaps it before the launcher hears of it).
     static bool killAndReap(qint64 pid)
     {
+        const LogCapture log;
         if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
             return false;
-        return QTest::qWaitFor([pid] { return !QFile::exists(QString("/proc/%1").arg(pid)); }, 5000);
+        return QTest::qWaitFor([] { return !LogCapture::lines().filter("ShadowSocks ended").isEmpty(); }, 5000);
     }
 
     // The engine's next attempt waits for ss-local to listen again, at its

@@ -1,0 +1,99 @@
+#include "system/StartedPrograms.h"
+
+#include "prefs/Settings.h"
+#include "system/ProcessIdentity.h"
+#include "system/SystemLogging.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+// One entry: the run's process, the program's process, its start and its
+// executable, which may hold blanks and so comes last.
+struct Entry
+{
+    qint64 run = 0;
+    qint64 pid = 0;
+    unsigned long long started = 0;
+    QString executable;
+
+    QString text() const { return QStringLiteral("%1 %2 %3 %4").arg(run).arg(pid).arg(started).arg(executable); }
+
+    static Entry parse(const QString &text)
+    {
+        Entry entry;
+        entry.run = text.section(QLatin1Char(' '), 0, 0).toLongLong();
+        entry.pid = text.section(QLatin1Char(' '), 1, 1).toLongLong();
+        entry.started = text.section(QLatin1Char(' '), 2, 2).toULongLong();
+        entry.executable = text.section(QLatin1Char(' '), 3);
+        return entry;
+    }
+
+    // Still the very process recorded.
+    bool isRunning() const
+    {
+        ProcessIdentity::Identity identity;
+        return pid > 0 && ProcessIdentity::of(pid, identity) && identity.started == started
+               && QFile::decodeName(identity.executable.c_str()) == executable;
+    }
+};
+
+// On disk when this returns.
+void store(const QStringList &entries)
+{
+    Settings settings;
+    settings.setStartedPrograms(entries);
+    settings.sync();
+}
+
+} // namespace
+
+bool StartedPrograms::record(qint64 pid, const QString &program)
+{
+    // As the system names a running executable.
+    const QString executable = QFileInfo(program).canonicalFilePath();
+    ProcessIdentity::Identity identity;
+    if (executable.isEmpty() || !ProcessIdentity::of(pid, identity))
+        return false;
+    const Entry entry {QCoreApplication::applicationPid(), pid, identity.started, executable};
+    store(Settings().startedPrograms() << entry.text());
+    return true;
+}
+
+void StartedPrograms::forget(qint64 pid)
+{
+    QStringList entries = Settings().startedPrograms();
+    const int before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [pid](const QString &text) { return Entry::parse(text).pid == pid; }),
+                  entries.end());
+    if (entries.size() != before)
+        store(entries);
+}
+
+void StartedPrograms::endLeftBy(const std::function<bool(qint64)> &runHasEnded)
+{
+    const QStringList entries = Settings().startedPrograms();
+    QStringList kept;
+    for (const QString &text : entries) {
+        const Entry entry = Entry::parse(text);
+        if (!runHasEnded(entry.run)) {
+            kept << text;
+            continue;
+        }
+        if (entry.isRunning()) {
+            qCDebug(lcSystem).noquote() << "Ending" << entry.executable << "( process" << entry.pid
+                                        << ") that an ended run of the client left running";
+            ::kill(pid_t(entry.pid), SIGKILL);
+        }
+    }
+    if (kept != entries)
+        store(kept);
+}

@@ -42,6 +42,15 @@ const QString RED_TEXT = QStringLiteral("color : red");
 const QString BLACK_TEXT = QStringLiteral("color : black");
 const QString SCRIPT_FILTER = QStringLiteral("Scripts (*.cmd *.bat *.vbs *.sh *.pl);;Windows Executables "
                                              "(*.exe);;MacOSX Applications (*.app);;Any files (*)");
+
+// A note shown only in some states keeps its room in the others: the
+// dialog opens at one size whatever the stored preferences.
+void keepRoomWhenHidden(QWidget &note)
+{
+    QSizePolicy policy = note.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    note.setSizePolicy(policy);
+}
 } // namespace
 
 SettingsWidget::SettingsWidget(QWidget *parent)
@@ -69,6 +78,7 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     m_ui->nameOfProcessToAddCheck->hide();
     BoundedComboPopup::attachAll(*this);
     m_ui->hideFromDock->show();
+    keepRoomWhenHidden(*m_ui->internetKillSwitchCoverage);
 
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, m_ui->proxySettingsCustomValues, &QWidget::setEnabled);

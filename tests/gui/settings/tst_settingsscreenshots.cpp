@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -210,6 +211,38 @@ private slots:
             });
         }
         QVERIFY2(sizes.size() == 1, qPrintable(sizes.values().join(QStringLiteral(", "))));
+    }
+
+    // The kill switch's saved choice, on or off and whichever devices it
+    // takes down, opens the preferences at one size.
+    void settingsDialogWhateverTheKillSwitch()
+    {
+        QMap<QString, QStringList> sizes;
+        const QList<QStringList> choices = {
+            {},
+            {QStringLiteral("Wi-Fi")},
+            {QStringLiteral("Wi-Fi"), QStringLiteral("Ethernet"), QStringLiteral("Thunderbolt Bridge")}};
+        for (const bool on : {false, true}) {
+            for (const QStringList &chosen : choices) {
+                Settings settings;
+                settings.setInternetKillSwitch(on);
+                for (const NetworkInterface &known : qAsConst(m_services->os.networkInterfaces))
+                    settings.clearInternetKillSwitchInterface(known);
+                for (const QString &name : chosen)
+                    settings.setInternetKillSwitchInterface(NetworkInterface(name));
+                settings.setSettingsDialogCurrentTabIndex(3);
+                const QString choice = QStringLiteral("%1-%2-chosen").arg(on ? "on" : "off").arg(chosen.size());
+                withPreferences([&sizes, &choice](QDialog &dialog) {
+                    shoot(dialog, QStringLiteral("settings-dialog-kill-switch-") + choice);
+                    sizes[QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())] << choice;
+                });
+            }
+        }
+        Settings().setInternetKillSwitch(true);
+        QStringList told;
+        for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
+            told << size.key() + QStringLiteral(": ") + size.value().join(QStringLiteral(", "));
+        QVERIFY2(sizes.size() == 1, qPrintable(told.join(QStringLiteral("; "))));
     }
 
     // Each refused value of the form, with the line that says why.

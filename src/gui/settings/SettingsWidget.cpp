@@ -22,6 +22,7 @@
 #include "prefs/DnsRecoveryPreference.h"
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
+#include "system/BundledEngines.h"
 #include "system/KillAll.h"
 #include "system/OsAbstraction.h"
 #include "system/ProcessList.h"
@@ -145,8 +146,8 @@ bool SettingsWidget::isKillableProcessName(const QString &name)
 
 QString SettingsWidget::ownProgramRefusal(const QString &name)
 {
-    // Every spelling that may name this program or its helper to killall: a
-    // path by its last part, the bundle by the program in it, either case
+    // Every spelling that may name this program, its helper or its engines to
+    // killall: a path by its last part, the bundle by the program in it, either case
     // (the names of the Mac's file system), and the first 15 characters the
     // process table keeps.
     QString program = QFileInfo(name.trimmed()).fileName();
@@ -161,6 +162,13 @@ QString SettingsWidget::ownProgramRefusal(const QString &name)
     const QString helper = QFileInfo(StelvaneRunner::bundledHelperPath()).fileName();
     if (names(helper))
         return tr("%1 is %2's own helper: it can not be terminated.").arg(helper, QCoreApplication::applicationName());
+    // Ending an engine by name would end this program's own connection.
+    for (const std::string &engine : BundledEngines::processNames()) {
+        const QString name = QString::fromStdString(engine);
+        if (names(name))
+            return tr("%1 is one of %2's own engines: it can not be terminated.")
+                .arg(name, QCoreApplication::applicationName());
+    }
     return QString();
 }
 

@@ -261,6 +261,8 @@ private slots:
             shoot(dialog, QStringLiteral("refused-process-name"));
             child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("Stelvane"));
             shoot(dialog, QStringLiteral("refused-process-helper"));
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("ss-local"));
+            shoot(dialog, QStringLiteral("refused-process-engine"));
             child<QLineEdit>(dialog, "nameOfProcessToAdd").clear();
 
             showTab(dialog, "proxy");

@@ -296,6 +296,16 @@ void SettingsWidget::on_enableTrayIcon_stateChanged(int state)
     m_generalTab.setTrayDependentsEnabled(state == Qt::Checked);
 }
 
+void SettingsWidget::on_minimizeOnConnect_toggled(bool)
+{
+    m_generalTab.showMinimizeOnConnectNote();
+}
+
+void SettingsWidget::on_autoLogin_toggled(bool)
+{
+    m_generalTab.showMinimizeOnConnectNote();
+}
+
 void SettingsWidget::on_forgetCredentials_clicked()
 {
     if (showBox(tr("Deleting username and password!"), QMessageBox::Ok | QMessageBox::Cancel,
@@ -304,6 +314,7 @@ void SettingsWidget::on_forgetCredentials_clicked()
         Settings().forgetCredentials();
         // Nothing left to forget.
         m_ui->forgetCredentials->setEnabled(false);
+        m_generalTab.showMinimizeOnConnectNote();
         emit preferencesWrittenAtOnce();
     }
 }

@@ -13,14 +13,18 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
@@ -415,6 +419,86 @@ private slots:
             });
             child<QPushButton>(settings, "internetKillSwitchShowDialogButton").click();
             shoot(settings, QStringLiteral("settings-kill-switch-covering-wifi"));
+        });
+    }
+
+    void minimizeOnConnectNote_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<bool>("autoLogin");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("note");
+        const QString remember = QStringLiteral("The window hides when you connect only if your credentials are "
+                                                "remembered: tick \"Remember Credentials\" on the connect page.");
+        const QString autoLogin =
+            QStringLiteral("The window hides when you connect only with \"Auto login on connect\", which is off.");
+        QTest::newRow("remembered and used at once") << true << true << true << QString();
+        QTest::newRow("not ticked") << false << true << false << QString();
+        QTest::newRow("credentials not remembered") << false << true << true << remember;
+        QTest::newRow("automatic login off") << true << false << true << autoLogin;
+    }
+
+    // "Hide window to system tray when connected" hides the window only when
+    // the credentials are remembered and used at once (else the window may be
+    // needed to ask for them): where it is ticked, the form says what keeps
+    // it from hiding the window.
+    void minimizeOnConnectNote()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(bool, autoLogin);
+        QFETCH(bool, ticked);
+        QFETCH(QString, note);
+        // trayer takes a moment to claim the tray; the choice means nothing without one.
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
+        {
+            Settings settings;
+            settings.setTrayIconEnabled(true);
+            settings.setMinimizeOnConnect(ticked);
+            settings.setAutoLoginOnConnect(autoLogin);
+            if (remembered)
+                settings.rememberCredentials(QStringLiteral("alice"), QStringLiteral("s3cret"));
+            else
+                settings.forgetCredentials();
+            settings.setSettingsDialogCurrentTabIndex(0);
+        }
+        withPreferences([&note](QDialog &dialog) {
+            const auto &shown = child<QLabel>(dialog, "minimizeOnConnectNote");
+            QVERIFY(child<QCheckBox>(dialog, "minimizeOnConnect").isEnabled());
+            QCOMPARE(shown.isVisible(), !note.isEmpty());
+            QCOMPARE(shown.text(), note);
+            shoot(dialog,
+                  QStringLiteral("settings-minimize-on-connect-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        });
+    }
+
+    // The note follows the form: the box ticked, the tray given up, the
+    // credentials forgotten (which the form does at once).
+    void minimizeOnConnectNoteFollowsTheForm()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
+        {
+            Settings settings;
+            settings.setTrayIconEnabled(true);
+            settings.setMinimizeOnConnect(false);
+            settings.setAutoLoginOnConnect(true);
+            settings.rememberCredentials(QStringLiteral("alice"), QStringLiteral("s3cret"));
+        }
+        withPreferences([](QDialog &dialog) {
+            const auto &note = child<QLabel>(dialog, "minimizeOnConnectNote");
+            auto &box = child<QCheckBox>(dialog, "minimizeOnConnect");
+            box.setChecked(true);
+            QVERIFY(note.isHidden());
+            whenModal(
+                [](QWidget &question) { qobject_cast<QMessageBox *>(&question)->button(QMessageBox::Ok)->click(); });
+            child<QPushButton>(dialog, "forgetCredentials").click();
+            QVERIFY(!Settings().remembersCredentials());
+            QVERIFY(note.isVisible());
+            child<QCheckBox>(dialog, "enableTrayIcon").setChecked(false);
+            QVERIFY(note.isHidden());
+            child<QCheckBox>(dialog, "enableTrayIcon").setChecked(true);
+            QVERIFY(note.isVisible());
+            box.setChecked(false);
+            QVERIFY(note.isHidden());
         });
     }
 };

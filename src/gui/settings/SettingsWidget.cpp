@@ -84,7 +84,7 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, m_ui->proxySettingsCustomValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, this, &SettingsWidget::checkInputs);
-    connect(m_ui->proxyAddress, &QLineEdit::inputRejected, this, &SettingsWidget::checkInputs);
+    connect(m_ui->proxyAddress, &IpAddressEdit::inputRefused, this, &SettingsWidget::checkInputs);
     connect(m_ui->logOptionComboBox, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_debugTab.noteLogOptionChosen(); });
 

@@ -646,6 +646,23 @@ private slots:
         QVERIFY(check->isHidden());
     }
 
+    // A blank typed around the proxy's address is refused, and the address
+    // stands: no refusal is said under it, and Save stores it.
+    void proxyAddressTypedWithBlanks()
+    {
+        const auto dialog = m_world->open();
+        control<QRadioButton>(*dialog, "proxySettingsCustom")->setChecked(true);
+        control<QLineEdit>(*dialog, "proxyPort")->setText(QStringLiteral("8080"));
+        auto *address = control<IpAddressEdit>(*dialog, "proxyAddress");
+        address->clear();
+        QTest::keyClicks(address, QStringLiteral(" 198.51.100.8 "));
+        QCOMPARE(address->text(), QStringLiteral("198.51.100.8"));
+        QVERIFY(control<QLabel>(*dialog, "proxyAddressCheck")->isHidden());
+        QVERIFY(SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
+        SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
+        QCOMPARE(Settings().getProxyAddress(), QStringLiteral("198.51.100.8"));
+    }
+
     void forgetCredentials_data()
     {
         QTest::addColumn<QString>("answer");

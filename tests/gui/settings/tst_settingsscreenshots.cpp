@@ -279,6 +279,9 @@ private slots:
             shoot(dialog, QStringLiteral("refused-proxy-address-empty"));
             QTest::keyClicks(&child<QLineEdit>(dialog, "proxyAddress"), QStringLiteral("proxy.example"));
             shoot(dialog, QStringLiteral("refused-proxy-host-name"));
+            child<QLineEdit>(dialog, "proxyAddress").clear();
+            QTest::keyClicks(&child<QLineEdit>(dialog, "proxyAddress"), QStringLiteral(" 198.51.100.8 "));
+            shoot(dialog, QStringLiteral("proxy-address-typed-with-blanks"));
         });
     }
 

@@ -149,8 +149,13 @@ bool FileMessageHandler::prepareLogFile()
 {
     if (m_file.isOpen())
         m_file.close();
-    rotateLogsIfNeeded();
     m_file.setFileName(m_logDirectory.absoluteFilePath(logFileName()));
+    // A full log that cannot move keeps its lines but takes no more: it would
+    // grow without bound, and every record would try to move it again.
+    if (!rotateLogsIfNeeded()) {
+        qCWarning(lcApp) << "FileMessageHandler: Can't rotate, so no longer writes to:" << m_file.fileName();
+        return false;
+    }
     // Renames keep a file's mode, so the rotated logs stay owner-only too.
     OwnerOnlyFile::createIfMissing(m_file.fileName());
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -160,11 +165,11 @@ bool FileMessageHandler::prepareLogFile()
     return true;
 }
 
-void FileMessageHandler::rotateLogsIfNeeded()
+bool FileMessageHandler::rotateLogsIfNeeded()
 {
     QFileInfoList logs = getAllLogs(m_logDirectory);
     if (logs.isEmpty() || logs.first().fileName() != logFileName() || logs.first().size() < maximumFileSizeBytes)
-        return;
+        return true;
     while (logs.size() >= maxLogListSize)
         removeFileOrPrintError(logs.takeLast());
     const QRegularExpression pattern(logsNamePattern);
@@ -185,6 +190,7 @@ void FileMessageHandler::rotateLogsIfNeeded()
             qCDebug(lcApp) << "FileMessageHandler error, can not rename the logfile:" << log.absoluteFilePath()
                            << "into" << target;
     }
+    return !QFileInfo::exists(m_logDirectory.absoluteFilePath(logFileName()));
 }
 
 void FileMessageHandler::messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)

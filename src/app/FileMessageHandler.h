@@ -43,7 +43,9 @@ private:
 
     void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
     bool prepareLogFile();
-    void rotateLogsIfNeeded();
+    // Whether log_0.txt may take more lines: below the size limit, or moved
+    // on to log_1.txt.
+    bool rotateLogsIfNeeded();
     void switchBackToPreviousHandler();
 
     static FileMessageHandler *currentHandler;

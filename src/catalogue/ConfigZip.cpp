@@ -45,6 +45,13 @@ bool keepAside(const QString &target, const QString &backup)
     return QFile::copy(target, backup);
 }
 
+// A configuration folder that takes no file (read-only, or not this
+// user's) refuses a member as opening it for writing there would.
+bool folderRefuses(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 } // namespace
 
 ConfigZip::ConfigZip(const QByteArray &bytes, const QString &expectedMd5sum, int archiveVersion, DiskWait diskWait)
@@ -235,8 +242,9 @@ void ConfigZip::replaceMembers(const QStringList &names, const QDir &configsDir,
         }
         for (const QString &done : qAsConst(added))
             QFile::remove(configsDir.absoluteFilePath(done));
-        fail(QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(error),
-             "FATAL: Can not write to file: " + target);
+        const QString failure = folderRefuses(error) ? QStringLiteral("FATAL: Can not open file for writing: ")
+                                                     : QStringLiteral("FATAL: Can not write to file: ");
+        fail(failure + target + QStringLiteral(" - Error: ") + QString::number(error), failure + target);
     }
 }
 

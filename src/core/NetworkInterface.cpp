@@ -1,12 +1,20 @@
 #include "core/NetworkInterface.h"
 
 #include <QSettings>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+const QString KEY_PREFIX = QStringLiteral("internet-kill-switch-interface.");
+// Only the first placeholder of the key's form is filled: stored files hold
+// keys that end in the literal ".%2", so it has to stay part of the key.
+const QString KEY_SUFFIX = QStringLiteral(".%2");
+} // namespace
 
 QString NetworkInterface::killSwitchKey() const
 {
-    // Only the first placeholder is filled: stored files hold keys that end
-    // in the literal ".%2", so it has to stay part of the key.
-    return QStringLiteral("internet-kill-switch-interface.") + m_name + QStringLiteral(".%2");
+    return KEY_PREFIX + m_name + KEY_SUFFIX;
 }
 
 void NetworkInterface::writeTo(QSettings &settings) const
@@ -22,4 +30,12 @@ void NetworkInterface::removeFrom(QSettings &settings) const
 bool NetworkInterface::isInternetKillSwitchInterface(const QSettings &settings) const
 {
     return settings.value(killSwitchKey(), false).toBool();
+}
+
+bool NetworkInterface::anyInternetKillSwitchInterface(const QSettings &settings)
+{
+    const QStringList keys = settings.childKeys();
+    return std::any_of(keys.cbegin(), keys.cend(), [&settings](const QString &key) {
+        return key.startsWith(KEY_PREFIX) && key.endsWith(KEY_SUFFIX) && settings.value(key, false).toBool();
+    });
 }

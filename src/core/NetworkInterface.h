@@ -28,6 +28,8 @@ public:
     void writeTo(QSettings &settings) const;
     void removeFrom(QSettings &settings) const;
     bool isInternetKillSwitchInterface(const QSettings &settings) const;
+    // Whether the group holds the record of any service.
+    static bool anyInternetKillSwitchInterface(const QSettings &settings);
 
 private:
     QString killSwitchKey() const;

@@ -20,7 +20,9 @@ void ConnectionSummary::show(const Labels &labels, const ConnectionParameters &p
 {
     const HalvorixServerSite site = parameters.getServerSite();
     showSite(*labels.flag, *labels.country, *labels.city, site);
-    const bool stealth = site.isStealth() || parameters.isCipherStealth();
+    // The connection's own mode: a stealth site is reached with plain
+    // ciphers too (UDP 1194), and such a connection is no stealth one.
+    const bool stealth = parameters.isCipherStealth();
     labels.stealthIcon->setVisible(stealth);
     labels.stealthLabel->setVisible(stealth);
     labels.protocol->setText(HalvorixServerSite::toString(parameters.getProtocol()));

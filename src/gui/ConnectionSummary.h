@@ -23,7 +23,7 @@ public:
 
     // The country's flag and name (the empty flag for an unknown code) and the city.
     static void showSite(QLabel &flag, QLabel &country, QLabel &city, const HalvorixServerSite &site);
-    // The site, stealth mode, protocol and cipher; the warning sign only for
-    // the cipher named exactly "none".
+    // The site, stealth mode (the cipher's), protocol and cipher; the warning
+    // sign only for the cipher named exactly "none".
     static void show(const Labels &labels, const ConnectionParameters &parameters);
 };

@@ -504,13 +504,21 @@ void OrvalVPNMainWindow::updateState()
 {
     Settings settings;
     m_ui->actionAutoConnectOnStartUp->setChecked(settings.autoConnectOnStartup());
-    m_ui->actionIksEnableNetwork->setEnabled(false);
+    QAction &interfaces = *m_ui->actionIksEnableNetwork;
+    interfaces.setEnabled(false);
+    interfaces.setToolTip(QString());
     if (!settings.internetKillSwitch())
         return;
-    m_ui->actionIksEnableNetwork->setEnabled(true);
-    m_ui->actionIksEnableNetwork->setText(settings.internetKillSwitchDisabledInterfaces().isEmpty()
-                                              ? tr("Disable selected network devices")
-                                              : tr("Enable selected network devices"));
+    const bool disabledAny = !settings.internetKillSwitchDisabledInterfaces().isEmpty();
+    interfaces.setText(disabledAny ? tr("Enable selected network devices") : tr("Disable selected network devices"));
+    // With no device chosen there is nothing to disable: the action would do
+    // nothing, and the menu says why.
+    if (!disabledAny && !settings.hasInternetKillSwitchInterfaces()) {
+        interfaces.setToolTip(tr("No network device is selected for the kill switch: select them with \"Select "
+                                 "Interfaces ...\" in the preferences' Network tab."));
+        return;
+    }
+    interfaces.setEnabled(true);
 }
 
 void OrvalVPNMainWindow::onIksEnableInterfaces()

@@ -1,5 +1,6 @@
 #include "gui/OrvalVpnMapWidget.h"
 
+#include "catalogue/ConnectionParameters.h"
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/VpnConnectionState.h"
@@ -357,6 +358,7 @@ PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
     view.resources = &m_resources;
     view.connected = m_connected;
     view.connectedServerSite = m_session->site();
+    view.connectionStealth = m_session->parameters() && m_session->parameters()->isCipherStealth();
     view.viewMatrix = matrix(0, 0);
     view.serverSites = siteGrid();
     view.startLocation = m_session->ownLocation();

@@ -183,14 +183,14 @@ QString PaintOrvalVpnMap::homeCalloutHtml(const QString &publicIp)
     return html.arg(publicIp.toHtmlEscaped(), QStringLiteral("Not protected!"));
 }
 
-QString PaintOrvalVpnMap::siteCalloutHtml(const HalvorixServerSite &site)
+QString PaintOrvalVpnMap::siteCalloutHtml(const HalvorixServerSite &site, bool stealth)
 {
     static const QString html = QStringLiteral(
         "<html><style>img { float: left;}div { float: right; border-style: solid; border-color: "
         "black;}</style><body><table><tr><td><img src=\"mydata://flag.png\"></td><td><div><br/><b>%1</b><br/>%2%3</"
         "div></td></table></body></html>");
     QStringList tags;
-    if (site.isStealth())
+    if (stealth)
         tags << QStringLiteral("Stealth");
     const QString tagLine = tags.isEmpty() ? QString() : QStringLiteral("<br/>") + tags.join(QStringLiteral(", "));
     // One pass over all placeholders: a "%2" inside the country name or the
@@ -348,7 +348,8 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::hoverCallout() const
     QList<QRectF> others;
     if (const std::optional<Callout> home = homeCallout())
         others << home->rect;
-    return placedCallout(siteCalloutHtml(site), site.getCountryCode(), anchor, siteMarkerSize(), others);
+    return placedCallout(siteCalloutHtml(site, site.isStealth()), site.getCountryCode(), anchor, siteMarkerSize(),
+                         others);
 }
 
 std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::connectedCallout() const
@@ -356,8 +357,8 @@ std::optional<PaintOrvalVpnMap::Callout> PaintOrvalVpnMap::connectedCallout() co
     if (!m_setup.connected || !m_setup.connectedServerSite.getLocation().isSet())
         return std::nullopt;
     const QPointF anchor = copy(0).map(project(m_setup.connectedServerSite.getLocation()));
-    return placedCallout(siteCalloutHtml(m_setup.connectedServerSite), m_setup.connectedServerSite.getCountryCode(),
-                         anchor, siteMarkerSize());
+    return placedCallout(siteCalloutHtml(m_setup.connectedServerSite, m_setup.connectionStealth),
+                         m_setup.connectedServerSite.getCountryCode(), anchor, siteMarkerSize());
 }
 
 PaintOrvalVpnMap::Callout PaintOrvalVpnMap::placedCallout(const QString &html, const QString &countryCode,

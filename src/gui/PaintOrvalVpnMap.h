@@ -50,6 +50,9 @@ public:
         const OrvalVpnMapResources *resources = nullptr;
         bool connected = false;
         HalvorixServerSite connectedServerSite;
+        // Whether the connection's cipher is a stealth one: the connected
+        // site's callout says so of the connection, not of the site.
+        bool connectionStealth = false;
         // Takes map pixels of the central copy to widget pixels.
         QTransform viewMatrix;
         // The sites in the catalogue's order; never null.
@@ -102,10 +105,11 @@ public:
     // 5 from the top, aspect kept; empty without a banner image.
     QRectF bannerRect() const;
 
-    // The HTML of the own-location callout and of a site's callout. Every
-    // value from the network or the catalogue is escaped.
+    // The HTML of the own-location callout and of a site's callout, tagged
+    // "Stealth" when stealth (a stealth site's, or that of a connection that
+    // is one). Every value from the network or the catalogue is escaped.
     static QString homeCalloutHtml(const QString &publicIp);
-    static QString siteCalloutHtml(const HalvorixServerSite &site);
+    static QString siteCalloutHtml(const HalvorixServerSite &site, bool stealth);
     // A nest's size on screen, whatever the zoom.
     static QSizeF nestSize(const OrvalVpnMapResources &resources);
 

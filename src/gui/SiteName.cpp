@@ -3,11 +3,15 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextLayout>
+#include <QToolTip>
 
 namespace {
 // About the widest word of the catalogue's site and country names.
 const int ROOM_CHARACTERS = 14;
 const int CALLOUT_ROOM_CHARACTERS = 24;
+// A tool tip holds a name of a few hundred characters whole.
+const int TOOL_TIP_ROOM_CHARACTERS = 48;
+const int TOOL_TIP_LINES = 8;
 const QChar ELLIPSIS(0x2026);
 } // namespace
 
@@ -51,5 +55,11 @@ void SiteName::show(QLabel &label, const QString &name)
     // Broken here: the label's own wrapping would widen it for a long word.
     label.setWordWrap(false);
     label.setText(shown);
-    label.setToolTip(shown.contains(ELLIPSIS) ? name : QString());
+    label.setToolTip(shown.contains(ELLIPSIS) ? toolTip(name) : QString());
+}
+
+QString SiteName::toolTip(const QString &name)
+{
+    const QFont font = QToolTip::font();
+    return fitted(name, font, QFontMetrics(font).averageCharWidth() * TOOL_TIP_ROOM_CHARACTERS, TOOL_TIP_LINES);
 }

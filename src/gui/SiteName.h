@@ -20,9 +20,15 @@ public:
     // most `lines` of them, the last elided when the name goes on.
     static QString fitted(const QString &name, const QFont &font, int width, int lines = LINES);
     // Shows the name in the label within its room and its maximum width; an
-    // elided name is whole in the label's tool tip.
+    // elided name is whole in the label's tool tip, as far as one holds it.
     static void show(QLabel &label, const QString &name);
 
 private:
+    // The name as a tool tip shows it: broken into lines, and elided after a
+    // few hundred characters. A tool tip as long as a name of thousands would
+    // be taller than the screen and start above it, where its beginning
+    // cannot be read.
+    static QString toolTip(const QString &name);
+
     static const int LINES = 2;
 };

@@ -141,6 +141,8 @@ public:
     QStringList internetKillSwitchDisabledInterfaces() const;
     void setInternetKillSwitchDisabledInterfaces(const QStringList &value);
     bool isInternetKillSwitchInterface(const NetworkInterface &networkInterface) const;
+    // Whether any service is chosen for the kill switch.
+    bool hasInternetKillSwitchInterfaces() const;
     void setInternetKillSwitchInterface(const NetworkInterface &networkInterface);
     void clearInternetKillSwitchInterface(const NetworkInterface &networkInterface);
 

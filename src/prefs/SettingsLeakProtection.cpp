@@ -122,6 +122,11 @@ bool Settings::isInternetKillSwitchInterface(const NetworkInterface &networkInte
     return networkInterface.isInternetKillSwitchInterface(*this);
 }
 
+bool Settings::hasInternetKillSwitchInterfaces() const
+{
+    return NetworkInterface::anyInternetKillSwitchInterface(*this);
+}
+
 void Settings::setInternetKillSwitchInterface(const NetworkInterface &networkInterface)
 {
     networkInterface.writeTo(*this);

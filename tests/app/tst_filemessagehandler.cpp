@@ -262,16 +262,39 @@ private slots:
         QCOMPARE(m_logs.entryList(QDir::Files, QDir::Name), QStringList({"log_0.txt", "notes.txt"}));
     }
 
-    void failedRenameKeepsTheLines()
+    void failedRenameKeepsTheLinesAndTheSize_data()
     {
-        writeLog(log(0), "written before\n", LIMIT + 1);
-        QVERIFY(m_logs.mkdir("log_1.txt")); // the rename target is taken
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("full at the start") << true;
+        QTest::newRow("full while writing") << false;
+    }
+
+    // A full log that can never be renamed (the name it would take is a
+    // folder's) keeps its lines and takes no more: the records go on to the
+    // handler before, and the rename is not tried again for each of them.
+    void failedRenameKeepsTheLinesAndTheSize()
+    {
+        QFETCH(bool, atStart);
+        const int records = 100;
+        // The rename target is taken.
+        if (atStart) {
+            writeLog(log(0), "written before\n", LIMIT + 1);
+            QVERIFY(m_logs.mkdir("log_1.txt"));
+        }
         {
             FileMessageHandler handler;
-            qDebug("written after");
+            if (!atStart) {
+                qDebug("written before");
+                QVERIFY(QFile::resize(log(0), LIMIT + 1));
+                QVERIFY(m_logs.mkdir("log_1.txt"));
+            }
+            for (int i = 0; i < records; ++i)
+                qDebug("written after %d", i);
         }
         QCOMPARE(head(log(0), 15), QByteArray("written before\n"));
-        QVERIFY(tail(log(0), 200).contains("written after\n"));
+        QCOMPARE(QFileInfo(log(0)).size(), LIMIT + 1);
+        for (int i = 0; i < records; ++i)
+            QVERIFY2(captured.contains(QStringLiteral("written after %1").arg(i)), qPrintable(QString::number(i)));
     }
 
     void unopenableLogFallsBackWithoutLosingLines()

@@ -2,6 +2,7 @@
 #include "catalogue/ConfigZip.h"
 #include "catalogue/ConfigZipWriteException.h"
 
+#include "../fixtures/PermissionBitsApply.h"
 #include "ZipWriter.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -71,6 +73,28 @@ private:
     rlimit m_saved {};
 };
 
+// Takes the write permission of a folder away for one scope.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        struct stat status
+        {};
+        ::stat(m_path.constData(), &status);
+        m_mode = status.st_mode & 07777;
+        ::chmod(m_path.constData(), m_mode & ~mode_t(0222));
+    }
+    ~ReadOnlyFolder() { ::chmod(m_path.constData(), m_mode); }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+private:
+    QByteArray m_path;
+    mode_t m_mode = 0;
+};
+
 rlim_t lowestFreeDescriptor()
 {
     const int fd = dup(0);
@@ -107,7 +131,7 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &message)
     capturedLines().append(message);
 }
 
-enum class Fault { None, EmptyLocation, LocationUnderFile, RefuseCd, NoDescriptors, FileSizeLimit };
+enum class Fault { None, EmptyLocation, LocationUnderFile, RefuseCd, NoDescriptors, FileSizeLimit, ReadOnlyConfigs };
 
 // The syncs made while a test watches: the bytes of the file synced, and
 // what the watched installed file held at that moment.
@@ -351,6 +375,9 @@ private slots:
             "FATAL: Refusing member name of config.zip: ");
         row("member cannot be opened", good, Fault::NoDescriptors,
             "FATAL: Can not open file for writing: " + configs + "a.conf");
+        // The folder takes no file: the first member is refused as one it cannot open for writing there.
+        row("read-only configuration directory", good, Fault::ReadOnlyConfigs,
+            "FATAL: Can not open file for writing: " + configs + "a.conf");
         row("member cannot be written", {Member {"a.conf", QByteArray(40000, 'w')}}, Fault::FileSizeLimit,
             "FATAL: Can not write to file: " + configs + "a.conf");
         row("member cannot be committed", good + QList<Member> {Member {"b.conf", QByteArray(4000, 'w')}},
@@ -395,6 +422,11 @@ private slots:
                 configZip.execute();
             } else if (fault == Fault::FileSizeLimit) {
                 ScopedLimit limit(RLIMIT_FSIZE, 1000);
+                configZip.execute();
+            } else if (fault == Fault::ReadOnlyConfigs) {
+                const ReadOnlyFolder readOnly(configsDir());
+                const PermissionBitsApply permissions;
+                QVERIFY(permissions.ok());
                 configZip.execute();
             } else {
                 configZip.execute();

@@ -54,23 +54,27 @@ inline QList<HalvorixServerSite> catalogue()
     };
 }
 
-// Connection parameters of no real connection that name a site.
+// Connection parameters of no real connection that name a site, and
+// whether its cipher is a stealth one.
 class SiteConnectionParameters : public NullConnectionParameters
 {
 public:
-    explicit SiteConnectionParameters(const HalvorixServerSite &site)
+    explicit SiteConnectionParameters(const HalvorixServerSite &site, bool stealthCipher = false)
         : m_site(site)
+        , m_stealthCipher(stealthCipher)
     {
     }
     HalvorixServerSite getServerSite() const override { return m_site; }
+    bool isCipherStealth() const override { return m_stealthCipher; }
 
 private:
     HalvorixServerSite m_site;
+    bool m_stealthCipher;
 };
 
-inline QSharedPointer<ConnectionParameters> connectionTo(const HalvorixServerSite &site)
+inline QSharedPointer<ConnectionParameters> connectionTo(const HalvorixServerSite &site, bool stealthCipher = false)
 {
-    return QSharedPointer<SiteConnectionParameters>::create(site);
+    return QSharedPointer<SiteConnectionParameters>::create(site, stealthCipher);
 }
 
 } // namespace MapTestSites

@@ -36,6 +36,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -709,24 +710,40 @@ private slots:
     void menuState_data()
     {
         QTest::addColumn<bool>("killSwitch");
+        QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QStringList>("record");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("text");
-        QTest::newRow("kill switch off") << false << QStringList() << false << "Disable Network Interfaces";
+        QTest::addColumn<QString>("toolTip");
+        const QString none = "No network device is selected for the kill switch: select them with \"Select "
+                             "Interfaces ...\" in the preferences' Network tab.";
+        const QStringList wifi {"Wi-Fi"};
+        QTest::newRow("kill switch off") << false << wifi << QStringList() << false << "Disable Network Interfaces"
+                                         << QString();
         QTest::newRow("kill switch off, record")
-            << false << QStringList {"Wi-Fi"} << false << "Disable Network Interfaces";
-        QTest::newRow("on, nothing disabled") << true << QStringList() << true << "Disable selected network devices";
-        QTest::newRow("on, disabled") << true << QStringList {"Wi-Fi"} << true << "Enable selected network devices";
+            << false << wifi << wifi << false << "Disable Network Interfaces" << QString();
+        QTest::newRow("on, nothing disabled")
+            << true << wifi << QStringList() << true << "Disable selected network devices" << QString();
+        QTest::newRow("on, none chosen: nothing to disable")
+            << true << QStringList() << QStringList() << false << "Disable selected network devices" << none;
+        QTest::newRow("on, disabled") << true << wifi << wifi << true << "Enable selected network devices" << QString();
+        // A device disabled before its choice was taken back still comes up.
+        QTest::newRow("on, disabled, none chosen now")
+            << true << QStringList() << wifi << true << "Enable selected network devices" << QString();
     }
 
     void menuState()
     {
         QFETCH(bool, killSwitch);
+        QFETCH(QStringList, chosen);
         QFETCH(QStringList, record);
         QFETCH(bool, enabled);
         QFETCH(QString, text);
+        QFETCH(QString, toolTip);
         Settings settings;
         settings.setInternetKillSwitch(killSwitch);
+        for (const QString &name : chosen)
+            settings.setInternetKillSwitchInterface(NetworkInterface(name));
         settings.setInternetKillSwitchDisabledInterfaces(record);
         settings.setAutoConnectOnStartup(true);
         WindowWorld world;
@@ -734,6 +751,9 @@ private slots:
         QAction *interfaces = window.findChild<QAction *>("actionIksEnableNetwork");
         QCOMPARE(interfaces->isEnabled(), enabled);
         QCOMPARE(interfaces->text(), text);
+        // The menu shows a tool tip only where it says more than the text.
+        QCOMPARE(interfaces->toolTip(), toolTip.isEmpty() ? text : toolTip);
+        QVERIFY(window.findChild<QMenu *>("menuVPN")->toolTipsVisible());
         QVERIFY(window.findChild<QAction *>("actionAutoConnectOnStartUp")->isChecked());
 
         // With the kill switch off the slot changes nothing.
@@ -742,6 +762,23 @@ private slots:
             QVERIFY(world.os.calls.isEmpty());
             QCOMPARE(Settings().internetKillSwitchDisabledInterfaces(), record);
         }
+    }
+
+    // Devices chosen in the preferences make the action one that does something.
+    void menuFollowsTheSavedChoice()
+    {
+        Settings().setInternetKillSwitch(true);
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        QAction *interfaces = window.findChild<QAction *>("actionIksEnableNetwork");
+        QVERIFY(!interfaces->isEnabled());
+        Settings().setInternetKillSwitchInterface(NetworkInterface(QStringLiteral("Ethernet")));
+        window.onSettingsSaved();
+        QVERIFY(interfaces->isEnabled());
+        QCOMPARE(interfaces->toolTip(), interfaces->text());
+        Settings().clearInternetKillSwitchInterface(NetworkInterface(QStringLiteral("Ethernet")));
+        window.onSettingsSaved();
+        QVERIFY(!interfaces->isEnabled());
     }
 
     void autoConnectAction()
@@ -759,6 +796,7 @@ private slots:
     void killSwitchDisable()
     {
         Settings().setInternetKillSwitch(true);
+        Settings().setInternetKillSwitchInterface(NetworkInterface(QStringLiteral("Wi-Fi")));
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
         window.findChild<QAction *>("actionIksEnableNetwork")->trigger();

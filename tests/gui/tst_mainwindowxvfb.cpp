@@ -14,11 +14,14 @@
 #include "gui/StyleOrvalVpn.h"
 #include "prefs/Settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -100,6 +103,33 @@ QStringList cutTexts(const QWidget &window)
         }
     }
     return cut;
+}
+
+// Whether a tool tip reads the name from its beginning, broken into lines:
+// all of it or, with an ellipsis after it, as much as the tip holds.
+bool tipReadsName(const QString &tip, const QString &name)
+{
+    const QRegularExpression blanks(QStringLiteral("\\s"));
+    QString shown = tip;
+    shown.remove(blanks);
+    QString whole = name;
+    whole.remove(blanks);
+    if (!shown.endsWith(QChar(0x2026)))
+        return shown == whole;
+    shown.chop(1);
+    return !shown.isEmpty() && whole.startsWith(shown);
+}
+
+// A dedicated-IP site of the user's, named so, chosen as the default site.
+HalvorixServerSite chooseSiteNamed(const QString &country, const QString &name)
+{
+    const HalvorixServerSite site(country, name, QString(), QString(), false, false, QDir(), {},
+                                  QHostAddress(QStringLiteral("255.255.255.253")),
+                                  CountryCode::findByIsoCode(country).getLocation(), QString(), 0);
+    Settings settings;
+    settings.setServerSitesWithDedicatedIp({site});
+    settings.setDefaultServerSite(site.getId());
+    return site;
 }
 
 } // namespace
@@ -336,15 +366,8 @@ private slots:
         QFETCH(QString, country);
         QFETCH(QString, name);
         // Where the map shows it, with its name in a callout.
-        const HalvorixServerSite site(country, name, QString(), QString(), false, false, QDir(), {},
-                                      QHostAddress(QStringLiteral("255.255.255.253")),
-                                      CountryCode::findByIsoCode(country).getLocation(), QString(), 0);
-        {
-            Settings settings;
-            settings.setServerSitesWithDedicatedIp({site});
-            settings.setDefaultServerSite(site.getId());
-            settings.setRememberWindowGeometry(true);
-        }
+        const HalvorixServerSite site = chooseSiteNamed(country, name);
+        Settings().setRememberWindowGeometry(true);
         const QSize form(787, 602);
         const auto check = [&](OrvalVPNMainWindow &window, const QString &where) {
             QTest::qWait(20);
@@ -356,7 +379,7 @@ private slots:
                 if (!city->isVisible())
                     continue;
                 QVERIFY2(city->sizeHint().width() <= city->width(), qPrintable(where));
-                QCOMPARE(city->toolTip(), name);
+                QVERIFY2(tipReadsName(city->toolTip(), name), qPrintable(where + ": " + city->toolTip()));
                 QVERIFY2(city->text().contains(QChar(0x2026)), qPrintable(where + ": " + city->text()));
             }
         };
@@ -392,6 +415,62 @@ private slots:
             // Closing stores the window's geometry for the next run.
             window.close();
         }
+    }
+
+    void longNameToolTip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("an address") << "https://dedicated-vpn.example.com/servers/zurich-1" << true;
+        QTest::newRow("many words") << QStringLiteral("My own server ").repeated(12).trimmed() << true;
+        QTest::newRow("5,000 characters") << QString(5000, QLatin1Char('W')) << false;
+        QTest::newRow("20,000 characters in words")
+            << QStringLiteral("Office Zurich ").repeated(1429).trimmed() << false;
+    }
+
+    // Where the mouse rests on an elided site name, its tool tip shows it
+    // within the screen and a few lines high, however long the name: it reads
+    // from the name's beginning, whole as far as the tip holds it.
+    void longNameToolTip()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        chooseSiteNamed(QStringLiteral("CHE"), name);
+        WindowWorld world;
+        OrvalVPNMainWindow &window = *world.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QLabel &city =
+            *window.findChild<QWidget *>(QStringLiteral("connectWidget"))->findChild<QLabel *>(QStringLiteral("city"));
+
+        // twm gives the window under the mouse the focus; a tool tip shows
+        // in the active window.
+        QTest::mouseMove(&city, city.rect().center());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseMove(&city, city.rect().center() + QPoint(1, 0));
+        const auto shownTip = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+                    return widget;
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownTip(), 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(shownTip()));
+        const QRect tip = shownTip()->geometry();
+        const QRect screen = city.screen()->geometry();
+        QVERIFY(
+            !Screenshot::saveScreen(QStringLiteral("tip-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'))
+                 .isEmpty());
+        QVERIFY2(screen.contains(tip) && tip.height() <= screen.height() / 3,
+                 qPrintable(QStringLiteral("tip at %1,%2 %3 x %4 on a screen of %5 x %6")
+                                .arg(tip.x())
+                                .arg(tip.y())
+                                .arg(tip.width())
+                                .arg(tip.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(tipReadsName(city.toolTip(), name));
+        QCOMPARE(city.toolTip().endsWith(QChar(0x2026)), !whole);
     }
 
     void closeThroughTheWindowManager_data()

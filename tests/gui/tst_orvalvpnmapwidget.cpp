@@ -686,6 +686,21 @@ private slots:
         QCOMPARE(view.getPan(), QPointF(0, 0));
     }
 
+    // The connected site's callout tags the connection, not the site: a
+    // stealth site reached with a plain cipher has no "Stealth" line.
+    void connectedCalloutTagsTheConnection()
+    {
+        FedMapWidget &view = map(787, 560);
+        const auto calloutHeight = [&view](bool stealthCipher) {
+            view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london(), stealthCipher));
+            const QList<QRectF> callouts = view.calloutRects();
+            return callouts.size() == 1 ? callouts.first().height() : -1.0;
+        };
+        const double plain = calloutHeight(false);
+        const double stealth = calloutHeight(true);
+        QVERIFY2(plain > 0 && stealth > plain, qPrintable(QStringLiteral("%1, %2").arg(plain).arg(stealth)));
+    }
+
     void noParametersChangeNothing()
     {
         FedMapWidget &view = map();

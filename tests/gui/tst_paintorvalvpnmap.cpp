@@ -81,6 +81,7 @@ struct Frame
 {
     bool connected = false;
     HalvorixServerSite connectedSite;
+    bool connectionStealth = false;
     double zoom = 0.25;
     QPointF centre = QPointF(MAP_WIDTH / 2, MAP_WIDTH / 2);
     QList<HalvorixServerSite> sites;
@@ -113,6 +114,7 @@ struct Frame
         view.resources = &resources;
         view.connected = connected;
         view.connectedServerSite = connectedSite;
+        view.connectionStealth = connectionStealth;
         view.viewMatrix = matrix();
         view.serverSites = QSharedPointer<const MapSiteGrid>::create(sites, resources.mapWidth(), 50 / zoom);
         view.startLocation = start;
@@ -803,15 +805,44 @@ private slots:
     {
         QFETCH(HalvorixServerSite, site);
         QFETCH(QStringList, lines);
-        QCOMPARE(plainLines(PaintOrvalVpnMap::siteCalloutHtml(site)), QStringList("[image]") + lines);
+        // As the hovered site's callout shows it.
+        QCOMPARE(plainLines(PaintOrvalVpnMap::siteCalloutHtml(site, site.isStealth())), QStringList("[image]") + lines);
+    }
+
+    void connectedCallout_data()
+    {
+        QTest::addColumn<bool>("stealthSite");
+        QTest::addColumn<bool>("stealthConnection");
+        QTest::newRow("stealth site, plain connection") << true << false;
+        QTest::newRow("plain site, stealth connection") << false << true;
+        QTest::newRow("stealth site, stealth connection") << true << true;
+    }
+
+    // The connected site's callout tags the connection: a stealth site
+    // reached with a plain cipher (UDP 1194) is no stealth connection.
+    void connectedCallout()
+    {
+        QFETCH(bool, stealthSite);
+        QFETCH(bool, stealthConnection);
+        Frame frame;
+        frame.zoom = 1.0;
+        frame.centre = QPointF(540, 480);
+        frame.connected = true;
+        frame.connectedSite = MapTestSites::site("USA", "Dallas", 32.8, -96.8, stealthSite);
+        frame.sites = {frame.connectedSite};
+        frame.connectionStealth = stealthConnection;
+        const QList<PaintOrvalVpnMap::Callout> callouts = frame.painter(m_art).callouts();
+        QCOMPARE(callouts.size(), 1);
+        const QStringList tag = stealthConnection ? QStringList {"Stealth"} : QStringList();
+        QCOMPARE(plainLines(callouts.first().html), QStringList({"[image]", "United States", "Dallas"}) + tag);
     }
 
     // A user's name for a dedicated-IP site, however long, gives a callout
     // of two short lines under the country, the second elided.
     void siteCalloutOfALongName()
     {
-        const QStringList lines =
-            plainLines(PaintOrvalVpnMap::siteCalloutHtml(MapTestSites::site("DEU", QString(5000, 'W'), 50.1, 8.7)));
+        const QStringList lines = plainLines(
+            PaintOrvalVpnMap::siteCalloutHtml(MapTestSites::site("DEU", QString(5000, 'W'), 50.1, 8.7), false));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(1), QStringLiteral("Germany"));
         QVERIFY2(lines.at(2).size() < 60 && lines.at(3).size() < 60, qPrintable(lines.join('\n')));

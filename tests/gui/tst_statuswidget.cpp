@@ -6,6 +6,7 @@
 #include "core/VpnConnectionState.h"
 #include "core/VpnStartupProgress.h"
 #include "gui/ApplicationTranslation.h"
+#include "gui/OrvalVPNLoadingWidget.h"
 #include "gui/OrvalVPNStatusWidget.h"
 #include "prefs/Settings.h"
 
@@ -167,6 +168,38 @@ private slots:
             QCOMPARE(child(page, name).text(), QStringLiteral("n/a"));
         QVERIFY(!child(page, "stealthLabel").isVisible());
         QVERIFY(!connectionTimer(page).isActive());
+    }
+
+    void stealthLineShowsTheConnection_data()
+    {
+        QTest::addColumn<bool>("stealthSite");
+        QTest::addColumn<bool>("stealthCipher");
+        QTest::newRow("stealth site, plain cipher") << true << false;
+        QTest::newRow("plain site, stealth cipher") << false << true;
+        QTest::newRow("stealth site, stealth cipher") << true << true;
+    }
+
+    // "Stealth Connection" says what the connection is, on this page and on
+    // the loading page before it: a stealth site reached with a plain cipher
+    // (UDP 1194) is no stealth connection.
+    void stealthLineShowsTheConnection()
+    {
+        QFETCH(bool, stealthSite);
+        QFETCH(bool, stealthCipher);
+        const QSharedPointer<ConnectionParameters> started(new SiteConnectionParameters(
+            SiteConnectionParameters::makeSite(QStringLiteral("US"), QStringLiteral("Dallas"), stealthSite),
+            HalvorixServerSite::UDP, QStringLiteral("AES-256-CBC"), QStringLiteral("SHA1"), stealthCipher));
+        OrvalVPNLoadingWidget loading;
+        loading.show();
+        loading.updateProgress(
+            VpnStartupProgress(started, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+        OrvalVPNStatusWidget status;
+        status.show();
+        start(status, m_session, started);
+        for (QWidget *page : {static_cast<QWidget *>(&loading), static_cast<QWidget *>(&status)}) {
+            QCOMPARE(child(*page, "stealthLabel").isVisible(), stealthCipher);
+            QCOMPARE(child(*page, "stealthIcon").isVisible(), stealthCipher);
+        }
     }
 
     void dataCipherInUse_data()

@@ -81,6 +81,7 @@ PREFIX_AREA = {}
 BODIES = {
     "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
     "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
+    "platform/enginenames/BundledEngines.cpp": "system/BundledEngines.h",
     "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",
     "platform/foldershortcut/FolderShortcut.cpp": "system/FolderShortcut.h",
     "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",

@@ -10,6 +10,7 @@
 
 #include "AnsweringMessageBoxFactory.h"
 #include "LogCapture.h"
+#include "PermissionBitsApply.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
@@ -20,41 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
-
-// Root may write any file; while this lives the process is held to the
-// permission bits, as an ordinary user is. Nothing changes for other users.
-class PermissionBitsApply
-{
-public:
-    PermissionBitsApply()
-    {
-        if (::geteuid() != 0)
-            return;
-        m_active = ::syscall(SYS_capget, &m_header, m_saved) == 0;
-        if (!m_active)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_active = ::syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~PermissionBitsApply()
-    {
-        if (m_active)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool ok() const { return ::geteuid() != 0 || m_active; }
-
-private:
-    __user_cap_header_struct m_header {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_active = false;
-};
 
 // Default offers on UDP 1194 and TCP 443.
 const QByteArray cipherJson = R"({

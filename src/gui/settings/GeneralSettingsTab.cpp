@@ -39,6 +39,7 @@ void GeneralSettingsTab::load(const Settings &settings, OsAbstraction *os)
     case Settings::ENABLE: m_ui.iksEnableOnConnect->setCurrentText(QStringLiteral("Yes")); break;
     default: m_ui.iksEnableOnConnect->setCurrentText(QStringLiteral("Ask")); break;
     }
+    showMinimizeOnConnectNote();
 }
 
 void GeneralSettingsTab::save(Settings &settings, OsAbstraction *os)
@@ -79,4 +80,24 @@ void GeneralSettingsTab::setTrayDependentsEnabled(bool enabled)
     for (QCheckBox *dependent : {m_ui.startMinimized, m_ui.minimizeOnConnect, m_ui.closeToTray, m_ui.minimizeToTray,
                                  m_ui.displayNotifications})
         dependent->setEnabled(enabled);
+    showMinimizeOnConnectNote();
+}
+
+void GeneralSettingsTab::showMinimizeOnConnectNote()
+{
+    const QCheckBox &box = *m_ui.minimizeOnConnect;
+    const QString hindrance = box.isEnabled() && box.isChecked() ? minimizeOnConnectHindrance() : QString();
+    m_ui.minimizeOnConnectNote->setText(hindrance);
+    m_ui.minimizeOnConnectNote->setVisible(!hindrance.isEmpty());
+}
+
+QString GeneralSettingsTab::minimizeOnConnectHindrance() const
+{
+    // Forgetting the credentials acts at once: the store, not the form, knows.
+    if (!Settings().remembersCredentials())
+        return tr("The window hides when you connect only if your credentials are remembered: tick \"Remember "
+                  "Credentials\" on the connect page.");
+    if (!m_ui.autoLogin->isChecked())
+        return tr("The window hides when you connect only with \"Auto login on connect\", which is off.");
+    return QString();
 }

@@ -23,4 +23,13 @@ public:
     void save(Settings &settings, OsAbstraction *os);
     // The boxes that only mean something with a tray icon.
     void setTrayDependentsEnabled(bool enabled);
+    // Under "Hide window to system tray when connected", while it is ticked
+    // and in use: what keeps it from hiding the window. The window stays up
+    // for the credentials a connection may ask for unless they are
+    // remembered and used at once.
+    void showMinimizeOnConnectNote();
+
+private:
+    // Empty when nothing does.
+    QString minimizeOnConnectHindrance() const;
 };

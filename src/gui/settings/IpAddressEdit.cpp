@@ -15,9 +15,23 @@ IpAddressEdit::IpAddressEdit(QWidget *parent)
     setValidator(new IpAddressValidator(this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMaxLength(MAXIMUM_LENGTH);
-    // Connected before any owner's slot: it reads the flag as it is now.
-    connect(this, &QLineEdit::inputRejected, this, [this] { m_refusedInput = true; });
+    connect(this, &QLineEdit::inputRejected, this, [this] {
+        m_refusedInput = true;
+        m_refusalToTell = true;
+    });
     connect(this, &QLineEdit::textChanged, this, [this] { m_refusedInput = false; });
+}
+
+bool IpAddressEdit::event(QEvent *event)
+{
+    // Every edit of the user's comes as an event, and the editor has undone
+    // a refused one by the time the event is handled.
+    const bool handled = QLineEdit::event(event);
+    if (m_refusalToTell) {
+        m_refusalToTell = false;
+        emit inputRefused();
+    }
+    return handled;
 }
 
 QString IpAddressEdit::ipv4Needed()

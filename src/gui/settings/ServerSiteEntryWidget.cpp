@@ -25,7 +25,8 @@ ServerSiteEntryWidget::ServerSiteEntryWidget(QWidget *parent)
     fillCountries();
     fillFilters();
     BoundedComboPopup::attachAll(*this);
-    connect(m_ui->serverSitesDedicatedIpAddress, &QLineEdit::inputRejected, this, &ServerSiteEntryWidget::checkAddress);
+    connect(m_ui->serverSitesDedicatedIpAddress, &IpAddressEdit::inputRefused, this,
+            &ServerSiteEntryWidget::checkAddress);
     // Ok comes disabled: the line says why from the start.
     checkAddress();
 }

@@ -22,6 +22,7 @@
 #include "prefs/DnsRecoveryPreference.h"
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
+#include "system/BundledEngines.h"
 #include "system/KillAll.h"
 #include "system/OsAbstraction.h"
 #include "system/ProcessList.h"
@@ -42,6 +43,15 @@ const QString RED_TEXT = QStringLiteral("color : red");
 const QString BLACK_TEXT = QStringLiteral("color : black");
 const QString SCRIPT_FILTER = QStringLiteral("Scripts (*.cmd *.bat *.vbs *.sh *.pl);;Windows Executables "
                                              "(*.exe);;MacOSX Applications (*.app);;Any files (*)");
+
+// A note shown only in some states keeps its room in the others: the
+// dialog opens at one size whatever the stored preferences.
+void keepRoomWhenHidden(QWidget &note)
+{
+    QSizePolicy policy = note.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    note.setSizePolicy(policy);
+}
 } // namespace
 
 SettingsWidget::SettingsWidget(QWidget *parent)
@@ -69,11 +79,12 @@ SettingsWidget::SettingsWidget(QWidget *parent)
     m_ui->nameOfProcessToAddCheck->hide();
     BoundedComboPopup::attachAll(*this);
     m_ui->hideFromDock->show();
+    keepRoomWhenHidden(*m_ui->internetKillSwitchCoverage);
 
     connect(m_ui->proxySettingsStealth, &QRadioButton::toggled, m_ui->proxySettingsStealthValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, m_ui->proxySettingsCustomValues, &QWidget::setEnabled);
     connect(m_ui->proxySettingsCustom, &QRadioButton::toggled, this, &SettingsWidget::checkInputs);
-    connect(m_ui->proxyAddress, &QLineEdit::inputRejected, this, &SettingsWidget::checkInputs);
+    connect(m_ui->proxyAddress, &IpAddressEdit::inputRefused, this, &SettingsWidget::checkInputs);
     connect(m_ui->logOptionComboBox, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_debugTab.noteLogOptionChosen(); });
 
@@ -135,8 +146,8 @@ bool SettingsWidget::isKillableProcessName(const QString &name)
 
 QString SettingsWidget::ownProgramRefusal(const QString &name)
 {
-    // Every spelling that may name this program or its helper to killall: a
-    // path by its last part, the bundle by the program in it, either case
+    // Every spelling that may name this program, its helper or its engines to
+    // killall: a path by its last part, the bundle by the program in it, either case
     // (the names of the Mac's file system), and the first 15 characters the
     // process table keeps.
     QString program = QFileInfo(name.trimmed()).fileName();
@@ -151,6 +162,13 @@ QString SettingsWidget::ownProgramRefusal(const QString &name)
     const QString helper = QFileInfo(StelvaneRunner::bundledHelperPath()).fileName();
     if (names(helper))
         return tr("%1 is %2's own helper: it can not be terminated.").arg(helper, QCoreApplication::applicationName());
+    // Ending an engine by name would end this program's own connection.
+    for (const std::string &engine : BundledEngines::processNames()) {
+        const QString name = QString::fromStdString(engine);
+        if (names(name))
+            return tr("%1 is one of %2's own engines: it can not be terminated.")
+                .arg(name, QCoreApplication::applicationName());
+    }
     return QString();
 }
 
@@ -278,6 +296,16 @@ void SettingsWidget::on_enableTrayIcon_stateChanged(int state)
     m_generalTab.setTrayDependentsEnabled(state == Qt::Checked);
 }
 
+void SettingsWidget::on_minimizeOnConnect_toggled(bool)
+{
+    m_generalTab.showMinimizeOnConnectNote();
+}
+
+void SettingsWidget::on_autoLogin_toggled(bool)
+{
+    m_generalTab.showMinimizeOnConnectNote();
+}
+
 void SettingsWidget::on_forgetCredentials_clicked()
 {
     if (showBox(tr("Deleting username and password!"), QMessageBox::Ok | QMessageBox::Cancel,
@@ -286,6 +314,7 @@ void SettingsWidget::on_forgetCredentials_clicked()
         Settings().forgetCredentials();
         // Nothing left to forget.
         m_ui->forgetCredentials->setEnabled(false);
+        m_generalTab.showMinimizeOnConnectNote();
         emit preferencesWrittenAtOnce();
     }
 }

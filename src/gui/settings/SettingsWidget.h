@@ -70,6 +70,8 @@ public slots:
 
 private slots:
     void on_enableTrayIcon_stateChanged(int state);
+    void on_minimizeOnConnect_toggled(bool checked);
+    void on_autoLogin_toggled(bool checked);
     void on_forgetCredentials_clicked();
     void on_addProcessToKillList_clicked();
     void on_removeSelectedProcessFromKillList_clicked();

@@ -99,6 +99,36 @@ private slots:
         QCOMPARE(edit.hasAcceptableInput(), acceptable);
     }
 
+    void refusedKeystroke_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("refused");
+        // The text when the last refusal is told: back to what it was.
+        QTest::addColumn<QString>("toldWith");
+        QTest::newRow("a host name") << "proxy.example" << true << ".";
+        QTest::newRow("a letter in an address") << "198.51.x" << true << "198.51.";
+        QTest::newRow("a key taken after the refused one") << "198.x5" << false << "198.";
+        QTest::newRow("a blank after a whole address") << " 198.51.100.8 " << false << "198.51.100.8";
+        QTest::newRow("a letter after a whole address") << "198.51.100.8x" << false << "198.51.100.8";
+    }
+
+    // A refused keystroke is told once the text is back to what it was, and
+    // stays refused while the text is no whole address: one typed after a
+    // whole address leaves an address that stands.
+    void refusedKeystroke()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, refused);
+        QFETCH(QString, toldWith);
+        IpAddressEdit edit;
+        QStringList told;
+        connect(&edit, &IpAddressEdit::inputRefused, this, [&edit, &told] { told << edit.text(); });
+        type(edit, keys);
+        QCOMPARE(edit.hasRefusedInput(), refused);
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.last(), toldWith);
+    }
+
     void validate_data()
     {
         QTest::addColumn<QString>("input");

@@ -105,7 +105,10 @@ private slots:
         QTest::newRow("emptied") << "1" << 1 << empty;
         // The field takes no letter: the user learns what it takes.
         QTest::newRow("host name") << "vpn.example" << 0 << invalid;
-        QTest::newRow("letter after an address") << "10.8.0.1x" << 0 << invalid;
+        QTest::newRow("letter in an address") << "10.8.x" << 0 << invalid;
+        // A key refused after a whole address leaves the address, which stands.
+        QTest::newRow("letter after an address") << "10.8.0.1x" << 0 << QString();
+        QTest::newRow("blanks around an address") << " 10.8.0.1 " << 0 << QString();
         // clang-format on
     }
 

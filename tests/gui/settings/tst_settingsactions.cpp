@@ -136,6 +136,19 @@ private slots:
             << ownName() + ".app" << false << itself << stored << ownName() + ".app" << false;
         QTest::newRow("its helper") << "Stelvane" << false << helper << stored << "Stelvane" << false;
         QTest::newRow("its helper in small letters") << "stelvane" << false << helper << stored << "stelvane" << false;
+        // Its engines, as the process table names them here.
+        const auto engine = [](const QString &name) {
+            return name + " is one of " + QCoreApplication::applicationName()
+                   + "'s own engines: it can not be terminated.";
+        };
+        QTest::newRow("its OpenVPN engine") << "openvpn" << false << engine("openvpn") << stored << "openvpn" << false;
+        QTest::newRow("its OpenConnect engine")
+            << "openconnect" << false << engine("openconnect") << stored << "openconnect" << false;
+        QTest::newRow("its stunnel") << "stunnel" << false << engine("stunnel") << stored << "stunnel" << false;
+        QTest::newRow("its ss-local in capitals")
+            << "SS-LOCAL" << false << engine("ss-local") << stored << "SS-LOCAL" << false;
+        const QString bundled = "/Applications/" + ownName() + ".app/Contents/Helpers/stunnel";
+        QTest::newRow("its stunnel by its path") << bundled << false << engine("stunnel") << stored << bundled << false;
         QTest::newRow("an option for killall") << "-e" << false << option << stored << "-e" << false;
         QTest::newRow("an option after blanks") << "  -9" << false << option << stored << "  -9" << false;
     }
@@ -247,9 +260,9 @@ private slots:
     // A stored list may hold a name the list now refuses; Test passes it over.
     void testNeverEndsThisProgram()
     {
-        Settings().setProcessKillList({ownName(), QStringLiteral("-s")});
+        Settings().setProcessKillList({ownName(), QStringLiteral("-s"), QStringLiteral("stunnel")});
         const auto dialog = m_world->open();
-        select(*control<QListWidget>(*dialog, "processesToKillByNameList"), {ownName(), "-s"});
+        select(*control<QListWidget>(*dialog, "processesToKillByNameList"), {ownName(), "-s", "stunnel"});
         control<QPushButton>(*dialog, "testKillAll")->click();
         QCOMPARE(m_world->boxes->shown.size(), 0);
     }
@@ -631,6 +644,23 @@ private slots:
         QVERIFY(!SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
         address->setText(QStringLiteral("198.51.100.1"));
         QVERIFY(check->isHidden());
+    }
+
+    // A blank typed around the proxy's address is refused, and the address
+    // stands: no refusal is said under it, and Save stores it.
+    void proxyAddressTypedWithBlanks()
+    {
+        const auto dialog = m_world->open();
+        control<QRadioButton>(*dialog, "proxySettingsCustom")->setChecked(true);
+        control<QLineEdit>(*dialog, "proxyPort")->setText(QStringLiteral("8080"));
+        auto *address = control<IpAddressEdit>(*dialog, "proxyAddress");
+        address->clear();
+        QTest::keyClicks(address, QStringLiteral(" 198.51.100.8 "));
+        QCOMPARE(address->text(), QStringLiteral("198.51.100.8"));
+        QVERIFY(control<QLabel>(*dialog, "proxyAddressCheck")->isHidden());
+        QVERIFY(SettingsDialogWorld::button(*dialog, QDialogButtonBox::Save)->isEnabled());
+        SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
+        QCOMPARE(Settings().getProxyAddress(), QStringLiteral("198.51.100.8"));
     }
 
     void forgetCredentials_data()

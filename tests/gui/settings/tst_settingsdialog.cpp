@@ -523,9 +523,15 @@ private slots:
         m_world->boxes->answerWith({answer});
         SettingsDialogWorld::press(*dialog, QDialogButtonBox::Save);
         QCOMPARE(m_world->boxes->shown.size(), questions);
-        if (questions)
+        if (questions) {
+            QCOMPARE(m_world->boxes->shown.first().text,
+                     QStringLiteral("Saving log to file is intended only for Debugging purpose.\nThe log file could "
+                                    "contain information about VPN connections."));
+            QCOMPARE(m_world->boxes->shown.first().informativeText,
+                     QStringLiteral("Are you sure you want to save the log in a file?"));
             QCOMPARE(m_world->boxes->checkBoxTexts.first(),
                      QStringLiteral("Don't ask again when the log is set to a file"));
+        }
         QCOMPARE(Settings().getLogHandlerOption().toString(), storedOption);
         QCOMPARE(Settings().getShowLogToFileWarning(), storedWarning);
     }

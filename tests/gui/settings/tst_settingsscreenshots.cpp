@@ -13,13 +13,18 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
@@ -212,6 +217,38 @@ private slots:
         QVERIFY2(sizes.size() == 1, qPrintable(sizes.values().join(QStringLiteral(", "))));
     }
 
+    // The kill switch's saved choice, on or off and whichever devices it
+    // takes down, opens the preferences at one size.
+    void settingsDialogWhateverTheKillSwitch()
+    {
+        QMap<QString, QStringList> sizes;
+        const QList<QStringList> choices = {
+            {},
+            {QStringLiteral("Wi-Fi")},
+            {QStringLiteral("Wi-Fi"), QStringLiteral("Ethernet"), QStringLiteral("Thunderbolt Bridge")}};
+        for (const bool on : {false, true}) {
+            for (const QStringList &chosen : choices) {
+                Settings settings;
+                settings.setInternetKillSwitch(on);
+                for (const NetworkInterface &known : qAsConst(m_services->os.networkInterfaces))
+                    settings.clearInternetKillSwitchInterface(known);
+                for (const QString &name : chosen)
+                    settings.setInternetKillSwitchInterface(NetworkInterface(name));
+                settings.setSettingsDialogCurrentTabIndex(3);
+                const QString choice = QStringLiteral("%1-%2-chosen").arg(on ? "on" : "off").arg(chosen.size());
+                withPreferences([&sizes, &choice](QDialog &dialog) {
+                    shoot(dialog, QStringLiteral("settings-dialog-kill-switch-") + choice);
+                    sizes[QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())] << choice;
+                });
+            }
+        }
+        Settings().setInternetKillSwitch(true);
+        QStringList told;
+        for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
+            told << size.key() + QStringLiteral(": ") + size.value().join(QStringLiteral(", "));
+        QVERIFY2(sizes.size() == 1, qPrintable(told.join(QStringLiteral("; "))));
+    }
+
     // Each refused value of the form, with the line that says why.
     void settingsRefusals()
     {
@@ -228,6 +265,8 @@ private slots:
             shoot(dialog, QStringLiteral("refused-process-name"));
             child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("Stelvane"));
             shoot(dialog, QStringLiteral("refused-process-helper"));
+            child<QLineEdit>(dialog, "nameOfProcessToAdd").setText(QStringLiteral("ss-local"));
+            shoot(dialog, QStringLiteral("refused-process-engine"));
             child<QLineEdit>(dialog, "nameOfProcessToAdd").clear();
 
             showTab(dialog, "proxy");
@@ -240,6 +279,9 @@ private slots:
             shoot(dialog, QStringLiteral("refused-proxy-address-empty"));
             QTest::keyClicks(&child<QLineEdit>(dialog, "proxyAddress"), QStringLiteral("proxy.example"));
             shoot(dialog, QStringLiteral("refused-proxy-host-name"));
+            child<QLineEdit>(dialog, "proxyAddress").clear();
+            QTest::keyClicks(&child<QLineEdit>(dialog, "proxyAddress"), QStringLiteral(" 198.51.100.8 "));
+            shoot(dialog, QStringLiteral("proxy-address-typed-with-blanks"));
         });
     }
 
@@ -380,6 +422,86 @@ private slots:
             });
             child<QPushButton>(settings, "internetKillSwitchShowDialogButton").click();
             shoot(settings, QStringLiteral("settings-kill-switch-covering-wifi"));
+        });
+    }
+
+    void minimizeOnConnectNote_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<bool>("autoLogin");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("note");
+        const QString remember = QStringLiteral("The window hides when you connect only if your credentials are "
+                                                "remembered: tick \"Remember Credentials\" on the connect page.");
+        const QString autoLogin =
+            QStringLiteral("The window hides when you connect only with \"Auto login on connect\", which is off.");
+        QTest::newRow("remembered and used at once") << true << true << true << QString();
+        QTest::newRow("not ticked") << false << true << false << QString();
+        QTest::newRow("credentials not remembered") << false << true << true << remember;
+        QTest::newRow("automatic login off") << true << false << true << autoLogin;
+    }
+
+    // "Hide window to system tray when connected" hides the window only when
+    // the credentials are remembered and used at once (else the window may be
+    // needed to ask for them): where it is ticked, the form says what keeps
+    // it from hiding the window.
+    void minimizeOnConnectNote()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(bool, autoLogin);
+        QFETCH(bool, ticked);
+        QFETCH(QString, note);
+        // trayer takes a moment to claim the tray; the choice means nothing without one.
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
+        {
+            Settings settings;
+            settings.setTrayIconEnabled(true);
+            settings.setMinimizeOnConnect(ticked);
+            settings.setAutoLoginOnConnect(autoLogin);
+            if (remembered)
+                settings.rememberCredentials(QStringLiteral("alice"), QStringLiteral("s3cret"));
+            else
+                settings.forgetCredentials();
+            settings.setSettingsDialogCurrentTabIndex(0);
+        }
+        withPreferences([&note](QDialog &dialog) {
+            const auto &shown = child<QLabel>(dialog, "minimizeOnConnectNote");
+            QVERIFY(child<QCheckBox>(dialog, "minimizeOnConnect").isEnabled());
+            QCOMPARE(shown.isVisible(), !note.isEmpty());
+            QCOMPARE(shown.text(), note);
+            shoot(dialog,
+                  QStringLiteral("settings-minimize-on-connect-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        });
+    }
+
+    // The note follows the form: the box ticked, the tray given up, the
+    // credentials forgotten (which the form does at once).
+    void minimizeOnConnectNoteFollowsTheForm()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
+        {
+            Settings settings;
+            settings.setTrayIconEnabled(true);
+            settings.setMinimizeOnConnect(false);
+            settings.setAutoLoginOnConnect(true);
+            settings.rememberCredentials(QStringLiteral("alice"), QStringLiteral("s3cret"));
+        }
+        withPreferences([](QDialog &dialog) {
+            const auto &note = child<QLabel>(dialog, "minimizeOnConnectNote");
+            auto &box = child<QCheckBox>(dialog, "minimizeOnConnect");
+            box.setChecked(true);
+            QVERIFY(note.isHidden());
+            whenModal(
+                [](QWidget &question) { qobject_cast<QMessageBox *>(&question)->button(QMessageBox::Ok)->click(); });
+            child<QPushButton>(dialog, "forgetCredentials").click();
+            QVERIFY(!Settings().remembersCredentials());
+            QVERIFY(note.isVisible());
+            child<QCheckBox>(dialog, "enableTrayIcon").setChecked(false);
+            QVERIFY(note.isHidden());
+            child<QCheckBox>(dialog, "enableTrayIcon").setChecked(true);
+            QVERIFY(note.isVisible());
+            box.setChecked(false);
+            QVERIFY(note.isHidden());
         });
     }
 };

@@ -1,0 +1,7 @@
+#include "system/BundledEngines.h"
+
+std::vector<std::string> BundledEngines::processNames()
+{
+    // Each runs as its file in the bundle's Helpers folder.
+    return {"openvpn_v2_4", "openconnect", "stunnel", "ss-local"};
+}

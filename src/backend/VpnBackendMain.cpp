@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "backend/BackendLogging.h"
 #include "backend/StartingVpnProcess.h"
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/DnsJson.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/NullConnectionParameters.h"
@@ -31,7 +32,8 @@
 VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                                QNetworkAccessManager *networkAccessManager,
                                BlackHoleRouteManager &blackHoleRouteManager, LifeCycleClient &lifeCycleClient,
-                               WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp)
+                               WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
+                               CatalogueDiskSync &catalogueDiskSync)
     : m_os(os)
     , m_dnsStack(dnsStack)
     , m_frontend(frontend)
@@ -46,6 +48,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_whatIsMyIp(whatIsMyIp)
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
+    , m_catalogueDiskSync(catalogueDiskSync)
     , m_notice(frontend)
 {
 }

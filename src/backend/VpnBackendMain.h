@@ -1,6 +1,5 @@
 #pragma once
 #include "backend/VpnBackend.h"
-#include "catalogue/CatalogueDiskSync.h"
 #include "core/FatalNotice.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
@@ -16,6 +15,7 @@
 
 class BlackHoleRoute;
 class BlackHoleRouteManager;
+class CatalogueDiskSync;
 class ConnectionParameters;
 class DnsStack;
 class LifeCycleClient;
@@ -43,7 +43,8 @@ class VpnBackendMain : public QObject, public VpnBackend, public VpnStateTracker
 public:
     VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                    QNetworkAccessManager *networkAccessManager, BlackHoleRouteManager &blackHoleRouteManager,
-                   LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
+                   LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
+                   CatalogueDiskSync &catalogueDiskSync);
     // Shuts down (shutDown()) unless that was done.
     ~VpnBackendMain() override;
 
@@ -126,9 +127,9 @@ private:
     WhatIsMyIp &m_whatIsMyIp;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     VpnConnectionState m_connectionState;
-    // Brings a first install of the built-in catalogue onto the disk once the
-    // start is over.
-    CatalogueDiskSync m_catalogueDiskSync;
+    // Brings an install of the built-in catalogue onto the disk while the
+    // start goes on.
+    CatalogueDiskSync &m_catalogueDiskSync;
     bool m_initialised = false;
     // The running engine reached CONNECTED.
     bool m_runConnected = false;

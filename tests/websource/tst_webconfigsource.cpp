@@ -1,8 +1,11 @@
 #include "CatalogueGenerator.h"
 #include "Lab.h"
+#include "LogCapture.h"
+#include "RecordingFileSyncer.h"
 
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/WebConfigSource.h"
+#include "system/DiskSyncQueue.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -63,11 +66,13 @@ class TestWebConfigSource : public QObject
     Q_OBJECT
 
     QNetworkAccessManager m_manager;
+    DiskSyncQueue m_diskSyncs;
 
-    WebConfigSource *makeSource(const QString &credentials = QString())
+    WebConfigSource *makeSource(const QString &credentials = QString()) { return makeSource(m_diskSyncs, credentials); }
+    WebConfigSource *makeSource(FileSyncer &syncer, const QString &credentials = QString())
     {
         auto *source = new WebConfigSource(&m_manager, "OrvalVpnDesktop", SemVer("v0.5.10"),
-                                           WebConfigSource::defaultConfigTxtAddress(), credentials, this);
+                                           WebConfigSource::defaultConfigTxtAddress(), credentials, syncer, this);
         source->setInactivityTimeout(1500);
         return source;
     }
@@ -163,6 +168,34 @@ private slots:
         source->checkForUpdate();
         QVERIFY(QSignalSpy(source, &WebConfigSource::newConfigWasDownloaded).wait(15000));
         QCOMPARE(installedVersion(), 9);
+    }
+
+    // While a downloaded archive goes onto the disk, a check is refused: its
+    // announcement would find the version not yet recorded and install the
+    // archive again over the install under way.
+    void checkWhileInstallingIsRefused()
+    {
+        announce(7, zipUrl());
+        RecordingFileSyncer syncer;
+        // Gone with the test, as its syncer.
+        std::unique_ptr<WebConfigSource> source(makeSource(syncer));
+        QSignalSpy downloaded(source.get(), &WebConfigSource::newConfigWasDownloaded);
+        source->checkForUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!syncer.pending.isEmpty(), 15000);
+        {
+            LogCapture log;
+            source->checkForUpdate();
+            QVERIFY(
+                log.lines().contains("WebConfigSource/CheckForUpdate: A download is already in progress, aborting!"));
+        }
+        syncer.autoEnd = true;
+        syncer.endAll();
+        QVERIFY(downloaded.wait(15000));
+        QCOMPARE(installedVersion(), 7);
+        QCOMPARE(requestsFor("/Config/default.txt").size(), 1);
+        LogCapture log;
+        source->checkForUpdate();
+        QVERIFY(!log.lines().contains("WebConfigSource/CheckForUpdate: A download is already in progress, aborting!"));
     }
 
     void checksumMismatchInstallsNothingButIsReported()

@@ -38,6 +38,9 @@ public:
 
     void setInactivityTimeout(int milliseconds) { m_inactivityTimeoutMs = milliseconds; }
 
+    // Whether a request or an install is under way: a check now is refused.
+    bool isBusy() const;
+
 public slots:
     void checkForUpdate();
 
@@ -51,7 +54,6 @@ private:
     void handleConfigZipReply(const QByteArray &body);
     void failed(const QString &what);
     void downloadToMemory(const QUrl &address);
-    bool isBusy() const;
     void installed();
     void installFailed(const QString &message);
 

@@ -17,13 +17,13 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
     , lifeCycleClient(&networkAccessManager, web.clientIdentifier, web.version,
                       web.origin + QStringLiteral("/lifecycle/"), web.lifeCycleToken, QString())
     , webConfigSource(&networkAccessManager, web.clientIdentifier, web.version,
-                      web.origin + QStringLiteral("/Config/default.txt"), QString())
+                      web.origin + QStringLiteral("/Config/default.txt"), QString(), diskSyncs)
     , whatIsMyLocation(&networkAccessManager, web.clientIdentifier, web.version,
                        web.origin + QStringLiteral("/cgi-bin/whatismylocation.pl"))
     , whatIsMyIp(&networkAccessManager, web.clientIdentifier, web.version,
                  web.origin + QStringLiteral("/cgi-bin/whatismyip.pl"))
     , backend(os, dnsStack, dispatcher, &networkAccessManager, blackHoleRoutes, lifeCycleClient, webConfigSource,
-              whatIsMyIp)
+              whatIsMyIp, catalogueDiskSync)
 {
 }
 

@@ -2,10 +2,12 @@
 
 #include "backend/VpnBackendMain.h"
 #include "backend/VpnFrontendDispatcher.h"
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/ReplyHandler.h" // complete type for the configuration source's QPointer
 #include "core/SemVer.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/DiskSyncQueue.h"
 #include "system/DnsStack.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
@@ -63,6 +65,10 @@ public:
     BlackHoleRouteManager blackHoleRoutes;
     QNetworkAccessManager networkAccessManager;
     LifeCycleClient lifeCycleClient;
+    // The catalogue's installs reach the disk through it, without holding the
+    // event loop; it outlives their users, and waits for its last syncs.
+    DiskSyncQueue diskSyncs;
+    CatalogueDiskSync catalogueDiskSync {diskSyncs};
     WebConfigSource webConfigSource;
     WhatIsMyLocation whatIsMyLocation;
     WhatIsMyIp whatIsMyIp;

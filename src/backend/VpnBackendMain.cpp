@@ -4,6 +4,7 @@
 #include "backend/BackendLogging.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/StartingVpnProcess.h"
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/DnsJson.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/NullConnectionParameters.h"
@@ -32,7 +33,8 @@
 VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                                QNetworkAccessManager *networkAccessManager,
                                BlackHoleRouteManager &blackHoleRouteManager, LifeCycleClient &lifeCycleClient,
-                               WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp)
+                               WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
+                               CatalogueDiskSync &catalogueDiskSync)
     : m_os(os)
     , m_dnsStack(dnsStack)
     , m_frontend(frontend)
@@ -47,6 +49,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_whatIsMyIp(whatIsMyIp)
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
+    , m_catalogueDiskSync(catalogueDiskSync)
     , m_life(blackHoleRouteManager, dnsStack, frontend)
 {
     connect(&m_life, &ConnectionLifeImpl::phaseChanged, this,

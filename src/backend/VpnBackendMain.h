@@ -1,7 +1,6 @@
 #pragma once
 #include "backend/ConnectionLifeImpl.h"
 #include "backend/VpnBackend.h"
-#include "catalogue/CatalogueDiskSync.h"
 #include "core/HandlerList.h"
 #include "core/IpPoolList.h"
 #include "core/VpnConnectionState.h"
@@ -13,6 +12,7 @@
 #include <QSharedPointer>
 
 class BlackHoleRouteManager;
+class CatalogueDiskSync;
 class ConnectionParameters;
 class DnsStack;
 class LifeCycleClient;
@@ -41,7 +41,8 @@ class VpnBackendMain : public QObject, public VpnBackend, public VpnStateTracker
 public:
     VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                    QNetworkAccessManager *networkAccessManager, BlackHoleRouteManager &blackHoleRouteManager,
-                   LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
+                   LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
+                   CatalogueDiskSync &catalogueDiskSync);
     // Shuts down (shutDown()) unless that was done.
     ~VpnBackendMain() override;
 
@@ -118,9 +119,9 @@ private:
     WhatIsMyIp &m_whatIsMyIp;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     VpnConnectionState m_connectionState;
-    // Brings a first install of the built-in catalogue onto the disk once the
-    // start is over.
-    CatalogueDiskSync m_catalogueDiskSync;
+    // Brings an install of the built-in catalogue onto the disk while the
+    // start goes on.
+    CatalogueDiskSync &m_catalogueDiskSync;
     ConnectionLifeImpl m_life;
     bool m_initialised = false;
 };

@@ -1,26 +1,22 @@
 #include "catalogue/CatalogueDiskSync.h"
 
 #include "catalogue/CatalogueLogging.h"
+#include "catalogue/FileSyncer.h"
 #include "prefs/Settings.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 const QString UNFINISHED_KEY = QStringLiteral("config/unsynced");
 } // namespace
 
-CatalogueDiskSync::CatalogueDiskSync(QObject *parent)
+CatalogueDiskSync::CatalogueDiskSync(FileSyncer &syncer, QObject *parent)
     : QObject(parent)
+    , m_syncer(syncer)
 {
-    m_turn.setSingleShot(true);
-    m_turn.setInterval(0);
-    connect(&m_turn, &QTimer::timeout, this, &CatalogueDiskSync::syncNext);
 }
 
 bool CatalogueDiskSync::isUnfinished()
@@ -33,49 +29,31 @@ void CatalogueDiskSync::recordUnfinished(QSettings &settings)
     settings.setValue(UNFINISHED_KEY, true);
 }
 
-bool CatalogueDiskSync::finishNow()
-{
-    if (!isUnfinished())
-        return true;
-    for (const QString &path : installedFiles()) {
-        if (!syncToDisk(path)) {
-            qCWarning(lcCatalogue).noquote() << "CatalogueDiskSync: Can not sync " + path;
-            return false;
-        }
-    }
-    recordFinished();
-    return true;
-}
-
-bool CatalogueDiskSync::syncToDisk(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 void CatalogueDiskSync::start()
 {
+    if (m_active) {
+        m_startAgain = true;
+        return;
+    }
     if (!isUnfinished())
         return;
-    m_files = installedFiles();
-    m_turn.start();
+    m_active = true;
+    m_syncer.sync(installedPaths(), this, [this](const QStringList &unsynced) { synced(unsynced); });
 }
 
 bool CatalogueDiskSync::isActive() const
 {
-    return m_turn.isActive();
+    return m_active;
 }
 
-QStringList CatalogueDiskSync::installedFiles()
+QStringList CatalogueDiskSync::installedPaths()
 {
     const QDir dir = Settings().configDir();
     QStringList paths;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
         paths.append(dir.absoluteFilePath(name));
+    // And the folder: its entries, the files' names.
+    paths.append(dir.absolutePath());
     return paths;
 }
 
@@ -86,24 +64,21 @@ void CatalogueDiskSync::recordFinished()
     settings.sync();
 }
 
-void CatalogueDiskSync::syncNext()
+void CatalogueDiskSync::synced(const QStringList &unsynced)
 {
-    // An install that waited for the disk finished it meanwhile.
-    if (!isUnfinished()) {
-        m_files.clear();
+    m_active = false;
+    if (m_startAgain) {
+        m_startAgain = false;
+        start();
         return;
     }
-    if (m_files.isEmpty()) {
-        recordFinished();
-        qCDebug(lcCatalogue) << "CatalogueDiskSync: the installed catalogue is on the disk";
-        return;
-    }
-    const QString path = m_files.takeFirst();
     // A file removed since the list was made needs nothing.
-    if (!syncToDisk(path) && QFile::exists(path)) {
-        qCWarning(lcCatalogue).noquote() << "CatalogueDiskSync: Can not sync " + path + "; it stays unfinished";
-        m_files.clear();
-        return;
+    for (const QString &path : unsynced) {
+        if (QFileInfo::exists(path)) {
+            qCWarning(lcCatalogue).noquote() << "CatalogueDiskSync: Can not sync " + path + "; it stays unfinished";
+            return;
+        }
     }
-    m_turn.start();
+    recordFinished();
+    qCDebug(lcCatalogue) << "CatalogueDiskSync: the installed catalogue is on the disk";
 }

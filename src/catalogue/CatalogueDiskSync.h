@@ -1,46 +1,40 @@
 #pragma once
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
+class FileSyncer;
 class QSettings;
 
-// A first install of the catalogue (none finished in place) goes in without
-// waiting for the disk (ConfigZip::DiskWait::Later): waiting for each file
-// there, one disk flush apiece, would hold a first start's window for as long
-// as the disk is busy. Its files reach the disk here instead, one per turn of
-// the event loop, and only then is the install recorded as finished. Until
-// then it counts as unfinished: a start that finds it so (the program or the
-// system ended first, and a file may have lost its bytes) installs the
-// built-in catalogue again, and an install that waits for the disk finishes
-// it first.
+// An install that goes in without waiting for the disk (ConfigZip::execute:
+// the built-in catalogue at a start, whose window waiting for each file's
+// sync would wait as long as the disk is busy) is recorded as unfinished: a
+// start that finds it so (the program or the system ended first, and a file
+// may have lost its bytes) installs the built-in catalogue again. Its files
+// and the folder's entries reach the disk here, through syncs the event loop
+// does not wait on (FileSyncer), and only then is it recorded as finished.
 class CatalogueDiskSync : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CatalogueDiskSync(QObject *parent = nullptr);
+    explicit CatalogueDiskSync(FileSyncer &syncer, QObject *parent = nullptr);
 
-    // Whether the installed catalogue is recorded as not yet on the disk.
+    // Whether the configuration folder may hold files not yet on the disk.
     static bool isUnfinished();
-    // Records in `settings`, beside the install, that it is not yet on the disk.
+    // Records in `settings` that it may; the caller syncs them.
     static void recordUnfinished(QSettings &settings);
-    // Brings every file of an unfinished install onto the disk now and records
-    // it as finished; false when a file could not be synced (it stays
-    // unfinished).
-    static bool finishNow();
-    // Waits until the file's bytes are on the disk.
-    static bool syncToDisk(const QString &path);
 
-    // Starts the file-by-file sync when the installed catalogue is unfinished.
+    // Brings an unfinished install onto the disk; nothing when none is. An
+    // install made while it runs is brought there too before the record.
     void start();
     bool isActive() const;
 
 private:
-    static QStringList installedFiles();
+    static QStringList installedPaths();
     static void recordFinished();
-    void syncNext();
+    void synced(const QStringList &unsynced);
 
-    QTimer m_turn;
-    QStringList m_files;
+    FileSyncer &m_syncer;
+    bool m_active = false;
+    bool m_startAgain = false;
 };

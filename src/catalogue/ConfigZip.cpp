@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigZipWriteException.h"
+#include "catalogue/HalvorixConfig.h"
 #include "catalogue/zip_archive.h"
 #include "catalogue/zip_exception.h"
 
@@ -15,7 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,11 +54,10 @@ bool folderRefuses(int error)
 
 } // namespace
 
-ConfigZip::ConfigZip(const QByteArray &bytes, const QString &expectedMd5sum, int archiveVersion, DiskWait diskWait)
+ConfigZip::ConfigZip(const QByteArray &bytes, const QString &expectedMd5sum, int archiveVersion)
     : m_archive(bytes)
     , m_md5sum(expectedMd5sum)
     , m_version(archiveVersion)
-    , m_diskWait(diskWait)
 {
 }
 
@@ -68,6 +67,11 @@ bool ConfigZip::isAcceptableMemberName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/'))
            && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."));
+}
+
+QString ConfigZip::writableDataLocation() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
 }
 
 void ConfigZip::removeStagingLeftBy(const std::function<bool(qint64)> &runHasEnded)
@@ -88,11 +92,6 @@ void ConfigZip::removeStagingLeftBy(const std::function<bool(qint64)> &runHasEnd
     }
 }
 
-QString ConfigZip::writableDataLocation() const
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
-}
-
 bool ConfigZip::enterDirectory(QDir &dir, const QString &path) const
 {
     return dir.cd(path);
@@ -100,43 +99,75 @@ bool ConfigZip::enterDirectory(QDir &dir, const QString &path) const
 
 void ConfigZip::execute()
 {
+    if (!stage())
+        return;
+    if (HalvorixConfig::hasValidConfig() && !CatalogueDiskSync::isUnfinished()) {
+        QSettings settings;
+        CatalogueDiskSync::recordUnfinished(settings);
+        settings.sync();
+    }
+    swapIn();
+    record(true);
+}
+
+bool ConfigZip::stage()
+{
     qCDebug(lcCatalogue) << "ConfigZip/execute: size of config.zip:" << m_archive.size();
     if (!checksumMatches())
-        return;
-    // An unfinished install goes onto the disk first: the members this one
-    // keeps are among its files.
-    if (m_diskWait == DiskWait::BeforeSwap)
-        CatalogueDiskSync::finishNow();
+        return false;
+    m_configsDir = prepareConfigsDir(m_createdConfigsDir);
+    qCDebug(lcCatalogue).noquote() << "ConfigZip/execute: configsDir=" + m_configsDir.absolutePath();
 
-    bool createdConfigsDir = false;
-    const QDir configsDir = prepareConfigsDir(createdConfigsDir);
-    qCDebug(lcCatalogue).noquote() << "ConfigZip/execute: configsDir=" + configsDir.absolutePath();
-
+    const QString stagingTemplate = QStringLiteral("%1/%2%3-XXXXXX")
+                                        .arg(QFileInfo(m_configsDir.absolutePath()).path(), stagingPrefix)
+                                        .arg(QCoreApplication::applicationPid());
+    m_staging = std::make_unique<QTemporaryDir>(stagingTemplate);
+    if (!m_staging->isValid())
+        failAfterPreparing("Can not create " + stagingTemplate, "Can not create " + stagingTemplate);
     try {
-        const QString stagingTemplate = QStringLiteral("%1/%2%3-XXXXXX")
-                                            .arg(QFileInfo(configsDir.absolutePath()).path(), stagingPrefix)
-                                            .arg(QCoreApplication::applicationPid());
-        QTemporaryDir staging(stagingTemplate);
-        if (!staging.isValid())
-            fail("ConfigZip/execute: Can not create " + stagingTemplate, "Can not create " + stagingTemplate);
-        const QDir stagingDir(staging.path());
-
-        QStringList names;
-        try {
-            const zip_archive zip(m_archive);
-            names = stageMembers(zip, configsDir, stagingDir);
-        } catch (const zip_exception &) {
-            fail(unzipFailed, unzipFailed);
-        }
-        replaceMembers(names, configsDir, stagingDir);
+        const zip_archive zip(m_archive);
+        m_names = stageMembers(zip);
+    } catch (const zip_exception &) {
+        failAfterPreparing(unzipFailed, unzipFailed);
     } catch (const ConfigZipWriteException &) {
-        // A directory made for this attempt alone would make the failed
-        // install look like an installed configuration.
-        if (createdConfigsDir)
-            QDir().rmdir(configsDir.absolutePath());
+        abandon();
         throw;
     }
-    recordInstallation(configsDir);
+    return true;
+}
+
+QStringList ConfigZip::stagedFiles() const
+{
+    const QDir staging(m_staging->path());
+    QStringList paths;
+    for (const QString &name : m_names)
+        paths.append(staging.absoluteFilePath(name));
+    return paths;
+}
+
+void ConfigZip::failUnsynced(const QString &path)
+{
+    const QString target = path == configsPath() ? path : m_configsDir.absoluteFilePath(QFileInfo(path).fileName());
+    failAfterPreparing(
+        QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(QFileDevice::WriteError),
+        "FATAL: Can not write to file: " + target);
+}
+
+void ConfigZip::swapIn()
+{
+    try {
+        replaceMembers();
+    } catch (const ConfigZipWriteException &) {
+        abandon();
+        throw;
+    }
+    // The replaced files kept aside go with it.
+    m_staging.reset();
+}
+
+QString ConfigZip::configsPath() const
+{
+    return m_configsDir.absolutePath();
 }
 
 bool ConfigZip::checksumMatches() const
@@ -170,7 +201,22 @@ QDir ConfigZip::prepareConfigsDir(bool &created) const
     return dir;
 }
 
-QStringList ConfigZip::stageMembers(const zip_archive &zip, const QDir &configsDir, const QDir &staging) const
+void ConfigZip::abandon()
+{
+    m_staging.reset();
+    // A directory made for this attempt alone would make the failed install
+    // look like an installed configuration.
+    if (m_createdConfigsDir)
+        QDir().rmdir(m_configsDir.absolutePath());
+}
+
+void ConfigZip::failAfterPreparing(const QString &logLine, const QString &message)
+{
+    abandon();
+    fail(logLine, message);
+}
+
+QStringList ConfigZip::stageMembers(const zip_archive &zip) const
 {
     for (const zip_file &file : zip.files) {
         if (!isAcceptableMemberName(file.name)) {
@@ -180,15 +226,13 @@ QStringList ConfigZip::stageMembers(const zip_archive &zip, const QDir &configsD
     }
 
     // A staged file is the member's temporary copy, private to this install:
-    // its rename over the target (replaceMembers) is its commit. The disk
-    // takes every member's bytes at once: each write starts going out as
-    // soon as it is made, and the syncs at the end wait for them all, rather
-    // than the disk being waited for once per member.
+    // its rename over the target (replaceMembers) is its commit.
+    const QDir staging(m_staging->path());
     QStringList names;
     for (const zip_file &file : zip.files) {
         qCDebug(lcCatalogue).noquote() << "unpacking " + file.name;
         const QByteArray bytes = zip.get_file_data(file);
-        const QString target = configsDir.absoluteFilePath(file.name);
+        const QString target = m_configsDir.absoluteFilePath(file.name);
 
         QFile out(staging.absoluteFilePath(file.name));
         if (!out.open(QIODevice::WriteOnly)) {
@@ -199,34 +243,24 @@ QStringList ConfigZip::stageMembers(const zip_archive &zip, const QDir &configsD
             fail(QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(out.error()),
                  "FATAL: Can not write to file: " + target);
         }
-        ::sync_file_range(out.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
         if (!names.contains(file.name))
             names.append(file.name);
-    }
-    if (m_diskWait == DiskWait::Later)
-        return names;
-    for (const QString &name : qAsConst(names)) {
-        if (!CatalogueDiskSync::syncToDisk(staging.absoluteFilePath(name))) {
-            const QString target = configsDir.absoluteFilePath(name);
-            fail(
-                QStringLiteral("FATAL: Can not write to file: %1 - Error: %2").arg(target).arg(QFileDevice::WriteError),
-                "FATAL: Can not write to file: " + target);
-        }
     }
     return names;
 }
 
-void ConfigZip::replaceMembers(const QStringList &names, const QDir &configsDir, const QDir &staging) const
+void ConfigZip::replaceMembers() const
 {
+    const QDir staging(m_staging->path());
     const QString backupPath = staging.absoluteFilePath(QStringLiteral(".replaced"));
-    if (!names.isEmpty() && !QDir().mkdir(backupPath))
+    if (!m_names.isEmpty() && !QDir().mkdir(backupPath))
         fail("ConfigZip/execute: Can not create " + backupPath, "Can not create " + backupPath);
     const QDir backups(backupPath);
 
     QStringList replaced;
     QStringList added;
-    for (const QString &name : names) {
-        const QString target = configsDir.absoluteFilePath(name);
+    for (const QString &name : m_names) {
+        const QString target = m_configsDir.absoluteFilePath(name);
         const bool existed = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
         const bool keptAside = !existed || keepAside(target, backups.absoluteFilePath(name));
         if (keptAside && renameOver(staging.absoluteFilePath(name), target)) {
@@ -236,25 +270,25 @@ void ConfigZip::replaceMembers(const QStringList &names, const QDir &configsDir,
 
         const int error = errno;
         for (const QString &done : qAsConst(replaced)) {
-            if (!renameOver(backups.absoluteFilePath(done), configsDir.absoluteFilePath(done)))
+            if (!renameOver(backups.absoluteFilePath(done), m_configsDir.absoluteFilePath(done)))
                 qCWarning(lcCatalogue).noquote()
-                    << "ConfigZip/execute: Can not restore " + configsDir.absoluteFilePath(done);
+                    << "ConfigZip/execute: Can not restore " + m_configsDir.absoluteFilePath(done);
         }
         for (const QString &done : qAsConst(added))
-            QFile::remove(configsDir.absoluteFilePath(done));
+            QFile::remove(m_configsDir.absoluteFilePath(done));
         const QString failure = folderRefuses(error) ? QStringLiteral("FATAL: Can not open file for writing: ")
                                                      : QStringLiteral("FATAL: Can not write to file: ");
         fail(failure + target + QStringLiteral(" - Error: ") + QString::number(error), failure + target);
     }
 }
 
-void ConfigZip::recordInstallation(const QDir &configsDir) const
+void ConfigZip::record(bool unfinished) const
 {
     QSettings settings;
-    settings.setValue(QStringLiteral("config/configDir"), configsDir.absolutePath());
+    settings.setValue(QStringLiteral("config/configDir"), configsPath());
     settings.setValue(QStringLiteral("config/version"), m_version);
     settings.setValue(QStringLiteral("config/md5sum"), m_md5sum);
-    if (m_diskWait == DiskWait::Later)
+    if (unfinished)
         CatalogueDiskSync::recordUnfinished(settings);
     settings.sync();
 }

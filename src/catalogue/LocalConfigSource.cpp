@@ -53,10 +53,9 @@ void LocalConfigSource::execute()
         return;
     }
     try {
-        // Without a finished catalogue in place there is none a crash could
-        // break: the start goes on while the files reach the disk.
-        const ConfigZip::DiskWait diskWait = installed ? ConfigZip::DiskWait::BeforeSwap : ConfigZip::DiskWait::Later;
-        ConfigZip(zipFile.readAll(), txt.getMd5sum(), txt.getVersion(), diskWait).execute();
+        // The start goes on while the files reach the disk (CatalogueDiskSync):
+        // should they not, the built-in archive is at hand to install again.
+        ConfigZip(zipFile.readAll(), txt.getMd5sum(), txt.getVersion()).execute();
     } catch (const ConfigZipWriteException &e) {
         qCDebug(lcCatalogue).noquote() << "FATAL: Could not parse bundled config.zip. Error: " + e.getMessage();
     }

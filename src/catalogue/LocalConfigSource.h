@@ -1,7 +1,10 @@
 #pragma once
 
 // Installs the configuration archive built into the program when none is
-// installed or the built-in one is newer. Failures are logged, never thrown.
+// installed, the installed one never reached the disk, or the built-in one is
+// newer; without waiting for the disk (ConfigZip::execute), recorded as
+// unfinished until CatalogueDiskSync brings it there. Failures are logged,
+// never thrown.
 class LocalConfigSource
 {
 public:

@@ -5,7 +5,7 @@
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigTxt.h"
 #include "catalogue/ConfigZip.h"
-#include "catalogue/ConfigZipWriteException.h"
+#include "catalogue/ConfigZipInstall.h"
 #include "catalogue/HalvorixConfig.h"
 #include "core/ReplyHandler.h"
 
@@ -16,13 +16,15 @@
 #include <QSettings>
 
 WebConfigSource::WebConfigSource(QNetworkAccessManager *manager, const QString &clientIdentifier, const SemVer &version,
-                                 const QString &configTxtAddress, const QString &credentials, QObject *parent)
+                                 const QString &configTxtAddress, const QString &credentials, FileSyncer &syncer,
+                                 QObject *parent)
     : QObject(parent)
     , m_manager(manager)
     , m_clientIdentifier(clientIdentifier)
     , m_version(version)
     , m_configTxtAddress(configTxtAddress)
     , m_credentials(credentials)
+    , m_syncer(syncer)
 {
 }
 
@@ -46,7 +48,7 @@ ReplyHandler *WebConfigSource::send(const QUrl &url, const QString &userAgent, c
 void WebConfigSource::checkForUpdate()
 {
     qCDebug(lcCatalogue) << "WebConfigSource/CheckForUpdate";
-    if (m_inProgress) {
+    if (isBusy()) {
         qCDebug(lcCatalogue) << "WebConfigSource/CheckForUpdate: A download is already in progress, aborting!";
         return;
     }
@@ -93,7 +95,7 @@ void WebConfigSource::handleConfigTxtReply(const QByteArray &received)
 void WebConfigSource::downloadToMemory(const QUrl &address)
 {
     qCDebug(lcCatalogue) << "WebConfigSource/DownloadToMemory";
-    if (m_inProgress) {
+    if (isBusy()) {
         qCDebug(lcCatalogue) << "WebConfigSource/DownloadToMemory: A download is already in progress, aborting!";
         return;
     }
@@ -107,14 +109,34 @@ void WebConfigSource::downloadToMemory(const QUrl &address)
     });
 }
 
+bool WebConfigSource::isBusy() const
+{
+    // An install still running would be made again from an announcement
+    // that finds its version not yet recorded.
+    return m_inProgress || m_install;
+}
+
 void WebConfigSource::handleConfigZipReply(const QByteArray &body)
 {
     qCDebug(lcCatalogue) << "WebConfigSource/HandleConfigZipReply";
     m_inProgress = nullptr;
-    try {
-        ConfigZip(body, m_announcedMd5sum, m_announcedVersion).execute();
-        emit newConfigWasDownloaded();
-    } catch (const ConfigZipWriteException &e) {
-        emit errorMessage(QStringLiteral("Error handling the config zip file"), QString::fromUtf8(e.what()));
-    }
+    m_install =
+        new ConfigZipInstall(std::make_unique<ConfigZip>(body, m_announcedMd5sum, m_announcedVersion), m_syncer, this);
+    connect(m_install, &ConfigZipInstall::finished, this, &WebConfigSource::installed);
+    connect(m_install, &ConfigZipInstall::failed, this, &WebConfigSource::installFailed);
+    m_install->start();
+}
+
+void WebConfigSource::installed()
+{
+    m_install->deleteLater();
+    m_install = nullptr;
+    emit newConfigWasDownloaded();
+}
+
+void WebConfigSource::installFailed(const QString &message)
+{
+    m_install->deleteLater();
+    m_install = nullptr;
+    emit errorMessage(QStringLiteral("Error handling the config zip file"), message);
 }

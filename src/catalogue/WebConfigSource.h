@@ -6,13 +6,17 @@
 #include <QPointer>
 #include <QString>
 
+class ConfigZipInstall;
+class FileSyncer;
 class QNetworkAccessManager;
 class QUrl;
 class ReplyHandler;
 
 // Keeps the installed configuration archive up to date from the update host:
 // fetches config.txt and, when it announces a newer archive (or none valid is
-// installed), downloads and installs that archive.
+// installed), downloads and installs that archive, its files brought onto
+// the disk by `syncer` (ConfigZipInstall). A request or an install at a time:
+// a check meanwhile is refused.
 class WebConfigSource : public QObject
 {
     Q_OBJECT
@@ -26,12 +30,16 @@ public:
 
     // credentials: "user:password" for Basic authentication; null sends none.
     WebConfigSource(QNetworkAccessManager *manager, const QString &clientIdentifier, const SemVer &version,
-                    const QString &configTxtAddress, const QString &credentials, QObject *parent = nullptr);
+                    const QString &configTxtAddress, const QString &credentials, FileSyncer &syncer,
+                    QObject *parent = nullptr);
 
     // "https://<update host>/Config/default.txt".
     static QString defaultConfigTxtAddress();
 
     void setInactivityTimeout(int milliseconds) { m_inactivityTimeoutMs = milliseconds; }
+
+    // Whether a request or an install is under way: a check now is refused.
+    bool isBusy() const;
 
 public slots:
     void checkForUpdate();
@@ -46,6 +54,8 @@ private:
     void handleConfigZipReply(const QByteArray &body);
     void failed(const QString &what);
     void downloadToMemory(const QUrl &address);
+    void installed();
+    void installFailed(const QString &message);
 
     QNetworkAccessManager *m_manager;
     const QString m_clientIdentifier;
@@ -53,6 +63,8 @@ private:
     const QString m_configTxtAddress;
     QString m_credentials;
     QPointer<ReplyHandler> m_inProgress;
+    FileSyncer &m_syncer;
+    ConfigZipInstall *m_install = nullptr;
     QString m_lastError;
     int m_announcedVersion = 0;
     QString m_announcedMd5sum;

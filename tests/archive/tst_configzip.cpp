@@ -1,16 +1,20 @@
 #include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/ConfigZip.h"
+#include "catalogue/ConfigZipInstall.h"
 #include "catalogue/ConfigZipWriteException.h"
 
 #include "../fixtures/PermissionBitsApply.h"
+#include "../fixtures/RecordingFileSyncer.h"
 #include "ZipWriter.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -35,8 +39,8 @@ class ConfigZipAt : public ConfigZip
 {
 public:
     ConfigZipAt(const QByteArray &zip, const QString &checksum, int version, const QString &location,
-                bool refuseCd = false, DiskWait diskWait = DiskWait::BeforeSwap)
-        : ConfigZip(zip, checksum, version, diskWait)
+                bool refuseCd = false)
+        : ConfigZip(zip, checksum, version)
         , m_location(location)
         , m_refuseCd(refuseCd)
     {
@@ -133,30 +137,30 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &message)
 
 enum class Fault { None, EmptyLocation, LocationUnderFile, RefuseCd, NoDescriptors, FileSizeLimit, ReadOnlyConfigs };
 
-// The syncs made while a test watches: the bytes of the file synced, and
-// what the watched installed file held at that moment.
-struct Sync
+// The renames made while a test watches: the target, and what the settings
+// file held on the disk at that moment.
+struct Rename
 {
-    QByteArray bytes;
-    QByteArray installed;
+    QString target;
+    QByteArray settingsOnDisk;
 };
-QList<Sync> *watchedSyncs = nullptr;
-QString watchedFile;
+QList<Rename> *watchedRenames = nullptr;
+// Named beforehand: the settings write their file under a lock of their own.
+QString settingsFile;
 
 QByteArray contentOf(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return RecordingFileSyncer::contentOf(path);
 }
 
 } // namespace
 
-// Every sync of the process passes here first.
-extern "C" int fdatasync(int fd)
+// Every rename of the process passes here first.
+extern "C" int rename(const char *from, const char *to)
 {
-    if (watchedSyncs)
-        watchedSyncs->append({contentOf(QStringLiteral("/proc/self/fd/%1").arg(fd)), contentOf(watchedFile)});
-    return int(::syscall(SYS_fdatasync, fd));
+    if (watchedRenames)
+        watchedRenames->append({QFile::decodeName(to), contentOf(settingsFile)});
+    return int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
 
 Q_DECLARE_METATYPE(Fault)
@@ -171,17 +175,46 @@ class TestConfigZip : public QObject
 
     QString configsDir() const { return m_location + "/configs"; }
 
-    void install(const QList<Member> &members, int version,
-                 ConfigZip::DiskWait diskWait = ConfigZip::DiskWait::BeforeSwap)
+    void install(const QList<Member> &members, int version)
     {
         const QByteArray zip = ZipWriter::write(members);
-        ConfigZipAt(zip, md5(zip), version, m_location, false, diskWait).execute();
+        ConfigZipAt(zip, md5(zip), version, m_location).execute();
     }
 
-    // Whether a sync of the process took these bytes to the disk.
-    static bool synced(const QList<Sync> &syncs, const QByteArray &bytes)
+    // An install with the disk waited for between its steps, started.
+    static std::unique_ptr<ConfigZipInstall> startInstall(const QList<Member> &members, int version,
+                                                          const QString &location, FileSyncer &syncer)
     {
-        return std::any_of(syncs.cbegin(), syncs.cend(), [&bytes](const Sync &sync) { return sync.bytes == bytes; });
+        const QByteArray zip = ZipWriter::write(members);
+        auto install =
+            std::make_unique<ConfigZipInstall>(std::make_unique<ConfigZipAt>(zip, md5(zip), version, location), syncer);
+        install->start();
+        return install;
+    }
+
+    // The install in place brought onto the disk.
+    static void finishOnDisk()
+    {
+        RecordingFileSyncer syncer;
+        syncer.autoEnd = true;
+        CatalogueDiskSync diskSync(syncer);
+        diskSync.start();
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+    }
+
+    // Whether everything in the configuration directory would be whole after
+    // a power cut: each file's bytes either there before `before` was taken
+    // or taken to the disk by an ended sync.
+    void survivesAPowerCut(const QMap<QString, QByteArray> &before, const RecordingFileSyncer &syncer) const
+    {
+        for (const QString &name : QDir(configsDir()).entryList(QDir::Files)) {
+            const QString path = configsDir() + '/' + name;
+            const QByteArray bytes = read(path);
+            QVERIFY2(before.value("configs/" + name) == bytes
+                         || std::any_of(syncer.onDisk.cbegin(), syncer.onDisk.cend(),
+                                        [&bytes](const QByteArray &synced) { return synced == bytes; }),
+                     qPrintable(name));
+        }
     }
 
     // Version 1 of a configuration: two members, a file of the user's own and a directory.
@@ -207,7 +240,7 @@ private slots:
     }
 
     // A test that failed while it watched leaves no dangling watch behind.
-    void cleanup() { watchedSyncs = nullptr; }
+    void cleanup() { watchedRenames = nullptr; }
 
     void init()
     {
@@ -244,65 +277,187 @@ private slots:
         QCOMPARE(QSettings().value("config/version").toInt(), 2);
     }
 
-    // A power cut right after the swap must not leave members without their
-    // bytes: each new member is synced before the first one replaces its target.
-    void everyMemberIsOnTheDiskBeforeAnyIsSwappedIn()
+    // An install that waits for the disk takes its steps in order, each after
+    // the syncs the one before asked for have ended: the members are staged
+    // and synced, swapped in, the directory's entries synced, and only then is
+    // the version recorded. Cut short at any step, the version recorded is the
+    // one before (the next check installs the archive again) and every file
+    // in place is whole, old or new.
+    void installThatWaitsTakesItsStepsAfterTheDisk_data()
     {
-        installPrevious();
-        QList<Sync> syncs;
-        watchedSyncs = &syncs;
-        watchedFile = configsDir() + "/a.conf";
-        install({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}, Member {"b.conf", "new b"}}, 2);
-        watchedSyncs = nullptr;
-
-        for (const QByteArray bytes : {"new a", "new c", "new b"}) {
-            const auto synced =
-                std::find_if(syncs.cbegin(), syncs.cend(), [&bytes](const Sync &sync) { return sync.bytes == bytes; });
-            QVERIFY2(synced != syncs.cend(), bytes.constData());
-            QCOMPARE(synced->installed, QByteArray("old a"));
-        }
-        QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("new a"));
+        QTest::addColumn<int>("endedSyncs");
+        QTest::newRow("cut short while its members are synced") << 0;
+        QTest::newRow("cut short while the directory is synced") << 1;
+        QTest::newRow("finished") << 2;
     }
 
-    // A first install waits for no disk: the start goes on, and its members
-    // reach the disk afterwards, one per turn of the event loop, before the
-    // install is recorded as finished.
+    void installThatWaitsTakesItsStepsAfterTheDisk()
+    {
+        QFETCH(int, endedSyncs);
+        installPrevious();
+        finishOnDisk();
+        const auto before = snapshot(m_location);
+        RecordingFileSyncer syncer;
+        auto install =
+            startInstall({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}, Member {"b.conf", "new b"}}, 2,
+                         m_location, syncer);
+        QSignalSpy finished(install.get(), &ConfigZipInstall::finished);
+
+        QTRY_COMPARE(syncer.pending.size(), 1);
+        const QStringList staged = syncer.pending.first().paths;
+        QCOMPARE(staged.size(), 3);
+        for (const QString &path : staged)
+            QVERIFY2(!path.startsWith(configsDir() + '/'), qPrintable(path));
+        QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("old a"));
+        if (endedSyncs > 0) {
+            syncer.end();
+            QTRY_COMPARE(syncer.pending.size(), 1);
+            QCOMPARE(syncer.pending.first().paths, QStringList {QDir(configsDir()).absolutePath()});
+            QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("new a"));
+            QCOMPARE(read(configsDir() + "/c.conf"), QByteArray("new c"));
+        }
+        if (endedSyncs > 1) {
+            syncer.end();
+            QTRY_COMPARE(finished.count(), 1);
+        }
+        QCOMPARE(QSettings().value("config/version").toInt(), endedSyncs > 1 ? 2 : 1);
+        survivesAPowerCut(before, syncer);
+        install.reset();
+        // Nothing of the install is left beside the directory.
+        QCOMPARE(QDir(m_location).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList {"configs"});
+    }
+
+    // A sync that fails fails the install: nothing recorded, and a member
+    // that did not reach the disk is never swapped in.
+    void installThatWaitsFailsWithASync_data()
+    {
+        QTest::addColumn<int>("failedRequest");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("a");
+        QTest::newRow("a member") << 0 << "FATAL: Can not write to file: <configs>/c.conf" << QByteArray("old a");
+        QTest::newRow("the directory") << 1 << "FATAL: Can not write to file: <configs>" << QByteArray("new a");
+    }
+
+    void installThatWaitsFailsWithASync()
+    {
+        QFETCH(int, failedRequest);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, a);
+        installPrevious();
+        RecordingFileSyncer syncer;
+        auto install = startInstall({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}}, 2, m_location, syncer);
+        QSignalSpy finished(install.get(), &ConfigZipInstall::finished);
+        QSignalSpy failed(install.get(), &ConfigZipInstall::failed);
+        for (int request = 0; request <= failedRequest; ++request) {
+            QTRY_COMPARE(syncer.pending.size(), 1);
+            const QStringList paths = syncer.pending.first().paths;
+            syncer.end(request == failedRequest ? QStringList {paths.last()} : QStringList());
+        }
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), message.replace("<configs>", QDir(configsDir()).absolutePath()));
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(read(configsDir() + "/a.conf"), a);
+        QCOMPARE(QSettings().value("config/version").toInt(), 1);
+        QVERIFY(syncer.pending.isEmpty());
+    }
+
+    // A first install waits for no disk: the start goes on, and its files and
+    // the directory's entries reach the disk afterwards, before the install is
+    // recorded as finished.
     void firstInstallReachesTheDiskAfterItIsInPlace()
     {
-        QList<Sync> syncs;
-        watchedSyncs = &syncs;
-        install({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}}, 1, ConfigZip::DiskWait::Later);
+        install({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}}, 1);
         QCOMPARE(read(configsDir() + "/a.conf"), QByteArray("new a"));
         QCOMPARE(QSettings().value("config/version").toInt(), 1);
-        QVERIFY(!synced(syncs, "new a") && !synced(syncs, "new c"));
         QVERIFY(CatalogueDiskSync::isUnfinished());
 
-        CatalogueDiskSync diskSync;
+        RecordingFileSyncer syncer;
+        CatalogueDiskSync diskSync(syncer);
         diskSync.start();
         QVERIFY(diskSync.isActive());
+        QCOMPARE(syncer.pending.size(), 1);
+        const QString dir = QDir(configsDir()).absolutePath();
+        QCOMPARE(syncer.pending.first().paths, (QStringList {dir + "/a.conf", dir + "/c.conf", dir}));
+        QCoreApplication::processEvents();
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+        syncer.end();
         QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
-        watchedSyncs = nullptr;
-        QVERIFY(synced(syncs, "new a") && synced(syncs, "new c"));
         QVERIFY(!diskSync.isActive());
     }
 
-    // An install that waits for the disk first brings the files of an
-    // unfinished one onto it, those it keeps among them.
-    void installThatWaitsFinishesAnUnfinishedOneFirst()
+    // A file that does not reach the disk keeps the install unfinished, so
+    // that the next start installs it again.
+    void firstInstallStaysUnfinishedWhenAFileDoesNotReachTheDisk()
     {
-        install({Member {"a.conf", "old a"}, Member {"b.conf", "old b"}}, 1, ConfigZip::DiskWait::Later);
-        QList<Sync> syncs;
-        watchedSyncs = &syncs;
-        watchedFile = configsDir() + "/a.conf";
-        install({Member {"a.conf", "new a"}}, 2);
-        watchedSyncs = nullptr;
-        QVERIFY(synced(syncs, "old b"));
-        QVERIFY(synced(syncs, "new a"));
-        QVERIFY(!CatalogueDiskSync::isUnfinished());
-        // Nothing left for a file-by-file sync.
-        CatalogueDiskSync diskSync;
+        install({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}}, 1);
+        RecordingFileSyncer syncer;
+        CatalogueDiskSync diskSync(syncer);
         diskSync.start();
-        QVERIFY(!diskSync.isActive());
+        syncer.end({QDir(configsDir()).absoluteFilePath("c.conf")});
+        QTRY_VERIFY(!diskSync.isActive());
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+    }
+
+    // An install made while the sync of an unfinished one runs is synced too
+    // before the catalogue counts as on the disk.
+    void installDuringTheSyncIsSyncedBeforeTheRecord()
+    {
+        install({Member {"a.conf", "old a"}}, 1);
+        RecordingFileSyncer syncer;
+        CatalogueDiskSync diskSync(syncer);
+        diskSync.start();
+        install({Member {"a.conf", "new a"}, Member {"b.conf", "new b"}}, 2);
+        diskSync.start();
+        syncer.end();
+        QTRY_COMPARE(syncer.pending.size(), 1);
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+        QVERIFY(syncer.pending.first().paths.contains(QDir(configsDir()).absoluteFilePath("b.conf")));
+        syncer.end();
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+    }
+
+    // Files an unfinished install keeps under a downloaded one reach the disk
+    // before the catalogue counts as on it: the download's record leaves the
+    // install unfinished.
+    void downloadOverAnUnfinishedInstallLeavesItUnfinished()
+    {
+        install({Member {"a.conf", "old a"}, Member {"b.conf", "old b"}}, 1);
+        RecordingFileSyncer builtInSyncer;
+        CatalogueDiskSync diskSync(builtInSyncer);
+        diskSync.start();
+        RecordingFileSyncer syncer;
+        syncer.autoEnd = true;
+        auto install = startInstall({Member {"a.conf", "new a"}}, 2, m_location, syncer);
+        QTRY_COMPARE(QSettings().value("config/version").toInt(), 2);
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+        QVERIFY(builtInSyncer.pending.first().paths.contains(QDir(configsDir()).absoluteFilePath("b.conf")));
+        builtInSyncer.end();
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+    }
+
+    // An install that waits for no disk over a finished one records it as
+    // unfinished on the disk before it replaces the first file: a power cut
+    // afterwards finds it so, whatever the files lost.
+    void finishedInstallCountsAsUnfinishedBeforeItsFilesAreReplaced()
+    {
+        installPrevious();
+        finishOnDisk();
+        QList<Rename> renames;
+        settingsFile = QSettings().fileName();
+        watchedRenames = &renames;
+        install({Member {"a.conf", "new a"}, Member {"b.conf", "new b"}}, 2);
+        watchedRenames = nullptr;
+        const QString dir = QDir(configsDir()).absolutePath() + '/';
+        int replaced = 0;
+        for (const Rename &rename : qAsConst(renames)) {
+            if (!rename.target.startsWith(dir))
+                continue;
+            ++replaced;
+            QVERIFY2(rename.settingsOnDisk.contains("unsynced=true"), qPrintable(rename.target));
+        }
+        QCOMPARE(replaced, 2);
+        QVERIFY(CatalogueDiskSync::isUnfinished());
     }
 
     void emptyArchiveStillRecordsTheInstallation()

@@ -2,6 +2,8 @@
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/zip_archive.h"
 
+#include "../fixtures/RecordingFileSyncer.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
@@ -40,6 +42,16 @@ void overwrite(const QString &path, const QByteArray &bytes)
 int builtInVersion()
 {
     return resource(":/config/default.txt").split('*').value(0).toInt();
+}
+
+// The install in place brought onto the disk.
+void finishOnDisk()
+{
+    RecordingFileSyncer syncer;
+    syncer.autoEnd = true;
+    CatalogueDiskSync diskSync(syncer);
+    diskSync.start();
+    QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
 }
 
 } // namespace
@@ -92,8 +104,8 @@ private slots:
     }
 
     // What a second run does, by the installed version, the directory's
-    // presence and whether the first install reached the disk. Only a
-    // finished catalogue in place makes the install wait for the disk.
+    // presence and whether the first install reached the disk. No install
+    // waits for the disk: each counts as unfinished until it is on it.
     void laterRuns_data()
     {
         QTest::addColumn<int>("versionOffset");
@@ -101,7 +113,7 @@ private slots:
         QTest::addColumn<bool>("finished");
         QTest::addColumn<bool>("reinstalls");
         QTest::addColumn<bool>("unfinishedAfter");
-        QTest::newRow("older installed: replaced") << -1 << false << true << true << false;
+        QTest::newRow("older installed: replaced") << -1 << false << true << true << true;
         QTest::newRow("same installed: untouched") << 0 << false << true << false << false;
         QTest::newRow("newer from the web: kept") << 1 << false << true << false << false;
         QTest::newRow("directory gone: installed whatever the version") << 1 << true << true << true << true;
@@ -119,7 +131,7 @@ private slots:
 
         LocalConfigSource().execute();
         if (finished)
-            QVERIFY(CatalogueDiskSync::finishNow());
+            finishOnDisk();
         const QString catalogue = configsDir() + "/configs2.csv";
         const QByteArray original = read(catalogue);
         overwrite(catalogue, "changed since");
@@ -133,6 +145,56 @@ private slots:
         QCOMPARE(QSettings().value("config/version").toInt(),
                  reinstalls ? builtInVersion() : builtInVersion() + versionOffset);
         QCOMPARE(CatalogueDiskSync::isUnfinished(), unfinishedAfter);
+    }
+
+    // A start cut short while its install of the built-in catalogue reaches
+    // the disk, the system going down with it, loses the bytes of every file
+    // no ended sync took there: the next start leaves every member whole.
+    void startCutShortIsMadeGoodByTheNext_data()
+    {
+        QTest::addColumn<bool>("overOlder");
+        QTest::addColumn<QString>("ends");
+        for (const bool overOlder : {false, true}) {
+            const char *const over = overOlder ? "over a finished older one, " : "first install, ";
+            QTest::addRow("%scut short before its sync ended", over) << overOlder << "none";
+            QTest::addRow("%sa file did not reach the disk", over) << overOlder << "one fails";
+            QTest::addRow("%son the disk", over) << overOlder << "all";
+        }
+    }
+
+    void startCutShortIsMadeGoodByTheNext()
+    {
+        QFETCH(bool, overOlder);
+        QFETCH(QString, ends);
+        if (overOlder) {
+            LocalConfigSource().execute();
+            finishOnDisk();
+            QSettings().setValue("config/version", builtInVersion() - 1);
+        }
+
+        LocalConfigSource().execute();
+        {
+            RecordingFileSyncer syncer;
+            CatalogueDiskSync diskSync(syncer);
+            diskSync.start();
+            if (ends != "none") {
+                syncer.end(ends == "one fails" ? QStringList {QDir(configsDir()).absoluteFilePath("configs2.csv")}
+                                               : QStringList());
+                QTRY_VERIFY(!diskSync.isActive());
+            }
+            for (const QString &name : QDir(configsDir()).entryList(QDir::Files)) {
+                const QString path = QDir(configsDir()).absoluteFilePath(name);
+                if (!syncer.onDisk.contains(path))
+                    overwrite(path, QByteArray());
+            }
+        }
+
+        LocalConfigSource().execute();
+        const QByteArray zip = resource(":/config/default.zip");
+        const zip_archive archive(zip);
+        for (const zip_file &file : archive.files)
+            QCOMPARE(read(configsDir() + '/' + file.name), archive.get_file_data(file));
+        QCOMPARE(QSettings().value("config/version").toInt(), builtInVersion());
     }
 };
 

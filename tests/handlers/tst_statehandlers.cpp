@@ -16,6 +16,7 @@
 #include "core/ReplyHandler.h"
 #include "core/VpnConnectionState.h"
 #include "prefs/Settings.h"
+#include "system/DiskSyncQueue.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
@@ -272,7 +273,8 @@ void TestStateHandlers::legacySignals()
     RecordingOsAbstraction os;
     QNetworkAccessManager manager;
     LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
-    WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString());
+    DiskSyncQueue diskSyncs;
+    WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
     LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
 
     sendEvents(handler, events);
@@ -306,7 +308,8 @@ void TestStateHandlers::legacySignalsWebRtcProtection()
     RecordingOsAbstraction os;
     QNetworkAccessManager manager;
     LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
-    WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString());
+    DiskSyncQueue diskSyncs;
+    WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
     LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
 
     sendEvents(handler, events);

@@ -80,6 +80,7 @@ PREFIX_AREA = {}
 # the declaration it answers.
 BODIES = {
     "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
+    "platform/backgroundsyncs/BackgroundSyncs.cpp": "system/BackgroundSyncs.h",
     "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
     "platform/enginenames/BundledEngines.cpp": "system/BundledEngines.h",
     "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",

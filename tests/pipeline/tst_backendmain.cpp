@@ -17,6 +17,7 @@
 #include "core/VpnStartupResult.h"
 #include "openvpn/OpenVpnCommand.h"
 #include "prefs/Settings.h"
+#include "system/BackgroundSyncs.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
 #include "system/ConnectionPins.h"
@@ -30,12 +31,33 @@
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
 
 namespace {
+
+// The disk syncs the main thread waits for of files under a folder (the data
+// location: the catalogue's files and its staging folder, not the
+// settings'), counted while a test watches.
+std::atomic<int> *watchedSyncs = nullptr;
+QString watchedFolder;
+
+void countSync(int fd)
+{
+    if (!watchedSyncs || ::gettid() != ::getpid())
+        return;
+    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    if (path.startsWith(watchedFolder + '/'))
+        ++*watchedSyncs;
+}
 
 // Results, states and errors as the frontend sees them.
 class Frontend : public NullVpnFrontend
@@ -165,6 +187,23 @@ public:
 
 } // namespace
 
+// Every sync of the process passes here first.
+extern "C" int fdatasync(int fd)
+{
+    countSync(fd);
+    return int(::syscall(SYS_fdatasync, fd));
+}
+extern "C" int fsync(int fd)
+{
+    countSync(fd);
+    return int(::syscall(SYS_fsync, fd));
+}
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags)
+{
+    countSync(fd);
+    return int(::syscall(SYS_sync_file_range, fd, offset, count, flags));
+}
+
 class TestBackendMain : public QObject
 {
     Q_OBJECT
@@ -220,6 +259,9 @@ private slots:
             return QCoreApplication::applicationPid();
         });
     }
+
+    // A test that failed while it watched leaves no dangling watch behind.
+    void cleanup() { watchedSyncs = nullptr; }
 
     void init()
     {
@@ -324,6 +366,30 @@ private slots:
         World world;
         QCOMPARE(world.os.calls.filter("Protective"), calls);
         QCOMPARE(Settings().protectiveRoutes(), recorded);
+    }
+
+    // A first start waits on the disk for none of the catalogue's files, at
+    // its start (before a window would show) or after it: they reach the disk
+    // in syncs the event loop does not wait for.
+    void firstStartWaitsOnTheDiskForNoCatalogueFile()
+    {
+        BackgroundSyncs::Queue queue;
+        if (!BackgroundSyncs::open(queue, 1))
+            QSKIP("the system runs no disk syncs in the background here");
+        BackgroundSyncs::close(queue);
+        const QString location = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+        QVERIFY(QDir().mkpath(location));
+        watchedFolder = QDir(location).canonicalPath();
+        std::atomic<int> syncs {0};
+        watchedSyncs = &syncs;
+        {
+            World world;
+            QCOMPARE(syncs.load(), 0);
+            QVERIFY(CatalogueDiskSync::isUnfinished());
+            QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+        }
+        watchedSyncs = nullptr;
+        QCOMPARE(syncs.load(), 0);
     }
 
     // A first start installs the built-in catalogue without waiting for the

@@ -28,6 +28,7 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/DiskSyncQueue.h"
 #include "system/DnsStack.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
@@ -199,7 +200,8 @@ class TestConnectionLife : public QObject
         IpPoolList pools;
         VpnConnectionState connectionState {QSharedPointer<ConnectionParameters>(new NullConnectionParameters)};
         LifeCycleClient lifeCycle {&network, "id", SemVer("1.0.0"), Local, QString(), QString()};
-        WebConfigSource webConfig {&network, "id", SemVer("1.0.0"), Local, QString()};
+        DiskSyncQueue diskSyncs;
+        WebConfigSource webConfig {&network, "id", SemVer("1.0.0"), Local, QString(), diskSyncs};
         WhatIsMyIp whatIsMyIp {&network, "OrvalVPN", SemVer("1.0.0"), Local};
         QuietBackend backend;
         const QSharedPointer<ConnectionParameters> params = parameters();

@@ -26,6 +26,7 @@
 #include "openvpn/STunnelHandler.h"
 #include "prefs/Settings.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/DiskSyncQueue.h"
 #include "system/DnsStack.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
@@ -98,7 +99,8 @@ class TestVpnStartup : public QObject
     BlackHoleRouteManager m_routes {m_os, m_frontend};
     VpnConnectionState m_state {QSharedPointer<ConnectionParameters>(new NullConnectionParameters)};
     LifeCycleClient m_lifeCycle {&m_network, "id", SemVer("1.0.0"), Local, QString(), QString()};
-    WebConfigSource m_webConfig {&m_network, "id", SemVer("1.0.0"), Local, QString()};
+    DiskSyncQueue m_diskSyncs;
+    WebConfigSource m_webConfig {&m_network, "id", SemVer("1.0.0"), Local, QString(), m_diskSyncs};
     WhatIsMyIp m_whatIsMyIp {&m_network, "OrvalVPN", SemVer("1.0.0"), Local};
     QuietBackend m_backend;
 

@@ -48,7 +48,7 @@ int runProgram(QCoreApplication &application)
     const QByteArray zip = ZipWriter::write(members);
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex());
     for (int version = 1;; ++version)
-        ConfigZip(zip, md5, version, ConfigZip::DiskWait::Later).execute();
+        ConfigZip(zip, md5, version).execute();
 }
 
 } // namespace

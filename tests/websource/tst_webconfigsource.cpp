@@ -1,11 +1,16 @@
 #include "CatalogueGenerator.h"
 #include "Lab.h"
+#include "LogCapture.h"
+#include "RecordingFileSyncer.h"
+#include "UpdateCheckWait.h"
 
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/WebConfigSource.h"
+#include "system/DiskSyncQueue.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -63,11 +68,19 @@ class TestWebConfigSource : public QObject
     Q_OBJECT
 
     QNetworkAccessManager m_manager;
+    DiskSyncQueue m_diskSyncs;
 
-    WebConfigSource *makeSource(const QString &credentials = QString())
+    bool requestsEnded() const
+    {
+        const QList<QNetworkReply *> replies = m_manager.findChildren<QNetworkReply *>();
+        return std::none_of(replies.cbegin(), replies.cend(), [](QNetworkReply *reply) { return reply->isRunning(); });
+    }
+
+    WebConfigSource *makeSource(const QString &credentials = QString()) { return makeSource(m_diskSyncs, credentials); }
+    WebConfigSource *makeSource(FileSyncer &syncer, const QString &credentials = QString())
     {
         auto *source = new WebConfigSource(&m_manager, "OrvalVpnDesktop", SemVer("v0.5.10"),
-                                           WebConfigSource::defaultConfigTxtAddress(), credentials, this);
+                                           WebConfigSource::defaultConfigTxtAddress(), credentials, syncer, this);
         source->setInactivityTimeout(1500);
         return source;
     }
@@ -163,6 +176,68 @@ private slots:
         source->checkForUpdate();
         QVERIFY(QSignalSpy(source, &WebConfigSource::newConfigWasDownloaded).wait(15000));
         QCOMPARE(installedVersion(), 9);
+    }
+
+    // While a downloaded archive goes onto the disk, a check is refused: its
+    // announcement would find the version not yet recorded and install the
+    // archive again over the install under way.
+    void checkWhileInstallingIsRefused()
+    {
+        announce(7, zipUrl());
+        RecordingFileSyncer syncer;
+        // Gone with the test, as its syncer.
+        std::unique_ptr<WebConfigSource> source(makeSource(syncer));
+        QSignalSpy downloaded(source.get(), &WebConfigSource::newConfigWasDownloaded);
+        source->checkForUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!syncer.pending.isEmpty(), 15000);
+        {
+            LogCapture log;
+            source->checkForUpdate();
+            QVERIFY(
+                log.lines().contains("WebConfigSource/CheckForUpdate: A download is already in progress, aborting!"));
+        }
+        syncer.autoEnd = true;
+        syncer.endAll();
+        QVERIFY(downloaded.wait(15000));
+        QCOMPARE(installedVersion(), 7);
+        QCOMPARE(requestsFor("/Config/default.txt").size(), 1);
+        LogCapture log;
+        source->checkForUpdate();
+        QVERIFY(!log.lines().contains("WebConfigSource/CheckForUpdate: A download is already in progress, aborting!"));
+    }
+
+    // The driver's wait for the start-up check (tools/drive) ends once the
+    // downloaded archive is installed, or could not be, not once its request
+    // has ended: the install goes on after it, onto the disk.
+    void updateCheckWaitEndsAfterTheInstall_data()
+    {
+        QTest::addColumn<bool>("syncFails");
+        QTest::addColumn<int>("version");
+        QTest::newRow("installed") << false << 7;
+        QTest::newRow("a member does not reach the disk") << true << 0;
+    }
+
+    void updateCheckWaitEndsAfterTheInstall()
+    {
+        QFETCH(bool, syncFails);
+        QFETCH(int, version);
+        announce(7, zipUrl());
+        RecordingFileSyncer syncer;
+        std::unique_ptr<WebConfigSource> source(makeSource(syncer));
+        UpdateCheckWait wait(m_manager, *source, 30000);
+        connect(source.get(), &WebConfigSource::newConfigWasDownloaded, &wait,
+                &UpdateCheckWait::onNewConfigWasDownloaded);
+        QSignalSpy settled(&wait, &UpdateCheckWait::settled);
+        source->checkForUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(!syncer.pending.isEmpty(), 15000);
+        QTRY_VERIFY(requestsEnded());
+        // The wait's look at the requests, queued at their end.
+        QCoreApplication::processEvents();
+        QCOMPARE(settled.count(), 0);
+        syncer.autoEnd = !syncFails;
+        syncer.end(syncFails ? QStringList {syncer.pending.first().paths.first()} : QStringList());
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(installedVersion(), version);
     }
 
     void checksumMismatchInstallsNothingButIsReported()

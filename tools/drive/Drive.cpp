@@ -32,7 +32,7 @@ Drive::Drive(const EventLog &log, const DriveOptions &options)
     , m_backend(m_services.backend)
     , m_killSwitchManager(m_os)
     , m_frontend(new PrintingFrontend(log))
-    , m_updateCheck(m_services.networkAccessManager, UPDATE_CHECK_BOUND_MS)
+    , m_updateCheck(m_services.networkAccessManager, m_services.webConfigSource, UPDATE_CHECK_BOUND_MS)
 {
     connect(m_frontend.data(), &PrintingFrontend::newConfigWasDownloaded, &m_updateCheck,
             &UpdateCheckWait::onNewConfigWasDownloaded);

@@ -197,8 +197,8 @@ void ConnectionLifeImpl::tellEnd()
     }
     const ConnectionPhase ended = m_phase;
     setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-    m_frontend.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(
-        m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
+    m_frontend.onReceiveFatalErrorMessage(
+        ErrorMessage::GetVpnFatalErrorMessage(m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
 }
 
 void ConnectionLifeImpl::holdUntilAnswered()

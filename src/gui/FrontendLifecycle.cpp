@@ -93,6 +93,11 @@ void FrontendLifecycle::createNewTrayIcon()
 
 void FrontendLifecycle::createNewMainWindow()
 {
+    // It would never hear that the run ends, and take no input until it has.
+    if (isQuitting()) {
+        qCInfo(lcGui) << "FrontendLifecycle - no new window while the run ends";
+        return;
+    }
     const QSharedPointer<VpnFrontend> window = makeMainWindow(*this);
     m_windows.append(window.data());
     m_dispatcher.add(window);

@@ -34,7 +34,8 @@ class VpnFrontendDispatcher;
 // A window detaches itself before it asks to quit (its close and its Quit
 // emit detachFrontend, then exitApplication). So a detach takes effect one
 // turn of the event loop later, and the quit request that follows it in the
-// same turn cancels it.
+// same turn cancels it. While the run ends no window is made: a second start
+// or the tray shows the windows that say they wait for the end, if any.
 class FrontendLifecycle : public QObject
 {
     Q_OBJECT
@@ -83,6 +84,7 @@ public:
 public slots:
     // Attaches a tray icon unless one is attached.
     void createNewTrayIcon();
+    // Nothing while the run ends.
     void createNewMainWindow();
     void onAskAndExitApplication(QWidget *parent);
     void onExitApplication();

@@ -182,6 +182,8 @@ private slots:
     void startupFrontends();
     void settingsSavedReachesTheTrayAndEveryWindowOnce_data();
     void settingsSavedReachesTheTrayAndEveryWindowOnce();
+    void secondStartDuringAQuitMakesNoWindow_data();
+    void secondStartDuringAQuitMakesNoWindow();
 
 private:
     QSharedPointer<AnsweringMessageBoxFactory> m_boxes;
@@ -525,6 +527,60 @@ void TestFrontendLifecycle::settingsSavedReachesTheTrayAndEveryWindowOnce()
     QVERIFY(world.exits.isEmpty());
     QVERIFY(world.windowAttached(world.windows.at(0)));
     QVERIFY(world.windowAttached(world.windows.at(1)));
+}
+
+void TestFrontendLifecycle::secondStartDuringAQuitMakesNoWindow_data()
+{
+    QTest::addColumn<QString>("quit");
+    QTest::addColumn<QString>("secondStart");
+    // What the quitting window heard of it, if there is one.
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("tray quit, window closed before: a second start") << "tray quit"
+                                                                     << "show"
+                                                                     << "";
+    QTest::newRow("tray quit, window closed before: the tray's toggle") << "tray quit"
+                                                                        << "toggle"
+                                                                        << "";
+    QTest::newRow("tray quit, window closed before: a new window") << "tray quit"
+                                                                   << "new window"
+                                                                   << "";
+    QTest::newRow("File > Quit: its window shows") << "quit"
+                                                   << "show"
+                                                   << "show";
+}
+
+// While the run ends, a second start (or the tray) makes no window: one made
+// then would never hear that the run ends, and take no input until it has.
+// The window that says it waits for the end shows instead.
+void TestFrontendLifecycle::secondStartDuringAQuitMakesNoWindow()
+{
+    QFETCH(QString, quit);
+    QFETCH(QString, secondStart);
+    Settings().setStillActiveWarningEnable(false);
+    World world;
+    world.connectWithTrayAndWindow();
+    if (quit == "tray quit") {
+        world.windows.first()->closeToTray = true;
+        world.windows.first()->close();
+        QTRY_VERIFY(!world.windows.first());
+        world.trays.first()->onQuitApplication();
+    } else {
+        world.windows.first()->emitExitApplication();
+    }
+    QVERIFY(world.lifecycle.isQuitting());
+
+    if (secondStart == "show")
+        world.lifecycle.showMainWindow();
+    else if (secondStart == "toggle")
+        world.lifecycle.toggleMainWindowVisibility();
+    else
+        world.lifecycle.createNewMainWindow();
+    QCOMPARE(world.windows.size(), 1);
+    const QPointer<FakeMainWindow> quitting = world.windows.first();
+    QTEST(quitting ? quitting->heard.filter(QRegularExpression("^(show|toggle)$")).join(", ") : QString(), "heard");
+
+    world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));
+    QTRY_COMPARE(world.exits, QList<int> {0});
 }
 
 QTEST_MAIN(TestFrontendLifecycle)

@@ -71,6 +71,7 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     , m_heldAction(new QAction(this))
     , m_heldNotice(new DetachedNotice(this))
 {
+    m_trayIconMenu->setObjectName(QStringLiteral("trayIconMenu"));
     m_trayIcon->setIcon(QIcon(DISCONNECTED_IMAGE));
     m_trayIcon->setToolTip(displayName());
     m_connectAction->setEnabled(Settings().hasDefaultServerSite());

@@ -32,6 +32,28 @@ void ConnectionSessionModel::onUpdateState(const VpnConnectionState &state)
     emit stateChanged();
 }
 
+void ConnectionSessionModel::onConnectionPhase(const ConnectionPhase &phase)
+{
+    if (phase == m_phase)
+        return;
+    const ConnectionPhase previous = m_phase;
+    m_phase = phase;
+    const bool released = previous.isHeld() && !(phase.isHeld() && phase.noticeId() == previous.noticeId());
+    if (released)
+        m_heldNotice.reset();
+    emit phaseChanged();
+    if (released)
+        emit holdReleased(previous.noticeId());
+}
+
+void ConnectionSessionModel::onReceiveFatalErrorMessage(const ErrorMessage &message)
+{
+    if (!m_phase.isHeld() || message.getId() != m_phase.noticeId())
+        return;
+    m_heldNotice = message;
+    emit heldNoticeCame();
+}
+
 void ConnectionSessionModel::setOwnLocation(const GeoLocation &location)
 {
     m_ownLocation = location;

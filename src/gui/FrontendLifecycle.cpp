@@ -88,13 +88,23 @@ void FrontendLifecycle::createNewTrayIcon()
     connect(tray.data(), &TrayIcon::createNewMainWindow, this, &FrontendLifecycle::createNewMainWindow);
     connect(tray.data(), &TrayIcon::showMainWindow, this, &FrontendLifecycle::showMainWindow);
     connect(tray.data(), &TrayIcon::toggleMainWindowVisibility, this, &FrontendLifecycle::toggleMainWindowVisibility);
+    // Before the dispatcher replays a held end's notice to it.
+    tray->setWindowPresentsNotices(!m_windows.isEmpty());
+    connect(this, &FrontendLifecycle::mainWindowAttached, tray.data(), &TrayIcon::setWindowPresentsNotices);
     m_dispatcher.add(tray);
 }
 
 void FrontendLifecycle::createNewMainWindow()
 {
+    // It would never hear that the run ends, and take no input until it has.
+    if (isQuitting()) {
+        qCInfo(lcGui) << "FrontendLifecycle - no new window while the run ends";
+        return;
+    }
     const QSharedPointer<VpnFrontend> window = makeMainWindow(*this);
     m_windows.append(window.data());
+    // The tray's box of a held notice goes before the window is replayed its own.
+    emit mainWindowAttached(true);
     m_dispatcher.add(window);
 }
 
@@ -189,6 +199,7 @@ void FrontendLifecycle::applyPendingDetaches()
         m_windows.removeAll(frontend);
         m_dispatcher.remove(frontend);
     }
+    emit mainWindowAttached(!m_windows.isEmpty());
     quitWhenNoFrontendIsVisible();
 }
 

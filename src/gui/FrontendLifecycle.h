@@ -34,7 +34,11 @@ class VpnFrontendDispatcher;
 // A window detaches itself before it asks to quit (its close and its Quit
 // emit detachFrontend, then exitApplication). So a detach takes effect one
 // turn of the event loop later, and the quit request that follows it in the
-// same turn cancels it.
+// same turn cancels it. While the run ends no window is made: a second start
+// or the tray shows the windows that say they wait for the end, if any.
+//
+// The tray presents the held end's notice while no main window is attached;
+// a window made takes it over (the dispatcher replays the notice to it).
 class FrontendLifecycle : public QObject
 {
     Q_OBJECT
@@ -83,6 +87,7 @@ public:
 public slots:
     // Attaches a tray icon unless one is attached.
     void createNewTrayIcon();
+    // Nothing while the run ends.
     void createNewMainWindow();
     void onAskAndExitApplication(QWidget *parent);
     void onExitApplication();
@@ -93,6 +98,10 @@ public slots:
     // A window's preferences dialog changed the stored preferences: the tray
     // icon follows its preference, and every window shows them again.
     void onSettingsSaved();
+
+signals:
+    // Whether a main window is attached, after each window made or detached.
+    void mainWindowAttached(bool attached);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QLabel>
+#include <QTimer>
 
 const QString OrvalVPNMainWindow::ERROR_TITLE = QStringLiteral("OrvalVPN Error");
 const QString OrvalVPNMainWindow::FATAL_ERROR_TITLE = QStringLiteral("OrvalVPN VPN Fatal Error");
@@ -51,8 +53,10 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_backendStateTracker(backendStateTracker)
     , m_ui(new Ui::OrvalVPNMainWindow)
     , m_serverSites(serverSites)
+    , m_session(session)
     , m_networkManager(networkManager)
     , m_connectionStatus(new ConnectionStatus(this))
+    , m_heldLine(new QLabel(this))
     , m_userStatistics(userStatistics)
     , m_backend(backend)
     , m_firstLiveEventId(EventMessage::peekNextEventId())
@@ -70,6 +74,11 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     m_ui->statusWidget->setUpdateServer(QString::fromUtf8(BuildConfig::websiteUrl) + IP_CHECK_PAGE);
     m_ui->statusbar->addPermanentWidget(m_connectionStatus, 0);
     m_connectionStatus->reserveWidthFor({terminatedText(), credentialsRequiredText()});
+    // Its cause may be long: it takes the room the status bar has, and no more.
+    m_heldLine->setObjectName(QStringLiteral("heldLine"));
+    m_heldLine->setTextFormat(Qt::PlainText);
+    m_heldLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->statusbar->addWidget(m_heldLine, 1);
 
     m_ui->blockingWidget->blocking = false;
     m_ui->serverListBlockingWidget->blocking = false;
@@ -100,6 +109,10 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     if (session.hasOwnLocation())
         showOwnLocation();
     connect(&session, &ConnectionSessionModel::ownLocationChanged, this, &OrvalVPNMainWindow::showOwnLocation);
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNMainWindow::showPhase);
+    connect(&session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNMainWindow::onHoldReleased);
+    // Made during a held end (shown from the tray).
+    showPhase();
 
     setWindowTitle(QCoreApplication::applicationName());
     show();
@@ -298,6 +311,25 @@ void OrvalVPNMainWindow::onConnectionPhase(const ConnectionPhase &phase)
     qCDebug(lcGui).noquote() << "MainWindow::onConnectionPhase -" << phase.toString();
 }
 
+void OrvalVPNMainWindow::showPhase()
+{
+    const ConnectionPhase &phase = m_session.phase();
+    m_heldLine->setText(phase.heldLine());
+    // Whole in the tool tip, where the status bar cuts a long cause.
+    m_heldLine->setToolTip(phase.isHeld() ? phase.heldLine() + QLatin1Char('\n') + ConnectionPhase::heldWayOut()
+                                          : QString());
+    m_heldLine->setVisible(phase.isHeld());
+    if (phase.isHeld())
+        showStatusPage();
+}
+
+void OrvalVPNMainWindow::onHoldReleased(quint64 noticeId)
+{
+    // Given back by Disconnect or a new start, the notice is answered too.
+    closeMessageBox(noticeId);
+    showConnectPage();
+}
+
 void OrvalVPNMainWindow::onReceiveErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcGui) << "MainWindow::onReceiveErrorMessage - " << message.getMessage() << " , "
@@ -309,7 +341,21 @@ void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcGui) << "MainWindow::onReceiveFatalErrorMessage - " << message.getMessage() << " , "
                    << message.getInformativeText();
+    // Replayed while the dispatcher attaches the window: its box would block
+    // the attach, and come before the window is up.
+    if (isReplayed(message)) {
+        QTimer::singleShot(0, this, [this, message] { presentReplayedNotice(message); });
+        return;
+    }
     showErrorMessage(message, FATAL_ERROR_TITLE);
+}
+
+void OrvalVPNMainWindow::presentReplayedNotice(const ErrorMessage &message)
+{
+    // The dispatcher replays only the notice of a held end.
+    const std::optional<ErrorMessage> &pending = m_session.heldNotice();
+    if (pending && pending->getId() == message.getId())
+        showErrorMessage(message, FATAL_ERROR_TITLE);
 }
 
 void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title)

@@ -17,6 +17,7 @@ class ConnectionSessionModel;
 class ConnectionStatus;
 class LifeCycleClient;
 class OsAbstraction;
+class QLabel;
 class QNetworkAccessManager;
 class ServerSiteModel;
 class Settings;
@@ -35,7 +36,10 @@ class OrvalVPNMainWindow;
 // its map and status page show the running connection from the session and
 // follow its changes. The window hands them the starts and states it hears
 // as well: the dispatcher replays those to a window attached later, which
-// the session took before the window was there.
+// the session took before the window was there. While an end holds the
+// traffic (the session's phase) the status bar says so and why, and the
+// status page shows it with its Disconnect; a held end's notice replayed to a
+// window made later is presented once the window is up.
 class OrvalVPNMainWindow : public QMainWindow, public VpnFrontend, public EventMessageCloserImpl
 {
     Q_OBJECT
@@ -128,6 +132,11 @@ private:
     void connectWidgets(LifeCycleClient &lifeCycleClient);
     // A connection starts or runs: one of the connection pages is up.
     bool connectionUnderWay() const;
+    // The session's phase: whether, and why, an end holds the traffic.
+    void showPhase();
+    void onHoldReleased(quint64 noticeId);
+    // A notice made before the window: presented unless its hold is over by now.
+    void presentReplayedNotice(const ErrorMessage &message);
     // The dispatcher replays to a window that it is just attaching the
     // messages it stored earlier: those were made before the window.
     bool isReplayed(const EventMessage &message) const;
@@ -136,8 +145,11 @@ private:
     BackendStateTracker &m_backendStateTracker;
     QScopedPointer<Ui::OrvalVPNMainWindow> m_ui;
     ServerSiteModel &m_serverSites;
+    const ConnectionSessionModel &m_session;
     QNetworkAccessManager *m_networkManager;
     ConnectionStatus *m_connectionStatus;
+    // At the left of the status bar while an end holds the traffic.
+    QLabel *m_heldLine;
     // Where the keyboard focus was in the connect panel when a connection page hid it.
     QPointer<QWidget> m_panelFocus;
     UserStatistics &m_userStatistics;

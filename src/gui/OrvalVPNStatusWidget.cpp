@@ -19,6 +19,10 @@
 namespace {
 const QString CONNECTED = QStringLiteral("CONNECTED");
 const QString NOT_AVAILABLE = QStringLiteral("n/a");
+// The line under the state wraps within the page's usual width: a long cause
+// (a server's or the engine's own words) would otherwise widen the page over
+// the map.
+const int FAILURE_MEASURE_IN_CHARACTERS = 36;
 
 // Qt takes a tool tip that looks like markup for rich text; engine and
 // catalogue texts are shown as typed.
@@ -42,6 +46,7 @@ OrvalVPNStatusWidget::OrvalVPNStatusWidget(QWidget *parent)
     m_connectionTimer.setObjectName(QStringLiteral("connectionTimer"));
     ExternalLink::attach(*m_ui->publicIp);
     m_ui->disconnect->setShortcut(Qt::Key_Return);
+    m_ui->failure->setMaximumWidth(FAILURE_MEASURE_IN_CHARACTERS * m_ui->failure->fontMetrics().averageCharWidth());
     m_connectionTimer.setInterval(1000);
     m_connectionTimer.setSingleShot(false);
     // By signature text on purpose, to the slot of the widget's fixed meta-object interface.
@@ -55,6 +60,9 @@ void OrvalVPNStatusWidget::setSession(const ConnectionSessionModel &session)
     m_session = &session;
     connect(&session, &ConnectionSessionModel::parametersChanged, this, &OrvalVPNStatusWidget::showParameters);
     connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session->state()); });
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNStatusWidget::showHeld);
+    connect(&session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNStatusWidget::showReleased);
+    showHeld();
 }
 
 void OrvalVPNStatusWidget::setUpdateServer(const QString &address)
@@ -150,6 +158,22 @@ void OrvalVPNStatusWidget::showFailure(const QString &text)
 {
     m_ui->failure->setText(text);
     m_ui->failure->setVisible(!text.isEmpty());
+}
+
+void OrvalVPNStatusWidget::showHeld()
+{
+    const ConnectionPhase &phase = m_session->phase();
+    if (!phase.isHeld())
+        return;
+    m_connectionTimer.stop();
+    m_ui->status->setText(tr("Traffic held"));
+    showFailure(phase.endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut());
+}
+
+void OrvalVPNStatusWidget::showReleased()
+{
+    m_ui->status->setText(orNotAvailable(m_lastState));
+    showFailure(QString());
 }
 
 void OrvalVPNStatusWidget::tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo)

@@ -23,7 +23,8 @@ class OrvalVPNStatusWidget;
 // engine's state, the addresses, the traffic and the connected time, with
 // Disconnect, "detect the public IP again" and the pin of the server address.
 // The connection's parameters and site are the session's; the page follows
-// its changes.
+// its changes. While an end holds the traffic (the session's phase), the
+// state says so, and the line under it why and how it is given back.
 class OrvalVPNStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -79,6 +80,10 @@ private:
     void onUpdateState(const QString &state, const QString &cause, const QString &localIp, const QString &remoteIp);
     // Why the engine tries again; hidden when empty.
     void showFailure(const QString &text);
+    // The session's phase, when it holds the traffic.
+    void showHeld();
+    // The hold is over: the last state again, without its line.
+    void showReleased();
     void tlsCipherChanged(bool isPfs, const QString &tlsVersion, const QString &cipherInfo);
     // The data channel's cipher in use, as the engine told it (empty: not yet).
     void showDataCipher(const QString &inUse);

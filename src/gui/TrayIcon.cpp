@@ -10,6 +10,7 @@
 #include "catalogue/OpenVpnConfigurationModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/TunnelType.h"
+#include "gui/DetachedNotice.h"
 #include "gui/GuiLogging.h"
 #include "gui/GuiVpnStartup.h"
 #include "gui/QuitConfirmation.h"
@@ -29,6 +30,7 @@
 const QString TrayIcon::DISCONNECTED_IMAGE = QStringLiteral(":/images/trayicon-disconnected.png");
 const QString TrayIcon::CONNECTING_IMAGE = QStringLiteral(":/images/trayicon-connecting.png");
 const QString TrayIcon::CONNECTED_IMAGE = QStringLiteral(":/images/trayicon.png");
+const QString TrayIcon::HELD_IMAGE = QStringLiteral(":/images/trayicon-held.png");
 
 namespace {
 
@@ -66,7 +68,10 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     , m_disconnectAction(new QAction(tr("Disconnect"), this))
     , m_quitAction(new QAction(tr("Quit"), this))
     , m_newMainWindowAction(new QAction(tr("New MainWindow"), this))
+    , m_heldAction(new QAction(this))
+    , m_heldNotice(new DetachedNotice(this))
 {
+    m_trayIconMenu->setObjectName(QStringLiteral("trayIconMenu"));
     m_trayIcon->setIcon(QIcon(DISCONNECTED_IMAGE));
     m_trayIcon->setToolTip(displayName());
     m_connectAction->setEnabled(Settings().hasDefaultServerSite());
@@ -91,6 +96,13 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     setServerSites(serverSites.sites());
     connect(&serverSites, &ServerSiteModel::changed, this, [this] { setServerSites(m_serverSites.sites()); });
     connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session.state()); });
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, &TrayIcon::showHeld);
+    connect(&session, &ConnectionSessionModel::heldNoticeCame, this, &TrayIcon::presentHeldNotice);
+    connect(&session, &ConnectionSessionModel::holdReleased, this, &TrayIcon::showReleased);
+    connect(m_heldAction, &QAction::triggered, this, &TrayIcon::bringHeldNoticeForward);
+    connect(m_heldNotice, &DetachedNotice::answered, this, [this](quint64 eventId) { m_backend.closeEvent(eventId); });
+    // Made during a held end (the preferences turned the tray on).
+    showHeld();
 
     m_trayIcon->show();
 }
@@ -180,7 +192,7 @@ void TrayIcon::showState(const VpnConnectionState &state)
                                       m_localIp, m_remoteIp),
                              QSystemTrayIcon::Information);
         // A tray attached while connected gets the replayed state but no onConnected.
-        setLook(CONNECTED_IMAGE, false);
+        setLook(CONNECTED_IMAGE, false, true);
     } else if (m_stateText == QLatin1String("EXITING")) {
         onDisconnected();
     } else if (m_stateText != QLatin1String("UPDATEINFO")) {
@@ -198,6 +210,11 @@ void TrayIcon::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcGui).noquote() << "TrayIcon::onReceiveFatalErrorMessage - " + message.getMessage() + " , "
                                     + message.getInformativeText();
+    // The held end's notice: its phase has set the look, and the session's
+    // word presents it.
+    const std::optional<ErrorMessage> &held = m_session.heldNotice();
+    if (held && held->getId() == message.getId())
+        return;
     onDisconnected();
 }
 
@@ -213,6 +230,7 @@ void TrayIcon::vpnTerminated(VpnTerminationReport report)
 void TrayIcon::onEventClosed(quint64 eventId)
 {
     qCDebug(lcGui) << "TrayIcon::onEventClosed - id " << eventId;
+    m_heldNotice->withdraw(eventId);
 }
 
 void TrayIcon::vpnPasswordRequest(const PasswordRequestMessage &request)
@@ -238,7 +256,7 @@ void TrayIcon::onUpdateByteCount(ByteCount byteCount)
 void TrayIcon::onConnected()
 {
     qCDebug(lcGui) << "TrayIcon::onConnected";
-    setLook(CONNECTED_IMAGE, false);
+    setLook(CONNECTED_IMAGE, false, true);
 }
 
 void TrayIcon::onNewConfigWasDownloaded()
@@ -248,6 +266,15 @@ void TrayIcon::onNewConfigWasDownloaded()
 }
 
 // ---- slots ----
+
+void TrayIcon::setWindowPresentsNotices(bool windowPresents)
+{
+    m_windowPresentsNotices = windowPresents;
+    if (windowPresents)
+        m_heldNotice->withdraw();
+    else
+        presentHeldNotice();
+}
 
 void TrayIcon::displayNotifications(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon,
                                     int msecs)
@@ -285,9 +312,7 @@ void TrayIcon::notifyUserLoginFailed(const QString &serverText)
 
 void TrayIcon::onDisconnected()
 {
-    setLook(DISCONNECTED_IMAGE, true);
-    m_failureText.clear();
-    m_trayIcon->setToolTip(tr("%1 - Disconnected").arg(displayName()));
+    showDisconnectedLook();
     displayNotifications(tr("Disconnected!"), tr("Disconnected from %1 service!").arg(displayName()),
                          QSystemTrayIcon::Information);
 }
@@ -398,7 +423,7 @@ void TrayIcon::startVPN(const QString &serverSiteId)
 
 void TrayIcon::onConnecting()
 {
-    setLook(CONNECTING_IMAGE, false);
+    setLook(CONNECTING_IMAGE, false, true);
 }
 
 void TrayIcon::onIconActivated(QSystemTrayIcon::ActivationReason reason)
@@ -415,6 +440,10 @@ QString TrayIcon::shownCity() const
 
 void TrayIcon::updateTooltip()
 {
+    if (m_session.phase().isHeld()) {
+        m_trayIcon->setToolTip(heldToolTip());
+        return;
+    }
     QString text = tr("%1 - %2").arg(displayName(), m_stateText);
     if (!m_failureText.isEmpty())
         text += QLatin1Char('\n') + m_failureText;
@@ -447,11 +476,59 @@ void TrayIcon::sendStopVPNToBackend()
 
 // ---- private ----
 
-void TrayIcon::setLook(const QString &image, bool connectable)
+void TrayIcon::showDisconnectedLook()
+{
+    setLook(DISCONNECTED_IMAGE, true, false);
+    m_failureText.clear();
+    m_trayIcon->setToolTip(tr("%1 - Disconnected").arg(displayName()));
+}
+
+void TrayIcon::showHeld()
+{
+    const ConnectionPhase &phase = m_session.phase();
+    if (!phase.isHeld())
+        return;
+    // Disconnect and a new start give the traffic back, as the notice's answer does.
+    setLook(HELD_IMAGE, true, true);
+    m_heldAction->setText(phase.heldLine());
+    if (!m_trayIconMenu->actions().contains(m_heldAction))
+        m_trayIconMenu->insertAction(m_showHideAction, m_heldAction);
+    m_trayIcon->setToolTip(heldToolTip());
+    displayNotifications(tr("Traffic held!"), phase.endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut(),
+                         QSystemTrayIcon::Warning);
+}
+
+void TrayIcon::showReleased(quint64 noticeId)
+{
+    m_heldNotice->withdraw(noticeId);
+    m_trayIconMenu->removeAction(m_heldAction);
+    showDisconnectedLook();
+}
+
+void TrayIcon::presentHeldNotice()
+{
+    const std::optional<ErrorMessage> &notice = m_session.heldNotice();
+    if (notice && !m_windowPresentsNotices)
+        m_heldNotice->present(*notice);
+}
+
+void TrayIcon::bringHeldNoticeForward()
+{
+    if (!m_heldNotice->bringForward())
+        emit showMainWindow();
+}
+
+QString TrayIcon::heldToolTip() const
+{
+    return tr("%1 - %2").arg(displayName(), m_session.phase().heldLine()) + QLatin1Char('\n')
+           + ConnectionPhase::heldWayOut();
+}
+
+void TrayIcon::setLook(const QString &image, bool connectable, bool disconnectable)
 {
     m_trayIcon->setIcon(QIcon(image));
     m_connectAction->setEnabled(connectable);
-    m_disconnectAction->setEnabled(!connectable);
+    m_disconnectAction->setEnabled(disconnectable);
     m_serverMenu->setEnabled(connectable);
 }
 

@@ -14,6 +14,7 @@
 
 class BackendStateTracker;
 class ConnectionSessionModel;
+class DetachedNotice;
 class OsAbstraction;
 class QAction;
 class QEventLoop;
@@ -30,6 +31,12 @@ class VpnBackend;
 // the model's chosen site. It shows each state as the session takes it, and
 // as the dispatcher tells it, which is how a tray attached during a
 // connection shows it: showing a state twice shows it once.
+//
+// While an end holds the traffic (the session's phase), the look, the tool
+// tip and an entry on top of the menu say so and why, and the menu offers
+// the way out: Disconnect and Connect, and the entry itself brings the
+// notice forward. With no main window attached the tray presents that notice
+// itself, in a box of its own; answering it gives the traffic back.
 class TrayIcon : public QObject, public NullVpnFrontend
 {
     Q_OBJECT
@@ -38,6 +45,7 @@ public:
     static const QString DISCONNECTED_IMAGE;
     static const QString CONNECTING_IMAGE;
     static const QString CONNECTED_IMAGE;
+    static const QString HELD_IMAGE;
     // How long Quit waits for a stopped connection to report its end.
     static const int DEFAULT_STOP_WAIT_MS = 30000;
     static const int NOTIFICATION_MS = 10000;
@@ -80,6 +88,9 @@ signals:
     void toggleMainWindowVisibility();
 
 public slots:
+    // A main window is attached and presents the backend's notices; without
+    // one the tray presents the held end's notice. None by default.
+    void setWindowPresentsNotices(bool windowPresents);
     void displayNotifications(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon,
                               int msecs = NOTIFICATION_MS);
     void notifyUserForCredentials();
@@ -109,7 +120,18 @@ private:
     static QString displayName();
     // The look, the tool tip and the notification of the state, of the session's connection.
     void showState(const VpnConnectionState &state);
-    void setLook(const QString &image, bool connectable);
+    // The disconnected look and tool tip.
+    void showDisconnectedLook();
+    // What a held end shows, while the session's phase is held.
+    void showHeld();
+    // The hold is over: the disconnected look, without its notification.
+    void showReleased(quint64 noticeId);
+    // The session's held notice, unless a main window presents it.
+    void presentHeldNotice();
+    // The held notice in front: the tray's box, else the window that shows it.
+    void bringHeldNoticeForward();
+    QString heldToolTip() const;
+    void setLook(const QString &image, bool connectable, bool disconnectable);
     // Aborts a start-up still in its pipeline, else stops the connection.
     void endRunOrStart();
     // endRunOrStart, then waits in an event loop without user input until
@@ -138,6 +160,10 @@ private:
     QMultiHash<QString, QSharedPointer<QAction>> m_serverActions;
     QList<QSharedPointer<QMenu>> m_serverSubMenus;
     QAction *m_newMainWindowAction;
+    // On top of the menu while the traffic is held.
+    QAction *m_heldAction;
+    DetachedNotice *m_heldNotice;
+    bool m_windowPresentsNotices = false;
     QString m_stateText;
     // Why the engine tries again, while it does.
     QString m_failureText;

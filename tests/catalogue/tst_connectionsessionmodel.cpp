@@ -1,8 +1,10 @@
 // The running connection's model: which connection its readers see after
-// each message, the latest state, and the own location.
+// each message, the latest state, the phase with a held end's notice, and
+// the own location.
 #include "../gui/MapTestSites.h"
 
 #include "catalogue/ConnectionSessionModel.h"
+#include "core/ErrorMessage.h"
 #include "core/VpnConnectionState.h"
 #include "core/VpnStartupProgress.h"
 
@@ -58,6 +60,50 @@ void Messages::deliver(ConnectionSessionModel &session, const QString &step)
     else
         qFatal("Unknown step in the test table: %s", qPrintable(step));
     session.onUpdateState(state);
+}
+
+// The phases and notices of a row; "held" and "notice" name one held end,
+// "held again" and "notice again" a second one.
+class LifeSteps
+{
+public:
+    // "starting", "connected", "ending", "idle", "held", "held again", "notice",
+    // "notice again", "other notice" (a notice of no held end).
+    void deliver(ConnectionSessionModel &session, const QString &step);
+    // "first" or "second", the held end of that notice.
+    QString heldEnd(quint64 noticeId) const
+    {
+        return noticeId == m_notice.getId() ? "first" : noticeId == m_secondNotice.getId() ? "second" : "?";
+    }
+
+private:
+    const ErrorMessage m_notice = ErrorMessage(to("Oslo"), true, "Disconnected: first", "held");
+    const ErrorMessage m_secondNotice = ErrorMessage(to("Oslo"), true, "Disconnected: second", "held");
+};
+
+void LifeSteps::deliver(ConnectionSessionModel &session, const QString &step)
+{
+    using Stage = ConnectionPhase::Stage;
+    const QMap<QString, Stage> stages {{"starting", Stage::Starting},
+                                       {"connected", Stage::Connected},
+                                       {"ending", Stage::Ending},
+                                       {"idle", Stage::Idle}};
+    if (stages.contains(step)) {
+        session.onConnectionPhase(
+            ConnectionPhase(stages.value(step), ConnectionPhase::Reason::None, ConnectionFailure(), true));
+    } else if (step == "held" || step == "held again") {
+        const quint64 id = (step == "held" ? m_notice : m_secondNotice).getId();
+        session.onConnectionPhase(
+            ConnectionPhase(Stage::Held, ConnectionPhase::Reason::Unasked, ConnectionFailure(), true, id));
+    } else if (step == "notice") {
+        session.onReceiveFatalErrorMessage(m_notice);
+    } else if (step == "notice again") {
+        session.onReceiveFatalErrorMessage(m_secondNotice);
+    } else if (step == "other notice") {
+        session.onReceiveFatalErrorMessage(ErrorMessage(to("Oslo"), true, "Could not connect: other", ""));
+    } else {
+        qFatal("Unknown step in the test table: %s", qPrintable(step));
+    }
 }
 
 } // namespace
@@ -153,6 +199,69 @@ private slots:
         for (const QString &step : steps)
             messages.deliver(session, step);
         QCOMPARE(told, heard);
+    }
+
+    // What the readers hear of the phase, and which notice the session holds
+    // as they hear it: only the held end's, and only while it holds.
+    void phaseAndHeldNotice_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("heard");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("a connection that ends unheld")
+            << QStringList {"starting", "connected", "ending", "idle"}
+            << QStringList {"phase starting", "phase connected", "phase ending", "phase idle"} << "";
+        QTest::newRow("the same phase again tells nothing")
+            << QStringList {"connected", "connected"} << QStringList {"phase connected"} << "";
+        QTest::newRow("a held end and its notice")
+            << QStringList {"ending", "held", "notice"} << QStringList {"phase ending", "phase held", "notice first"}
+            << "first";
+        QTest::newRow("a notice of no held end is not kept")
+            << QStringList {"held", "other notice", "notice again"} << QStringList {"phase held"} << "";
+        QTest::newRow("before its phase, a notice is not the held one")
+            << QStringList {"notice", "held"} << QStringList {"phase held"} << "";
+        QTest::newRow("answered: released")
+            << QStringList {"held", "notice", "idle"}
+            << QStringList {"phase held", "notice first", "phase idle", "released first"} << "";
+        QTest::newRow("connect again: released")
+            << QStringList {"held", "notice", "starting"}
+            << QStringList {"phase held", "notice first", "phase starting", "released first"} << "";
+        QTest::newRow("released before its notice came")
+            << QStringList {"held", "idle", "notice"} << QStringList {"phase held", "phase idle", "released first"}
+            << "";
+        QTest::newRow("a second held end")
+            << QStringList {"held", "notice", "idle", "held again", "notice again"}
+            << QStringList {"phase held", "notice first", "phase idle", "released first", "phase held", "notice second"}
+            << "second";
+        QTest::newRow("one held end after another")
+            << QStringList {"held", "notice", "held again"}
+            << QStringList {"phase held", "notice first", "phase held", "released first"} << "";
+    }
+
+    void phaseAndHeldNotice()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, heard);
+        QFETCH(QString, held);
+        ConnectionSessionModel session;
+        QStringList told;
+        const auto heldText = [&session] {
+            return session.heldNotice() ? session.heldNotice()->getMessage().section(' ', 1) : QString();
+        };
+        connect(&session, &ConnectionSessionModel::phaseChanged, this, [&] {
+            told << "phase " + session.phase().toString().section(' ', 0, 0);
+            // The notice of an end no longer held is gone as the phase goes.
+            if (!session.phase().isHeld())
+                QCOMPARE(heldText(), QString());
+        });
+        connect(&session, &ConnectionSessionModel::heldNoticeCame, this, [&] { told << "notice " + heldText(); });
+        LifeSteps life;
+        connect(&session, &ConnectionSessionModel::holdReleased, this,
+                [&](quint64 noticeId) { told << "released " + life.heldEnd(noticeId); });
+        for (const QString &step : steps)
+            life.deliver(session, step);
+        QCOMPARE(told, heard);
+        QCOMPARE(heldText(), held);
     }
 
     void ownLocation_data()

@@ -1,4 +1,5 @@
 #include "ConnectionLab.h"
+#include "LinkCapture.h"
 
 #include "core/NetworkInterface.h"
 #include "prefs/Settings.h"
@@ -163,54 +164,6 @@ QString refusingFirst(int refusals, const QString &reason)
         .arg(reason);
 }
 
-// Counts the packets for one address that arrive on the server's end of the
-// client's link: whatever leaves the client namespace's veth ends up there.
-// (A capture on the client's end would stop when the kill switch takes that
-// link down.)
-class LinkCapture
-{
-public:
-    ~LinkCapture() { Lab::stop(m_tcpdump); }
-
-    // The packets to `address`, or those of `filter` (tcpdump's words) among them.
-    bool start(const QString &address, const QStringList &filter = {})
-    {
-        m_tcpdump.setProcessChannelMode(QProcess::SeparateChannels);
-        Lab::startOnServer(m_tcpdump, "tcpdump",
-                           QStringList {"-i", "eth0", "-n", "-l", "-p", "dst", "host", address}
-                               + (filter.isEmpty() ? QStringList() : QStringList {"and"} + filter));
-        return waitUntil(
-                   [&] {
-                       m_errors += m_tcpdump.readAllStandardError();
-                       return m_errors.contains("listening on") || m_tcpdump.state() == QProcess::NotRunning;
-                   },
-                   10000)
-               && m_tcpdump.state() == QProcess::Running;
-    }
-    enum class Expect { Any, Some };
-    // Packets seen since the last call: with Expect::Some the first may take
-    // up to 10 s to show (a loaded machine); the rest of those on their way
-    // then have half a second.
-    int take(Expect expect = Expect::Any)
-    {
-        waitUntil(
-            [&] {
-                m_output += m_tcpdump.readAllStandardOutput();
-                return expect == Expect::Any || m_output.contains('\n');
-            },
-            10000);
-        QTest::qWait(500);
-        const QList<QByteArray> lines = (m_output + m_tcpdump.readAllStandardOutput()).split('\n');
-        m_output.clear();
-        return int(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) { return !line.isEmpty(); }));
-    }
-    QByteArray diagnostics() const { return m_errors; }
-
-private:
-    QProcess m_tcpdump;
-    QByteArray m_errors;
-    QByteArray m_output;
-};
 } // namespace
 
 // The connection's failures, run through the driver with the real helper,

@@ -40,6 +40,18 @@ public:
         OrvalVPNMainWindow::onUpdateState(state);
     }
 
+    void onConnectionPhase(const ConnectionPhase &phase) override
+    {
+        m_session.onConnectionPhase(phase);
+        OrvalVPNMainWindow::onConnectionPhase(phase);
+    }
+
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
+    {
+        m_session.onReceiveFatalErrorMessage(message);
+        OrvalVPNMainWindow::onReceiveFatalErrorMessage(message);
+    }
+
 private:
     ConnectionSessionModel &m_session;
 };

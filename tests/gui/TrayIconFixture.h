@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -33,12 +34,24 @@ public:
     {
     }
 
-    // The dispatcher feeds the session before the tray; a state handed to
-    // the tray alone goes the same way.
+    // The dispatcher feeds the session before the tray; a state, a phase or
+    // a notice handed to the tray alone goes the same way.
     void onUpdateState(const VpnConnectionState &state) override
     {
         m_session.onUpdateState(state);
         TrayIcon::onUpdateState(state);
+    }
+
+    void onConnectionPhase(const ConnectionPhase &phase) override
+    {
+        m_session.onConnectionPhase(phase);
+        TrayIcon::onConnectionPhase(phase);
+    }
+
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
+    {
+        m_session.onReceiveFatalErrorMessage(message);
+        TrayIcon::onReceiveFatalErrorMessage(message);
     }
 
     QStringList notifications;
@@ -117,7 +130,8 @@ inline QImage lookOf(const QString &image)
 inline QString look(const NotifyingTrayIcon &tray)
 {
     const QImage shown = lookOf(tray.icon().icon());
-    for (const QString &image : {TrayIcon::DISCONNECTED_IMAGE, TrayIcon::CONNECTING_IMAGE, TrayIcon::CONNECTED_IMAGE}) {
+    for (const QString &image :
+         {TrayIcon::DISCONNECTED_IMAGE, TrayIcon::CONNECTING_IMAGE, TrayIcon::CONNECTED_IMAGE, TrayIcon::HELD_IMAGE}) {
         if (lookOf(image) == shown)
             return image.section('/', -1);
     }
@@ -158,6 +172,38 @@ inline bool chooseInActivePopup(const QString &text, Qt::Key key)
     qWarning().noquote() << "No entry" << text << "in" << menuTexts(*popup);
     return false;
 }
+
+// The message boxes shown without a parent, as the tray shows a held end's notice.
+inline QList<QMessageBox *> parentlessBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && !box->parentWidget())
+            boxes << box;
+    }
+    return boxes;
+}
+
+// What a backend tells of an end that holds the traffic: the held phase,
+// then its notice.
+struct HeldEnd
+{
+    const ErrorMessage notice {QSharedPointer<ConnectionParameters>(), true,
+                               QStringLiteral("Disconnected: the VPN engine stopped unexpectedly."),
+                               QStringLiteral("No traffic leaves outside the VPN until you close this message.")};
+
+    ConnectionPhase phase() const
+    {
+        return ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked, ConnectionFailure(),
+                               true, notice.getId());
+    }
+    void tell(VpnFrontend &frontend) const
+    {
+        frontend.onConnectionPhase(phase());
+        frontend.onReceiveFatalErrorMessage(notice);
+    }
+};
 
 // The visible top-level widget of that class ("QSystemTrayIconSys", "QBalloonTip"), or null.
 inline QWidget *visibleTopLevel(const char *className)

@@ -68,6 +68,7 @@ QSharedPointer<ConnectionParameters> parameters()
 struct WindowWorld : MainWindowServices
 {
     AnsweringMessageBoxFactory *factory = nullptr;
+    const HeldEnd heldEnd;
 
     OrvalVPNMainWindow &make()
     {
@@ -133,6 +134,12 @@ struct WindowWorld : MainWindowServices
                                                         argument.section(" | ", 1)));
         } else if (step == "terminated") {
             w.vpnTerminated(VpnTerminationReport(parameters(), false, false));
+        } else if (step == "held") {
+            w.onConnectionPhase(heldEnd.phase());
+        } else if (step.startsWith("phase ")) {
+            w.onConnectionPhase(
+                ConnectionPhase(argument == "idle" ? ConnectionPhase::Stage::Idle : ConnectionPhase::Stage::Starting,
+                                ConnectionPhase::Reason::None, ConnectionFailure(), false));
         } else if (step.startsWith("map pick ")) {
             emit child<OrvalVpnMapWidget>(w, "map").serverSiteSelected(BuiltInCatalogue::site(step.section(' ', -1)));
         } else if (step.startsWith("list pick ")) {
@@ -910,6 +917,130 @@ private slots:
 
     // A window made during a start-up gets the attempt replayed before it is
     // attached: it shows the loading page and never detaches itself.
+    // An end that holds the traffic: the status bar says so and why, with
+    // the way out as its tool tip, the status page shows it with its
+    // Disconnect, and the end of the hold gives the connect page back. Steps
+    // of deliver(); "held" is the held phase (its notice is the next test's).
+    void heldEndShowsInTheStatusBarAndPage_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("heldLine");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("pageState");
+        QTest::addColumn<QString>("pageLine");
+        const QStringList held {"progress initial", "state CONNECTED", "terminated", "held"};
+        const QString heldLine = "Traffic held: the VPN engine stopped unexpectedly.";
+        const QString terminated = "VPN Connection Terminated";
+        QTest::newRow("held") << held << "status" << heldLine << terminated << "Traffic held"
+                              << "Disconnected: the VPN engine stopped unexpectedly.\nNo traffic leaves outside the "
+                                 "VPN until you answer the notice, disconnect or connect again.";
+        QTest::newRow("released") << held + QStringList {"phase idle"} << "connect" << QString() << terminated
+                                  << "CONNECTED" << QString();
+        QTest::newRow("connected again") << held + QStringList {"phase starting", "progress initial"} << "loading"
+                                         << QString() << "Starting"
+                                         << "n/a" << QString();
+        QTest::newRow("a connection that ends unheld")
+            << QStringList {"progress initial", "state CONNECTED", "terminated", "phase idle"} << "connect" << QString()
+            << terminated << "CONNECTED" << QString();
+    }
+
+    void heldEndShowsInTheStatusBarAndPage()
+    {
+        QFETCH(QStringList, steps);
+        WindowWorld world;
+        world.factory = m_factory.data();
+        world.make();
+        for (const QString &step : steps)
+            world.deliver(step);
+        QTEST(world.page(), "page");
+        QFETCH(QString, heldLine);
+        const QLabel &line = child<QLabel>(*world.window, "heldLine");
+        QCOMPARE(line.isVisible(), !heldLine.isEmpty());
+        if (!heldLine.isEmpty()) {
+            QCOMPARE(line.text(), heldLine);
+            QCOMPARE(line.toolTip(), heldLine + '\n' + ConnectionPhase::heldWayOut());
+        }
+        QTEST(world.statusText(), "state");
+        QTEST(child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "status").text(), "pageState");
+        QFETCH(QString, pageLine);
+        const QLabel &failure = child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "failure");
+        QCOMPARE(failure.text(), pageLine);
+        QCOMPARE(failure.isVisible(), !pageLine.isEmpty() && world.page() == "status");
+        // The page shows no connected time going on while the traffic is held.
+        const auto *clock = child<QWidget>(*world.window, "statusWidget").findChild<QTimer *>("connectionTimer");
+        QVERIFY(clock);
+        if (!heldLine.isEmpty())
+            QVERIFY(!clock->isActive());
+    }
+
+    // A window made during a held end (shown from the tray) shows it at once.
+    void windowMadeDuringAHeldEndShowsIt()
+    {
+        WindowWorld world;
+        world.session.onConnectionPhase(world.heldEnd.phase());
+        world.make();
+        QCOMPARE(world.page(), QString("status"));
+        QVERIFY(child<QLabel>(*world.window, "heldLine").isVisible());
+        QCOMPARE(child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "status").text(),
+                 QString("Traffic held"));
+    }
+
+    void replayedHeldNoticeWaitsForTheWindow_data()
+    {
+        QTest::addColumn<bool>("releasedMeanwhile");
+        QTest::newRow("pending") << false;
+        QTest::newRow("released before the window is up") << true;
+    }
+
+    // The dispatcher replays the notice of a held end to a window shown later:
+    // the window presents it once it is up, not inside the attach, and not at
+    // all when the hold is over by then.
+    void replayedHeldNoticeWaitsForTheWindow()
+    {
+        QFETCH(bool, releasedMeanwhile);
+        WindowWorld world;
+        VpnFrontendDispatcher dispatcher;
+        const auto notOwned = [](VpnFrontend *) {};
+        dispatcher.add(QSharedPointer<VpnFrontend>(&world.session, notOwned));
+        world.heldEnd.tell(dispatcher);
+        world.create();
+        dispatcher.add(QSharedPointer<VpnFrontend>(world.window.data(), notOwned));
+        QCOMPARE(m_factory->shown.size(), 0);
+        if (releasedMeanwhile)
+            dispatcher.onConnectionPhase(ConnectionPhase());
+        if (releasedMeanwhile) {
+            QCoreApplication::processEvents();
+            QCOMPARE(m_factory->shown.size(), 0);
+            QCOMPARE(world.backend.calls, QStringList());
+            return;
+        }
+        QTRY_COMPARE(m_factory->shown.size(), 1);
+        QCOMPARE(m_factory->shown.first().text, world.heldEnd.notice.getMessage());
+        QCOMPARE(m_factory->shown.first().title, QString("OrvalVPN VPN Fatal Error"));
+        QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(world.heldEnd.notice.getId())});
+    }
+
+    // Disconnect or a new start gives the traffic back without the notice's
+    // answer: the window's box of it closes.
+    void releaseClosesTheWindowsBox()
+    {
+        WindowWorld world;
+        world.factory = m_factory.data();
+        world.make();
+        bool closedByTheRelease = false;
+        m_factory->answers << [&](QDialog &dialog) {
+            dialog.show();
+            world.deliver("phase idle");
+            closedByTheRelease = !dialog.isVisible();
+        };
+        // Made after the window: a notice the window hears live.
+        const HeldEnd live;
+        live.tell(*world.window);
+        QVERIFY(closedByTheRelease);
+        QCOMPARE(world.page(), QString("connect"));
+    }
+
     void replayedStartDoesNotDetach()
     {
         Settings settings;

@@ -473,6 +473,49 @@ private slots:
         QCOMPARE(city.toolTip().endsWith(QChar(0x2026)), !whole);
     }
 
+    // An end that holds the traffic: the status bar says so and why, the
+    // status page with it; the window keeps its size whatever the cause, and
+    // a long one (the engine's own words) widens the page no more than a
+    // short one: it wraps.
+    void heldEnd()
+    {
+        WindowWorld world;
+        OrvalVPNMainWindow &window = *world.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.onVpnStartupProgress(
+            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+        VpnConnectionState state(parameters());
+        state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("192.0.2.1"));
+        window.onUpdateState(state);
+        window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
+        const QWidget &page = *window.findChild<QWidget *>(QStringLiteral("stackedWidget"));
+        const QLabel &heldLine = *window.statusBar()->findChild<QLabel *>(QStringLiteral("heldLine"));
+        const QString longWords =
+            QStringLiteral("Cannot open TUN/TAP dev /dev/net/tun: No such file or directory (errno=2); the engine gave "
+                           "up after 5 tries on every device it was allowed");
+        int shortCauseWidth = 0;
+        for (const QString &fatal : {QString(), longWords}) {
+            const ConnectionFailure cause =
+                fatal.isEmpty() ? ConnectionFailure()
+                                : ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), fatal);
+            window.onConnectionPhase(
+                ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked, cause, true, 1));
+            QTest::qWait(20);
+            QCOMPARE(window.size(), QSize(787, 602));
+            QVERIFY(heldLine.isVisible());
+            QVERIFY(heldLine.text().startsWith(QStringLiteral("Traffic held: the VPN engine stopped")));
+            // The status bar keeps its one line.
+            QCOMPARE(window.statusBar()->height(), window.statusBar()->sizeHint().height());
+            const QString name = fatal.isEmpty() ? QStringLiteral("held") : QStringLiteral("held-long-cause");
+            shoot(window, name);
+            QVERIFY(!Screenshot::saveScreen(name + QStringLiteral("-screen")).isEmpty());
+            if (fatal.isEmpty())
+                shortCauseWidth = page.width();
+        }
+        QCOMPARE(page.width(), shortCauseWidth);
+    }
+
     void closeThroughTheWindowManager_data()
     {
         QTest::addColumn<bool>("closeToTray");

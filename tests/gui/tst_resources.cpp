@@ -33,6 +33,7 @@ private slots:
             {":/images/trayicon-disconnected.png", {64, 64}},
             {":/images/trayicon-connecting.png", {64, 64}},
             {":/images/trayicon.png", {64, 64}},
+            {":/images/trayicon-held.png", {64, 64}},
             {":/images/ic_stealth.png", {64, 64}},
             {":/images/ic_bittorrent_on.png", {32, 32}},
             {":/images/warning.png", {32, 32}},
@@ -74,13 +75,15 @@ private slots:
 
     void trayLooksDifferInPixels()
     {
-        const QImage disconnected(QStringLiteral(":/images/trayicon-disconnected.png"));
-        const QImage connecting(QStringLiteral(":/images/trayicon-connecting.png"));
-        const QImage connected(QStringLiteral(":/images/trayicon.png"));
-        QVERIFY(!disconnected.isNull() && !connecting.isNull() && !connected.isNull());
-        QVERIFY(disconnected != connecting);
-        QVERIFY(connecting != connected);
-        QVERIFY(connected != disconnected);
+        const QList<QImage> looks {QImage(QStringLiteral(":/images/trayicon-disconnected.png")),
+                                   QImage(QStringLiteral(":/images/trayicon-connecting.png")),
+                                   QImage(QStringLiteral(":/images/trayicon.png")),
+                                   QImage(QStringLiteral(":/images/trayicon-held.png"))};
+        for (int i = 0; i < looks.size(); ++i) {
+            QVERIFY(!looks.at(i).isNull());
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(looks.at(i) != looks.at(j), qPrintable(QStringLiteral("looks %1 and %2").arg(j).arg(i)));
+        }
     }
 
     void styleSheetsLoad_data()

@@ -478,6 +478,133 @@ private slots:
         QCOMPARE(look(world.tray), QString("trayicon-disconnected.png"));
     }
 
+    // An end that holds the traffic, with no main window: the look, the tool
+    // tip and the menu say so and why and offer the way out, the tray shows
+    // the notice in a box of its own, and each way out gives the usual
+    // disconnected tray back. Steps: those of deliver(), "held" (the held
+    // phase and its notice), "answer" and "frame" (the tray's box answered by
+    // its button or its window frame), "answered elsewhere" (the backend's
+    // onEventClosed), "menu ENTRY", "phase idle|starting" (the backend's
+    // release), "bytes".
+    void heldEnd_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<QString>("firstEntry");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("calls");
+        const QString held = "trayicon-held.png";
+        const QString disconnected = "trayicon-disconnected.png";
+        const QString heldLine = "Traffic held: the VPN engine stopped unexpectedly.";
+        const QString heldTip = "OrvalVPN - " + heldLine
+                                + "\nNo traffic leaves outside the VPN until you answer the notice, disconnect or "
+                                  "connect again.";
+        const QStringList notice {"Disconnected: the VPN engine stopped unexpectedly."};
+        const QStringList end {"connected", "terminated", "held"};
+        QTest::newRow("held") << end << held << "CDS" << heldLine << heldTip << notice << QStringList();
+        QTest::newRow("byte counts keep the tool tip")
+            << end + QStringList {"bytes"} << held << "CDS" << heldLine << heldTip << notice << QStringList();
+        QTest::newRow("answered") << end + QStringList {"answer", "phase idle"} << disconnected << "C-S"
+                                  << "Show/Hide"
+                                  << "OrvalVPN - Disconnected" << QStringList() << QStringList {"closeEvent ID"};
+        QTest::newRow("its window frame closed")
+            << end + QStringList {"frame", "phase idle"} << disconnected << "C-S"
+            << "Show/Hide"
+            << "OrvalVPN - Disconnected" << QStringList() << QStringList {"closeEvent ID"};
+        QTest::newRow("answered elsewhere")
+            << end + QStringList {"answered elsewhere", "phase idle"} << disconnected << "C-S"
+            << "Show/Hide"
+            << "OrvalVPN - Disconnected" << QStringList() << QStringList();
+        QTest::newRow("Disconnect") << end + QStringList {"menu Disconnect", "phase idle"} << disconnected << "C-S"
+                                    << "Show/Hide"
+                                    << "OrvalVPN - Disconnected" << QStringList() << QStringList {"stopVPN"};
+        QTest::newRow("connected again") << end + QStringList {"phase starting", "progress initial"}
+                                         << "trayicon-connecting.png"
+                                         << "-D-"
+                                         << "Show/Hide"
+                                         << "OrvalVPN - Disconnected" << QStringList() << QStringList();
+    }
+
+    void heldEnd()
+    {
+        QFETCH(QStringList, steps);
+        Settings().setDefaultServerSite(QStringLiteral("USA-Dallas"));
+        TrayWorld world;
+        const HeldEnd heldEnd;
+        for (const QString &step : steps) {
+            if (step == "held") {
+                heldEnd.tell(world.tray);
+            } else if (step == "answer" || step == "frame") {
+                const QList<QMessageBox *> boxes = parentlessBoxes();
+                QCOMPARE(boxes.size(), 1);
+                if (step == "answer")
+                    boxes.first()->button(QMessageBox::Ok)->click();
+                else
+                    boxes.first()->close();
+            } else if (step == "answered elsewhere") {
+                world.tray.onEventClosed(heldEnd.notice.getId());
+            } else if (step.startsWith("menu ")) {
+                world.tray.entry(step.mid(5))->trigger();
+            } else if (step.startsWith("phase ")) {
+                const auto stage =
+                    step.endsWith("idle") ? ConnectionPhase::Stage::Idle : ConnectionPhase::Stage::Starting;
+                world.tray.onConnectionPhase(
+                    ConnectionPhase(stage, ConnectionPhase::Reason::None, ConnectionFailure(), false));
+            } else if (step == "bytes") {
+                world.tray.onUpdateByteCount(ByteCount(2048, 1024));
+            } else {
+                deliver(world.tray, step);
+            }
+        }
+        QTEST(look(world.tray), "image");
+        QTEST(enabledEntries(world.tray), "enabled");
+        QTEST(world.tray.menu().actions().first()->text(), "firstEntry");
+        QTEST(world.tray.icon().toolTip(), "tooltip");
+        QStringList boxes;
+        for (const QMessageBox *box : parentlessBoxes()) {
+            boxes << box->text();
+            QCOMPARE(box->windowTitle(), QString("OrvalVPN VPN Fatal Error"));
+            QCOMPARE(box->informativeText(), heldEnd.notice.getInformativeText());
+            QCOMPARE(box->windowModality(), Qt::NonModal);
+        }
+        QTEST(boxes, "boxes");
+        QFETCH(QStringList, calls);
+        calls.replaceInStrings("ID", QString::number(heldEnd.notice.getId()));
+        QCOMPARE(world.backend.calls, calls);
+    }
+
+    // The balloon of a held end says that the traffic is held and the way out.
+    void heldEndBalloon()
+    {
+        TrayWorld world;
+        deliver(world.tray, "connected");
+        deliver(world.tray, "terminated");
+        HeldEnd().tell(world.tray);
+        QCOMPARE(world.tray.notifications,
+                 QStringList({"Disconnected! | Disconnected from OrvalVPN service!",
+                              "Traffic held! | Disconnected: the VPN engine stopped unexpectedly.\nNo traffic leaves "
+                              "outside the VPN until you answer the notice, disconnect or connect again."}));
+        QCOMPARE(world.tray.icons.last(), QSystemTrayIcon::Warning);
+    }
+
+    // The held entry brings the tray's box forward; without one, the window
+    // that presents the notice.
+    void heldEntryBringsTheNoticeForward()
+    {
+        TrayWorld world;
+        QSignalSpy shows(&world.tray, &TrayIcon::showMainWindow);
+        HeldEnd().tell(world.tray);
+        world.tray.menu().actions().first()->trigger();
+        QCOMPARE(shows.size(), 0);
+        QCOMPARE(parentlessBoxes().size(), 1);
+        world.tray.setWindowPresentsNotices(true);
+        QCOMPARE(parentlessBoxes().size(), 0);
+        world.tray.menu().actions().first()->trigger();
+        QCOMPARE(shows.size(), 1);
+    }
+
     void menuEntriesReachTheirTargets()
     {
         TrayWorld world;

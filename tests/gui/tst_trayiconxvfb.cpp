@@ -1,7 +1,8 @@
 // The tray frontend in a real system tray (Xvfb with trayer, label
-// gui-xvfb): it docks, a right-click on it opens its menu, and its balloons
-// carry the translated texts. Screenshots of each look and of the open menu
-// go to build/screenshots/ for people to look at.
+// gui-xvfb): it docks, a right-click on it opens its menu, its balloons
+// carry the translated texts, and a held end shows in its look, tool tip and
+// menu and in a box of its own. Screenshots of each look, of the open menu,
+// the tool tip and the box go to build/screenshots/ for people to look at.
 #include "Screenshot.h"
 #include "TrayIconFixture.h"
 
@@ -14,6 +15,7 @@
 #include "prefs/UserStatistics.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -49,6 +51,24 @@ class TestTrayIconXvfb : public QObject
     QScopedPointer<TrayIcon> m_tray;
 
     QSystemTrayIcon &icon() const { return *m_tray->findChild<QSystemTrayIcon *>(); }
+
+    // Opens the menu with a right-click on the docked icon; `menu` is then the open one.
+    static void openMenu(QMenu *&menu)
+    {
+        QWidget *docked = visibleTopLevel("QSystemTrayIconSys");
+        QVERIFY(docked);
+        QTest::mouseClick(docked, Qt::RightButton, Qt::NoModifier, docked->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 10000);
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+    }
+
+    // The menu and the docked icon, with some room around them.
+    QRect cornerOf(const QWidget &widget) const
+    {
+        return widget.geometry().united(icon().geometry()).adjusted(-20, -20, 20, 20)
+               & QGuiApplication::primaryScreen()->geometry();
+    }
 
     // The docked icon, four times enlarged, as the tray shows it.
     void saveDockedLook(const QString &name)
@@ -93,18 +113,14 @@ private slots:
     // A right-click on the docked icon opens the menu, entries in order.
     void rightClickOpensTheMenu()
     {
-        QWidget *docked = visibleTopLevel("QSystemTrayIconSys");
-        QVERIFY(docked);
-        QTest::mouseClick(docked, Qt::RightButton, Qt::NoModifier, docked->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 10000);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QMenu *menu = nullptr;
+        openMenu(menu);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(menuTexts(*menu), QStringList({"Show/Hide", "Server", "Connect", "Disconnect", "Quit"}));
         QTest::qWait(300);
         QVERIFY(!Screenshot::saveScreen(QStringLiteral("open-menu")).isEmpty());
-        const QRect corner = menu->geometry().united(icon().geometry()).adjusted(-20, -20, 20, 20)
-                             & QGuiApplication::primaryScreen()->geometry();
-        Screenshot::save(Screenshot::grabScreen(corner), QStringLiteral("open-menu-close-up"));
+        Screenshot::save(Screenshot::grabScreen(cornerOf(*menu)), QStringLiteral("open-menu-close-up"));
         menu->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
@@ -123,6 +139,61 @@ private slots:
         QTest::qWait(300);
         saveDockedLook(QStringLiteral("disconnected-again-x4"));
         QVERIFY(!Screenshot::saveScreen(QStringLiteral("disconnected-balloon")).isEmpty());
+    }
+
+    // An end that holds the traffic, with no window: the docked look, the tool
+    // tip as the tray shows it on hover, the menu with its held entry on top
+    // and Disconnect and Connect offered, and the notice in a box of its own,
+    // which the tray's menu stays usable beside; answering it reaches the backend.
+    void heldEnd()
+    {
+        const HeldEnd heldEnd;
+        m_session.onConnectionPhase(heldEnd.phase());
+        m_session.onReceiveFatalErrorMessage(heldEnd.notice);
+        m_tray->onReceiveFatalErrorMessage(heldEnd.notice);
+        saveDockedLook(QStringLiteral("held-x4"));
+        QCOMPARE(lookOf(icon().icon()), lookOf(TrayIcon::HELD_IMAGE));
+
+        QTRY_COMPARE_WITH_TIMEOUT(parentlessBoxes().size(), 1, 10000);
+        QMessageBox *box = parentlessBoxes().first();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->text(), heldEnd.notice.getMessage());
+        QTest::qWait(300);
+        QVERIFY(!Screenshot::saveScreen(QStringLiteral("held-box")).isEmpty());
+
+        // The docked icon asked for its tool tip, as the pointer resting on it does.
+        QWidget *docked = visibleTopLevel("QSystemTrayIconSys");
+        QVERIFY(docked);
+        QHelpEvent hover(QEvent::ToolTip, docked->rect().center(), docked->mapToGlobal(docked->rect().center()));
+        QApplication::sendEvent(docked, &hover);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel("QTipLabel"), 10000);
+        QWidget *tip = visibleTopLevel("QTipLabel");
+        QVERIFY(QTest::qWaitForWindowExposed(tip));
+        const QString tipText = qobject_cast<QLabel *>(tip)->text();
+        QVERIFY2(tipText.contains("Traffic held: the VPN engine stopped unexpectedly."), qPrintable(tipText));
+        QVERIFY2(tipText.contains("until you answer the notice, disconnect or connect again"), qPrintable(tipText));
+        QTest::qWait(300);
+        Screenshot::save(Screenshot::grabScreen(cornerOf(*tip)), QStringLiteral("held-tool-tip-close-up"));
+
+        // The box leaves the menu to the user.
+        QMenu *menu = nullptr;
+        openMenu(menu);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(menuTexts(*menu), QStringList({"Traffic held: the VPN engine stopped unexpectedly.", "Show/Hide",
+                                                "Server", "Connect", "Disconnect", "Quit"}));
+        QTest::qWait(300);
+        QVERIFY(!Screenshot::saveScreen(QStringLiteral("held-menu")).isEmpty());
+        Screenshot::save(Screenshot::grabScreen(cornerOf(*menu)), QStringLiteral("held-menu-close-up"));
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        box->button(QMessageBox::Ok)->click();
+        QCOMPARE(m_backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(heldEnd.notice.getId())});
+        m_session.onConnectionPhase(ConnectionPhase());
+        QCOMPARE(lookOf(icon().icon()), lookOf(TrayIcon::DISCONNECTED_IMAGE));
+        QCOMPARE(icon().toolTip(), QString("OrvalVPN - Disconnected"));
+        QVERIFY(parentlessBoxes().isEmpty());
     }
 };
 

@@ -10,7 +10,7 @@
 // the real window emits them. Closing with close-to-tray off and Quit detach
 // the window first, then ask to exit; closing to the tray and minimising to
 // it only detach. It writes down the show, toggle, settings-saved and
-// quitting calls it hears.
+// quitting calls it hears, and the fatal notices ("notice TEXT").
 class FakeMainWindow : public QMainWindow, public NullVpnFrontend
 {
     Q_OBJECT
@@ -30,6 +30,7 @@ public:
     void saveSettings() { emit settingsSaved(); }
 
     void vpnTerminated(VpnTerminationReport) override { heard << "terminated"; }
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override { heard << "notice " + message.getMessage(); }
     void showFrontend() override { heard << "show"; }
     void hideFrontend() override { heard << "hide"; }
     void toggleVisibility() override { heard << "toggle"; }

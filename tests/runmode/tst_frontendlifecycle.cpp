@@ -2,6 +2,7 @@
 #include "FakeMainWindow.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
+#include "TrayIconFixture.h"
 
 #include "app/DaemonVpnFrontend.h"
 #include "backend/BackendStateTracker.h"
@@ -47,8 +48,9 @@ private:
 };
 
 // The run mode's services around the decision class: a recording backend
-// that reports through the real dispatcher to the real log-only frontend,
-// real tray icons, fake main windows, and the exit request written down.
+// that reports through the real dispatcher to the session and the real
+// log-only frontend, real tray icons, fake main windows, and the exit request
+// written down.
 struct World
 {
     QNetworkAccessManager manager;
@@ -57,7 +59,7 @@ struct World
     RecordingOsAbstraction os;
     UserStatistics statistics;
     ServerSiteModel sites;
-    ConnectionSessionModel session;
+    QSharedPointer<ConnectionSessionModel> session {new ConnectionSessionModel};
     VpnFrontendDispatcher dispatcher;
     QSharedPointer<DaemonVpnFrontend> logOnly {new DaemonVpnFrontend(&manager, backend, location)};
     LogOnlyTracker tracker {*logOnly};
@@ -89,6 +91,7 @@ struct World
     World()
     {
         backend.frontend = &dispatcher;
+        dispatcher.add(session);
         dispatcher.add(logOnly);
         lifecycle.setQuitBoundMs(QUIT_BOUND_MS);
         lifecycle.setExitRequest([this](int code) {
@@ -109,7 +112,7 @@ struct World
 
     QSharedPointer<TrayIcon> makeTray()
     {
-        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics, sites, session),
+        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics, sites, *session),
                                       &QObject::deleteLater);
         tray->setStopWaitMs(QUIT_BOUND_MS);
         trays << tray.data();
@@ -182,6 +185,10 @@ private slots:
     void startupFrontends();
     void settingsSavedReachesTheTrayAndEveryWindowOnce_data();
     void settingsSavedReachesTheTrayAndEveryWindowOnce();
+    void heldNoticeGoesWhereTheUserIs_data();
+    void heldNoticeGoesWhereTheUserIs();
+    void secondStartDuringAQuitMakesNoWindow_data();
+    void secondStartDuringAQuitMakesNoWindow();
 
 private:
     QSharedPointer<AnsweringMessageBoxFactory> m_boxes;
@@ -525,6 +532,131 @@ void TestFrontendLifecycle::settingsSavedReachesTheTrayAndEveryWindowOnce()
     QVERIFY(world.exits.isEmpty());
     QVERIFY(world.windowAttached(world.windows.at(0)));
     QVERIFY(world.windowAttached(world.windows.at(1)));
+}
+
+void TestFrontendLifecycle::heldNoticeGoesWhereTheUserIs_data()
+{
+    QTest::addColumn<int>("windowCount");
+    // "held" (the held end and its notice), "hide" (the first window to the
+    // tray), "show" (the tray's Show), "new tray" (the preferences turn the
+    // tray off and on again), "answer" (the tray's box).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("trayBoxes");
+    // The notices each window heard, in the order the windows were made;
+    // "gone" for one released.
+    QTest::addColumn<QStringList>("windowNotices");
+    QTest::addColumn<bool>("answered");
+    const QStringList held {"held"};
+    QTest::newRow("no window: the tray's box") << 0 << held << 1 << QStringList() << false;
+    QTest::newRow("a window: its box alone") << 1 << held << 0 << QStringList {"1"} << false;
+    QTest::newRow("hidden to the tray: the tray's box")
+        << 1 << QStringList {"held", "hide"} << 1 << QStringList {"gone"} << false;
+    QTest::newRow("hidden before: the tray's box")
+        << 1 << QStringList {"hide", "held"} << 1 << QStringList {"gone"} << false;
+    QTest::newRow("one of two hidden: the other's box")
+        << 2 << QStringList {"held", "hide"} << 0 << QStringList {"gone", "1"} << false;
+    QTest::newRow("a window shown later takes it over")
+        << 0 << QStringList {"held", "show"} << 0 << QStringList {"1"} << false;
+    QTest::newRow("hidden, then shown again")
+        << 1 << QStringList {"held", "hide", "show"} << 0 << QStringList {"gone", "1"} << false;
+    QTest::newRow("the tray's box answered") << 0 << QStringList {"held", "answer"} << 0 << QStringList() << true;
+    QTest::newRow("a tray made beside a window")
+        << 1 << QStringList {"new tray", "held"} << 0 << QStringList {"1"} << false;
+    QTest::newRow("a tray made beside a window, during the hold")
+        << 1 << QStringList {"held", "new tray"} << 0 << QStringList {"1"} << false;
+}
+
+// The notice of an end that holds the traffic reaches the user wherever the
+// user is: in the window's box, else in the tray's own, which a window shown
+// later takes over (the dispatcher replays the notice to it). Answering the
+// tray's box tells the backend.
+void TestFrontendLifecycle::heldNoticeGoesWhereTheUserIs()
+{
+    QFETCH(int, windowCount);
+    QFETCH(QStringList, steps);
+    World world;
+    world.lifecycle.createNewTrayIcon();
+    for (int i = 0; i < windowCount; ++i)
+        world.lifecycle.createNewMainWindow();
+    const HeldEnd heldEnd;
+    for (const QString &step : steps) {
+        if (step == "held") {
+            heldEnd.tell(world.dispatcher);
+        } else if (step == "hide") {
+            world.windows.first()->minimiseToTray();
+            QTRY_VERIFY(!world.windowAttached(world.windows.first()));
+        } else if (step == "show") {
+            world.lifecycle.showMainWindow();
+        } else if (step == "new tray") {
+            world.lifecycle.detachTrayIcon();
+            world.lifecycle.createNewTrayIcon();
+        } else {
+            QCOMPARE(parentlessBoxes().size(), 1);
+            parentlessBoxes().first()->button(QMessageBox::Ok)->click();
+        }
+    }
+    QTEST(int(parentlessBoxes().size()), "trayBoxes");
+    QStringList windowNotices;
+    for (const QPointer<FakeMainWindow> &window : qAsConst(world.windows))
+        windowNotices << (window ? QString::number(window->heard.filter(heldEnd.notice.getMessage()).size()) : "gone");
+    QTEST(windowNotices, "windowNotices");
+    QFETCH(bool, answered);
+    QCOMPARE(world.backend.calls,
+             answered ? QStringList {QStringLiteral("closeEvent %1").arg(heldEnd.notice.getId())} : QStringList());
+}
+
+void TestFrontendLifecycle::secondStartDuringAQuitMakesNoWindow_data()
+{
+    QTest::addColumn<QString>("quit");
+    QTest::addColumn<QString>("secondStart");
+    // What the quitting window heard of it, if there is one.
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("tray quit, window closed before: a second start") << "tray quit"
+                                                                     << "show"
+                                                                     << "";
+    QTest::newRow("tray quit, window closed before: the tray's toggle") << "tray quit"
+                                                                        << "toggle"
+                                                                        << "";
+    QTest::newRow("tray quit, window closed before: a new window") << "tray quit"
+                                                                   << "new window"
+                                                                   << "";
+    QTest::newRow("File > Quit: its window shows") << "quit"
+                                                   << "show"
+                                                   << "show";
+}
+
+// While the run ends, a second start (or the tray) makes no window: one made
+// then would never hear that the run ends, and take no input until it has.
+// The window that says it waits for the end shows instead.
+void TestFrontendLifecycle::secondStartDuringAQuitMakesNoWindow()
+{
+    QFETCH(QString, quit);
+    QFETCH(QString, secondStart);
+    Settings().setStillActiveWarningEnable(false);
+    World world;
+    world.connectWithTrayAndWindow();
+    if (quit == "tray quit") {
+        world.windows.first()->closeToTray = true;
+        world.windows.first()->close();
+        QTRY_VERIFY(!world.windows.first());
+        world.trays.first()->onQuitApplication();
+    } else {
+        world.windows.first()->emitExitApplication();
+    }
+    QVERIFY(world.lifecycle.isQuitting());
+
+    if (secondStart == "show")
+        world.lifecycle.showMainWindow();
+    else if (secondStart == "toggle")
+        world.lifecycle.toggleMainWindowVisibility();
+    else
+        world.lifecycle.createNewMainWindow();
+    QCOMPARE(world.windows.size(), 1);
+    const QPointer<FakeMainWindow> quitting = world.windows.first();
+    QTEST(quitting ? quitting->heard.filter(QRegularExpression("^(show|toggle)$")).join(", ") : QString(), "heard");
+
+    world.dispatcher.vpnTerminated(VpnTerminationReport(noParameters()));
+    QTRY_COMPARE(world.exits, QList<int> {0});
 }
 
 QTEST_MAIN(TestFrontendLifecycle)

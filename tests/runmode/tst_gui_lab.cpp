@@ -1,6 +1,7 @@
 #include "ConnectionLab.h"
 #include "DeadNameServer.h"
 #include "Lab.h"
+#include "LinkCapture.h"
 #include "Screenshot.h"
 
 #include "catalogue/HalvorixServerSite.h"
@@ -23,6 +24,10 @@
 #include <functional>
 
 namespace {
+
+// Outside the lab: nothing answers it, and while traffic is held no packet to
+// it may leave the client's link.
+const QString OUTSIDE_ADDRESS = QStringLiteral("192.0.2.1");
 
 QByteArray readFile(const QString &path)
 {
@@ -85,6 +90,32 @@ class TestGuiLab : public QObject
     {
         qWarning().noquote() << what << m_lab->diagnostics();
         return false;
+    }
+
+    // No main window is left (hidden to the tray, it is gone): the GUI's
+    // answer to "window" says so.
+    bool noWindow()
+    {
+        int from = m_lab->events().size();
+        m_lab->send("window");
+        for (int at = m_lab->waitFor(QString(), 10000, from); at >= 0; at = m_lab->waitFor(QString(), 10000, from)) {
+            const QString answer = m_lab->events().at(at);
+            if (answer.startsWith("window "))
+                return false;
+            if (answer.startsWith("error No window"))
+                return true;
+            from = at + 1;
+        }
+        return false;
+    }
+
+    // The tray icon as the user meets it: "TOOL TIP | ENTRY, ENTRY".
+    QString trayText()
+    {
+        const int from = m_lab->events().size();
+        m_lab->send("tray");
+        const int at = m_lab->waitFor("tray ", 10000, from);
+        return at < 0 ? QString() : m_lab->events().at(at).mid(5);
     }
 
     // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
@@ -487,6 +518,60 @@ private slots:
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
         m_lab->send("answer OK");
         expectRestored(before);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The same with the window hidden to the tray: the tray shows the notice
+    // in a box of its own, its tool tip and menu say that the traffic is held
+    // and why and offer the way out, and nothing leaves the client's link
+    // outside the tunnel until the user answers; then the black holes go and
+    // the name servers come back.
+    void engineDeathWithTheWindowInTheTrayHoldsUntilAnswered()
+    {
+        if (QStandardPaths::findExecutable("tcpdump", {"/usr/bin", "/usr/sbin"}).isEmpty())
+            QSKIP("tcpdump is not installed (scripts/deps installs it)");
+        Settings(m_lab->settingsFile()).setTrayIconEnabled(true);
+        LinkCapture pings;
+        QVERIFY2(pings.start(OUTSIDE_ADDRESS), pings.diagnostics().constData());
+        ping(OUTSIDE_ADDRESS);
+        QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the capture sees no packet of an unprotected ping");
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY(!blackHoles.isEmpty());
+        m_lab->send("menu Show/Hide");
+        QTRY_VERIFY2_WITH_TIMEOUT(noWindow(), qPrintable(m_lab->diagnostics()), 10000);
+
+        for (const qint64 pid : Lab::clientProcesses("openvpn"))
+            ::kill(pid_t(pid), SIGKILL);
+        const QString box = waitForBox(30000);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN VPN Fatal Error"));
+        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
+        QVERIFY2(box.section(" | ", 3, 3).startsWith("No traffic leaves outside the VPN until you close this message."),
+                 qPrintable(box));
+        QVERIFY(noWindow());
+        const QString tray = trayText();
+        QCOMPARE(tray.section(" | ", 0, 0),
+                 QString("OrvalVPN - Traffic held: the VPN engine stopped unexpectedly.\\nNo "
+                         "traffic leaves outside the VPN until you answer the notice, "
+                         "disconnect or connect again."));
+        QCOMPARE(tray.section(" | ", 1), QString("Traffic held: the VPN engine stopped unexpectedly., Show/Hide, "
+                                                 "Server, Connect, Disconnect, Quit"));
+        shoot("held-with-the-window-in-the-tray");
+        QVERIFY(!ping(OUTSIDE_ADDRESS));
+        QCOMPARE(pings.take(), 0);
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+        QVERIFY(resolvConf() != before.resolvConf);
+
+        m_lab->send("answer OK");
+        expectRestored(before);
+        ping(OUTSIDE_ADDRESS);
+        QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the ping should leave once the user has answered");
+        QCOMPARE(trayText(), QString("OrvalVPN - Disconnected | Show/Hide, Server, Connect, -Disconnect, Quit"));
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->quit(), 0);
     }
 

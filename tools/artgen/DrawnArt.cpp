@@ -17,6 +17,7 @@ const QColor BRAND_LIGHT(0x5a, 0xa6, 0xff);
 const QColor AMBER(0xf2, 0xa5, 0x3a);
 const QColor GREEN(0x2f, 0xb4, 0x61);
 const QColor GREY(0x86, 0x8e, 0x99);
+const QColor RED(0xd6, 0x3a, 0x30);
 
 QImage blank(int width, int height)
 {
@@ -109,7 +110,8 @@ QImage DrawnArt::trayIcon(TrayLook look)
     Canvas canvas(64, 64);
     QPainter &painter = canvas.painter;
     const QPointF centre(30, 30);
-    disc(painter, centre, 28, look == TrayLook::Disconnected ? GREY : BRAND);
+    const bool connected = look == TrayLook::Connecting || look == TrayLook::Connected;
+    disc(painter, centre, 28, connected ? BRAND : GREY);
     if (look == TrayLook::Connecting) {
         // An open ring: still on its way.
         painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
@@ -118,10 +120,15 @@ QImage DrawnArt::trayIcon(TrayLook look)
     } else {
         ring(painter, centre, 17, 7, Qt::white);
     }
-    if (look != TrayLook::Disconnected) {
-        const QPointF badge(51, 51);
+    const QPointF badge(51, 51);
+    if (connected) {
         disc(painter, badge, 12, Qt::white);
         disc(painter, badge, 9, look == TrayLook::Connected ? GREEN : AMBER);
+    } else if (look == TrayLook::Held) {
+        // A no-entry sign: the traffic is held, not just disconnected.
+        disc(painter, badge, 13, Qt::white);
+        disc(painter, badge, 11, RED);
+        painter.fillRect(QRectF(badge.x() - 7, badge.y() - 2.5, 14, 5), Qt::white);
     }
     return canvas.result();
 }

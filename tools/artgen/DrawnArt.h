@@ -7,7 +7,7 @@
 class DrawnArt
 {
 public:
-    enum class TrayLook { Disconnected, Connecting, Connected };
+    enum class TrayLook { Disconnected, Connecting, Connected, Held };
     enum class PinColour { Red, Grey };
 
     static QImage trayIcon(TrayLook look);

@@ -34,6 +34,7 @@ bool writeDrawn(const QString &resources)
         {images + QStringLiteral("trayicon-disconnected.png"), DrawnArt::trayIcon(Look::Disconnected)},
         {images + QStringLiteral("trayicon-connecting.png"), DrawnArt::trayIcon(Look::Connecting)},
         {images + QStringLiteral("trayicon.png"), DrawnArt::trayIcon(Look::Connected)},
+        {images + QStringLiteral("trayicon-held.png"), DrawnArt::trayIcon(Look::Held)},
         {map + QStringLiteral("background-1024.png"), DrawnArt::mapBackground()},
         {map + QStringLiteral("background-light.png"), DrawnArt::lightBackground()},
         {images + QStringLiteral("map-banner.png"), DrawnArt::banner()},

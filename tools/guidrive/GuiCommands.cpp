@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <csignal>
 
@@ -85,6 +87,8 @@ void GuiCommands::execute(const QString &line)
         answer(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("box"))
         describeBox();
+    else if (command == QLatin1String("tray"))
+        describeTray();
     else if (command == QLatin1String("menu"))
         triggerMenuEntry(line.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("quit"))
@@ -114,9 +118,21 @@ void GuiCommands::click(const QString &name)
     }
 }
 
+QMessageBox *GuiCommands::openBox()
+{
+    if (auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        return modal;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && !box->parentWidget())
+            return box;
+    }
+    return nullptr;
+}
+
 void GuiCommands::answer(const QString &buttonText)
 {
-    auto *const box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QMessageBox *const box = openBox();
     if (!box)
         return fail(QStringLiteral("No question"), buttonText);
     for (QAbstractButton *button : box->buttons()) {
@@ -131,7 +147,7 @@ void GuiCommands::answer(const QString &buttonText)
 
 void GuiCommands::describeBox()
 {
-    auto *const box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QMessageBox *const box = openBox();
     if (!box)
         return fail(QStringLiteral("No box"), QString());
     QStringList buttons;
@@ -141,6 +157,29 @@ void GuiCommands::describeBox()
                     .arg(EventLog::oneLine(box->windowTitle()), QString::number(int(box->icon())),
                          EventLog::oneLine(box->text()), EventLog::oneLine(box->informativeText()),
                          buttons.join(QStringLiteral(", "))));
+}
+
+void GuiCommands::describeTray()
+{
+    QWidget *docked = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
+            docked = widget;
+    }
+    auto *const menu = qobject_cast<QMenu *>(find(QStringLiteral("trayIconMenu")));
+    if (!docked || !menu)
+        return fail(QStringLiteral("No tray icon"), QString());
+    // As the pointer resting on the icon asks for it. (A click on it would
+    // count as a click on a balloon it shows.)
+    const QPoint middle = docked->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, middle, docked->mapToGlobal(middle));
+    QApplication::sendEvent(docked, &hover);
+    const QString toolTip = QToolTip::text();
+    QToolTip::hideText();
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries << (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text().remove(QLatin1Char('&'));
+    m_log.print(QStringLiteral("tray %1 | %2").arg(EventLog::oneLine(toolTip), entries.join(QStringLiteral(", "))));
 }
 
 void GuiCommands::type(const QString &name, const QString &text)

@@ -7,6 +7,7 @@
 class EventLog;
 class QMainWindow;
 class QListWidget;
+class QMessageBox;
 class OrvalVPNRunnable;
 
 // Plays the user of the real GUI for tests, demos and benchmarks: reads one
@@ -26,7 +27,12 @@ class OrvalVPNRunnable;
 //   screen FILE       saves a picture of the whole screen as PNG
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
 //   box               prints "box TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTON, BUTTON"
-//                     of the open message box, ICON the QMessageBox::Icon number
+//                     of the open message box, ICON the QMessageBox::Icon number;
+//                     the open box is the modal one, else one shown without a
+//                     parent (the tray's notice)
+//   tray              prints "tray TOOL TIP | ENTRY, ENTRY" of the docked tray
+//                     icon: the tool tip it shows on hover, the entries of
+//                     its menu (a disabled one as "-ENTRY")
 //   menu TEXT         triggers the entry TEXT ("Connect") of a menu of its own
 //                     (the tray's); the entry must be enabled
 //   quit              File > Quit of the main window (the tray's Quit without one)
@@ -55,6 +61,9 @@ private:
     void click(const QString &name);
     void answer(const QString &buttonText);
     void describeBox();
+    // The modal message box, else one shown without a parent; null when none is open.
+    static QMessageBox *openBox();
+    void describeTray();
     void type(const QString &name, const QString &text);
     void choose(const QString &name, const QString &text);
     void chooseRow(QListWidget &list, const QString &text);

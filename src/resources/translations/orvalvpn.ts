@@ -287,6 +287,10 @@ Remote IP: %4</translation>
         <translation>Disconnected from %1 service!</translation>
     </message>
     <message>
+        <source>Traffic held!</source>
+        <translation>Traffic held!</translation>
+    </message>
+    <message>
         <source>No default server found!</source>
         <translation>No default server found!</translation>
     </message>

@@ -29,6 +29,8 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
 
 void BackendServices::shutDown()
 {
+    // Nothing is written once the run's end is done.
+    catalogueDiskSync.stop();
     backend.shutDown();
     blackHoleRoutes.releaseGlobalBlackHoleRoutes();
 }

@@ -31,6 +31,8 @@ void CatalogueDiskSync::recordUnfinished(QSettings &settings)
 
 void CatalogueDiskSync::start()
 {
+    if (m_stopped)
+        return;
     if (m_active) {
         m_startAgain = true;
         return;
@@ -44,6 +46,11 @@ void CatalogueDiskSync::start()
 bool CatalogueDiskSync::isActive() const
 {
     return m_active;
+}
+
+void CatalogueDiskSync::stop()
+{
+    m_stopped = true;
 }
 
 QStringList CatalogueDiskSync::installedPaths()
@@ -67,6 +74,8 @@ void CatalogueDiskSync::recordFinished()
 void CatalogueDiskSync::synced(const QStringList &unsynced)
 {
     m_active = false;
+    if (m_stopped)
+        return;
     if (m_startAgain) {
         m_startAgain = false;
         start();

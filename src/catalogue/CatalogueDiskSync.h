@@ -28,6 +28,9 @@ public:
     // install made while it runs is brought there too before the record.
     void start();
     bool isActive() const;
+    // The run ends: a sync under way records nothing more (its install stays
+    // unfinished, and the next start brings it onto the disk).
+    void stop();
 
 private:
     static QStringList installedPaths();
@@ -37,4 +40,5 @@ private:
     FileSyncer &m_syncer;
     bool m_active = false;
     bool m_startAgain = false;
+    bool m_stopped = false;
 };

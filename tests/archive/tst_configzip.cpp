@@ -399,6 +399,24 @@ private slots:
         QVERIFY(CatalogueDiskSync::isUnfinished());
     }
 
+    // The run ends while the sync runs: nothing is written after its end;
+    // the install stays unfinished, for the next start to finish.
+    void aSyncUnderWayAtTheRunsEndRecordsNothing()
+    {
+        install({Member {"a.conf", "new a"}}, 1);
+        RecordingFileSyncer syncer;
+        CatalogueDiskSync diskSync(syncer);
+        diskSync.start();
+        diskSync.stop();
+        const QByteArray settingsAtTheEnd = read(QSettings().fileName());
+        syncer.end();
+        QTRY_VERIFY(!diskSync.isActive());
+        diskSync.start();
+        QCOMPARE(syncer.pending.size(), 0);
+        QVERIFY(CatalogueDiskSync::isUnfinished());
+        QCOMPARE(read(QSettings().fileName()), settingsAtTheEnd);
+    }
+
     // An install made while the sync of an unfinished one runs is synced too
     // before the catalogue counts as on the disk.
     void installDuringTheSyncIsSyncedBeforeTheRecord()

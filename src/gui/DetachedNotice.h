@@ -9,7 +9,7 @@ class QMessageBox;
 
 // A notice of the backend in a box of its own: without a parent window, and
 // shown without blocking its caller (the backend's dispatcher). The tray
-// presents the held end's notice this way when no main window is attached.
+// presents an end's notice this way when no main window is attached.
 // The user's answer, its button or its window frame, is announced once; a
 // notice withdrawn (answered elsewhere, or taken over by a window) goes
 // without one.

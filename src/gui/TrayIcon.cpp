@@ -69,7 +69,7 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     , m_quitAction(new QAction(tr("Quit"), this))
     , m_newMainWindowAction(new QAction(tr("New MainWindow"), this))
     , m_heldAction(new QAction(this))
-    , m_heldNotice(new DetachedNotice(this))
+    , m_notice(new DetachedNotice(this))
 {
     m_trayIconMenu->setObjectName(QStringLiteral("trayIconMenu"));
     m_trayIcon->setIcon(QIcon(DISCONNECTED_IMAGE));
@@ -100,7 +100,7 @@ TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &
     connect(&session, &ConnectionSessionModel::heldNoticeCame, this, &TrayIcon::presentHeldNotice);
     connect(&session, &ConnectionSessionModel::holdReleased, this, &TrayIcon::showReleased);
     connect(m_heldAction, &QAction::triggered, this, &TrayIcon::bringHeldNoticeForward);
-    connect(m_heldNotice, &DetachedNotice::answered, this, [this](quint64 eventId) { m_backend.closeEvent(eventId); });
+    connect(m_notice, &DetachedNotice::answered, this, [this](quint64 eventId) { m_backend.closeEvent(eventId); });
     // Made during a held end (the preferences turned the tray on).
     showHeld();
 
@@ -216,6 +216,9 @@ void TrayIcon::onReceiveFatalErrorMessage(const ErrorMessage &message)
     if (held && held->getId() == message.getId())
         return;
     onDisconnected();
+    // The end's notice, where no window would show it: one box, answered here.
+    if (!m_windowPresentsNotices)
+        m_notice->present(message);
 }
 
 void TrayIcon::vpnTerminated(VpnTerminationReport report)
@@ -230,7 +233,7 @@ void TrayIcon::vpnTerminated(VpnTerminationReport report)
 void TrayIcon::onEventClosed(quint64 eventId)
 {
     qCDebug(lcGui) << "TrayIcon::onEventClosed - id " << eventId;
-    m_heldNotice->withdraw(eventId);
+    m_notice->withdraw(eventId);
 }
 
 void TrayIcon::vpnPasswordRequest(const PasswordRequestMessage &request)
@@ -270,9 +273,12 @@ void TrayIcon::onNewConfigWasDownloaded()
 void TrayIcon::setWindowPresentsNotices(bool windowPresents)
 {
     m_windowPresentsNotices = windowPresents;
-    if (windowPresents)
-        m_heldNotice->withdraw();
-    else
+    // A window takes the held end's notice over (the dispatcher gives it);
+    // another notice stays here, where it was shown.
+    const std::optional<ErrorMessage> &held = m_session.heldNotice();
+    if (windowPresents && held)
+        m_notice->withdraw(held->getId());
+    else if (!windowPresents)
         presentHeldNotice();
 }
 
@@ -500,7 +506,7 @@ void TrayIcon::showHeld()
 
 void TrayIcon::showReleased(quint64 noticeId)
 {
-    m_heldNotice->withdraw(noticeId);
+    m_notice->withdraw(noticeId);
     m_trayIconMenu->removeAction(m_heldAction);
     showDisconnectedLook();
 }
@@ -509,12 +515,12 @@ void TrayIcon::presentHeldNotice()
 {
     const std::optional<ErrorMessage> &notice = m_session.heldNotice();
     if (notice && !m_windowPresentsNotices)
-        m_heldNotice->present(*notice);
+        m_notice->present(*notice);
 }
 
 void TrayIcon::bringHeldNoticeForward()
 {
-    if (!m_heldNotice->bringForward())
+    if (!m_notice->bringForward())
         emit showMainWindow();
 }
 

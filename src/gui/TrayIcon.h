@@ -162,7 +162,7 @@ private:
     QAction *m_newMainWindowAction;
     // On top of the menu while the traffic is held.
     QAction *m_heldAction;
-    DetachedNotice *m_heldNotice;
+    DetachedNotice *m_notice;
     bool m_windowPresentsNotices = false;
     QString m_stateText;
     // Why the engine tries again, while it does.

@@ -575,6 +575,40 @@ private slots:
         QCOMPARE(world.backend.calls, calls);
     }
 
+    // An end that holds nothing is told in the tray's own box where no window
+    // would show it (the window hidden to the tray), and in the window's
+    // alone where one does; the tray's box stays when a window appears.
+    void anEndsNoticeWithoutAWindow_data()
+    {
+        QTest::addColumn<bool>("windowPresents");
+        QTest::addColumn<bool>("windowLater");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("no window") << false << false << 1;
+        QTest::newRow("a window") << true << false << 0;
+        QTest::newRow("a window shown after it") << false << true << 1;
+    }
+    void anEndsNoticeWithoutAWindow()
+    {
+        QFETCH(bool, windowPresents);
+        QFETCH(bool, windowLater);
+        QFETCH(int, boxes);
+        TrayWorld world;
+        world.tray.setWindowPresentsNotices(windowPresents);
+        const ErrorMessage notice(QSharedPointer<ConnectionParameters>(), true,
+                                  "Could not connect: no answer from the server on UDP 1194.", "USA - Dallas");
+        world.tray.onReceiveFatalErrorMessage(notice);
+        if (windowLater)
+            world.tray.setWindowPresentsNotices(true);
+        const QList<QMessageBox *> shown = parentlessBoxes();
+        QCOMPARE(shown.size(), boxes);
+        if (boxes == 0)
+            return;
+        QCOMPARE(shown.first()->text(), notice.getMessage());
+        shown.first()->button(QMessageBox::Ok)->click();
+        QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(notice.getId())});
+        QTRY_VERIFY(parentlessBoxes().isEmpty());
+    }
+
     // The balloon of a held end says that the traffic is held and the way out.
     void heldEndBalloon()
     {

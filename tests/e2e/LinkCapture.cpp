@@ -2,25 +2,9 @@
 
 #include "Lab.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
-
-namespace {
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-} // namespace
 
 LinkCapture::~LinkCapture()
 {
@@ -33,7 +17,7 @@ bool LinkCapture::start(const QString &address, const QStringList &filter)
     Lab::startOnServer(m_tcpdump, "tcpdump",
                        QStringList {"-i", "eth0", "-n", "-l", "-p", "dst", "host", address}
                            + (filter.isEmpty() ? QStringList() : QStringList {"and"} + filter));
-    return waitUntil(
+    return QTest::qWaitFor(
                [&] {
                    m_errors += m_tcpdump.readAllStandardError();
                    return m_errors.contains("listening on") || m_tcpdump.state() == QProcess::NotRunning;
@@ -44,7 +28,8 @@ bool LinkCapture::start(const QString &address, const QStringList &filter)
 
 int LinkCapture::take(Expect expect)
 {
-    waitUntil(
+    // Seen or not within the bound, the count below tells.
+    (void)QTest::qWaitFor(
         [&] {
             m_output += m_tcpdump.readAllStandardOutput();
             return expect == Expect::Any || m_output.contains('\n');

@@ -5,7 +5,6 @@
 #include "prefs/Settings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -64,18 +63,6 @@ QString networkState()
     ConnectionLab::run("ip", {"addr"}, &addresses);
     ConnectionLab::run("ip", {"link"}, &links);
     return ConnectionLab::routes() + addresses + links + QString::fromUtf8(resolvConf());
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
 }
 
 // Stops (SIGSTOP) or resumes the engines in the client namespace; true when
@@ -210,7 +197,7 @@ class TestConnectionFailuresLab : public QObject
             if (QTest::currentTestFailed())
                 qWarning().noquote() << m_lab->diagnostics();
         });
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
         QCOMPARE(ConnectionLab::routes(), m_routesBefore);
         QCOMPARE(resolvConf(), m_resolvConfBefore);
@@ -262,7 +249,7 @@ class TestConnectionFailuresLab : public QObject
         });
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         afterExit();
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         if (signal != SIGKILL)
             return;
         if (afterKill == AfterKill::CleanUpRun) {
@@ -331,7 +318,7 @@ private slots:
         QVERIFY(!enginesLeft().isEmpty());
         m_lab->send("stop");
         QVERIFY(seen("terminated"));
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         expectCleanQuit();
     }
@@ -463,7 +450,7 @@ private slots:
         });
         QVERIFY(m_lab->restartServer(true, loginCheck(check.path(), "[ \"$n\" -eq 0 ] && " + drop + "\nexit 0")));
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
-        QVERIFY(waitUntil([&] { return !loginTimes(check.path()).isEmpty(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return !loginTimes(check.path()).isEmpty(); }, 60000));
         QVERIFY(seen("state AUTH"));
         QTest::qWait(38000);
         QCOMPARE(ConnectionLab::runOnServer("ip", {"route", "del", "blackhole", Lab::clientAddress() + "/32"}), 0);
@@ -512,7 +499,7 @@ private slots:
             m_lab->restartServer(false, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
         QVERIFY(seen("fatal Disconnected: the server's certificate is not trusted. | ", 60000));
         QVERIFY(seen("terminated"));
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         m_lab->send("answer");
         // Commands run in order: once this one is answered, so was the notice.
         m_lab->send("answered");
@@ -610,7 +597,7 @@ private slots:
         QVERIFY(seen("terminated", 30000));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("terminated").size(), 1);
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         expectCleanQuit();
     }
 
@@ -733,7 +720,7 @@ private slots:
         m_lab->signalDriver(signal);
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         if (signal == SIGKILL) {
-            QVERIFY2(waitUntil([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
+            QVERIFY2(QTest::qWaitFor([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
                      qPrintable(enginesLeft().join(", ")));
             QCOMPARE(channelSockets(), killedChannels);
             QCOMPARE(transports(), killedTransports);
@@ -819,10 +806,10 @@ private slots:
         QVERIFY(started(tunnel + QStringList {"--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         if (step == "look-up") {
             QVERIFY(seen("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7"));
-            QVERIFY2(waitUntil(nameServerRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+            QVERIFY2(QTest::qWaitFor(nameServerRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
         } else {
             QVERIFY(seen(step == "remote" ? "engine started" : "connected"));
-            QVERIFY2(waitUntil(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
+            QVERIFY2(QTest::qWaitFor(serverRoutePinned, 15000), qPrintable(ConnectionLab::routes()));
         }
         QVERIFY2(ConnectionLab::blackHoleRoutes() != m_blackHolesBefore,
                  "the connection should have added black-hole routes");
@@ -919,7 +906,7 @@ private slots:
                                  {"-6", "addr", "add", "2001:db8:5::2/64", "dev", "eth0", "nodad"},
                                  {"-6", "route", "add", "default", "via", "2001:db8:5::1", "dev", "eth0"}})
             QCOMPARE(ConnectionLab::run("ip", command), 0);
-        QVERIFY(waitUntil([] { return !networkState().contains("tentative"); }, 15000));
+        QVERIFY(QTest::qWaitFor([] { return !networkState().contains("tentative"); }, 15000));
         const QString before = networkState();
         writeSettings([](Settings &settings) {
             settings.setInternetKillSwitch(true);
@@ -947,7 +934,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // The link-local address comes back after its duplicate detection.
-        waitUntil([&before] { return networkState() == before; }, 15000);
+        // The comparison below tells what differs, should it never come back.
+        (void)QTest::qWaitFor([&before] { return networkState() == before; }, 15000);
         QCOMPARE(networkState().split('\n'), before.split('\n'));
         QCOMPARE(Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces(), QStringList());
         QCOMPARE(enginesLeft(), QStringList());
@@ -991,7 +979,7 @@ private slots:
             QVERIFY(seen("progress ACTIVATE_INTERFACES 1"));
             QVERIFY(linkUp());
             // The record is emptied (written out by the driver's settings in their own time).
-            QVERIFY(waitUntil(
+            QVERIFY(QTest::qWaitFor(
                 [this] { return Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces().isEmpty(); },
                 5000));
             // The link came back without its default route: the start-up
@@ -1082,7 +1070,7 @@ private slots:
         // routes or a restore of the name servers would have come first.
         QVERIFY(seen("fatal " + notice + " | No traffic leaves outside the VPN until you close this message.", 90000));
         QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(pings.take(), 0);
         // The lab's OpenConnect server hands out the network's own name
@@ -1098,9 +1086,9 @@ private slots:
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
 
         m_lab->send("answer");
-        QVERIFY2(waitUntil([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
+        QVERIFY2(QTest::qWaitFor([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
                  qPrintable(ConnectionLab::blackHoleRoutes().join('\n')));
-        QVERIFY(waitUntil([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
+        QVERIFY(QTest::qWaitFor([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
         ping(OUTSIDE_ADDRESS);
         QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the ping should leave once the user has answered");
         expectCleanQuit();
@@ -1142,7 +1130,7 @@ private slots:
             m_lab->send("stop");
         }
         QVERIFY(seen("terminated", 30000));
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         // Give a wrong removal the time it would take.
         QTest::qWait(3000);
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
@@ -1196,7 +1184,7 @@ private slots:
         }
         // Nor once the user gives up and the connection is gone.
         QCOMPARE(m_lab->quit(), 0);
-        QVERIFY2(waitUntil([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(capture.take(), 0);
     }

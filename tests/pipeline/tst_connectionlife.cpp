@@ -4,6 +4,7 @@
 #include "../handlers/RecordingFrontendLog.h"
 #include "../handlers/RecordingStateTracker.h"
 #include "RecordingOsAbstraction.h"
+#include "RecordingVpnBackend.h"
 
 #include "backend/ConnectionLifeHandler.h"
 #include "backend/ConnectionLifeImpl.h"
@@ -42,24 +43,6 @@
 namespace {
 
 const QString Local = QStringLiteral("http://127.0.0.1:9/");
-
-class QuietBackend : public VpnBackend
-{
-public:
-    std::function<void(QString, QString)> getErrorSender() override
-    {
-        return [](QString, QString) {};
-    }
-    void sendErrorMessageToFrontend(QString, QString) override {}
-    void startVPN(QSharedPointer<ConnectionParameters>, QString, QString) override {}
-    void skip() override {}
-    void abort() override {}
-    void login(const QString &, const QString &) override {}
-    void stopVPN() override {}
-    void setSystemNameServers(DnsListEntry) override {}
-    void closeEvent(quint64) override {}
-    void refreshPublicIp() override {}
-};
 
 // What an event of the table is: "connected", "reconnecting:<cause>",
 // "failure:<cause>[:<where>]", "fatal:<text>", "exiting:<cause>", "asked"
@@ -203,7 +186,7 @@ class TestConnectionLife : public QObject
         DiskSyncQueue diskSyncs;
         WebConfigSource webConfig {&network, "id", SemVer("1.0.0"), Local, QString(), diskSyncs};
         WhatIsMyIp whatIsMyIp {&network, "OrvalVPN", SemVer("1.0.0"), Local};
-        QuietBackend backend;
+        RecordingVpnBackend backend;
         const QSharedPointer<ConnectionParameters> params = parameters();
         m_life->starting(params);
         QSharedPointer<VpnProcess> process;

@@ -129,6 +129,14 @@ QString routeTo(const QString &address)
     return output.simplified();
 }
 
+// The device the kernel sends packets to `address` through.
+QString deviceTowards(const QString &address)
+{
+    QString route;
+    ConnectionLab::run("ip", {"-4", "-o", "route", "get", address}, &route);
+    return QRegularExpression(" dev (\\S+)").match(route).captured(1);
+}
+
 // Through the tunnel alone: the tunnel's own addresses are reachable beyond
 // the router as well, on a way outside the tunnel.
 bool pingsOnce(const QString &address)
@@ -347,12 +355,12 @@ private slots:
     }
 
     // The engine's own reconnection, with the network as it was: the server's
-    // host route is gone (as the kernel drops it with a link), so the engine's
-    // packets enter its own tunnel until its dead-peer check ends the session.
-    // Before it tries again it runs the script for "attempt-reconnect": the
-    // client pins the server again through the gateway, the session comes
-    // back and nothing ends. The watcher takes no part: the host route is the
-    // client's own.
+    // host route leads into the tunnel (another program replaced it), so the
+    // engine's packets enter its own tunnel until its dead-peer check ends
+    // the session. Before it tries again it runs the script for
+    // "attempt-reconnect": the client pins the server again through the
+    // gateway, the session comes back and nothing ends. The watcher takes no
+    // part: the way to the server is as it was, and a host route to it there.
     void openConnectReconnectsByItselfAfterTheServersRouteWasLost()
     {
         // A dead-peer time of seconds rather than the lab's minute.
@@ -360,8 +368,10 @@ private slots:
         const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
         QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
         QVERIFY(pingsOnce("198.18.0.1"));
+        const QString tunnel = deviceTowards("198.18.0.1");
+        QVERIFY(!tunnel.isEmpty());
         const int before = m_lab->events().size();
-        QVERIFY(ConnectionLab::ip("route del " + ConnectionLab::vpnAddress()));
+        QVERIFY(ConnectionLab::ip(QString("route replace %1 dev %2").arg(ConnectionLab::vpnAddress(), tunnel)));
         QVERIFY2(m_lab->waitFor("state RECONNECTING", 20000, before) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(msUntilAnswered("198.18.0.1", TRAFFIC_BOUND_MS) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),

@@ -5,7 +5,7 @@
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "openvpn/AbstractManagementSocket.h"
-#include "system/OuterNetwork.h"
+#include "system/OuterNetworkChange.h"
 #include "system/OuterNetworkWatcher.h"
 #include "system/PinnedHostRoutes.h"
 
@@ -66,20 +66,26 @@ void NetworkFollowHandler::onRemote(Remote &remote)
     m_holdLimit.start();
 }
 
-void NetworkFollowHandler::networkChanged(const OuterNetwork &now, bool woke)
+void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 {
     if (!m_following)
         return;
-    if (!now.isUsable()) {
+    switch (change.kind()) {
+    case OuterNetworkChange::Kind::Unusable:
         if (m_waitingForNetwork)
             return;
         qCInfo(lcBackend) << "NetworkFollowHandler: no network outside the tunnel; the engine waits for it";
         m_waitingForNetwork = true;
         reconnect();
         return;
+    case OuterNetworkChange::Kind::PinLost:
+        qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
+        PinnedHostRoutes::repinAll(m_os);
+        return;
+    case OuterNetworkChange::Kind::WayChanged: break;
     }
-    qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << now.toString()
-                                << (woke ? "after a sleep" : "");
+    qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << change.now().toString()
+                                << (change.woke() ? "after a sleep" : "");
     m_waitingForNetwork = false;
     PinnedHostRoutes::repinAll(m_os);
     if (m_heldRemote)

@@ -11,7 +11,7 @@
 class AbstractManagementSocket;
 class ConnectionLife;
 class OsAbstraction;
-class OuterNetwork;
+class OuterNetworkChange;
 class OuterNetworkWatcher;
 class RemoteLock;
 
@@ -19,10 +19,12 @@ class RemoteLock;
 // it: a link that drops and comes back, a move to another network, a wake
 // from sleep. The kernel drops the servers' host routes with the link they
 // went over, and the engine's packets then enter its own tunnel until its
-// time-out ends the session. So once the connection was up, each change the
-// watcher reports has the host routes pinned again through the current
-// gateway and the engine asked to connect again at once.
-// While there is no default route, the engine is asked once (its state
+// time-out ends the session. So once the connection was up, each change of
+// the way to the servers the watcher reports has the host routes pinned
+// again through the current gateway and the engine asked to connect again at
+// once; a host route lost while the way stayed (a renewal, a route deleted)
+// is pinned again alone, and the session goes on.
+// While there is no way to the servers, the engine is asked once (its state
 // becomes RECONNECTING) and then waits for the network instead of trying:
 // its question for the server (OpenVPN's remote query) is held until the
 // network is back, and then answered. Held no longer than HOLD_LIMIT_MS: a
@@ -48,7 +50,7 @@ public:
     void onRemote(Remote &remote) override;
 
     // What the watcher reports.
-    void networkChanged(const OuterNetwork &now, bool woke);
+    void networkChanged(const OuterNetworkChange &change);
 
 protected:
     using OpenVpnStateNullHandler::on;

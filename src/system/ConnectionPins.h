@@ -11,7 +11,8 @@ class OsAbstraction;
 // connection, it releases in one wave every host still pinned, so no route
 // that the connection pinned outlives it, whichever part forgot it. The start-up
 // makes one before the engine starts and the connection's process holds it;
-// one connection runs at a time, and the one made last takes the pins.
+// one connection runs at a time, and the one made last takes the pins. Each
+// change of its hosts is told (OsAbstraction::connectionPinsChanged).
 class ConnectionPins
 {
 public:
@@ -20,12 +21,14 @@ public:
     ConnectionPins(const ConnectionPins &) = delete;
     ConnectionPins &operator=(const ConnectionPins &) = delete;
 
+    // Pinned and not released since, first pinned first.
+    const QList<QHostAddress> &hosts() const { return m_hosts; }
+
 private:
     friend class PinnedHostRoutes;
     void pinned(const QList<QHostAddress> &hosts);
     void released(const QList<QHostAddress> &hosts);
 
     OsAbstraction &m_os;
-    // Pinned and not released since, first pinned first.
     QList<QHostAddress> m_hosts;
 };

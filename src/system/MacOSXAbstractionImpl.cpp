@@ -6,6 +6,7 @@
 #include "system/AdapterList.h"
 #include "system/AllocatorRelief.h"
 #include "system/AppleScriptString.h"
+#include "system/ConnectionPins.h"
 #include "system/DockIconManager.h"
 #include "system/Ipv6DefaultGateway.h"
 #include "system/NetworkSetup.h"
@@ -399,7 +400,12 @@ bool MacOSXAbstractionImpl::canRunRouteProgram()
 
 QSharedPointer<OuterNetworkWatcher> MacOSXAbstractionImpl::createOuterNetworkWatcher()
 {
-    return QSharedPointer<SystemOuterNetworkWatcher>::create();
+    const auto watcher = QSharedPointer<SystemOuterNetworkWatcher>::create(SystemOuterNetworkWatcher::system([this] {
+        const ConnectionPins *pins = connectionPins();
+        return pins ? pins->hosts() : QList<QHostAddress>();
+    }));
+    connect(this, &OsAbstraction::connectionPinsChanged, watcher.data(), &SystemOuterNetworkWatcher::hostsChanged);
+    return watcher;
 }
 
 void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)> &run)

@@ -167,6 +167,9 @@ public:
 
 signals:
     void errorMessage(const QString &title, const QString &text);
+    // The running connection's pins changed: a host pinned or released, or
+    // another connection took them. Told before a pinned host's route is added.
+    void connectionPinsChanged();
 
 private:
     friend class ConnectionPins;

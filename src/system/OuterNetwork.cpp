@@ -1,67 +1,58 @@
 #include "system/OuterNetwork.h"
 
-#include "system/RoutingTableIPv4.h"
-
-#include <QNetworkInterface>
+#include <QStringList>
 
 #include <algorithm>
 
-OuterNetwork OuterNetwork::of(const QList<Route4Entry> &defaultRoutes, const QString &lastInterface,
-                              const LinkReader &readLink)
+OuterNetwork OuterNetwork::of(const QList<QHostAddress> &hosts, const QList<Route4Entry> &routes,
+                              const ServerWay::LinkReader &readLink)
 {
     OuterNetwork network;
-    if (!defaultRoutes.isEmpty()) {
-        network.m_hasDefaultRoute = true;
-        network.m_gateway = defaultRoutes.first().gateway;
-        network.m_interface = defaultRoutes.first().iface;
-    } else {
-        network.m_interface = lastInterface;
+    for (const QHostAddress &host : hosts) {
+        if (host.protocol() == QAbstractSocket::IPv4Protocol)
+            network.m_ways << ServerWay::of(host, routes, readLink);
     }
-    if (!network.m_interface.isEmpty())
-        network.m_link = readLink(network.m_interface);
-    std::sort(network.m_link.addresses.begin(), network.m_link.addresses.end(),
-              [](const QHostAddress &a, const QHostAddress &b) { return a.toIPv4Address() < b.toIPv4Address(); });
+    if (network.m_ways.isEmpty())
+        network.m_ways << ServerWay::of(QHostAddress(), routes, readLink);
     return network;
 }
 
-OuterNetwork OuterNetwork::read(const QString &lastInterface)
+bool OuterNetwork::isUsable() const
 {
-    Routes4 routes = RoutingTableIPv4().getRoutes4();
-    routes.retainDefaultRoutes();
-    routes.sortByMetric();
-    return of(routes.entries(), lastInterface, systemLink);
+    return !m_ways.isEmpty()
+           && std::all_of(m_ways.cbegin(), m_ways.cend(), [](const ServerWay &way) { return way.isUsable(); });
 }
 
-OuterNetwork::Link OuterNetwork::systemLink(const QString &interface)
+bool OuterNetwork::hasSameWaysAs(const OuterNetwork &before) const
 {
-    const QNetworkInterface found = QNetworkInterface::interfaceFromName(interface);
-    Link link;
-    if (!found.isValid())
-        return link;
-    const QNetworkInterface::InterfaceFlags flags = found.flags();
-    link.up = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
-    for (const QNetworkAddressEntry &entry : found.addressEntries()) {
-        if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-            link.addresses << entry.ip();
+    return std::all_of(m_ways.cbegin(), m_ways.cend(), [&before](const ServerWay &way) {
+        return std::none_of(before.m_ways.cbegin(), before.m_ways.cend(), [&way](const ServerWay &then) {
+            return then.host() == way.host() && !then.isSameWay(way);
+        });
+    });
+}
+
+QList<QHostAddress> OuterNetwork::lostPins() const
+{
+    QList<QHostAddress> lost;
+    for (const ServerWay &way : m_ways) {
+        if (!way.isPinned())
+            lost << way.host();
     }
-    return link;
+    return lost;
 }
 
-bool OuterNetwork::operator==(const OuterNetwork &other) const
+bool OuterNetwork::goesOver(unsigned interfaceIndex) const
 {
-    return m_hasDefaultRoute == other.m_hasDefaultRoute && m_gateway == other.m_gateway
-           && m_interface == other.m_interface && m_link.up == other.m_link.up
-           && m_link.addresses == other.m_link.addresses;
+    return interfaceIndex != 0 && std::any_of(m_ways.cbegin(), m_ways.cend(), [interfaceIndex](const ServerWay &way) {
+               return way.interfaceIndex() == interfaceIndex;
+           });
 }
 
 QString OuterNetwork::toString() const
 {
-    QStringList addresses;
-    for (const QHostAddress &address : m_link.addresses)
-        addresses << address.toString();
-    return QStringLiteral("OuterNetwork[gateway=%1, interface=%2, link=%3, addresses=%4]")
-        .arg(m_hasDefaultRoute ? (m_gateway.isNull() ? QStringLiteral("link") : m_gateway.toString())
-                               : QStringLiteral("none"),
-             m_interface.isEmpty() ? QStringLiteral("none") : m_interface,
-             m_link.up ? QStringLiteral("up") : QStringLiteral("down"), addresses.join(QLatin1Char(' ')));
+    QStringList ways;
+    for (const ServerWay &way : m_ways)
+        ways << way.toString();
+    return QStringLiteral("OuterNetwork[%1]").arg(ways.join(QStringLiteral(", ")));
 }

@@ -1,54 +1,43 @@
 #pragma once
 
 #include "system/Route4Entry.h"
+#include "system/ServerWay.h"
 
 #include <QHostAddress>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 
-#include <functional>
-
-// The network outside the tunnel as a connection depends on it: the IPv4
-// default gateway that the servers' host routes go through, and the link and
-// IPv4 addresses of the interface it is reached on (the outer interface). The
-// client's own routes (the tunnel's, the split routes, black holes, pinned
-// host routes) are no part of it, so its changes never show here.
+// The network outside the tunnel as a connection depends on it: the way to
+// each host the connection pinned (ServerWay), or, while it pinned none, the
+// way its default route leads. The client's own routes (the tunnel's, the
+// split routes, black holes, pinned host routes) are no part of a way, so
+// that their changes never show as one.
 class OuterNetwork
 {
 public:
     OuterNetwork() = default;
 
-    // From the kernel's default routes (lowest metric first) and the outer
-    // interface's state. Without a default route the outer interface is
-    // `lastInterface`, the one a default route named last.
-    struct Link
-    {
-        bool up = false;
-        QList<QHostAddress> addresses;
-    };
-    using LinkReader = std::function<Link(const QString &interface)>;
-    static OuterNetwork of(const QList<Route4Entry> &defaultRoutes, const QString &lastInterface,
-                           const LinkReader &readLink);
-    // The system's now. Throws the routing-table failures (RoutingTableIPv4Exception).
-    static OuterNetwork read(const QString &lastInterface);
-    // The interface's state as the system reports it: up and running, and its IPv4 addresses.
-    static Link systemLink(const QString &interface);
+    // The ways to the IPv4 hosts of `hosts` among `routes`; without any, the
+    // way of the default route.
+    static OuterNetwork of(const QList<QHostAddress> &hosts, const QList<Route4Entry> &routes,
+                           const ServerWay::LinkReader &readLink);
 
-    // A default route through a link that is up: the network can carry a connection.
-    bool isUsable() const { return m_hasDefaultRoute && m_link.up; }
-    const QHostAddress &gateway() const { return m_gateway; }
-    const QString &interface() const { return m_interface; }
-
-    bool operator==(const OuterNetwork &other) const;
-    bool operator!=(const OuterNetwork &other) const { return !(*this == other); }
+    const QList<ServerWay> &ways() const { return m_ways; }
+    // A way to every host, over a link that is up: the network can carry the
+    // connection. Not so for a network never read.
+    bool isUsable() const;
+    // Each host that `before` had a way to too goes the same way as then; a
+    // host watched only since is not compared.
+    bool hasSameWaysAs(const OuterNetwork &before) const;
+    // The hosts whose pin is not in the table.
+    QList<QHostAddress> lostPins() const;
+    // A way goes over the interface.
+    bool goesOver(unsigned interfaceIndex) const;
     QString toString() const;
 
 private:
-    bool m_hasDefaultRoute = false;
-    QHostAddress m_gateway;
-    QString m_interface;
-    Link m_link;
+    QList<ServerWay> m_ways;
 };
 
 Q_DECLARE_METATYPE(OuterNetwork)

@@ -1,12 +1,41 @@
 #pragma once
 
-#include "system/OuterNetwork.h"
+#include "system/OuterNetworkChange.h"
 
 #include <QObject>
 
-// Tells when the network outside the tunnel changed (its default route or
-// gateway, the outer interface's link or addresses) or the machine woke from
-// sleep. This one never does: the watcher of a system layer without notices.
+// Tells a connection what a change of the network outside the tunnel means
+// for it. This one never does: the watcher of a system layer without notices.
+//
+// What a watcher tells, from start() until stop():
+// - It follows the way to each host the running connection pinned (the VPN
+//   server, a proxy's server, a name server while it looks one up; while it
+//   pinned none, the way of the default route): the route the kernel takes
+//   there apart from the client's own routes (gateway, interface, source
+//   address), the link under it, and the host's own pinned route.
+// - One report per burst of the system's notices, once the burst settled,
+//   with the network as it ended (OuterNetworkChange):
+//   - WayChanged: pin the hosts again, then start the engine's session again.
+//     Also once the ways are back after Unusable, and after a sleep or a
+//     stop of the client, even when the network looks as before.
+//   - PinLost: the ways are as they were but a pinned route went (a renewal
+//     of the same address and gateway, notices the system lost, a route
+//     deleted by someone): pin the hosts again; the session goes on.
+//   - Unusable: no route to a pinned host, or its link is down: wait. Told
+//     once when the ways go.
+//   Nothing for a change that leaves every way and pin as it was (another
+//   address on the way's interface, another interface, an unrelated route,
+//   an MTU, IPv6), nor for the client's own routes.
+//   OuterNetworkChange::woke() tells, with any kind, that the machine slept
+//   or the client stood still meanwhile.
+// - Its base is the network at start(), then the network at each look; at
+//   start() nothing is told, whatever the network is then. A host the
+//   connection pins or releases later is watched from then on.
+// - Notices lost by the system are no end of watching: the network and the
+//   pins are read afresh.
+// - A report is a direct signal from the event loop; its receiver may pin
+//   and restart at once: the notices of its own pins are looked at like any,
+//   and find the way as it was.
 class OuterNetworkWatcher : public QObject
 {
     Q_OBJECT
@@ -20,8 +49,5 @@ public:
     virtual void stop();
 
 signals:
-    // A burst of changes settled: the network now, and whether the machine
-    // woke (or the client stood still) meanwhile. A wake is told even when
-    // the network looks as before: what lies beyond it may not be.
-    void changed(const OuterNetwork &now, bool woke);
+    void changed(const OuterNetworkChange &change);
 };

@@ -1,119 +1,240 @@
 #include "system/SystemOuterNetworkWatcher.h"
 
-#include "system/NetworkNotices.h"
+#include "system/ContinueSignal.h"
+#include "system/RoutingTableIPv4.h"
 #include "system/RoutingTableIPv4Exception.h"
 #include "system/SystemLogging.h"
+#include "system/WakeNotices.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
-SystemOuterNetworkWatcher::SystemOuterNetworkWatcher(QObject *parent)
+SystemOuterNetworkWatcher::System SystemOuterNetworkWatcher::system(std::function<QList<QHostAddress>()> hosts)
+{
+    return {std::move(hosts),
+            [] { return RoutingTableIPv4().getRoutes4().entries(); },
+            ServerWay::systemLink,
+            {NetworkNotices::open, NetworkNotices::watch, NetworkNotices::read, NetworkNotices::close},
+            {WakeNotices::open, WakeNotices::read, WakeNotices::close},
+            [] {
+                using namespace std::chrono;
+                return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+            },
+            [] { return qint64(WakeNotices::sleptMs()); }};
+}
+
+SystemOuterNetworkWatcher::SystemOuterNetworkWatcher(System system, QObject *parent)
     : OuterNetworkWatcher(parent)
+    , m_system(std::move(system))
 {
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &SystemOuterNetworkWatcher::settle);
-    connect(&m_clock, &ClockGapWatch::gap, this, [this](qint64 milliseconds) {
-        qCInfo(lcSystem) << "The client's clock stood still for" << milliseconds << "ms: a sleep";
-        m_woke = true;
-        lookLater();
-    });
 }
 
 SystemOuterNetworkWatcher::~SystemOuterNetworkWatcher()
 {
-    closeNotices();
+    stop();
 }
 
 void SystemOuterNetworkWatcher::start()
 {
     stop();
+    m_watching = true;
+    m_hosts = m_system.hosts();
+    // Listening before the first look: nothing between the two goes unseen.
+    openSources();
     if (!readNetwork(m_network))
         m_network = OuterNetwork();
+    m_slept = m_system.sleptMs();
     qCDebug(lcSystem).noquote() << "Watching the outer network:" << m_network.toString();
-    m_descriptor = NetworkNotices::open();
-    if (m_descriptor < 0) {
-        qCWarning(lcSystem) << "No notices of network changes:" << std::strerror(errno);
-    } else {
-        m_notifier.reset(new QSocketNotifier(m_descriptor, QSocketNotifier::Read));
-        connect(m_notifier.data(), &QSocketNotifier::activated, this, &SystemOuterNetworkWatcher::readNotices);
-    }
-    m_clock.start();
 }
 
 void SystemOuterNetworkWatcher::stop()
 {
+    m_watching = false;
     closeNotices();
-    m_clock.stop();
+    closeWakes();
+    m_continue.reset();
     m_settle.stop();
+    m_burstStart = -1;
+    m_linkDropped = false;
     m_woke = false;
-    m_changedMeanwhile = false;
+}
+
+void SystemOuterNetworkWatcher::openSources()
+{
+    m_notices = m_system.notices.open();
+    if (m_notices < 0) {
+        qCWarning(lcSystem) << "No notices of network changes:" << std::strerror(errno);
+    } else {
+        watchHosts();
+        m_noticeNotifier.reset(new QSocketNotifier(m_notices, QSocketNotifier::Read));
+        connect(m_noticeNotifier.data(), &QSocketNotifier::activated, this, &SystemOuterNetworkWatcher::readNotices);
+    }
+    m_wakes = m_system.wakes.open();
+    if (m_wakes < 0) {
+        qCWarning(lcSystem) << "No notice of a wake; the clocks tell a sleep at the next notice:"
+                            << std::strerror(errno);
+    } else {
+        m_wakeNotifier.reset(new QSocketNotifier(m_wakes, QSocketNotifier::Read));
+        connect(m_wakeNotifier.data(), &QSocketNotifier::activated, this, &SystemOuterNetworkWatcher::readWakes);
+    }
+    m_continue.reset(new ContinueSignal);
+    connect(m_continue.data(), &ContinueSignal::continued, this, &SystemOuterNetworkWatcher::continued);
 }
 
 void SystemOuterNetworkWatcher::closeNotices()
 {
-    m_notifier.reset();
-    NetworkNotices::close(m_descriptor);
-    m_descriptor = -1;
+    m_noticeNotifier.reset();
+    if (m_notices >= 0)
+        m_system.notices.close(m_notices);
+    m_notices = -1;
+}
+
+void SystemOuterNetworkWatcher::closeWakes()
+{
+    m_wakeNotifier.reset();
+    if (m_wakes >= 0)
+        m_system.wakes.close(m_wakes);
+    m_wakes = -1;
+}
+
+void SystemOuterNetworkWatcher::hostsChanged()
+{
+    if (!m_watching)
+        return;
+    m_hosts = m_system.hosts();
+    watchHosts();
+}
+
+void SystemOuterNetworkWatcher::watchHosts()
+{
+    if (m_notices < 0)
+        return;
+    std::vector<std::uint32_t> hosts;
+    for (const QHostAddress &host : m_hosts) {
+        if (host.protocol() == QAbstractSocket::IPv4Protocol)
+            hosts.push_back(host.toIPv4Address());
+    }
+    if (!m_system.notices.watch(m_notices, hosts))
+        qCDebug(lcSystem) << "Every route notice comes: the system cannot narrow them:" << std::strerror(errno);
 }
 
 void SystemOuterNetworkWatcher::readNotices()
 {
-    const NetworkNotices::Pending pending = NetworkNotices::read(m_descriptor);
-    if (pending.wake) {
-        qCInfo(lcSystem) << "The system woke from sleep";
-        m_woke = true;
-    }
+    const NetworkNotices::Pending pending = m_system.notices.read(m_notices);
+    compareClocks();
+    if (pending.overrun)
+        qCInfo(lcSystem) << "The system lost network notices: reading the network and the pins afresh";
+    if (concernsTheWays(pending))
+        lookLater();
     if (pending.broken) {
-        qCWarning(lcSystem) << "The network notices failed; only the clock tells of a sleep now";
+        qCWarning(lcSystem) << "The network notices failed; only a wake or a stop is told now";
         closeNotices();
     }
-    if (pending.network) {
-        const QString outer = m_network.interface();
-        const bool outerDropped = std::any_of(pending.dropped.begin(), pending.dropped.end(),
-                                              [&](const auto &name) { return QString::fromStdString(name) == outer; });
-        OuterNetwork now;
-        if (outerDropped || (readNetwork(now) && now != m_network))
-            m_changedMeanwhile = true;
+}
+
+void SystemOuterNetworkWatcher::readWakes()
+{
+    if (!m_system.wakes.read(m_wakes)) {
+        qCWarning(lcSystem) << "The wake notices failed; the clocks tell a sleep at the next notice";
+        closeWakes();
     }
-    if (pending.network || pending.wake)
+    // Also when the time was set: the clocks tell whether the machine slept.
+    compareClocks();
+}
+
+void SystemOuterNetworkWatcher::continued()
+{
+    qCInfo(lcSystem) << "The client went on after a stop";
+    m_woke = true;
+    compareClocks();
+    lookLater();
+}
+
+void SystemOuterNetworkWatcher::compareClocks()
+{
+    const qint64 slept = m_system.sleptMs();
+    if (slept - m_slept > SLEEP_MS) {
+        qCInfo(lcSystem) << "The machine slept for" << slept - m_slept << "ms";
+        m_woke = true;
         lookLater();
+    }
+    m_slept = slept;
+}
+
+bool SystemOuterNetworkWatcher::concernsTheWays(const NetworkNotices::Pending &pending)
+{
+    bool concerns = pending.overrun;
+    for (const NetworkNotices::Link &link : pending.links) {
+        if (!m_network.goesOver(link.index))
+            continue;
+        concerns = true;
+        m_linkDropped = m_linkDropped || !link.running;
+    }
+    return concerns
+           || std::any_of(pending.addresses.cbegin(), pending.addresses.cend(),
+                          [this](unsigned index) { return m_network.goesOver(index); })
+           || std::any_of(pending.routes.cbegin(), pending.routes.cend(),
+                          [this](const NetworkNotices::Route &route) { return mayLeadToAHost(route); });
+}
+
+bool SystemOuterNetworkWatcher::mayLeadToAHost(const NetworkNotices::Route &route) const
+{
+    if (m_hosts.isEmpty())
+        return ServerWay::mayLeadTo(route.destination, route.prefixLength, QHostAddress());
+    return std::any_of(m_hosts.cbegin(), m_hosts.cend(), [&route](const QHostAddress &host) {
+        return ServerWay::mayLeadTo(route.destination, route.prefixLength, host);
+    });
 }
 
 void SystemOuterNetworkWatcher::lookLater()
 {
-    if (!m_settle.isActive())
-        m_burst.start();
-    else if (m_burst.elapsed() + SETTLE_MS > MAX_SETTLE_MS)
-        return;
-    m_settle.start(SETTLE_MS);
+    const qint64 now = m_system.steadyMs();
+    if (m_burstStart < 0)
+        m_burstStart = now;
+    m_lookAt = std::min(now + SETTLE_MS, m_burstStart + MAX_SETTLE_MS);
+    m_settle.start(int(std::max<qint64>(0, m_lookAt - now)));
 }
 
+// The timer only wakes the watcher; the clock decides whether the burst settled.
 void SystemOuterNetworkWatcher::settle()
 {
+    const qint64 now = m_system.steadyMs();
+    if (now < m_lookAt)
+        m_settle.start(int(m_lookAt - now));
+    else
+        look();
+}
+
+void SystemOuterNetworkWatcher::look()
+{
+    m_burstStart = -1;
+    m_hosts = m_system.hosts();
     OuterNetwork now;
     if (!readNetwork(now))
         return;
-    const bool woke = m_woke;
-    const bool differs = m_changedMeanwhile || now != m_network;
+    const std::optional<OuterNetworkChange> change = OuterNetworkChange::between(m_network, now, m_linkDropped, m_woke);
+    m_linkDropped = false;
     m_woke = false;
-    m_changedMeanwhile = false;
-    if (differs || woke) {
-        qCInfo(lcSystem).noquote() << "The outer network changed:" << m_network.toString() << "->" << now.toString()
-                                   << (woke ? "after a sleep" : "");
-        m_network = now;
-        emit changed(now, woke);
+    m_network = now;
+    if (change) {
+        qCInfo(lcSystem).noquote() << "The outer network changed:" << change->toString();
+        emit changed(*change);
+    } else {
+        qCDebug(lcSystem).noquote() << "The outer network settled as it was:" << now.toString();
     }
-    emit settled();
 }
 
 bool SystemOuterNetworkWatcher::readNetwork(OuterNetwork &network) const
 {
     try {
-        network = OuterNetwork::read(m_network.interface());
+        network = OuterNetwork::of(m_hosts, m_system.routes(), m_system.link);
         return true;
     } catch (const RoutingTableIPv4Exception &failure) {
         qCWarning(lcSystem).noquote() << "The outer network cannot be read:" << failure.text();

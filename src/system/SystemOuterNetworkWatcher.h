@@ -1,60 +1,123 @@
 #pragma once
 
-#include "system/ClockGapWatch.h"
+#include "system/NetworkNotices.h"
 #include "system/OuterNetwork.h"
 #include "system/OuterNetworkWatcher.h"
 
-#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
 #include <QScopedPointer>
 #include <QTimer>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class ContinueSignal;
 class QSocketNotifier;
 
-// The system's notices of routes, links and addresses (NetworkNotices) and
-// its wake, with the client's own clock for a sleep no notice reports. Each
-// notice only asks for a look: the network is read and compared with the last
-// one reported, so that the client's own changes (the tunnel's interface, its
-// routes, black holes, pinned host routes) pass unreported; once a burst of
-// notices settled, a change seen at any look of it is reported, with the
-// network as it ended. The outer interface's link gone down or an address of
-// it gone counts even when all is back by then: the kernel dropped the host
-// routes over it.
+// The watcher over the system's notices of links, addresses and routes
+// (NetworkNotices), its wake notice (WakeNotices) and the process's own
+// continue after a stop (ContinueSignal), as OuterNetworkWatcher tells.
+//
+// A notice that cannot concern a way (another interface's, a route that
+// leads to none of the hosts) is dropped at once and costs no read of the
+// network; the system's own filter keeps most of them from even waking the
+// client. Any notice at all has the clocks compared: a sleep shows there
+// when nothing else tells of it. A notice that may concern a way asks for a
+// look once its burst settled: SETTLE_MS without another, or MAX_SETTLE_MS
+// after its first notice for a burst that never settles. A way's link gone
+// down counts at the look even when it is back by then: the kernel dropped
+// the routes over it, the pins among them, without a notice of their own.
 class SystemOuterNetworkWatcher : public OuterNetworkWatcher
 {
     Q_OBJECT
 
 public:
-    // Quiet time that ends a burst, and the longest a burst is waited for.
     static constexpr int SETTLE_MS = 300;
     static constexpr int MAX_SETTLE_MS = 2000;
+    // Slept longer than this since the clocks were last compared: a sleep.
+    static constexpr qint64 SLEEP_MS = 1000;
 
-    explicit SystemOuterNetworkWatcher(QObject *parent = nullptr);
+    // What the watcher asks of the system, as plain calls a test can answer.
+    struct Notices
+    {
+        std::function<int()> open;
+        std::function<bool(int descriptor, const std::vector<std::uint32_t> &hosts)> watch;
+        std::function<NetworkNotices::Pending(int descriptor)> read;
+        std::function<void(int descriptor)> close;
+    };
+    struct Wakes
+    {
+        std::function<int()> open;
+        std::function<bool(int descriptor)> read;
+        std::function<void(int descriptor)> close;
+    };
+    struct System
+    {
+        // The hosts the running connection pinned.
+        std::function<QList<QHostAddress>()> hosts;
+        // The kernel's IPv4 routes; throws RoutingTableIPv4Exception.
+        std::function<QList<Route4Entry>()> routes;
+        ServerWay::LinkReader link;
+        Notices notices;
+        Wakes wakes;
+        // Milliseconds of a steady clock, and those the machine slept since it started.
+        std::function<qint64()> steadyMs;
+        std::function<qint64()> sleptMs;
+    };
+    // The system's own, for the hosts `hosts` names.
+    static System system(std::function<QList<QHostAddress>()> hosts);
+
+    explicit SystemOuterNetworkWatcher(System system, QObject *parent = nullptr);
     ~SystemOuterNetworkWatcher() override;
 
     void start() override;
     void stop() override;
 
-signals:
-    // A burst of notices settled and the network was read again, whether it
-    // changed or not.
-    void settled();
+    // The running connection pinned or released a host: its way is watched
+    // from now on (before its route is added, so that the route's own
+    // notices come).
+    void hostsChanged();
+    // A notice asked for a look that is still to come.
+    bool hasLookPending() const { return m_burstStart >= 0; }
 
 private:
+    void openSources();
+    void closeNotices();
+    void closeWakes();
     void readNotices();
-    // A notice or a gap of the clock: look again once the burst settled.
+    void readWakes();
+    void continued();
+    // Anything reached the client: a sleep since the clocks were last compared shows now.
+    void compareClocks();
+    // Notes a way's link gone down, too.
+    bool concernsTheWays(const NetworkNotices::Pending &pending);
+    bool mayLeadToAHost(const NetworkNotices::Route &route) const;
+    void watchHosts();
     void lookLater();
     void settle();
+    void look();
     // The network now; false, logged, when it cannot be read.
     bool readNetwork(OuterNetwork &network) const;
-    void closeNotices();
 
-    int m_descriptor = -1;
-    QScopedPointer<QSocketNotifier> m_notifier;
-    QTimer m_settle;
-    QElapsedTimer m_burst;
-    ClockGapWatch m_clock;
+    System m_system;
+    bool m_watching = false;
+    int m_notices = -1;
+    QScopedPointer<QSocketNotifier> m_noticeNotifier;
+    int m_wakes = -1;
+    QScopedPointer<QSocketNotifier> m_wakeNotifier;
+    QScopedPointer<ContinueSignal> m_continue;
+    QList<QHostAddress> m_hosts;
+    // The network at the last look.
     OuterNetwork m_network;
+    qint64 m_slept = 0;
+    QTimer m_settle;
+    // The burst under way: its first notice, and when to look (steady
+    // milliseconds); -1 between bursts.
+    qint64 m_burstStart = -1;
+    qint64 m_lookAt = -1;
+    // What the burst showed meanwhile: a way's link gone down, a sleep.
+    bool m_linkDropped = false;
     bool m_woke = false;
-    // A look during the burst found the network other than reported.
-    bool m_changedMeanwhile = false;
 };

@@ -527,6 +527,11 @@ void ConnectionLab::signalDriver(int signal)
         ::kill(pid_t(m_driver.processId()), signal);
 }
 
+qint64 ConnectionLab::driverProcessId() const
+{
+    return m_driver.state() == QProcess::NotRunning ? 0 : m_driver.processId();
+}
+
 QList<QByteArray> ConnectionLab::driverStat() const
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(m_driver.processId()));

@@ -121,6 +121,8 @@ public:
     void send(const QString &command);
     // Sends the driver a signal (SIGTERM, SIGKILL, ...).
     void signalDriver(int signal);
+    // The running driver's process id; 0 when none runs.
+    qint64 driverProcessId() const;
     // The processor time the running driver has used so far, in ms; -1 when
     // none runs.
     qint64 driverCpuMs() const;

@@ -55,6 +55,12 @@ private slots:
         QCOMPARE(options.connectTimeout(), timeout);
     }
 
+    void theNetworkIsFollowedUnlessAsked()
+    {
+        QVERIFY(DriveOptions::parse({"--site", "X"}).followsTheNetwork());
+        QVERIFY(!DriveOptions::parse({"--site", "X", "--no-follow"}).followsTheNetwork());
+    }
+
     void credentialsAreTakenAsGiven()
     {
         const DriveOptions options =

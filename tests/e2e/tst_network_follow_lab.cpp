@@ -4,13 +4,17 @@
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -24,6 +28,18 @@ struct OuterNetwork
 };
 const OuterNetwork FIRST {"192.0.2.2", "192.0.2.1", "198.51.100.1"};
 const OuterNetwork SECOND {"203.0.113.2", "203.0.113.1", "203.0.113.1"};
+
+// Changes that leave the way to the server as it was.
+enum class Stay {
+    // A DHCP client renewing the same address and gateway: the address goes
+    // and comes back, and the kernel drops the routes over it, the server's
+    // host route among them.
+    Renewal,
+    // A second address added to the outer interface, then removed.
+    SecondAddress,
+    // Someone deletes the server's host route (ip route del).
+    PinDeleted,
+};
 
 enum class Change {
     // The link goes down and comes back, DHCP giving the same address and gateway.
@@ -153,6 +169,14 @@ QString routeTo(const QString &address)
     return output.simplified();
 }
 
+// The device the kernel sends packets to `address` through.
+QString deviceTowards(const QString &address)
+{
+    QString route;
+    ConnectionLab::run("ip", {"-4", "-o", "route", "get", address}, &route);
+    return QRegularExpression(" dev (\\S+)").match(route).captured(1);
+}
+
 // Through the tunnel alone: the tunnel's own addresses are reachable beyond
 // the router as well, on a way outside the tunnel.
 bool pingsOnce(const QString &address)
@@ -175,6 +199,96 @@ qint64 msUntilAnswered(const QString &address, int boundMs)
     }
     return -1;
 }
+
+// A probe's ping every PROBE_INTERVAL_MS through the tunnel.
+constexpr int PROBE_INTERVAL_MS = 100;
+
+// The longest the probe's pings went unanswered, from its output (ping -n
+// -O: a line for each answer and for each ping left without one).
+qint64 longestSilenceMs(const QByteArray &output)
+{
+    static const QRegularExpression line(QStringLiteral("(bytes from|no answer yet for) .*icmp_seq=(\\d+)"));
+    int silence = 0;
+    int longest = 0;
+    for (auto match = line.globalMatch(QString::fromUtf8(output)); match.hasNext();) {
+        const QRegularExpressionMatch ping = match.next();
+        silence = ping.captured(1) == QLatin1String("bytes from") ? 0 : silence + 1;
+        longest = qMax(longest, silence);
+    }
+    return qint64(longest) * PROBE_INTERVAL_MS;
+}
+
+// Runs the lines in one run of ip, as a program that changes the network
+// does: one burst, whatever the machine's load.
+bool ipBatch(const QStringList &lines)
+{
+    QTemporaryFile batch;
+    if (!batch.open())
+        return false;
+    batch.write(lines.join('\n').toUtf8() + '\n');
+    batch.close();
+    return ConnectionLab::ip("-batch " + batch.fileName());
+}
+
+// `count` routes through `gateway` to the halves and quarters of the address
+// space that hold `host`, each with another metric, added and removed again:
+// what another VPN or a routing daemon may do. Each may lead to the server,
+// so the system's filter lets its notices through, but the client takes none
+// for a way (they are the shapes of its own split routes): only their number
+// tells it to look.
+QStringList routesComingAndGoing(const QString &host, const QString &gateway, int count)
+{
+    const quint32 address = QHostAddress(host).toIPv4Address();
+    QStringList added;
+    QStringList removed;
+    for (int i = 0; i < count; ++i) {
+        const int prefix = 1 + i % 2;
+        const QString route = QString("%1/%2 via %3 metric %4")
+                                  .arg(QHostAddress(address & ~quint32(0) << (32 - prefix)).toString())
+                                  .arg(prefix)
+                                  .arg(gateway)
+                                  .arg(1000 + i / 2);
+        added << "route add " + route;
+        removed << "route del " + route;
+    }
+    return added + removed;
+}
+
+// Holds every thread of a process still, as a client busy elsewhere stands
+// (ptrace's interrupt): unlike a stop, it sees no signal when it goes on.
+// Lets it go when destroyed.
+class HeldStill
+{
+public:
+    explicit HeldStill(qint64 pid)
+    {
+        const QStringList threads =
+            QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads) {
+            const pid_t id = pid_t(thread.toLongLong());
+            if (::ptrace(PTRACE_SEIZE, id, nullptr, nullptr) != 0)
+                continue;
+            m_threads << id;
+            int status = 0;
+            if (::ptrace(PTRACE_INTERRUPT, id, nullptr, nullptr) != 0 || ::waitpid(id, &status, __WALL) != id)
+                m_held = false;
+        }
+        m_held = m_held && !threads.isEmpty() && m_threads.size() == threads.size();
+    }
+    ~HeldStill()
+    {
+        for (const pid_t id : qAsConst(m_threads))
+            ::ptrace(PTRACE_DETACH, id, nullptr, nullptr);
+    }
+    HeldStill(const HeldStill &) = delete;
+    HeldStill &operator=(const HeldStill &) = delete;
+
+    bool isHeld() const { return m_held; }
+
+private:
+    QList<pid_t> m_threads;
+    bool m_held = true;
+};
 
 } // namespace
 
@@ -397,13 +511,139 @@ private slots:
                  qPrintable(m_lab->events().join('\n')));
     }
 
+    // A change that leaves the way to the server as it was leaves the
+    // engine's session going: no RECONNECTING, traffic through the tunnel
+    // throughout, and the server's host route pinned again where the change
+    // took it.
+    void keepsTheSessionWhenTheWayStays_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::addColumn<int>("change");
+        const struct
+        {
+            const char *name;
+            QStringList transport;
+            const char *tunnelServer;
+        } tunnels[] = {{"OpenVPN UDP", {"--protocol", "udp"}, "10.8.0.1"},
+                       {"OpenVPN TCP", {"--protocol", "tcp"}, "10.8.1.1"},
+                       {"OpenConnect", {"--tunnel", "openconnect", "--protocol", "tcp"}, "198.18.0.1"}};
+        const struct
+        {
+            const char *name;
+            Stay change;
+        } changes[] = {{"renewal", Stay::Renewal},
+                       {"a second address", Stay::SecondAddress},
+                       {"host route deleted", Stay::PinDeleted}};
+        for (const auto &tunnel : tunnels) {
+            for (const auto &change : changes) {
+                QTest::addRow("%s, %s", tunnel.name, change.name)
+                    << tunnel.transport << tunnel.tunnelServer << int(change.change);
+            }
+        }
+    }
+    void keepsTheSessionWhenTheWayStays()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, tunnelServer);
+        QFETCH(int, change);
+        const Stay kind = Stay(change);
+        QVERIFY(m_lab->connectDriver(transport));
+        QVERIFY(pingsOnce(tunnelServer));
+        const QString pinned = "via " + FIRST.gateway + " dev eth0";
+        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), qPrintable(ipv4Routes().join('\n')));
+        const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
+        const auto restarted = [&] {
+            return !m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).isEmpty();
+        };
+        // The watcher looked after the change (and after its own pin) and
+        // found the way as it was.
+        const auto settledAsItWas = [&](int looks) {
+            return m_lab->driverLog().mid(logStart).count("The outer network settled as it was") >= looks;
+        };
+        QProcess probe;
+        probe.start("ping", {"-n", "-O", "-i", QString::number(PROBE_INTERVAL_MS / 1000.0), tunnelServer});
+        const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
+        QByteArray probed;
+        QTRY_VERIFY((probed += probe.readAllStandardOutput()).contains("icmp_seq="));
+
+        QElapsedTimer clock;
+        clock.start();
+        switch (kind) {
+        case Stay::Renewal:
+            QVERIFY(ipBatch({"addr del 192.0.2.2/24 dev eth0", "addr add 192.0.2.2/24 dev eth0",
+                             "route replace default via 192.0.2.1 dev eth0"}));
+            break;
+        case Stay::SecondAddress:
+            QVERIFY(ConnectionLab::ip("addr add 192.0.2.3/24 dev eth0"));
+            QTRY_VERIFY_WITH_TIMEOUT(settledAsItWas(1) || restarted(), 10000);
+            QVERIFY(ConnectionLab::ip("addr del 192.0.2.3/24 dev eth0"));
+            break;
+        case Stay::PinDeleted: QVERIFY(ConnectionLab::ip("route del " + ConnectionLab::vpnAddress())); break;
+        }
+        qint64 repinned = -1;
+        const auto pinnedAndLookedAgain = [&] {
+            if (repinned < 0 && routeTo(ConnectionLab::vpnAddress()).contains(pinned))
+                repinned = clock.elapsed();
+            return repinned >= 0 && settledAsItWas(kind == Stay::SecondAddress ? 2 : 1);
+        };
+        const bool followed = QTest::qWaitFor([&] { return pinnedAndLookedAgain() || restarted(); }, 10000);
+        const qint64 trafficBack = msUntilAnswered(tunnelServer, 2000);
+        Lab::stop(probe);
+        qInfo().noquote()
+            << QString("%1: pinned %2, traffic lost for %3 ms, restarts %4")
+                   .arg(QTest::currentDataTag())
+                   .arg(kind == Stay::SecondAddress ? QString("throughout")
+                                                    : QString("%1 ms after the change").arg(repinned))
+                   .arg(longestSilenceMs(probed + probe.readAllStandardOutput()))
+                   .arg(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size());
+        QVERIFY2(followed,
+                 qPrintable("no host route to the server, or no look after the change:\n" + ipv4Routes().join('\n')));
+        QVERIFY2(!restarted(), qPrintable(m_lab->diagnostics()));
+        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The client stood still while thousands of routes came and went and the
+    // outer link went down and back: its buffer overran, and the link's
+    // notices were lost with the rest, while the kernel dropped the server's
+    // host route with the link. Once it goes on, it reads the network and
+    // the pins afresh: the host route is back and traffic crosses within 2 s
+    // of the link's return.
+    void followsWhatLostNoticesHid()
+    {
+        QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
+        QVERIFY(pingsOnce("10.8.0.1"));
+        const int logStart = m_lab->driverLog().size();
+        QElapsedTimer clock;
+        {
+            HeldStill held(m_lab->driverProcessId());
+            QVERIFY(held.isHeld());
+            QVERIFY(ipBatch(routesComingAndGoing(ConnectionLab::vpnAddress(), FIRST.gateway, 12000)));
+            QVERIFY(ConnectionLab::ip("link set eth0 down"));
+            QVERIFY(joinNetwork(FIRST));
+            clock.start();
+        }
+        const QString pinned = "via " + FIRST.gateway + " dev eth0";
+        const qint64 trafficBack = msUntilAnswered("10.8.0.1", 2000);
+        qInfo().noquote() << QString("overrun: traffic %1 ms after the link was back, restarts %2")
+                                 .arg(trafficBack)
+                                 .arg(m_lab->eventsStartingWith("state RECONNECTING").size());
+        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), qPrintable(ipv4Routes().join('\n')));
+        QVERIFY2(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
+                 "the client's notices did not overrun");
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     // The engine's own reconnection, with the network as it was: the server's
-    // host route is gone (as the kernel drops it with a link), so the engine's
-    // packets enter its own tunnel until its dead-peer check ends the session.
-    // Before it tries again it runs the script for "attempt-reconnect": the
-    // client pins the server again through the gateway, the session comes
-    // back and nothing ends. The watcher takes no part: the host route is the
-    // client's own.
+    // host route leads into the tunnel (another program replaced it), so the
+    // engine's packets enter its own tunnel until its dead-peer check ends
+    // the session. Before it tries again it runs the script for
+    // "attempt-reconnect": the client pins the server again through the
+    // gateway, the session comes back and nothing ends. The watcher takes no
+    // part: the way to the server is as it was, and a host route to it there.
     void openConnectReconnectsByItselfAfterTheServersRouteWasLost()
     {
         // A dead-peer time of seconds rather than the lab's minute.
@@ -411,8 +651,10 @@ private slots:
         const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
         QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
         QVERIFY(pingsOnce("198.18.0.1"));
+        const QString tunnel = deviceTowards("198.18.0.1");
+        QVERIFY(!tunnel.isEmpty());
         const int before = m_lab->events().size();
-        QVERIFY(ConnectionLab::ip("route del " + ConnectionLab::vpnAddress()));
+        QVERIFY(ConnectionLab::ip(QString("route replace %1 dev %2").arg(ConnectionLab::vpnAddress(), tunnel)));
         QVERIFY2(m_lab->waitFor("state RECONNECTING", 20000, before) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(msUntilAnswered("198.18.0.1", TRAFFIC_BOUND_MS) >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),

@@ -21,25 +21,39 @@ class FakeWatcher : public OuterNetworkWatcher
 public:
     void start() override { ++starts; }
     void stop() override { ++stops; }
-    void report(const OuterNetwork &now, bool woke = false) { emit changed(now, woke); }
+    void report(const OuterNetworkChange &change) { emit changed(change); }
 
     int starts = 0;
     int stops = 0;
 };
 
-OuterNetwork network(const QString &gateway)
+OuterNetwork outerNetwork(const QList<Route4Entry> &routes)
 {
-    const QList<Route4Entry> routes {Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress(gateway), 1)};
-    return OuterNetwork::of(routes, "en0", [](const QString &) {
-        OuterNetwork::Link link;
+    return OuterNetwork::of({QHostAddress("198.51.100.3")}, routes, [](const QString &) {
+        ServerWay::Link link;
         link.up = true;
         return link;
     });
 }
 
-OuterNetwork noNetwork()
+// The way to the server changed: it goes through `gateway` now.
+OuterNetworkChange network(const QString &gateway, bool woke = false)
 {
-    return OuterNetwork::of({}, "en0", [](const QString &) { return OuterNetwork::Link(); });
+    return OuterNetworkChange(OuterNetworkChange::Kind::WayChanged,
+                              outerNetwork({Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress(gateway), 1)}),
+                              woke);
+}
+
+OuterNetworkChange noNetwork()
+{
+    return OuterNetworkChange(OuterNetworkChange::Kind::Unusable, outerNetwork({}), false);
+}
+
+OuterNetworkChange pinLost()
+{
+    return OuterNetworkChange(
+        OuterNetworkChange::Kind::PinLost,
+        outerNetwork({Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)}), false);
 }
 
 // The engine's remote query as the socket hands it to the handlers, its own
@@ -59,10 +73,10 @@ struct Query
 
 } // namespace
 
-// Once the connection was up, the handler answers each change of the outer
-// network: the servers' host routes pinned again and the engine asked to
-// connect again; without a network, one request and then the engine's remote
-// query held until the network is back.
+// Once the connection was up, the handler answers each change of the way to
+// the server: the servers' host routes pinned again and the engine asked to
+// connect again; a host route lost alone, pinned again alone; without a way,
+// one request and then the engine's remote query held until it is back.
 class TestNetworkFollowHandler : public QObject
 {
     Q_OBJECT
@@ -118,14 +132,29 @@ private slots:
         QFETCH(bool, woke);
         Fixture f;
         sendEvent(f.handler, "CONNECTED");
-        f.watcher->report(network("203.0.113.1"), woke);
+        f.watcher->report(network("203.0.113.1", woke));
         QCOMPARE(f.calls, followed);
         // Each report is one request: the watcher has made one of a burst.
         f.watcher->report(network("192.0.2.1"));
         QCOMPARE(f.calls, followed + followed);
     }
 
-    // Without a default route: one request, so the engine stops showing a
+    // The way to the server as it was, its host route gone (a renewal of the
+    // same address and gateway, a route deleted by someone): pinned again,
+    // the engine's session left to go on.
+    void pinLostHasTheServersPinnedAgainAlone()
+    {
+        Fixture f;
+        sendEvent(f.handler, "CONNECTED");
+        f.watcher->report(pinLost());
+        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+        // A change of the way after it restarts the engine as ever.
+        f.calls.clear();
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(f.calls, followed);
+    }
+
+    // Without a way to the server: one request, so the engine stops showing a
     // connection; then its remote query waits, and is answered once the
     // network is back, the servers pinned again before.
     void withoutNetworkTheEngineWaitsForIt()

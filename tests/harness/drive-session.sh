@@ -8,7 +8,8 @@
 #   session_up BUILD_DIR [PROGRAM]  lab + service + bundle + a fresh HOME; sets SESSION_*.
 #                              PROGRAM (default: the driver) becomes the bundle's
 #                              MacOS/OrvalVPN; SESSION_DRIVER, SESSION_GUIDRIVE and
-#                              SESSION_PRODUCT name the three
+#                              SESSION_PRODUCT name the three. With SESSION_ROUTER=1
+#                              the client sits behind the lab's router (lab --router)
 #   session_program PROGRAM    puts another program in the bundle (between runs)
 #   session_display            an X server of the session's own (Xvfb and twm) in the
 #                              client namespace; sets SESSION_DISPLAY
@@ -68,7 +69,9 @@ session_up() {
   [ -e /dev/net/tun ] || { echo "no /dev/net/tun here: no tunnel can be made" >&2; return 1; }
   SESSION_NAME="od$$"
   SESSION_DIR="$(mktemp -d /tmp/orval-session.XXXXXX)"
-  "$harness_dir/lab" up "$SESSION_NAME" >/dev/null
+  local topology=()
+  [ "${SESSION_ROUTER:-0}" = 1 ] && topology=(--router)
+  "$harness_dir/lab" up "${topology[@]}" "$SESSION_NAME" >/dev/null
   "$harness_dir/vpn-service" up "$SESSION_NAME" "$build/tools/orval-configgen"
   eval "$("$harness_dir/vpn-service" env)"
   SESSION_BUNDLE="$SESSION_DIR/OrvalVPN.app"

@@ -95,6 +95,7 @@ BODIES = {
     "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
     "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
     "platform/usertemp/UserTemporaryFolder.cpp": "system/UserTemporaryFolder.h",
+    "platform/wakenotices/TimerWakeNotices.cpp": "system/WakeNotices.h",
 }
 # The areas whose declarations the platform layer answers.
 DECLARING = ("system", "helper")

@@ -1,9 +1,14 @@
 #include "NetnsSandbox.h"
+#include "system/NetworkNotices.h"
 #include "system/SystemOuterNetworkWatcher.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <algorithm>
+#include <net/if.h>
 
 namespace {
 
@@ -18,33 +23,70 @@ bool ip(const QStringList &commands)
     return true;
 }
 
-// An address added to the outer interface: a change the watcher must report,
-// made after what a test looks at, so that a report of that would show first.
-const QString SENTINEL = QStringLiteral("addr add 192.0.2.77/24 dev orvout0");
+// Runs the lines at once, in one run of ip, as a program that changes many
+// routes does.
+bool ipBatch(const QStringList &lines)
+{
+    QTemporaryFile batch;
+    if (!batch.open())
+        return false;
+    batch.write(lines.join('\n').toUtf8() + '\n');
+    batch.close();
+    return ip({"-batch " + batch.fileName()});
+}
+
+const QHostAddress SERVER("198.51.100.3");
+const QString PIN = QStringLiteral("route replace 198.51.100.3 via 192.0.2.1 dev orvout0");
+const QString PIN_GONE = QStringLiteral("route del 198.51.100.3");
+
+std::vector<NetworkNotices::Route> routeNotices(int descriptor)
+{
+    return NetworkNotices::read(descriptor).routes;
+}
+
+NetworkNotices::Route route(const QString &network)
+{
+    const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(network);
+    return {subnet.first.toIPv4Address(), subnet.second};
+}
 
 } // namespace
 
+namespace NetworkNotices {
+bool operator==(const Route &a, const Route &b)
+{
+    return a.destination == b.destination && a.prefixLength == b.prefixLength;
+}
+} // namespace NetworkNotices
+
 // The system's watcher of the network outside the tunnel, in a network
 // namespace of the test's own with a link as the outer network (orvout0, its
-// far end orvout1): what it reports, and what of the client's own doings it
-// leaves unreported.
+// far end orvout1, the gateway 192.0.2.1 beyond) and a pinned server
+// (198.51.100.3): what it tells, what of the client's own doings and of
+// changes beside the way it leaves untold, and what the system's notices
+// carry to it.
 class TestOuterNetworkWatcher : public QObject
 {
     Q_OBJECT
 
-    // Waits for the next report; its network, or a default one after the time-out.
-    static OuterNetwork nextReport(QSignalSpy &reports, int index)
+    static SystemOuterNetworkWatcher::System system()
     {
-        if (reports.size() <= index && !reports.wait(10000))
-            return OuterNetwork();
-        return reports.at(index).first().value<OuterNetwork>();
+        return SystemOuterNetworkWatcher::system([] { return QList<QHostAddress> {SERVER}; });
+    }
+
+    // Waits for the report at `index`; a default one after the time-out.
+    static OuterNetworkChange report(QSignalSpy &reports, int index)
+    {
+        if (!QTest::qWaitFor([&] { return reports.size() > index; }, 10000))
+            return OuterNetworkChange();
+        return reports.at(index).first().value<OuterNetworkChange>();
     }
 
 private slots:
     void initTestCase()
     {
         NETNS_SANDBOX_OR_SKIP();
-        qRegisterMetaType<OuterNetwork>();
+        qRegisterMetaType<OuterNetworkChange>();
         QVERIFY(ip({"link add orvout0 type veth peer name orvout1"}));
     }
 
@@ -53,109 +95,225 @@ private slots:
         NetnsSandbox::ip("link del orvtun0");
         NetnsSandbox::ip("route del blackhole 0.0.0.0/1");
         QVERIFY(ip({"link set orvout1 up", "link set orvout0 up", "addr flush dev orvout0",
-                    "addr add 192.0.2.2/24 dev orvout0", "route replace default via 192.0.2.1 dev orvout0"}));
+                    "addr add 192.0.2.2/24 dev orvout0", "route replace default via 192.0.2.1 dev orvout0", PIN}));
     }
 
-    void reportsChangesOfTheOuterNetwork_data()
+    // Each change is told once, as the network it ended on; what comes next
+    // is told next.
+    void tellsWhatAChangeOfTheWayMeans_data()
     {
         QTest::addColumn<QStringList>("change");
-        QTest::addColumn<bool>("usable");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("gateway");
-        QTest::newRow("another gateway") << QStringList {"route replace default via 192.0.2.9 dev orvout0"} << true
-                                         << "192.0.2.9";
-        QTest::newRow("the link down") << QStringList {"link set orvout0 down"} << false << QString();
-        // The route stays while the far end is gone; the link is not running.
-        QTest::newRow("the far end down") << QStringList {"link set orvout1 down"} << false << "192.0.2.1";
-        QTest::newRow("an address added") << QStringList {"addr add 192.0.2.3/24 dev orvout0"} << true << "192.0.2.1";
-        // A burst of changes, reported once, as the network it ends on.
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<int>("nextKind");
+        const int wayChanged = int(OuterNetworkChange::Kind::WayChanged);
+        const int pinLost = int(OuterNetworkChange::Kind::PinLost);
+        const int unusable = int(OuterNetworkChange::Kind::Unusable);
+        const QStringList anotherGateway {"route replace default via 192.0.2.9 dev orvout0"};
+        QTest::newRow("another gateway") << anotherGateway << wayChanged << "192.0.2.9"
+                                         << "orvout0" << QStringList {PIN_GONE} << pinLost;
+        // The kernel drops the routes with the link: no way is left.
+        QTest::newRow("the link down") << QStringList {"link set orvout0 down"} << unusable << QString() << QString()
+                                       << QStringList {"link set orvout0 up",
+                                                       "route replace default via 192.0.2.1 dev orvout0"}
+                                       << wayChanged;
+        // The routes stay while the far end is gone; the link is not running.
+        QTest::newRow("the far end down") << QStringList {"link set orvout1 down"} << unusable << "192.0.2.1"
+                                          << "orvout0" << QStringList {"link set orvout1 up"} << wayChanged;
         QTest::newRow("a move to another network")
             << QStringList {"addr flush dev orvout0", "addr add 203.0.113.2/24 dev orvout0",
                             "route add default via 203.0.113.1 dev orvout0"}
-            << true << "203.0.113.1";
+            << wayChanged << "203.0.113.1"
+            << "orvout0" << QStringList {"route replace default via 203.0.113.9 dev orvout0"} << wayChanged;
+        QTest::newRow("the pin deleted") << QStringList {PIN_GONE} << pinLost << "192.0.2.1"
+                                         << "orvout0" << anotherGateway << wayChanged;
     }
-    void reportsChangesOfTheOuterNetwork()
+    void tellsWhatAChangeOfTheWayMeans()
     {
         QFETCH(QStringList, change);
-        QFETCH(bool, usable);
+        QFETCH(int, kind);
         QFETCH(QString, gateway);
-        SystemOuterNetworkWatcher watcher;
+        QFETCH(QString, interface);
+        QFETCH(QStringList, next);
+        QFETCH(int, nextKind);
+        SystemOuterNetworkWatcher watcher(system());
         QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
         watcher.start();
         QVERIFY(ip(change));
-        const OuterNetwork reported = nextReport(reports, 0);
-        QCOMPARE(reported.interface(), QString("orvout0"));
-        QCOMPARE(reported.isUsable(), usable);
-        QCOMPARE(reported.gateway().toString(), gateway);
-        QCOMPARE(reports.first().at(1).toBool(), false);
-        QVERIFY(ip({SENTINEL}));
-        QVERIFY(!(nextReport(reports, 1) == reported));
+        const OuterNetworkChange told = report(reports, 0);
+        QCOMPARE(int(told.kind()), kind);
+        QCOMPARE(told.now().ways().value(0).host(), SERVER);
+        QCOMPARE(told.now().ways().value(0).gateway().toString(), gateway);
+        QCOMPARE(told.now().ways().value(0).interface(), interface);
+        QVERIFY(!told.woke());
+        QVERIFY(ip(next));
+        QCOMPARE(int(report(reports, 1).kind()), nextKind);
         QCOMPARE(reports.size(), 2);
     }
 
-    // The network is back as it was within one burst: its address went and
-    // came back (a DHCP client starting over), and the kernel dropped every
-    // route through it, the host routes the client pinned among them. The
-    // look after the burst finds nothing changed; a look within it did.
-    void reportsANetworkBackAsItWasWithinTheBurst()
+    // The network is as it was by the look, but the kernel dropped every
+    // route over the link meanwhile, the pin among them, without a notice of
+    // their own: a link down and back is a change of the way; the address
+    // gone and back (a DHCP client renewing the same address and gateway)
+    // only cost the pin.
+    void tellsWhatABurstShowedMeanwhile_data()
     {
-        QVERIFY(ip({"route add 198.51.100.3 via 192.0.2.1"}));
-        QTemporaryFile restart;
-        QVERIFY(restart.open());
-        restart.write("addr del 192.0.2.2/24 dev orvout0\naddr add 192.0.2.2/24 dev orvout0\n"
-                      "route replace default via 192.0.2.1 dev orvout0\n");
-        restart.close();
-        SystemOuterNetworkWatcher watcher;
+        QTest::addColumn<QStringList>("burst");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("the link down and back") << QStringList {"link set orvout0 down", "link set orvout0 up",
+                                                                "route replace default via 192.0.2.1 dev orvout0"}
+                                                << int(OuterNetworkChange::Kind::WayChanged);
+        QTest::newRow("a renewal of the same address and gateway")
+            << QStringList {"addr del 192.0.2.2/24 dev orvout0", "addr add 192.0.2.2/24 dev orvout0",
+                            "route replace default via 192.0.2.1 dev orvout0"}
+            << int(OuterNetworkChange::Kind::PinLost);
+    }
+    void tellsWhatABurstShowedMeanwhile()
+    {
+        QFETCH(QStringList, burst);
+        QFETCH(int, kind);
+        SystemOuterNetworkWatcher watcher(system());
         QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
         watcher.start();
-        QVERIFY(ip({"-batch " + restart.fileName()}));
-        QVERIFY2(!reports.isEmpty() || reports.wait(10000), "nothing reported");
-        const OuterNetwork reported = nextReport(reports, 0);
-        QVERIFY(reported.isUsable());
-        QCOMPARE(reported.gateway(), QHostAddress("192.0.2.1"));
-        QProcess routes;
-        routes.start("ip", {"-4", "route", "show", "198.51.100.3"});
-        QVERIFY(routes.waitForFinished(10000));
-        QCOMPARE(routes.readAll(), QByteArray());
+        QVERIFY(ipBatch(burst));
+        const OuterNetworkChange told = report(reports, 0);
+        QCOMPARE(int(told.kind()), kind);
+        QVERIFY(told.now().isUsable());
+        QCOMPARE(told.now().ways().value(0).gateway(), QHostAddress("192.0.2.1"));
+        QCOMPARE(told.now().lostPins(), QList<QHostAddress> {SERVER});
     }
 
-    // The client's own changes around its tunnel: the tunnel's device with its
-    // address, the split routes through it, a black hole, a host route to the
-    // server through the gateway. None is the outer network's.
-    void leavesTheClientsOwnChangesUnreported()
+    // The client's own changes around its tunnel (the tunnel's device with
+    // its address, the split routes through it, a black hole, a host route
+    // to another server), and changes beside the way (a second address on
+    // the outer interface, an unrelated route, the link's MTU, an IPv6
+    // address): none is told. The pin deleted after them is told first.
+    void leavesWhatIsNotTheWayUntold()
     {
-        SystemOuterNetworkWatcher watcher;
+        SystemOuterNetworkWatcher watcher(system());
         QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
-        QSignalSpy settled(&watcher, &SystemOuterNetworkWatcher::settled);
         watcher.start();
         QVERIFY(ip({"link add orvtun0 type veth peer name orvtun1", "addr add 10.8.0.2/24 dev orvtun0",
                     "link set orvtun1 up", "link set orvtun0 up", "route add 0.0.0.0/2 via 10.8.0.1",
                     "route add 64.0.0.0/2 via 10.8.0.1", "route add blackhole 0.0.0.0/1",
-                    "route add 198.51.100.3 via 192.0.2.1", "route del 198.51.100.3", "link set orvtun0 down"}));
-        // Looked at, and found no change of the network outside.
-        QVERIFY(settled.wait(10000));
-        QCOMPARE(reports.size(), 0);
-        QVERIFY(ip({SENTINEL}));
-        const OuterNetwork reported = nextReport(reports, 0);
-        QCOMPARE(reported.gateway(), QHostAddress("192.0.2.1"));
-        QVERIFY(reported.isUsable());
+                    "route add 203.0.113.80 via 192.0.2.1", "route del 203.0.113.80", "link set orvtun0 down",
+                    "addr add 192.0.2.3/24 dev orvout0", "addr add 192.0.2.50/32 dev orvout0",
+                    "addr del 192.0.2.3/24 dev orvout0", "route add 10.99.0.0/16 via 192.0.2.1",
+                    "link set orvout0 mtu 1400", "addr add 2001:db8:7::2/64 dev orvout0", PIN_GONE}));
+        QCOMPARE(int(report(reports, 0).kind()), int(OuterNetworkChange::Kind::PinLost));
         QCOMPARE(reports.size(), 1);
     }
 
-    void stoppedWatcherReportsNothing()
+    void stoppedWatcherTellsNothing()
     {
-        SystemOuterNetworkWatcher watcher;
+        SystemOuterNetworkWatcher watcher(system());
         QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
         watcher.start();
         watcher.stop();
         QVERIFY(ip({"route replace default via 192.0.2.9 dev orvout0"}));
-        // A second watcher, started after, sees its own change reported: the
-        // first had the same time to report one.
-        SystemOuterNetworkWatcher later;
+        // A second watcher, started after, sees its own change told: the
+        // first had the same time to tell one.
+        SystemOuterNetworkWatcher later(system());
         QSignalSpy laterReports(&later, &OuterNetworkWatcher::changed);
         later.start();
-        QVERIFY(ip({SENTINEL}));
+        QVERIFY(ip({PIN_GONE}));
         QVERIFY(laterReports.wait(10000));
         QCOMPARE(reports.size(), 0);
+    }
+
+    // The system's own filter: a route notice reaches the client only for
+    // a unicast route of the main table to the default or to a network that
+    // holds a watched host.
+    void theSystemQueuesOnlyTheRouteNoticesWatched()
+    {
+        const int notices = NetworkNotices::open();
+        QVERIFY(notices >= 0);
+        const auto closing = qScopeGuard([notices] { NetworkNotices::close(notices); });
+        QVERIFY(NetworkNotices::watch(notices, {SERVER.toIPv4Address()}));
+        QVERIFY(ip({"route add 10.99.0.0/16 via 192.0.2.1", "route add 198.51.100.0/24 via 192.0.2.1",
+                    "route add default via 192.0.2.1 table 100", "route add 198.51.0.0/16 via 192.0.2.1 table 100",
+                    "route add blackhole 198.51.100.0/25", "route add 198.51.100.4 via 192.0.2.1",
+                    "route add 0.0.0.0/1 via 192.0.2.1", "route add 128.0.0.0/1 via 192.0.2.1",
+                    "route add default via 192.0.2.1 metric 50", PIN_GONE, "route del 198.51.100.0/24"}));
+        const std::vector<NetworkNotices::Route> expected {route("198.51.100.0/24"), route("128.0.0.0/1"),
+                                                           route("0.0.0.0/0"), route("198.51.100.3/32"),
+                                                           route("198.51.100.0/24")};
+        QVERIFY(routeNotices(notices) == expected);
+        // Without a host, the default routes alone.
+        QVERIFY(NetworkNotices::watch(notices, {}));
+        QVERIFY(ip({"route add 198.51.100.0/24 via 192.0.2.1", "route del default via 192.0.2.1 metric 50"}));
+        QVERIFY(routeNotices(notices) == std::vector<NetworkNotices::Route> {route("0.0.0.0/0")});
+        QVERIFY(
+            ip({"route del 10.99.0.0/16", "route del 198.51.100.0/24", "route del blackhole 198.51.100.0/25",
+                "route del 198.51.100.4", "route del 0.0.0.0/1", "route del 128.0.0.0/1", "route flush table 100"}));
+    }
+
+    // Link and address notices name their interface; a link that stopped
+    // carrying reads as not running.
+    void linkAndAddressNoticesNameTheirInterface()
+    {
+        const int notices = NetworkNotices::open();
+        QVERIFY(notices >= 0);
+        const auto closing = qScopeGuard([notices] { NetworkNotices::close(notices); });
+        const unsigned outer = if_nametoindex("orvout0");
+        QVERIFY(ip({"addr add 192.0.2.3/24 dev orvout0", "link set orvout1 down"}));
+        std::vector<unsigned> addresses;
+        bool stopped = false;
+        // The kernel tells a link's carrier a moment after the change.
+        QTRY_VERIFY([&] {
+            const NetworkNotices::Pending pending = NetworkNotices::read(notices);
+            addresses.insert(addresses.end(), pending.addresses.cbegin(), pending.addresses.cend());
+            stopped = stopped || std::any_of(pending.links.cbegin(), pending.links.cend(), [outer](const auto &link) {
+                          return link.index == outer && !link.running;
+                      });
+            return stopped;
+        }());
+        QVERIFY(std::find(addresses.cbegin(), addresses.cend(), outer) != addresses.cend());
+        QVERIFY(ip({"addr del 192.0.2.3/24 dev orvout0"}));
+    }
+
+    // Thousands of route changes at once: those not watched (other networks,
+    // another table, black holes) never reach the client's buffer; those
+    // watched overrun it, and that is told.
+    void aFloodOfWatchedNoticesIsToldAsAnOverrun()
+    {
+        const int notices = NetworkNotices::open();
+        QVERIFY(notices >= 0);
+        const auto closing = qScopeGuard([notices] { NetworkNotices::close(notices); });
+        QVERIFY(NetworkNotices::watch(notices, {SERVER.toIPv4Address()}));
+        // Of each kind, more than the largest buffer the client asks for holds.
+        constexpr int Routes = 24000;
+        QStringList unrelated;
+        for (int i = 0; i < Routes; ++i)
+            unrelated << QString("route add 10.%1.%2.0/24 via 192.0.2.1").arg(i / 256).arg(i % 256);
+        unrelated << routesToTheServersNetworks("route add %1 via 192.0.2.1 table 100", Routes)
+                  << routesToTheServersNetworks("route add blackhole %1", Routes);
+        QVERIFY(ipBatch(unrelated));
+        QVERIFY(!NetworkNotices::read(notices).overrun);
+        QVERIFY(ip({"route flush type blackhole"}));
+        QVERIFY(ipBatch(routesToTheServersNetworks("route add %1 via 192.0.2.1", Routes)));
+        QVERIFY(NetworkNotices::read(notices).overrun);
+        QVERIFY(ip({"route flush root 10.0.0.0/8", "route flush root 198.0.0.0/8", "route flush table 100"}));
+    }
+
+private:
+    // `count` commands of `form`, its %1 a network that holds the server
+    // (/9 to /31), each network many times over with another metric: the
+    // kernel keeps a network's routes in a list, and one list of them all
+    // would take minutes.
+    static QStringList routesToTheServersNetworks(const QString &form, int count)
+    {
+        constexpr int Networks = 23;
+        QStringList lines;
+        for (int i = 0; i < count; ++i) {
+            const int prefix = 9 + i % Networks;
+            const QHostAddress network(SERVER.toIPv4Address() & ~quint32(0) << (32 - prefix));
+            lines << form.arg(QString("%1/%2").arg(network.toString()).arg(prefix))
+                         + QString(" metric %1").arg(1 + i / Networks);
+        }
+        return lines;
     }
 };
 

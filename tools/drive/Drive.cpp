@@ -28,6 +28,7 @@ const int QUIT_BOUND_MS = 30000;
 Drive::Drive(const EventLog &log, const DriveOptions &options)
     : m_log(log)
     , m_options(options)
+    , m_os(options.followsTheNetwork())
     , m_services(m_os, BackendServices::WebSetup::product())
     , m_backend(m_services.backend)
     , m_killSwitchManager(m_os)

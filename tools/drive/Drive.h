@@ -1,13 +1,13 @@
 #pragma once
 
 #include "DriveOptions.h"
+#include "DriveSystemLayer.h"
 #include "PrintingFrontend.h"
 #include "StdinLines.h"
 #include "UpdateCheckWait.h"
 
 #include "app/BackendServices.h"
 #include "system/InternetKillSwitchManager.h"
-#include "system/MacOSXAbstractionImpl.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -48,7 +48,7 @@ private:
 
     const EventLog &m_log;
     const DriveOptions m_options;
-    MacOSXAbstractionImpl m_os;
+    DriveSystemLayer m_os;
     BackendServices m_services;
     VpnBackendMain &m_backend;
     // As in the run mode: on exit it brings back the services the kill

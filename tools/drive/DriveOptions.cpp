@@ -34,7 +34,8 @@ DriveOptions DriveOptions::parse(const QStringList &arguments)
     const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("U"));
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("P"));
     const QCommandLineOption timeout(QStringLiteral("connect-timeout"), QString(), QStringLiteral("S"));
-    parser.addOptions({site, protocol, via, stunnel, tunnel, user, password, timeout});
+    const QCommandLineOption noFollow(QStringLiteral("no-follow"));
+    parser.addOptions({site, protocol, via, stunnel, tunnel, user, password, timeout, noFollow});
 
     DriveOptions options;
     if (!parser.parse(QStringList {QStringLiteral("orval-drive")} + arguments)) {
@@ -82,6 +83,7 @@ DriveOptions DriveOptions::parse(const QStringList &arguments)
         return options;
     }
 
+    options.m_followsTheNetwork = !parser.isSet(noFollow);
     options.m_user = parser.value(user);
     options.m_password = parser.value(password);
     if (parser.isSet(timeout)) {
@@ -99,7 +101,7 @@ QString DriveOptions::usage()
 {
     return QStringLiteral("usage: orval-drive --site ID [--protocol udp|tcp] [--via udp|tcp|stealth|custom] "
                           "[--stunnel] [--tunnel openvpn|openconnect] [--user U] [--password P] "
-                          "[--connect-timeout S]");
+                          "[--connect-timeout S] [--no-follow]");
 }
 
 const ConnectVia &DriveOptions::openVpnVia() const

@@ -30,6 +30,9 @@ public:
     QString password() const { return m_password; }
     // Seconds a start may take to reach CONNECTED; 0 waits for ever.
     int connectTimeout() const { return m_connectTimeout; }
+    // Whether the connection follows the network outside the tunnel, as the
+    // product's does; a bench measures the client without it too.
+    bool followsTheNetwork() const { return m_followsTheNetwork; }
 
     const ConnectVia &openVpnVia() const;
     const OpenConnectConnectVia &openConnectVia() const;
@@ -43,4 +46,5 @@ private:
     QString m_user;
     QString m_password;
     int m_connectTimeout = 0;
+    bool m_followsTheNetwork = true;
 };

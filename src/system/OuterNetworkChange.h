@@ -1,0 +1,53 @@
+#pragma once
+
+#include "system/OuterNetwork.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+
+// What a change of the network outside the tunnel means for the connection
+// (OuterNetworkWatcher tells it): the one thing its engine and host routes
+// need now, with the network as it is and whether the machine slept.
+class OuterNetworkChange
+{
+public:
+    enum class Kind {
+        // No way to a pinned host (no route to it, or its link down): wait
+        // for one. Told when the ways go, not again while none is back.
+        Unusable,
+        // The way to a pinned host changed (another gateway, interface or
+        // source address, or its link went down, even if back since), the
+        // ways came back, or the machine slept or the client stood still
+        // (what lies beyond may have changed too): pin the hosts again
+        // through the way now, then start the engine's session again.
+        WayChanged,
+        // Each way is as it was, but a pin is gone (a renewal of the same
+        // address and gateway, notices lost, a route deleted by someone):
+        // pin the hosts again; the engine's session goes on.
+        PinLost,
+    };
+
+    OuterNetworkChange() = default;
+    OuterNetworkChange(Kind kind, const OuterNetwork &now, bool woke);
+
+    // What `now` means after `before`, with what the notices showed
+    // meanwhile: a way's link gone down, and a sleep. Nothing when neither a
+    // way nor a pin changed.
+    static std::optional<OuterNetworkChange> between(const OuterNetwork &before, const OuterNetwork &now,
+                                                     bool linkDropped, bool woke);
+
+    Kind kind() const { return m_kind; }
+    const OuterNetwork &now() const { return m_now; }
+    // The machine slept, or the client stood still, meanwhile.
+    bool woke() const { return m_woke; }
+    QString toString() const;
+
+private:
+    Kind m_kind = Kind::WayChanged;
+    OuterNetwork m_now;
+    bool m_woke = false;
+};
+
+Q_DECLARE_METATYPE(OuterNetworkChange)

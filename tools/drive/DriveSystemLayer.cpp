@@ -1,0 +1,14 @@
+#include "DriveSystemLayer.h"
+
+#include "system/OuterNetworkWatcher.h"
+
+DriveSystemLayer::DriveSystemLayer(bool followsTheNetwork)
+    : m_followsTheNetwork(followsTheNetwork)
+{
+}
+
+QSharedPointer<OuterNetworkWatcher> DriveSystemLayer::createOuterNetworkWatcher()
+{
+    return m_followsTheNetwork ? MacOSXAbstractionImpl::createOuterNetworkWatcher()
+                               : OsAbstraction::createOuterNetworkWatcher();
+}

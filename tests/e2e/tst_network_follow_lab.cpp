@@ -513,7 +513,7 @@ private slots:
 
     // A change that leaves the way to the server as it was leaves the
     // engine's session going: no RECONNECTING, traffic through the tunnel
-    // throughout, and the server's host route pinned again where the change
+    // again once the server's host route is pinned again where the change
     // took it.
     void keepsTheSessionWhenTheWayStays_data()
     {
@@ -616,14 +616,12 @@ private slots:
         QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         QVERIFY(pingsOnce("10.8.0.1"));
         const int logStart = m_lab->driverLog().size();
-        QElapsedTimer clock;
         {
             HeldStill held(m_lab->driverProcessId());
             QVERIFY(held.isHeld());
             QVERIFY(ipBatch(routesComingAndGoing(ConnectionLab::vpnAddress(), FIRST.gateway, 12000)));
             QVERIFY(ConnectionLab::ip("link set eth0 down"));
             QVERIFY(joinNetwork(FIRST));
-            clock.start();
         }
         const QString pinned = "via " + FIRST.gateway + " dev eth0";
         const qint64 trafficBack = msUntilAnswered("10.8.0.1", 2000);

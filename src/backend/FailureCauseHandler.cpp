@@ -8,9 +8,8 @@
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/OpenVpnFailureLog.h"
 
-#include <chrono>
-
-FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, AbstractManagementSocket &socket, Clock clock)
+FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, AbstractManagementSocket &socket,
+                                         SteadyClock clock)
     : m_stateTracker(stateTracker)
     , m_life(stateTracker.life())
     , m_socket(socket)
@@ -18,14 +17,6 @@ FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, Abstract
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &FailureCauseHandler::checkTime);
-}
-
-FailureCauseHandler::Clock FailureCauseHandler::steadyClock()
-{
-    return [] {
-        using namespace std::chrono;
-        return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    };
 }
 
 void FailureCauseHandler::onOpenVpnStarted(qint64)

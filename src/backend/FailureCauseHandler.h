@@ -3,11 +3,11 @@
 #include "core/ConnectionFailure.h"
 #include "core/NullHandler.h"
 #include "core/OpenVpnStateNullHandler.h"
+#include "core/SteadyClock.h"
 
 #include <QObject>
 #include <QSharedPointer>
 #include <QTimer>
-#include <functional>
 
 class AbstractManagementSocket;
 class ConnectionLife;
@@ -33,10 +33,8 @@ class FailureCauseHandler : public QObject, public NullHandler, public OpenVpnSt
     Q_OBJECT
 
 public:
-    // Milliseconds of a steady clock.
-    using Clock = std::function<qint64()>;
-
-    FailureCauseHandler(VpnStateTracker &stateTracker, AbstractManagementSocket &socket, Clock clock = steadyClock());
+    FailureCauseHandler(VpnStateTracker &stateTracker, AbstractManagementSocket &socket,
+                        SteadyClock clock = steadyMilliseconds);
 
     void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
@@ -45,8 +43,6 @@ public:
     void onPassword(int passwordFailures) override;
     void onFailure(const ConnectionFailure &failure) override;
     void onRemote(Remote &remote) override;
-
-    static Clock steadyClock();
 
 protected:
     using OpenVpnStateNullHandler::on;
@@ -78,7 +74,7 @@ private:
     VpnStateTracker &m_stateTracker;
     ConnectionLife &m_life;
     AbstractManagementSocket &m_socket;
-    Clock m_clock;
+    SteadyClock m_clock;
     FirstConnectionGuard m_guard;
     QTimer m_deadline;
     // Reported since the last RECONNECTING.

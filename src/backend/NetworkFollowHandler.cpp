@@ -12,11 +12,13 @@
 #include <QDebug>
 
 NetworkFollowHandler::NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
-                                           QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life)
+                                           QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
+                                           SteadyClock clock)
     : m_os(os)
     , m_socket(socket)
     , m_watcher(std::move(watcher))
     , m_life(life)
+    , m_clock(std::move(clock))
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
     m_holdLimit.setSingleShot(true);
@@ -25,11 +27,20 @@ NetworkFollowHandler::NetworkFollowHandler(OsAbstraction &os, AbstractManagement
         qCInfo(lcBackend) << "NetworkFollowHandler: still no network; the engine tries by itself";
         answerHeldRemote();
     });
+    m_pacedReconnect.setSingleShot(true);
+    connect(&m_pacedReconnect, &QTimer::timeout, this, &NetworkFollowHandler::reconnectWhenPaced);
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
 {
     stopFollowing();
+}
+
+void NetworkFollowHandler::onOpenVpnStarted(qint64)
+{
+    // From the engine's start: a network that changes while it connects
+    // leaves its attempt going to an address that is gone.
+    m_watcher->start();
 }
 
 void NetworkFollowHandler::onOpenVpnFailedToStart()
@@ -42,22 +53,19 @@ void NetworkFollowHandler::onOpenVpnTerminated()
     stopFollowing();
 }
 
-void NetworkFollowHandler::onState(const OpenVpnGenericState &state)
+bool NetworkFollowHandler::isFollowing() const
 {
-    dispatch(state);
-}
-
-void NetworkFollowHandler::on(const OpenVpnStateConnected &)
-{
-    if (m_following)
-        return;
-    m_following = true;
-    m_watcher->start();
+    switch (m_life.phase().stage()) {
+    case ConnectionPhase::Stage::Starting:
+    case ConnectionPhase::Stage::Connected:
+    case ConnectionPhase::Stage::Reconnecting: return true;
+    default: return false;
+    }
 }
 
 void NetworkFollowHandler::onRemote(Remote &remote)
 {
-    if (!m_following || !m_waitingForNetwork)
+    if (!isFollowing() || !m_waitingForNetwork)
         return;
     // A query asked anew (the engine restarted meanwhile) replaces the one held.
     answerHeldRemote();
@@ -68,15 +76,15 @@ void NetworkFollowHandler::onRemote(Remote &remote)
 
 void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 {
-    if (!m_following)
+    if (!isFollowing())
         return;
     switch (change.kind()) {
     case OuterNetworkChange::Kind::Unusable:
         if (m_waitingForNetwork)
             return;
-        qCInfo(lcBackend) << "NetworkFollowHandler: no network outside the tunnel; the engine waits for it";
+        qCInfo(lcBackend) << "NetworkFollowHandler: no way to the servers outside the tunnel; the engine waits for one";
         m_waitingForNetwork = true;
-        reconnect();
+        reconnectWhenPaced();
         return;
     case OuterNetworkChange::Kind::PinLost:
         qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
@@ -91,6 +99,22 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
     if (m_heldRemote)
         answerHeldRemote();
     else
+        reconnectWhenPaced();
+}
+
+void NetworkFollowHandler::reconnectWhenPaced()
+{
+    const qint64 delay = m_pacing.delayMs(m_clock());
+    if (delay > 0) {
+        if (!m_pacedReconnect.isActive()) {
+            qCInfo(lcBackend) << "NetworkFollowHandler: the network keeps changing; the engine is asked again in"
+                              << delay << "ms";
+            m_pacedReconnect.start(int(delay));
+        }
+        return;
+    }
+    m_pacedReconnect.stop();
+    if (isFollowing())
         reconnect();
 }
 
@@ -98,8 +122,10 @@ void NetworkFollowHandler::reconnect()
 {
     // The engine answers from the event loop: its RECONNECTING finds the
     // life told.
-    if (m_socket.reconnect())
-        m_life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
+    if (!m_socket.reconnect())
+        return;
+    m_pacing.restarted(m_clock());
+    m_life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
 }
 
 void NetworkFollowHandler::answerHeldRemote()
@@ -112,9 +138,8 @@ void NetworkFollowHandler::answerHeldRemote()
 
 void NetworkFollowHandler::stopFollowing()
 {
-    if (m_following)
-        m_watcher->stop();
-    m_following = false;
+    m_watcher->stop();
+    m_pacedReconnect.stop();
     m_waitingForNetwork = false;
     answerHeldRemote();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "backend/RestartPacing.h"
 #include "core/NullHandler.h"
-#include "core/OpenVpnStateNullHandler.h"
+#include "core/SteadyClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,18 +20,25 @@ class RemoteLock;
 // it: a link that drops and comes back, a move to another network, a wake
 // from sleep. The kernel drops the servers' host routes with the link they
 // went over, and the engine's packets then enter its own tunnel until its
-// time-out ends the session. So once the connection was up, each change of
-// the way to the servers the watcher reports has the host routes pinned
-// again through the current gateway and the engine asked to connect again at
-// once; a host route lost while the way stayed (a renewal, a route deleted)
-// is pinned again alone, and the session goes on.
+// time-out ends the session. So from the engine's start to its end, while
+// the connection's end has not begun, each change of the way to the servers
+// the watcher reports has the host routes pinned again through the current
+// way and the engine asked to connect again at once, a connect under way too
+// (its attempt would go to an address that is gone); a host route lost while
+// the way stayed (a renewal, a route deleted, notices the system lost) is
+// pinned again alone, and the session goes on.
+// Requests to connect again are paced (RestartPacing): at once after a quiet
+// spell, no sooner than a floor after the last one while the network keeps
+// changing, so that no pattern of changes, another user's among them, keeps
+// the tunnel from carrying traffic for long; the routes are pinned again at
+// once all the same.
 // While there is no way to the servers, the engine is asked once (its state
 // becomes RECONNECTING) and then waits for the network instead of trying:
 // its question for the server (OpenVPN's remote query) is held until the
 // network is back, and then answered. Held no longer than HOLD_LIMIT_MS: a
 // network this client cannot see (IPv6 alone) must not stop the engine for
 // good, and one try every so often costs nothing.
-class NetworkFollowHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
+class NetworkFollowHandler : public QObject, public NullHandler
 {
     Q_OBJECT
 
@@ -38,36 +46,39 @@ public:
     static constexpr int HOLD_LIMIT_MS = 30000;
 
     NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
-                         QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life);
+                         QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
+                         SteadyClock clock = steadyMilliseconds);
     ~NetworkFollowHandler() override;
 
     // A shorter limit for tests; the default is the product's.
     void setHoldLimit(int milliseconds) { m_holdLimit.setInterval(milliseconds); }
 
+    void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
-    void onState(const OpenVpnGenericState &state) override;
     void onRemote(Remote &remote) override;
 
     // What the watcher reports.
     void networkChanged(const OuterNetworkChange &change);
 
-protected:
-    using OpenVpnStateNullHandler::on;
-    void on(const OpenVpnStateConnected &state) override;
-
 private:
+    // The engine runs and the connection's end has not begun.
+    bool isFollowing() const;
     void stopFollowing();
     void answerHeldRemote();
-    // Asks the engine to connect again at once, the connection's life told why.
+    // Asks the engine to connect again as soon as the pacing lets it.
+    void reconnectWhenPaced();
+    // Asks the engine to connect again now, the connection's life told why.
     void reconnect();
 
     OsAbstraction &m_os;
     AbstractManagementSocket &m_socket;
     QSharedPointer<OuterNetworkWatcher> m_watcher;
     ConnectionLife &m_life;
-    // From the first CONNECTED until the engine ended.
-    bool m_following = false;
+    SteadyClock m_clock;
+    RestartPacing m_pacing;
+    // A request the pacing put off.
+    QTimer m_pacedReconnect;
     bool m_waitingForNetwork = false;
     QPointer<RemoteLock> m_heldRemote;
     QTimer m_holdLimit;

@@ -1,5 +1,7 @@
 #include "system/SystemOuterNetworkWatcher.h"
 
+#include "core/SteadyClock.h"
+
 #include "system/ContinueSignal.h"
 #include "system/RoutingTableIPv4.h"
 #include "system/RoutingTableIPv4Exception.h"
@@ -21,10 +23,7 @@ SystemOuterNetworkWatcher::System SystemOuterNetworkWatcher::system(std::functio
             ServerWay::systemLink,
             {NetworkNotices::open, NetworkNotices::watch, NetworkNotices::read, NetworkNotices::close},
             {WakeNotices::open, WakeNotices::read, WakeNotices::close},
-            [] {
-                using namespace std::chrono;
-                return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-            },
+            steadyMilliseconds,
             [] { return qint64(WakeNotices::sleptMs()); }};
 }
 

@@ -4,6 +4,7 @@
 #include "RecordingOsAbstraction.h"
 
 #include "backend/NetworkFollowHandler.h"
+#include "backend/RestartPacing.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "prefs/Settings.h"
@@ -73,10 +74,11 @@ struct Query
 
 } // namespace
 
-// Once the connection was up, the handler answers each change of the way to
-// the server: the servers' host routes pinned again and the engine asked to
-// connect again; a host route lost alone, pinned again alone; without a way,
-// one request and then the engine's remote query held until it is back.
+// From the engine's start to its end, the handler answers each change of the
+// way to the server: the servers' host routes pinned again and the engine
+// asked to connect again, as the pacing lets it; a host route lost alone,
+// pinned again alone; without a way, one request and then the engine's
+// remote query held until it is back.
 class TestNetworkFollowHandler : public QObject
 {
     Q_OBJECT
@@ -88,14 +90,21 @@ class TestNetworkFollowHandler : public QObject
         RecordingManagementSocket socket {calls};
         QSharedPointer<FakeWatcher> watcher = QSharedPointer<FakeWatcher>::create();
         RecordingConnectionLife life;
-        NetworkFollowHandler handler {os, socket, watcher, life};
+        qint64 now = 0;
+        NetworkFollowHandler follow {os, socket, watcher, life, [this] { return now; }};
+        // The engine's events as the product's list hands them on: the life first.
+        HandlerList handler = afterTheLife(life, follow);
 
         Fixture()
         {
             // The system layer's calls and the engine's requests, in one order.
             os.onCall = [this](const QString &line) { calls << line; };
             Settings().setPinnedHostRoutes({"198.51.100.3"});
+            // The backend's start-up has begun.
+            life.set(ConnectionPhase::Stage::Starting, false);
         }
+        // The pacing's quiet spell passes.
+        void quiet() { now += RestartPacing::QUIET_MS; }
     };
 
     static const QStringList followed;
@@ -103,22 +112,56 @@ class TestNetworkFollowHandler : public QObject
 private slots:
     void init() { QSettings().clear(); }
 
-    // Before the first CONNECTED the engine's own attempts are under way,
-    // and after its end nothing is left to follow.
-    void followsFromTheFirstConnectedToTheEnd()
+    // From the engine's start: a change while it connects leaves its attempt
+    // going to an address that is gone, and is followed as one after
+    // CONNECTED; once the end began, and after the engine's end, nothing is
+    // left to follow.
+    void followsFromTheEnginesStartToItsEnd()
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTING", "WAIT"});
+        QCOMPARE(f.watcher->starts, 1);
         f.watcher->report(network("192.0.2.9"));
-        QCOMPARE(f.watcher->starts, 0);
-        QCOMPARE(f.calls, QStringList());
+        QCOMPARE(f.calls, followed);
+        QCOMPARE(f.life.calls.filter("reconnectionAsked"), QStringList {"reconnectionAsked 2"});
 
+        f.quiet();
         sendEvents(f.handler, {"CONNECTED", "RECONNECTING", "CONNECTED"});
         QCOMPARE(f.watcher->starts, 1);
+        f.calls.clear();
+        f.life.endBegins(ConnectionFailure("inactive"));
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(f.calls, QStringList());
         sendEvent(f.handler, "terminated");
         QCOMPARE(f.watcher->stops, 1);
-        f.watcher->report(network("192.0.2.9"));
-        QCOMPARE(f.calls, QStringList());
+    }
+
+    // The network keeps changing: the routes are pinned again at once each
+    // time, the engine asked again no sooner than the floor after the last
+    // request, once for every change meanwhile.
+    void requestsArePacedUnderChurn()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(f.calls.count("reconnect"), 1);
+        f.now = 500;
+        f.watcher->report(network("192.0.2.1"));
+        f.now = RestartPacing::FLOOR_MS - 100;
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(f.calls.count("protectHost 198.51.100.3"), 3);
+        QCOMPARE(f.calls.count("reconnect"), 1);
+        f.now = RestartPacing::FLOOR_MS;
+        QTRY_COMPARE(f.calls.count("reconnect"), 2);
+        QTest::qWait(RestartPacing::FLOOR_MS / 10);
+        QCOMPARE(f.calls.count("reconnect"), 2);
+        // A request put off goes with the engine's end.
+        f.now += 100;
+        f.watcher->report(network("192.0.2.1"));
+        sendEvent(f.handler, "terminated");
+        f.now += RestartPacing::CAP_MS;
+        QTest::qWait(2 * RestartPacing::FLOOR_MS);
+        QCOMPARE(f.calls.count("reconnect"), 2);
     }
 
     void changeHasTheServersPinnedAgainThenTheEngineReconnect_data()
@@ -131,10 +174,12 @@ private slots:
     {
         QFETCH(bool, woke);
         Fixture f;
-        sendEvent(f.handler, "CONNECTED");
+        sendEvents(f.handler, {"started", "CONNECTED"});
         f.watcher->report(network("203.0.113.1", woke));
         QCOMPARE(f.calls, followed);
-        // Each report is one request: the watcher has made one of a burst.
+        // Each report is one request (the watcher has made one of a burst),
+        // after a quiet spell at once.
+        f.quiet();
         f.watcher->report(network("192.0.2.1"));
         QCOMPARE(f.calls, followed + followed);
     }
@@ -145,7 +190,7 @@ private slots:
     void pinLostHasTheServersPinnedAgainAlone()
     {
         Fixture f;
-        sendEvent(f.handler, "CONNECTED");
+        sendEvents(f.handler, {"started", "CONNECTED"});
         f.watcher->report(pinLost());
         QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
         // A change of the way after it restarts the engine as ever.
@@ -160,7 +205,7 @@ private slots:
     void withoutNetworkTheEngineWaitsForIt()
     {
         Fixture f;
-        sendEvent(f.handler, "CONNECTED");
+        sendEvents(f.handler, {"started", "CONNECTED"});
         f.watcher->report(noNetwork());
         f.watcher->report(noNetwork());
         QCOMPARE(f.calls, QStringList {"reconnect"});
@@ -181,8 +226,8 @@ private slots:
     void queryIsHeldForALimitedTime()
     {
         Fixture f;
-        f.handler.setHoldLimit(50);
-        sendEvent(f.handler, "CONNECTED");
+        f.follow.setHoldLimit(50);
+        sendEvents(f.handler, {"started", "CONNECTED"});
         f.watcher->report(noNetwork());
         Query query(f.handler);
         QCOMPARE(query.answered.size(), 0);
@@ -193,7 +238,7 @@ private slots:
     void endAnswersTheHeldQuery()
     {
         Fixture f;
-        sendEvent(f.handler, "CONNECTED");
+        sendEvents(f.handler, {"started", "CONNECTED"});
         f.watcher->report(noNetwork());
         Query query(f.handler);
         QCOMPARE(query.answered.size(), 0);
@@ -205,7 +250,7 @@ private slots:
     void queryWithTheNetworkThereIsNotHeld()
     {
         Fixture f;
-        sendEvent(f.handler, "CONNECTED");
+        sendEvents(f.handler, {"started", "CONNECTED"});
         f.watcher->report(network("203.0.113.1"));
         Query query(f.handler);
         QCOMPARE(query.answered.size(), 1);

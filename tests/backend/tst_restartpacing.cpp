@@ -36,8 +36,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("requests");
         QTest::addColumn<QList<qint64>>("restarts");
         QTest::newRow("one change: at once") << QList<qint64> {1000} << QList<qint64> {1000};
-        QTest::newRow("two changes far apart: each at once")
-            << QList<qint64> {1000, 1000 + RestartPacing::QUIET_MS} << QList<qint64> {1000, 1000 + RestartPacing::QUIET_MS};
+        QTest::newRow("two changes far apart: each at once") << QList<qint64> {1000, 1000 + RestartPacing::QUIET_MS}
+                                                             << QList<qint64> {1000, 1000 + RestartPacing::QUIET_MS};
         QTest::newRow("a second change soon after: at the floor")
             << QList<qint64> {1000, 1500} << QList<qint64> {1000, 1000 + RestartPacing::FLOOR_MS};
         QTest::newRow("changes during the wait: one restart for them all")

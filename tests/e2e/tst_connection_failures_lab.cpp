@@ -1015,6 +1015,13 @@ private slots:
         QTest::newRow("server's halt") << "halt" << false << "Disconnected: the server ended the connection.";
         QTest::newRow("engine killed") << "kill" << false << engineStopped;
         QTest::newRow("OpenConnect engine killed") << "kill" << true << engineStopped;
+        // The engine's own cause for its end (its EXITING state's), which the
+        // server set with what it pushed.
+        QTest::newRow("the server's idle limit")
+            << "inactive" << false << "Disconnected: the connection was idle for too long.";
+        QTest::newRow("the session's time limit")
+            << "session-timeout" << false << "Disconnected: the connection reached its time limit.";
+        QTest::newRow("the server's silence") << "ping-exit" << false << "Disconnected: the server stopped answering.";
     }
     // With the default preferences, a connection that worked ends without
     // the user asking: from then on nothing leaves the client's link outside
@@ -1041,10 +1048,21 @@ private slots:
         const quint16 managementPort = 7505;
         QTemporaryDir pki;
         QVERIFY(Lab::makePki(pki.path()));
-        const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        const auto usualServer = qScopeGuard([this] {
+            m_lab->freezeServer(false, false);
+            m_lab->restartServer(false);
+        });
         if (end == "halt")
             QVERIFY(m_lab->restartServer(
                 false, {"--management", ConnectionLab::vpnAddress(), QString::number(managementPort)}));
+        // A few seconds: the limit runs out soon after CONNECTED (no traffic
+        // crosses the idle tunnel meanwhile).
+        const QString pushed = end == "inactive"          ? QStringLiteral("inactive 6")
+                               : end == "session-timeout" ? QStringLiteral("session-timeout 8")
+                               : end == "ping-exit"       ? QStringLiteral("ping-exit 4")
+                                                          : QString();
+        if (!pushed.isEmpty())
+            QVERIFY(m_lab->restartServer(false, {"--push", pushed}));
         QVERIFY(started(
             (openConnect ? QStringList {"--tunnel", "openconnect"} : QStringList())
             + QStringList {"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
@@ -1060,6 +1078,10 @@ private slots:
                                          {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
         } else if (end == "halt") {
             QVERIFY(m_lab->endClientSession(managementPort, "HALT"));
+        } else if (end == "ping-exit") {
+            QVERIFY(m_lab->freezeServer(false, true));
+        } else if (!pushed.isEmpty()) {
+            // The engine ends by itself when the limit runs out.
         } else {
             const QList<qint64> engines = Lab::clientProcesses(openConnect ? "openconnect" : "openvpn");
             QVERIFY(!engines.isEmpty());

@@ -56,20 +56,6 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
             [this](const ConnectionPhase &phase) { m_frontend.onConnectionPhase(phase); });
 }
 
-VpnBackendMain::~VpnBackendMain()
-{
-    shutDown();
-}
-
-void VpnBackendMain::shutDown()
-{
-    if (!m_initialised)
-        return;
-    m_initialised = false;
-    deInitializeDnsStack();
-    saveUserStatisticsToSettings();
-}
-
 void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack)
 {
     m_initialised = true;
@@ -323,12 +309,12 @@ void VpnBackendMain::initializeDnsStack(Settings &settings)
     m_dnsStack.push(DnsStack::start, DnsStages::getStartupDns(settings));
 }
 
-void VpnBackendMain::deInitializeDnsStack()
+void VpnBackendMain::restoreStartNameServers()
 {
     m_dnsStack.popTo(DnsStack::start);
 }
 
-void VpnBackendMain::saveUserStatisticsToSettings()
+void VpnBackendMain::saveUsageCounts()
 {
     UserStatistics::getUserStatistics().saveUserStatistics();
 }

@@ -77,6 +77,20 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
     reportProgress(VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL);
     connectionState.clear();
 
+    if (const QSharedPointer<VpnProcess> failed = preliminaryChecks())
+        return failed;
+    const QSharedPointer<BlackHoleRoute> blackHoleRoute =
+        blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
+    if (!waitForTheNetwork())
+        return abortConnection();
+    prepareEnvironment(credentials, connectionState, lifeCycleClient, webConfigSource, whatIsMyIp);
+    if (!beforeEngineStart(backend))
+        return abortConnection();
+    return startEngine(blackHoleRoute);
+}
+
+QSharedPointer<VpnProcess> VpnStartupImpl::preliminaryChecks() const
+{
     reportProgress(VpnStartupProgress::PRELIMINARY_CHECKS, VpnStartupProgress::RUNNING);
     const unsigned char flags = preliminaryCheckFlags();
     if (flags != 0) {
@@ -86,32 +100,40 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
                                                    QStringLiteral("Preliminary checks failed!"), flags)));
     }
     reportProgress(VpnStartupProgress::PRELIMINARY_CHECKS, VpnStartupProgress::SUCCESS);
+    return {};
+}
 
-    const QSharedPointer<BlackHoleRoute> blackHoleRoute =
-        blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
-
+bool VpnStartupImpl::waitForTheNetwork()
+{
     if (!m_settings.internetKillSwitchDisabledInterfaces().isEmpty()) {
         switch (m_parameters->getIksSettings()) {
         case Settings::ENABLE:
             if (!m_waits.activateInternetKillSwitchDisabledInterfaces())
-                return abortConnection();
+                return false;
             break;
         case Settings::NOOP: break;
         default: qCWarning(lcBackend) << "Warning: unexpected Settings::IksSettings"; break;
         }
     }
     if (!m_waits.checkDefaultRoute())
-        return abortConnection();
-    if (m_settings.getLookupHostnameBeforeConnecting() && !m_waits.lookupHostnameBeforeConnecting())
-        return abortConnection();
+        return false;
+    return !m_settings.getLookupHostnameBeforeConnecting() || m_waits.lookupHostnameBeforeConnecting();
+}
 
+void VpnStartupImpl::prepareEnvironment(Credentials &credentials, VpnConnectionState &connectionState,
+                                        LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
+                                        WhatIsMyIp &whatIsMyIp)
+{
     const QString preparing = m_parameters->getVpnPreparingString();
     reportProgress(preparing, VpnStartupProgress::RUNNING);
     m_handlers.list.clear();
     m_ipPools.clear();
     addHandlers(credentials, connectionState, lifeCycleClient, webConfigSource, whatIsMyIp);
     reportProgress(preparing, VpnStartupProgress::SUCCESS);
+}
 
+bool VpnStartupImpl::beforeEngineStart(VpnBackend &backend)
+{
     if (m_networkAccessManager)
         AccessCache::clear(*m_networkAccessManager);
     if (m_settings.executeBeforeConnectScript()) {
@@ -119,9 +141,11 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
                                       m_settings.pathToBeforeConnectScript(), backend.getErrorSender());
     }
     QCoreApplication::processEvents();
-    if (m_abortRequested)
-        return abortConnection();
+    return !m_abortRequested;
+}
 
+QSharedPointer<VpnProcess> VpnStartupImpl::startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute)
+{
     m_os.beforeEngineStart();
     // From the engine's start on (OpenConnect's server is pinned as it starts),
     // the hosts pinned are the connection's, released when its process goes.

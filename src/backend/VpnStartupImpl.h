@@ -5,6 +5,7 @@
 #include "core/VpnStartup.h"
 
 class AbstractManagementSocket;
+class BlackHoleRoute;
 class DnsStack;
 class HandlerList;
 class IpPoolList;
@@ -39,6 +40,22 @@ public:
     bool checkRoutingTableManageProgrammExecution() const;
 
 private:
+    // The stages, in order, each but beforeEngineStart() reporting under
+    // progress keys of its own.
+    // PRELIMINARY_CHECKS: the failed start's process, or null.
+    QSharedPointer<VpnProcess> preliminaryChecks() const;
+    // The waits (the kill switch's services back up, the default route, the
+    // server's name): false when one fails or is aborted.
+    bool waitForTheNetwork();
+    // The preparing key: the attempt's handlers and pools.
+    void prepareEnvironment(Credentials &credentials, VpnConnectionState &connectionState,
+                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
+    // The access cache cleared and the before-connect script: false when the
+    // start was aborted meanwhile.
+    bool beforeEngineStart(VpnBackend &backend);
+    // The starting key: the engine starts, and the connection's pins with it.
+    QSharedPointer<VpnProcess> startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute);
+
     void reportProgress(const QString &key, VpnStartupProgress::ProgressState state) const;
     unsigned char preliminaryCheckFlags() const;
     // Re-disables the services the start-up brought up, empties the pools.

@@ -129,10 +129,9 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     m_connectionParameters = parameters;
     m_connectionState = VpnConnectionState(parameters);
 
-    Settings settings;
-    QSharedPointer<VpnStartup> startup =
-        parameters->createVpnStartup(settings, parameters, m_networkAccessManager, m_frontend, *this, m_os, m_dnsStack,
-                                     m_handlers, m_ipPools, m_managementSocket, m_openConnectSocket, m_extraHandlers);
+    QSharedPointer<VpnStartup> startup = parameters->createVpnStartup(
+        m_settings, parameters, m_networkAccessManager, m_frontend, *this, m_os, m_dnsStack, m_handlers, m_ipPools,
+        m_managementSocket, m_openConnectSocket, m_extraHandlers);
     connect(this, &VpnBackendMain::onSkip, startup.data(), &VpnStartup::onCurrentOperationSkipped);
     connect(this, &VpnBackendMain::onAbort, startup.data(), &VpnStartup::onStartVPNAborted);
     m_currentProcess = startup->startVPN(Credentials {userName, password}, m_blackHoleRouteManager, m_connectionState,

@@ -7,6 +7,7 @@
 #include "core/VpnStateTracker.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 #include "openvpn/ManagementSocket.h"
+#include "prefs/Settings.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -107,6 +108,9 @@ private:
     VpnFrontend &m_frontend;
     QNetworkAccessManager *m_networkAccessManager;
     BlackHoleRouteManager &m_blackHoleRouteManager;
+    // The preferences that each connection's handlers and pools read, as
+    // long as they live: every instance in the process reads what any wrote.
+    Settings m_settings;
     HandlerList m_handlers;
     QSharedPointer<VpnProcess> m_currentProcess;
     ManagementSocket m_managementSocket;

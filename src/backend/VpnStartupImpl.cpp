@@ -202,8 +202,8 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     list.append(Handler(new ConnectionLifeHandler(life)));
     list.append(Handler(new HoldPauseHandler(life)));
     list.append(Handler(new IpPoolHandler(m_ipPools)));
-    list.append(Handler(new CredentialsHandler(m_frontend, m_managementSocket, m_parameters, credentials.userName,
-                                               credentials.password)));
+    list.append(Handler(new CredentialsHandler(m_settings, m_frontend, m_managementSocket, m_parameters,
+                                               credentials.userName, credentials.password)));
     credentials = Credentials();
     list.append(Handler(new LifeCycleClientHandler(lifeCycleClient)));
     m_os.addSigTermHandler(m_handlers);
@@ -213,15 +213,15 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     // services down before the name servers of the network come back, so no
     // query reaches them in between.
     if (m_settings.internetKillSwitch())
-        list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket, life)));
-    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns(), life)));
+        list.append(Handler(new InternetKillSwitchHandler(m_settings, m_os, m_managementSocket, life)));
+    list.append(Handler(new DnsHandler(m_settings, m_os, m_dnsStack, life)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));
     if (m_settings.terminateProcessesOnDisconnect())
-        list.append(Handler(new AppKillSwitchHandler(life)));
+        list.append(Handler(new AppKillSwitchHandler(m_settings, life)));
     list.append(Handler(new FireWallWarningHandler(life, m_managementSocket)));
-    list.append(m_parameters->createTunManagerHandler(m_os, m_parameters, m_ipPools, m_frontend, life));
+    list.append(m_parameters->createTunManagerHandler(m_settings, m_os, m_parameters, m_ipPools, m_frontend, life));
     list.append(Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher(), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
@@ -233,8 +233,8 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     m_parameters->setUpHandler(m_os, m_handlers, m_parameters, m_frontend);
     if (m_settings.getRefreshDNSCache())
         list.append(Handler(new LocalDnsJsonRefreshHandler));
-    StartupIpPools::fillIpPoolList(m_ipPools, *m_parameters, m_settings.getRefreshDNSCache());
-    list.append(Handler(new LegacySignalsHandler(m_frontend, m_os, m_networkAccessManager, lifeCycleClient,
+    StartupIpPools::fillIpPoolList(m_settings, m_ipPools, *m_parameters, m_settings.getRefreshDNSCache());
+    list.append(Handler(new LegacySignalsHandler(m_settings, m_frontend, m_os, m_networkAccessManager, lifeCycleClient,
                                                  webConfigSource, m_parameters)));
     list.append(m_additionalHandler);
 }

@@ -18,7 +18,9 @@ class VpnStateTracker;
 
 // The start-up of an engine connection: preliminary checks, the waiting
 // stages, the handlers and pools of the attempt, then the engine start.
-// Everything is borrowed from the backend; the object lives for one call.
+// Everything is borrowed from the backend; the object lives for one call,
+// the handlers and pools it makes as long as the connection, reading the
+// preferences it was given.
 class VpnStartupImpl : public VpnStartup
 {
     Q_OBJECT

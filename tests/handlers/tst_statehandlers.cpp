@@ -172,7 +172,7 @@ void TestStateHandlers::appKillSwitch()
     settings.setProcessKillList(killList);
 
     RecordingConnectionLife life;
-    AppKillSwitchHandler killSwitch(life);
+    AppKillSwitchHandler killSwitch(settings, life);
     HandlerList handler = afterTheLife(life, killSwitch);
     sendEvents(handler, events);
 
@@ -275,7 +275,8 @@ void TestStateHandlers::legacySignals()
     LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
     DiskSyncQueue diskSyncs;
     WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
-    LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
+    Settings settings;
+    LegacySignalsHandler handler(settings, frontend, os, &manager, lifeCycle, webConfig, parameters());
 
     sendEvents(handler, events);
     // Nothing comes later from the event loop either.
@@ -310,7 +311,8 @@ void TestStateHandlers::legacySignalsWebRtcProtection()
     LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
     DiskSyncQueue diskSyncs;
     WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
-    LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
+    Settings settings;
+    LegacySignalsHandler handler(settings, frontend, os, &manager, lifeCycle, webConfig, parameters());
 
     sendEvents(handler, events);
     QCOMPARE(os.calls, expected);

@@ -13,6 +13,8 @@
 // Whatever the words, building ends with a command and throws nothing that
 // the helper's main does not report; the run's secret never reaches a
 // command line, which every user can read.
+#include "LocalListener.h"
+
 #include "helper/ArgumentRules.h"
 #include "helper/CommandFactory.h"
 #include "helper/ExceptionCommand.h"
@@ -24,10 +26,6 @@
 #include "helper/SecurityException.h"
 #include "helper/UnknownCommand.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,14 +81,10 @@ void makeConfigFolder()
 // The engines' socket, this process's own in a folder of its own (the
 // configuration folder, mode 0700), as the client's are; it stays open for
 // the whole run.
-void listenAtLocalSocket()
+void listenAtEngineSocket()
 {
     g_socket = g_configFolder + "/engine";
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    g_socket.copy(address.sun_path, sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 1) != 0)
+    if (listenAtLocalSocket(g_socket) < 0)
         std::abort();
 }
 
@@ -98,15 +92,10 @@ void listenAtLocalSocket()
 // it stays open for the whole run.
 void listenAtLoopback()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 1) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    int port = 0;
+    if (listenOnLoopback(port) < 0)
         std::abort();
-    g_port = std::to_string(ntohs(address.sin_port));
+    g_port = std::to_string(port);
 }
 
 void replaceAll(std::string &word, const std::string &placeholder, const std::string &value)
@@ -173,7 +162,7 @@ bool holds(const std::list<std::string> &texts, const std::string &part)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     makeConfigFolder();
-    listenAtLocalSocket();
+    listenAtEngineSocket();
     listenAtLoopback();
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "app/BackendServices.h"
 
 #include "BuildConfig.h"
+#include "app/AppLogging.h"
+
+#include <QDebug>
 
 BackendServices::WebSetup BackendServices::WebSetup::product()
 {
@@ -14,6 +17,7 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
     : os(os)
     , dnsStack(os)
     , blackHoleRoutes(os, dispatcher)
+    , killSwitchManager(os)
     , lifeCycleClient(&networkAccessManager, web.clientIdentifier, web.version,
                       web.origin + QStringLiteral("/lifecycle/"), web.lifeCycleToken, QString())
     , webConfigSource(&networkAccessManager, web.clientIdentifier, web.version,
@@ -25,12 +29,23 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
     , backend(os, dnsStack, dispatcher, &networkAccessManager, blackHoleRoutes, lifeCycleClient, webConfigSource,
               whatIsMyIp, catalogueDiskSync)
 {
+    m_end.add(QStringLiteral("the kill switch's interfaces"), [this] { killSwitchManager.close(); });
+    // Nothing is written once the run's end is done.
+    m_end.add(QStringLiteral("the catalogue's disk sync stopped"), [this] { catalogueDiskSync.stop(); });
+    m_end.add(QStringLiteral("the backend's end: the name servers of the start"),
+              [this] { backend.restoreStartNameServers(); });
+    m_end.add(QStringLiteral("the backend's end: the usage counts"), [] { VpnBackendMain::saveUsageCounts(); });
+    m_end.add(QStringLiteral("the global black holes"), [this] { blackHoleRoutes.releaseGlobalBlackHoleRoutes(); });
 }
 
-void BackendServices::shutDown()
+BackendServices::~BackendServices()
 {
-    // Nothing is written once the run's end is done.
-    catalogueDiskSync.stop();
-    backend.shutDown();
-    blackHoleRoutes.releaseGlobalBlackHoleRoutes();
+    if (backend.isInitialised() && !m_end.hasRun())
+        qCWarning(lcApp) << "BackendServices - torn down without the run's end: none of its steps is done now";
+}
+
+void BackendServices::end()
+{
+    if (backend.isInitialised())
+        m_end.run();
 }

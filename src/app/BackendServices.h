@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RunEnd.h"
 #include "backend/VpnBackendMain.h"
 #include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/CatalogueDiskSync.h"
@@ -9,6 +10,7 @@
 #include "system/BlackHoleRouteManager.h"
 #include "system/DiskSyncQueue.h"
 #include "system/DnsStack.h"
+#include "system/InternetKillSwitchManager.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 #include "websvc/WhatIsMyLocation.h"
@@ -24,14 +26,19 @@ class OsAbstraction;
 // mode's services; the operating-system layer comes from the holder (the
 // product's, or a recording one in tests), which builds it first.
 //
+// The run's end is one list of named steps (end()), which every holder runs
+// as its run ends (once the connection has ended, or the wait for that has
+// passed its bound), while its frontends are still attached: the restores
+// and writes happen there, logged with their times, and the teardown only
+// checks that they did.
+//
 // Teardown: the members go in reverse order, the backend first, while
 // everything it reports to and runs on is still there. The backend still
-// reports while it is destroyed (the DNS configuration it restores, the end of
-// an engine that still runs), and those reports reach every frontend still
-// attached to the dispatcher. So a holder keeps its attached frontends, and
-// whatever they call, alive until these services are gone; where a frontend
-// calls back into the holder's own members, the holder detaches it or
-// disconnects from it in its destructor.
+// reports while it is destroyed (the end of an engine that still runs), and
+// those reports reach every frontend still attached to the dispatcher. So a
+// holder keeps its attached frontends, and whatever they call, alive until
+// these services are gone; where a frontend calls back into the holder's own
+// members, the holder detaches it or disconnects from it in its destructor.
 //
 // The holder initialises the backend (VpnBackendMain::init) once its frontends
 // are attached, so that they hear everything from the first report on.
@@ -52,17 +59,26 @@ public:
     };
 
     BackendServices(OsAbstraction &os, const WebSetup &web);
+    // Logs a run that began and is torn down without its end, and does none
+    // of the end's steps.
+    ~BackendServices();
 
-    // What the teardown would restore and write, in its order, done now: the
-    // backend's end (VpnBackendMain::shutDown), then the global black holes
-    // go. A holder calls it before its windows go; the teardown then finds
-    // nothing left to do on the system or in the settings.
-    void shutDown();
+    BackendServices(const BackendServices &) = delete;
+    BackendServices &operator=(const BackendServices &) = delete;
+
+    // The run's end, once, in order: the services the kill switch took down
+    // come back when the preferences ask for it on close, the catalogue's
+    // disk sync records nothing more, the backend's end (the name servers of
+    // the start stage, the usage counts), the global black holes go. Nothing
+    // when the backend was never initialised: a second instance that gives
+    // way leaves the shared records alone.
+    void end();
 
     VpnFrontendDispatcher dispatcher;
     OsAbstraction &os;
     DnsStack dnsStack;
     BlackHoleRouteManager blackHoleRoutes;
+    InternetKillSwitchManager killSwitchManager;
     QNetworkAccessManager networkAccessManager;
     LifeCycleClient lifeCycleClient;
     // The catalogue's installs reach the disk through it, without holding the
@@ -73,4 +89,7 @@ public:
     WhatIsMyLocation whatIsMyLocation;
     WhatIsMyIp whatIsMyIp;
     VpnBackendMain backend;
+
+private:
+    RunEnd m_end;
 };

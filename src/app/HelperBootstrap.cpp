@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppLogging.h"
 #include "system/AppleScriptString.h"
+#include "system/SystemPrograms.h"
 
 #include <QDebug>
 #include <QProcess>
@@ -21,11 +22,7 @@ QString HelperBootstrap::helperPath() const
 
 QString HelperBootstrap::program() const
 {
-#ifdef __APPLE__
-    return QStringLiteral("osascript");
-#else
-    return m_applicationDir + QStringLiteral("/../Platform/bin/osascript");
-#endif
+    return SystemPrograms::osascript(m_applicationDir);
 }
 
 QString HelperBootstrap::shellQuoted(const QString &text)

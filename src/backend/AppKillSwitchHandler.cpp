@@ -7,8 +7,9 @@
 
 #include <QDebug>
 
-AppKillSwitchHandler::AppKillSwitchHandler(const ConnectionLife &life)
-    : m_life(life)
+AppKillSwitchHandler::AppKillSwitchHandler(Settings &settings, const ConnectionLife &life)
+    : m_settings(settings)
+    , m_life(life)
 {
     qCDebug(lcBackend) << "AppKillSwitchHandler::AppKillSwitchHandler()";
 }
@@ -30,8 +31,7 @@ void AppKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 
 void AppKillSwitchHandler::killall()
 {
-    Settings settings;
-    if (settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected())
+    if (m_settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected())
         return;
-    KillAll(settings.processKillList()).execute();
+    KillAll(m_settings.processKillList()).execute();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class ConnectionLife;
+class Settings;
 
 // Kills the user's listed applications when the tunnel drops, so that they
 // do not go on talking outside it.
@@ -14,7 +15,7 @@ class AppKillSwitchHandler : public QObject, public NullHandler, public OpenVpnS
     Q_OBJECT
 
 public:
-    explicit AppKillSwitchHandler(const ConnectionLife &life);
+    AppKillSwitchHandler(Settings &settings, const ConnectionLife &life);
 
     void onOpenVpnTerminated() override;
     void onState(const OpenVpnGenericState &state) override;
@@ -25,5 +26,6 @@ protected:
     void on(const OpenVpnStateReconnecting &) override;
 
 private:
+    Settings &m_settings;
     const ConnectionLife &m_life;
 };

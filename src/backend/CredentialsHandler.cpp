@@ -9,10 +9,12 @@
 #include "prefs/Settings.h"
 #include "websvc/CredentialsStore.h"
 
-CredentialsHandler::CredentialsHandler(VpnFrontend &frontend, AbstractManagementSocket &managementSocket,
+CredentialsHandler::CredentialsHandler(Settings &settings, VpnFrontend &frontend,
+                                       AbstractManagementSocket &managementSocket,
                                        QSharedPointer<ConnectionParameters> connectionParameters,
                                        const QString &username, const QString &password)
-    : m_frontend(frontend)
+    : m_settings(settings)
+    , m_frontend(frontend)
     , m_managementSocket(managementSocket)
     , m_connectionParameters(connectionParameters)
     , m_username(username)
@@ -39,10 +41,9 @@ bool CredentialsHandler::answerAutomatically()
     // must not be replayed to an engine that asks again.
     if (m_spent)
         return false;
-    Settings settings;
-    if (settings.autoLoginOnConnect() && settings.remembersCredentials()) {
-        m_username = settings.getUsername();
-        m_password = settings.getPassword();
+    if (m_settings.autoLoginOnConnect() && m_settings.remembersCredentials()) {
+        m_username = m_settings.getUsername();
+        m_password = m_settings.getPassword();
     }
     if (m_username.isEmpty() || m_password.isEmpty())
         return false;

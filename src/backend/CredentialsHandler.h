@@ -9,6 +9,7 @@
 
 class AbstractManagementSocket;
 class ConnectionParameters;
+class Settings;
 class VpnFrontend;
 
 // Answers the engine's first request for user name and password by itself,
@@ -24,7 +25,7 @@ class CredentialsHandler : public QObject, public NullHandler
     Q_OBJECT
 
 public:
-    CredentialsHandler(VpnFrontend &frontend, AbstractManagementSocket &managementSocket,
+    CredentialsHandler(Settings &settings, VpnFrontend &frontend, AbstractManagementSocket &managementSocket,
                        QSharedPointer<ConnectionParameters> connectionParameters, const QString &username,
                        const QString &password);
 
@@ -35,6 +36,7 @@ private:
     bool answerAutomatically();
     bool answerWithTheLastPair(const ConnectionFailure &refusal);
 
+    Settings &m_settings;
     VpnFrontend &m_frontend;
     AbstractManagementSocket &m_managementSocket;
     QSharedPointer<ConnectionParameters> m_connectionParameters;

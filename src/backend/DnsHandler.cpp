@@ -13,11 +13,12 @@
 
 #include <QDebug>
 
-DnsHandler::DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const ConnectionLife &life)
-    : m_os(os)
+DnsHandler::DnsHandler(Settings &settings, OsAbstraction &os, DnsStack &dnsStack, const ConnectionLife &life)
+    : m_settings(settings)
+    , m_os(os)
     , m_dnsStack(dnsStack)
     , m_life(life)
-    , m_blockOutsideDns(blockOutsideDns)
+    , m_blockOutsideDns(settings.blockOutsideDns())
 {
 }
 
@@ -26,16 +27,14 @@ DnsHandler::~DnsHandler() = default;
 void DnsHandler::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     m_engineProgram = command.getProgram();
-    Settings settings;
-    m_dnsStack.push(DnsStack::beforeConnect, DnsStages::getOnConnectDns(settings));
+    m_dnsStack.push(DnsStack::beforeConnect, DnsStages::getOnConnectDns(m_settings));
     command.enableManagementUpDown();
 }
 
 void DnsHandler::onUp(const PushedOptions &options)
 {
-    Settings settings;
-    if (settings.getDnsPreferenceActionAfterConnect().getPreference() != DnsPreferenceAction::PUSHED) {
-        m_dnsStack.push(DnsStack::afterConnect, DnsStages::getAfterConnectDns(settings));
+    if (m_settings.getDnsPreferenceActionAfterConnect().getPreference() != DnsPreferenceAction::PUSHED) {
+        m_dnsStack.push(DnsStack::afterConnect, DnsStages::getAfterConnectDns(m_settings));
         return;
     }
     const QStringList pushed = DnsStages::validNameServers(options.getDnsServers());

@@ -10,6 +10,7 @@ class ConnectionLife;
 class DnsStack;
 class OsAbstraction;
 class OutsideDnsBlokerAbstract;
+class Settings;
 
 // Moves the system's name servers through the connection's DNS stages:
 // "beforeConnect" before the engine starts, "afterConnect" when the tunnel is
@@ -20,7 +21,8 @@ class OutsideDnsBlokerAbstract;
 class DnsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    DnsHandler(OsAbstraction &os, DnsStack &dnsStack, bool blockOutsideDns, const ConnectionLife &life);
+    // Whether to block outside DNS is the preferences' when it is made.
+    DnsHandler(Settings &settings, OsAbstraction &os, DnsStack &dnsStack, const ConnectionLife &life);
     ~DnsHandler() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -38,6 +40,7 @@ private:
     void end(bool held);
     void unblock();
 
+    Settings &m_settings;
     OsAbstraction &m_os;
     DnsStack &m_dnsStack;
     const ConnectionLife &m_life;

@@ -9,9 +9,11 @@
 
 #include <QDebug>
 
-InternetKillSwitchHandler::InternetKillSwitchHandler(OsAbstraction &os, AbstractManagementSocket &managementSocket,
+InternetKillSwitchHandler::InternetKillSwitchHandler(Settings &settings, OsAbstraction &os,
+                                                     AbstractManagementSocket &managementSocket,
                                                      const ConnectionLife &life)
-    : m_os(os)
+    : m_settings(settings)
+    , m_os(os)
     , m_managementSocket(managementSocket)
     , m_life(life)
 {
@@ -37,7 +39,7 @@ void InternetKillSwitchHandler::onState(const OpenVpnGenericState &state)
 
 void InternetKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 {
-    if (!isArmed() || Settings().seamlessReconnect())
+    if (!isArmed() || m_settings.seamlessReconnect())
         return;
     m_os.disableKillSwitchInterfaces();
     m_managementSocket.sendSigTerm();
@@ -45,5 +47,5 @@ void InternetKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 
 bool InternetKillSwitchHandler::isArmed() const
 {
-    return !(Settings().armKillswitchAfterFirstConnection() && !m_life.hasConnected());
+    return !(m_settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected());
 }

@@ -6,13 +6,14 @@
 class AbstractManagementSocket;
 class ConnectionLife;
 class OsAbstraction;
+class Settings;
 
 // Keeps the tunnel device across engine restarts and cuts the network
 // services chosen for the kill switch when the tunnel drops.
 class InternetKillSwitchHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    InternetKillSwitchHandler(OsAbstraction &os, AbstractManagementSocket &managementSocket,
+    InternetKillSwitchHandler(Settings &settings, OsAbstraction &os, AbstractManagementSocket &managementSocket,
                               const ConnectionLife &life);
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -26,6 +27,7 @@ private:
     // Passive until the first CONNECTED when the preference says so.
     bool isArmed() const;
 
+    Settings &m_settings;
     OsAbstraction &m_os;
     AbstractManagementSocket &m_managementSocket;
     const ConnectionLife &m_life;

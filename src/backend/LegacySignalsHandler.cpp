@@ -13,11 +13,12 @@
 
 #include <QDebug>
 
-LegacySignalsHandler::LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction &os,
+LegacySignalsHandler::LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, OsAbstraction &os,
                                            QNetworkAccessManager *networkAccessManager,
                                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                            QSharedPointer<ConnectionParameters> connectionParameters)
-    : m_frontend(frontend)
+    : m_settings(settings)
+    , m_frontend(frontend)
     , m_os(os)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
@@ -66,7 +67,7 @@ void LegacySignalsHandler::onState(const OpenVpnGenericState &state)
 void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 {
     AccessCache::clear(*m_networkAccessManager);
-    if (Settings().preventWebRtcLeak())
+    if (m_settings.preventWebRtcLeak())
         m_os.startWebRtcLeakProtection();
     // The frontends hear it first: one of them clears the access cache too,
     // which would end the two checks through the new tunnel as failed.
@@ -78,7 +79,7 @@ void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 void LegacySignalsHandler::resetNetwork()
 {
     AccessCache::clear(*m_networkAccessManager);
-    if (Settings().preventWebRtcLeak())
+    if (m_settings.preventWebRtcLeak())
         m_os.stopWebRtcLeakProtection();
 }
 

@@ -9,6 +9,7 @@ class ConnectionParameters;
 class LifeCycleClient;
 class OsAbstraction;
 class QNetworkAccessManager;
+class Settings;
 class VpnFrontend;
 class WebConfigSource;
 
@@ -19,9 +20,9 @@ class WebConfigSource;
 class LegacySignalsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    LegacySignalsHandler(VpnFrontend &frontend, OsAbstraction &os, QNetworkAccessManager *networkAccessManager,
-                         LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
-                         QSharedPointer<ConnectionParameters> connectionParameters);
+    LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, OsAbstraction &os,
+                         QNetworkAccessManager *networkAccessManager, LifeCycleClient &lifeCycleClient,
+                         WebConfigSource &webConfigSource, QSharedPointer<ConnectionParameters> connectionParameters);
 
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -40,6 +41,7 @@ private:
     void resetNetwork();
     void afterTermination();
 
+    Settings &m_settings;
     VpnFrontend &m_frontend;
     OsAbstraction &m_os;
     QNetworkAccessManager *m_networkAccessManager;

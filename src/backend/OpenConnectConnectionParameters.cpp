@@ -136,13 +136,13 @@ OpenConnectConnectionParameters::createCipherHandler(VpnStateTracker &stateTrack
 }
 
 QSharedPointer<OpenVpnLifeCycleHandler>
-OpenConnectConnectionParameters::createTunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> self,
-                                                         IpPoolList &ipPools, VpnFrontend &frontend,
-                                                         ConnectionLife &life) const
+OpenConnectConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstraction &os,
+                                                         QSharedPointer<ConnectionParameters> self, IpPoolList &ipPools,
+                                                         VpnFrontend &frontend, ConnectionLife &life) const
 {
     // The split default routes belong to the vpnc-script handling here.
     return QSharedPointer<OpenVpnLifeCycleHandler>(
-        new TunManagerHandler(os, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
+        new TunManagerHandler(settings, os, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenConnectConnectionParameters::getSTunnelMode() const

@@ -141,12 +141,12 @@ OpenVpnConnectionParameters::createCipherHandler(VpnStateTracker &stateTracker) 
 }
 
 QSharedPointer<OpenVpnLifeCycleHandler>
-OpenVpnConnectionParameters::createTunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> self,
-                                                     IpPoolList &ipPools, VpnFrontend &frontend,
-                                                     ConnectionLife &life) const
+OpenVpnConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstraction &os,
+                                                     QSharedPointer<ConnectionParameters> self, IpPoolList &ipPools,
+                                                     VpnFrontend &frontend, ConnectionLife &life) const
 {
-    return QSharedPointer<OpenVpnLifeCycleHandler>(
-        new TunManagerHandler(os, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
+    return QSharedPointer<OpenVpnLifeCycleHandler>(new TunManagerHandler(
+        settings, os, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenVpnConnectionParameters::getSTunnelMode() const

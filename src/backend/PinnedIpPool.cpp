@@ -5,25 +5,24 @@
 
 #include <QDebug>
 
-PinnedIpPool::PinnedIpPool(const QString &siteId)
+PinnedIpPool::PinnedIpPool(Settings &settings, const QString &siteId)
     : IpPoolInterface(PINNED_STATIC_IP)
+    , m_settings(settings)
     , m_siteId(siteId)
 {
 }
 
 bool PinnedIpPool::hasValidIp() const
 {
-    Settings settings;
-    return settings.hasPinnedIP(m_siteId) && isValidIpAddress(settings.getPinnedIP(m_siteId));
+    return m_settings.hasPinnedIP(m_siteId) && isValidIpAddress(m_settings.getPinnedIP(m_siteId));
 }
 
 QHostAddress PinnedIpPool::getIp() const
 {
     qCDebug(lcBackend) << "PinnedIpPool: get Ip";
-    Settings settings;
-    if (settings.hasPinnedIP(m_siteId)) {
+    if (m_settings.hasPinnedIP(m_siteId)) {
         // A stored "0.0.0.0" or any-address is no server to connect to.
-        const QHostAddress pinned = settings.getPinnedIP(m_siteId);
+        const QHostAddress pinned = m_settings.getPinnedIP(m_siteId);
         if (isValidIpAddress(pinned))
             return pinned;
     }

@@ -1,13 +1,15 @@
 #pragma once
 #include "core/IpPoolInterface.h"
 
+class Settings;
+
 // The address the user pinned for a site. Nothing is kept: every question
-// reads the preferences anew, so a change made while connected counts at the
-// next remote query.
+// reads the preferences given anew, so a change made while connected counts
+// at the next remote query.
 class PinnedIpPool : public IpPoolInterface
 {
 public:
-    explicit PinnedIpPool(const QString &siteId);
+    PinnedIpPool(Settings &settings, const QString &siteId);
 
     bool hasValidIp() const override;
     QHostAddress getIp() const override;
@@ -15,5 +17,6 @@ public:
     QString toString() const override;
 
 private:
+    Settings &m_settings;
     QString m_siteId;
 };

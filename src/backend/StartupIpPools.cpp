@@ -31,7 +31,8 @@ bool isLiteralAddress(const QString &entry)
 
 } // namespace
 
-void StartupIpPools::fillIpPoolList(IpPoolList &pools, const ConnectionParameters &parameters, bool refreshDnsCache)
+void StartupIpPools::fillIpPoolList(Settings &settings, IpPoolList &pools, const ConnectionParameters &parameters,
+                                    bool refreshDnsCache)
 {
     const QStringList remoteServers = parameters.getHostNamesList();
     const HalvorixServerSite site = parameters.getServerSite();
@@ -39,7 +40,7 @@ void StartupIpPools::fillIpPoolList(IpPoolList &pools, const ConnectionParameter
     pools.prepend(getShuffleIpPoolListFromConfig(remoteServers));
     if (refreshDnsCache)
         pools.prepend(getShuffleIpPoolListFromCache(remoteServers));
-    pools.prepend(QSharedPointer<IpPoolInterface>(new PinnedIpPool(site.getId())));
+    pools.prepend(QSharedPointer<IpPoolInterface>(new PinnedIpPool(settings, site.getId())));
     if (!site.getDedicatedIp().isNull())
         pools.prepend(QSharedPointer<IpPoolInterface>(new DedicatedIpPool(site.getDedicatedIp())));
     pools.shuffleIps();

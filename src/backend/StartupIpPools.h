@@ -7,6 +7,7 @@
 
 class ConnectionParameters;
 class IpPoolList;
+class Settings;
 
 // Fills the shared pool list of a connection being started, highest priority
 // first: the dedicated address (when the site has one), the pinned address,
@@ -16,8 +17,10 @@ class StartupIpPools
 public:
     StartupIpPools() = delete;
 
-    // Only adds: the start-up has emptied the list before.
-    static void fillIpPoolList(IpPoolList &pools, const ConnectionParameters &parameters, bool refreshDnsCache);
+    // Only adds: the start-up has emptied the list before. The pinned
+    // address's pool reads `settings` while the connection lives.
+    static void fillIpPoolList(Settings &settings, IpPoolList &pools, const ConnectionParameters &parameters,
+                               bool refreshDnsCache);
 
     // One pool per host name from dns.json, then one pool of the literal addresses.
     static QSharedPointer<IpPoolList> getShuffleIpPoolListFromConfig(const QStringList &remoteServers);

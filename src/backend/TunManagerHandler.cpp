@@ -22,14 +22,16 @@ constexpr int INTERFACE_CHECKS = 120;
 constexpr unsigned long INTERFACE_CHECK_PAUSE_MS = 250;
 } // namespace
 
-TunManagerHandler::TunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
-                                     IpPoolList &ipPools, UseFourSplittedDefaultRoute splitRouteMode,
-                                     VpnFrontend &frontend, const ConnectionLife &life)
-    : m_os(os)
+TunManagerHandler::TunManagerHandler(Settings &settings, OsAbstraction &os,
+                                     QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
+                                     UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend,
+                                     const ConnectionLife &life)
+    : m_settings(settings)
+    , m_os(os)
     , m_parameters(parameters)
     , m_ipPools(ipPools)
     , m_splitRouteMode(splitRouteMode)
-    , m_preventIpv6Leak(Settings().preventIPv6Leak())
+    , m_preventIpv6Leak(settings.preventIPv6Leak())
     , m_frontend(frontend)
     , m_life(life)
     , m_interfaceCheckPauseMs(INTERFACE_CHECK_PAUSE_MS)
@@ -51,10 +53,9 @@ void TunManagerHandler::onOpenVpnTerminated()
 {
     remove4SplittedRoutes();
     releaseProtectedRemote();
-    Settings settings;
-    if (settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected())
+    if (m_settings.armKillswitchAfterFirstConnection() && !m_life.hasConnected())
         return;
-    checkIKSInterfacesAreDisabled(settings);
+    checkIKSInterfacesAreDisabled();
 }
 
 void TunManagerHandler::onState(const OpenVpnGenericState &state)
@@ -159,11 +160,11 @@ void TunManagerHandler::releaseProtectedRemote()
     m_protectedRemote = QHostAddress();
 }
 
-void TunManagerHandler::checkIKSInterfacesAreDisabled(Settings &settings)
+void TunManagerHandler::checkIKSInterfacesAreDisabled()
 {
-    if (!settings.internetKillSwitch())
+    if (!m_settings.internetKillSwitch())
         return;
-    const QStringList services = settings.internetKillSwitchDisabledInterfaces();
+    const QStringList services = m_settings.internetKillSwitchDisabledInterfaces();
     qCDebug(lcBackend) << "Waiting while disabling interfaces...";
     for (int check = 0; check < INTERFACE_CHECKS && !m_os.areInterfacesDisabled(services); ++check) {
         QThread::msleep(m_interfaceCheckPauseMs);

@@ -30,8 +30,9 @@ public:
     // The fixed gateway of the IPv6 split routes.
     static const char *const IPV6_GATEWAY;
 
-    TunManagerHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
-                      UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend, const ConnectionLife &life);
+    TunManagerHandler(Settings &settings, OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
+                      IpPoolList &ipPools, UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend,
+                      const ConnectionLife &life);
 
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -44,7 +45,7 @@ public:
     void setInterfaceCheckPause(unsigned long milliseconds);
 
     void add4SplittedRouteIfNecessary();
-    void checkIKSInterfacesAreDisabled(Settings &settings);
+    void checkIKSInterfacesAreDisabled();
 
 protected:
     using OpenVpnStateNullHandler::on;
@@ -57,6 +58,7 @@ private:
     void releaseProtectedRemote();
     void renewSplitRoutes(const PushedOptions &options);
 
+    Settings &m_settings;
     OsAbstraction &m_os;
     QSharedPointer<ConnectionParameters> m_parameters;
     IpPoolList &m_ipPools;

@@ -56,20 +56,6 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
             [this](const ConnectionPhase &phase) { m_frontend.onConnectionPhase(phase); });
 }
 
-VpnBackendMain::~VpnBackendMain()
-{
-    shutDown();
-}
-
-void VpnBackendMain::shutDown()
-{
-    if (!m_initialised)
-        return;
-    m_initialised = false;
-    deInitializeDnsStack();
-    saveUserStatisticsToSettings();
-}
-
 void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack)
 {
     m_initialised = true;
@@ -143,10 +129,9 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     m_connectionParameters = parameters;
     m_connectionState = VpnConnectionState(parameters);
 
-    Settings settings;
-    QSharedPointer<VpnStartup> startup =
-        parameters->createVpnStartup(settings, parameters, m_networkAccessManager, m_frontend, *this, m_os, m_dnsStack,
-                                     m_handlers, m_ipPools, m_managementSocket, m_openConnectSocket, m_extraHandlers);
+    QSharedPointer<VpnStartup> startup = parameters->createVpnStartup(
+        m_settings, parameters, m_networkAccessManager, m_frontend, *this, m_os, m_dnsStack, m_handlers, m_ipPools,
+        m_managementSocket, m_openConnectSocket, m_extraHandlers);
     connect(this, &VpnBackendMain::onSkip, startup.data(), &VpnStartup::onCurrentOperationSkipped);
     connect(this, &VpnBackendMain::onAbort, startup.data(), &VpnStartup::onStartVPNAborted);
     m_currentProcess = startup->startVPN(Credentials {userName, password}, m_blackHoleRouteManager, m_connectionState,
@@ -323,12 +308,12 @@ void VpnBackendMain::initializeDnsStack(Settings &settings)
     m_dnsStack.push(DnsStack::start, DnsStages::getStartupDns(settings));
 }
 
-void VpnBackendMain::deInitializeDnsStack()
+void VpnBackendMain::restoreStartNameServers()
 {
     m_dnsStack.popTo(DnsStack::start);
 }
 
-void VpnBackendMain::saveUserStatisticsToSettings()
+void VpnBackendMain::saveUsageCounts()
 {
     UserStatistics::getUserStatistics().saveUserStatistics();
 }

@@ -7,6 +7,7 @@
 #include "core/VpnStateTracker.h"
 #include "openconnect/OpenConnectManagementSocket.h"
 #include "openvpn/ManagementSocket.h"
+#include "prefs/Settings.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -43,19 +44,20 @@ public:
                    QNetworkAccessManager *networkAccessManager, BlackHoleRouteManager &blackHoleRouteManager,
                    LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
                    CatalogueDiskSync &catalogueDiskSync);
-    // Shuts down (shutDown()) unless that was done.
-    ~VpnBackendMain() override;
 
     // Called once, right after construction: recovers DNS after a crash when
     // asked, loads the configuration and sets up the DNS stack.
     void init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack);
     // Extra handlers hear every engine event after the connection's own handlers.
     void addExtraHandler(QSharedPointer<OpenVpnLifeCycleHandler> handler);
-    // The end of the backend's run, once: restores the DNS configuration the
-    // start stage found and saves the usage counts, both only after init: a
-    // backend that was never initialised (a second instance that gives way)
-    // leaves the shared records alone.
-    void shutDown();
+    bool isInitialised() const { return m_initialised; }
+    // The backend's end, two steps of the run's end (BackendServices::end),
+    // which runs them only after init (a backend that was never initialised,
+    // a second instance that gives way, leaves the shared records alone): the
+    // DNS configuration the start stage found comes back, the usage counts
+    // are written.
+    void restoreStartNameServers();
+    static void saveUsageCounts();
 
     std::function<void(QString, QString)> getErrorSender() override;
     void startVPN(QSharedPointer<ConnectionParameters> parameters, QString userName, QString password) override;
@@ -95,8 +97,6 @@ private:
     void executeLocalConfig();
     void enableIPv6onAllInterfaces();
     void initializeDnsStack(Settings &settings);
-    void deInitializeDnsStack();
-    static void saveUserStatisticsToSettings();
     // An engine run whose end is not yet reported everywhere still owns the
     // handler list: a new run must wait for it.
     bool isEngineRunEnding() const;
@@ -108,6 +108,9 @@ private:
     VpnFrontend &m_frontend;
     QNetworkAccessManager *m_networkAccessManager;
     BlackHoleRouteManager &m_blackHoleRouteManager;
+    // The preferences that each connection's handlers and pools read, as
+    // long as they live: every instance in the process reads what any wrote.
+    Settings m_settings;
     HandlerList m_handlers;
     QSharedPointer<VpnProcess> m_currentProcess;
     ManagementSocket m_managementSocket;

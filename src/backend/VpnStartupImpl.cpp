@@ -77,6 +77,20 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
     reportProgress(VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL);
     connectionState.clear();
 
+    if (const QSharedPointer<VpnProcess> failed = preliminaryChecks())
+        return failed;
+    const QSharedPointer<BlackHoleRoute> blackHoleRoute =
+        blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
+    if (!waitForTheNetwork())
+        return abortConnection();
+    prepareEnvironment(credentials, connectionState, lifeCycleClient, webConfigSource, whatIsMyIp);
+    if (!beforeEngineStart(backend))
+        return abortConnection();
+    return startEngine(blackHoleRoute);
+}
+
+QSharedPointer<VpnProcess> VpnStartupImpl::preliminaryChecks() const
+{
     reportProgress(VpnStartupProgress::PRELIMINARY_CHECKS, VpnStartupProgress::RUNNING);
     const unsigned char flags = preliminaryCheckFlags();
     if (flags != 0) {
@@ -86,32 +100,40 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
                                                    QStringLiteral("Preliminary checks failed!"), flags)));
     }
     reportProgress(VpnStartupProgress::PRELIMINARY_CHECKS, VpnStartupProgress::SUCCESS);
+    return {};
+}
 
-    const QSharedPointer<BlackHoleRoute> blackHoleRoute =
-        blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
-
+bool VpnStartupImpl::waitForTheNetwork()
+{
     if (!m_settings.internetKillSwitchDisabledInterfaces().isEmpty()) {
         switch (m_parameters->getIksSettings()) {
         case Settings::ENABLE:
             if (!m_waits.activateInternetKillSwitchDisabledInterfaces())
-                return abortConnection();
+                return false;
             break;
         case Settings::NOOP: break;
         default: qCWarning(lcBackend) << "Warning: unexpected Settings::IksSettings"; break;
         }
     }
     if (!m_waits.checkDefaultRoute())
-        return abortConnection();
-    if (m_settings.getLookupHostnameBeforeConnecting() && !m_waits.lookupHostnameBeforeConnecting())
-        return abortConnection();
+        return false;
+    return !m_settings.getLookupHostnameBeforeConnecting() || m_waits.lookupHostnameBeforeConnecting();
+}
 
+void VpnStartupImpl::prepareEnvironment(Credentials &credentials, VpnConnectionState &connectionState,
+                                        LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
+                                        WhatIsMyIp &whatIsMyIp)
+{
     const QString preparing = m_parameters->getVpnPreparingString();
     reportProgress(preparing, VpnStartupProgress::RUNNING);
     m_handlers.list.clear();
     m_ipPools.clear();
     addHandlers(credentials, connectionState, lifeCycleClient, webConfigSource, whatIsMyIp);
     reportProgress(preparing, VpnStartupProgress::SUCCESS);
+}
 
+bool VpnStartupImpl::beforeEngineStart(VpnBackend &backend)
+{
     if (m_networkAccessManager)
         AccessCache::clear(*m_networkAccessManager);
     if (m_settings.executeBeforeConnectScript()) {
@@ -119,9 +141,11 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
                                       m_settings.pathToBeforeConnectScript(), backend.getErrorSender());
     }
     QCoreApplication::processEvents();
-    if (m_abortRequested)
-        return abortConnection();
+    return !m_abortRequested;
+}
 
+QSharedPointer<VpnProcess> VpnStartupImpl::startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute)
+{
     m_os.beforeEngineStart();
     // From the engine's start on (OpenConnect's server is pinned as it starts),
     // the hosts pinned are the connection's, released when its process goes.
@@ -178,8 +202,8 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     list.append(Handler(new ConnectionLifeHandler(life)));
     list.append(Handler(new HoldPauseHandler(life)));
     list.append(Handler(new IpPoolHandler(m_ipPools)));
-    list.append(Handler(new CredentialsHandler(m_frontend, m_managementSocket, m_parameters, credentials.userName,
-                                               credentials.password)));
+    list.append(Handler(new CredentialsHandler(m_settings, m_frontend, m_managementSocket, m_parameters,
+                                               credentials.userName, credentials.password)));
     credentials = Credentials();
     list.append(Handler(new LifeCycleClientHandler(lifeCycleClient)));
     m_os.addSigTermHandler(m_handlers);
@@ -189,15 +213,15 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     // services down before the name servers of the network come back, so no
     // query reaches them in between.
     if (m_settings.internetKillSwitch())
-        list.append(Handler(new InternetKillSwitchHandler(m_os, m_managementSocket, life)));
-    list.append(Handler(new DnsHandler(m_os, m_dnsStack, m_settings.blockOutsideDns(), life)));
+        list.append(Handler(new InternetKillSwitchHandler(m_settings, m_os, m_managementSocket, life)));
+    list.append(Handler(new DnsHandler(m_settings, m_os, m_dnsStack, life)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));
     if (m_settings.terminateProcessesOnDisconnect())
-        list.append(Handler(new AppKillSwitchHandler(life)));
+        list.append(Handler(new AppKillSwitchHandler(m_settings, life)));
     list.append(Handler(new FireWallWarningHandler(life, m_managementSocket)));
-    list.append(m_parameters->createTunManagerHandler(m_os, m_parameters, m_ipPools, m_frontend, life));
+    list.append(m_parameters->createTunManagerHandler(m_settings, m_os, m_parameters, m_ipPools, m_frontend, life));
     list.append(Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher(), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
@@ -209,8 +233,8 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     m_parameters->setUpHandler(m_os, m_handlers, m_parameters, m_frontend);
     if (m_settings.getRefreshDNSCache())
         list.append(Handler(new LocalDnsJsonRefreshHandler));
-    StartupIpPools::fillIpPoolList(m_ipPools, *m_parameters, m_settings.getRefreshDNSCache());
-    list.append(Handler(new LegacySignalsHandler(m_frontend, m_os, m_networkAccessManager, lifeCycleClient,
+    StartupIpPools::fillIpPoolList(m_settings, m_ipPools, *m_parameters, m_settings.getRefreshDNSCache());
+    list.append(Handler(new LegacySignalsHandler(m_settings, m_frontend, m_os, m_networkAccessManager, lifeCycleClient,
                                                  webConfigSource, m_parameters)));
     list.append(m_additionalHandler);
 }

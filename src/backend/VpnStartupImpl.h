@@ -5,6 +5,7 @@
 #include "core/VpnStartup.h"
 
 class AbstractManagementSocket;
+class BlackHoleRoute;
 class DnsStack;
 class HandlerList;
 class IpPoolList;
@@ -17,7 +18,9 @@ class VpnStateTracker;
 
 // The start-up of an engine connection: preliminary checks, the waiting
 // stages, the handlers and pools of the attempt, then the engine start.
-// Everything is borrowed from the backend; the object lives for one call.
+// Everything is borrowed from the backend; the object lives for one call,
+// the handlers and pools it makes as long as the connection, reading the
+// preferences it was given.
 class VpnStartupImpl : public VpnStartup
 {
     Q_OBJECT
@@ -39,6 +42,22 @@ public:
     bool checkRoutingTableManageProgrammExecution() const;
 
 private:
+    // The stages, in order, each but beforeEngineStart() reporting under
+    // progress keys of its own.
+    // PRELIMINARY_CHECKS: the failed start's process, or null.
+    QSharedPointer<VpnProcess> preliminaryChecks() const;
+    // The waits (the kill switch's services back up, the default route, the
+    // server's name): false when one fails or is aborted.
+    bool waitForTheNetwork();
+    // The preparing key: the attempt's handlers and pools.
+    void prepareEnvironment(Credentials &credentials, VpnConnectionState &connectionState,
+                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
+    // The access cache cleared and the before-connect script: false when the
+    // start was aborted meanwhile.
+    bool beforeEngineStart(VpnBackend &backend);
+    // The starting key: the engine starts, and the connection's pins with it.
+    QSharedPointer<VpnProcess> startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute);
+
     void reportProgress(const QString &key, VpnStartupProgress::ProgressState state) const;
     unsigned char preliminaryCheckFlags() const;
     // Re-disables the services the start-up brought up, empties the pools.

@@ -57,6 +57,7 @@ public:
     // Progress keys of the pipeline's preparing and starting stages.
     virtual QString getVpnPreparingString() const = 0;
     virtual QString getVpnStartingString() const = 0;
+    // The attempt's handlers and pools read `settings` for as long as they live.
     virtual QSharedPointer<VpnStartup>
     createVpnStartup(Settings &settings, QSharedPointer<ConnectionParameters> self,
                      QNetworkAccessManager *networkAccessManager, VpnFrontend &frontend, VpnStateTracker &stateTracker,
@@ -68,7 +69,7 @@ public:
     virtual bool hasCipherAuthName() const = 0;
     virtual QString getCipherAuthName() const = 0;
     virtual QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &stateTracker) const = 0;
-    virtual QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &os,
+    virtual QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &settings, OsAbstraction &os,
                                                                             QSharedPointer<ConnectionParameters> self,
                                                                             IpPoolList &ipPools, VpnFrontend &frontend,
                                                                             ConnectionLife &life) const = 0;

@@ -110,8 +110,8 @@ QSharedPointer<OpenVpnLifeCycleHandler> NullConnectionParameters::createCipherHa
 }
 
 QSharedPointer<OpenVpnLifeCycleHandler>
-NullConnectionParameters::createTunManagerHandler(OsAbstraction &, QSharedPointer<ConnectionParameters>, IpPoolList &,
-                                                  VpnFrontend &, ConnectionLife &) const
+NullConnectionParameters::createTunManagerHandler(Settings &, OsAbstraction &, QSharedPointer<ConnectionParameters>,
+                                                  IpPoolList &, VpnFrontend &, ConnectionLife &) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler);
 }

@@ -35,7 +35,7 @@ public:
     bool hasCipherAuthName() const override;
     QString getCipherAuthName() const override;
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &stateTracker) const override;
-    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &os,
+    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &settings, OsAbstraction &os,
                                                                     QSharedPointer<ConnectionParameters> self,
                                                                     IpPoolList &ipPools, VpnFrontend &frontend,
                                                                     ConnectionLife &life) const override;

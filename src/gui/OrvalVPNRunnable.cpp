@@ -15,7 +15,6 @@
 #include "gui/TrayIcon.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
-#include "system/InternetKillSwitchManager.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -49,7 +48,6 @@ int OrvalVPNRunnable::run()
     MessageBoxFactory::setInstance(QSharedPointer<MessageBoxOrvalVPN>::create());
     StartupChecks checks(*m_statistics);
     checks.checkIfPreferenceFileIsWritable();
-    InternetKillSwitchManager killSwitchManager(m_os);
     const bool recoverDnsStack = checks.dnsStackRecoveryIsNecessary();
     m_services.backend.init(QSharedPointer<NullHandler>::create(), recoverDnsStack);
     // The built-in catalogue is in place now.
@@ -73,10 +71,7 @@ int OrvalVPNRunnable::run()
         FrontendLifecycle::mainWindowFactory<OrvalVPNMainWindow>([this] { return makeMainWindow(); })));
     // The restores and writes of the run's end, while the windows still show:
     // the process then ends as they go.
-    m_lifecycle->setFinalSteps([this, &killSwitchManager] {
-        killSwitchManager.close();
-        m_services.shutDown();
-    });
+    m_lifecycle->setFinalSteps([this] { m_services.end(); });
     {
         const Settings settings;
         m_lifecycle->createStartupFrontends(settings.trayIconEnabled(), settings.shouldStartMinimized());
@@ -86,7 +81,7 @@ int OrvalVPNRunnable::run()
     QTimer::singleShot(0, &m_os, &MacOSXAbstractionImpl::printSystemInfo);
 
     const int exitCode = m_application.exec();
-    // Its final steps name this function's own kill-switch manager.
+    // Nothing the windows emit as they go reaches it.
     m_lifecycle.reset();
     releaseFrontends();
     // The process-wide instances hold icons and styles that must not

@@ -14,6 +14,12 @@
 // and by an amount we cannot see, so the empty lines go at staggered moments
 // after each whole second that may be the engine's: an early one only makes
 // the engine idle again from that moment, the next one ends the wait.
+// It is there for the figures of bench/connect-bench's round 1b (the
+// engine's wait on its remote question, from the question to the engine's
+// first state after it): the driver's mean wait (goal: at most 550 ms) and
+// its largest over the bare engine's whose questions are answered at once
+// (goal: at most 50 ms more). Run that round, before and after, before
+// simplifying it.
 class RemoteWaitWake : public QObject
 {
     Q_OBJECT

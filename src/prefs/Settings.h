@@ -31,8 +31,11 @@ class QMainWindow;
 class UserStatistics;
 
 // The typed accessor of the per-user preferences. Make one on the stack per
-// operation; between calls it always stands in the group "preferences", and
-// accessors of top-level keys leave that group and re-enter it.
+// operation, or hand one to the objects of a connection, which read it as long
+// as they live (VpnBackendMain holds it): every instance in the process reads
+// what any of them wrote. Between calls it always stands in the group
+// "preferences", and accessors of top-level keys leave that group and
+// re-enter it.
 class Settings : public QSettings
 {
 public:

@@ -8,16 +8,8 @@ InternetKillSwitchManager::InternetKillSwitchManager(OsAbstraction &osAbstractio
 {
 }
 
-InternetKillSwitchManager::~InternetKillSwitchManager()
-{
-    close();
-}
-
 void InternetKillSwitchManager::close()
 {
-    if (m_closed)
-        return;
-    m_closed = true;
     Settings settings;
     if (settings.shouldRemoveInternetKillSwitchOnClose())
         enableInterfaces(m_osAbstraction, settings);

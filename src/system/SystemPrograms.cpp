@@ -4,7 +4,17 @@
 
 QString SystemPrograms::platformBin(const QString &name)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Platform/bin/") + name;
+    return platformBin(QCoreApplication::applicationDirPath(), name);
+}
+
+QString SystemPrograms::platformBin(const QString &applicationDir, const QString &name)
+{
+    return applicationDir + QStringLiteral("/../Platform/bin/") + name;
+}
+
+QString SystemPrograms::osascript()
+{
+    return osascript(QCoreApplication::applicationDirPath());
 }
 
 #ifdef __APPLE__
@@ -24,7 +34,7 @@ QString SystemPrograms::route()
     return QStringLiteral("/sbin/route");
 }
 
-QString SystemPrograms::osascript()
+QString SystemPrograms::osascript(const QString &)
 {
     return QStringLiteral("osascript");
 }
@@ -51,9 +61,9 @@ QString SystemPrograms::route()
     return platformBin(QStringLiteral("route"));
 }
 
-QString SystemPrograms::osascript()
+QString SystemPrograms::osascript(const QString &applicationDir)
 {
-    return platformBin(QStringLiteral("osascript"));
+    return platformBin(applicationDir, QStringLiteral("osascript"));
 }
 
 // GNU ls has no -@ and its -T takes a tab size.

@@ -13,10 +13,13 @@ public:
     static QString systemProfiler();
     static QString route();
     static QString osascript();
+    // The one of the bundle whose executable lies in `applicationDir`.
+    static QString osascript(const QString &applicationDir);
     // Recursive long listing with all entries and full times (and extended
     // attributes where the platform's ls shows them).
     static QStringList lsOptions();
 
 private:
     static QString platformBin(const QString &name);
+    static QString platformBin(const QString &applicationDir, const QString &name);
 };

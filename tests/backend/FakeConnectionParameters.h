@@ -45,7 +45,7 @@ public:
     {
         return QSharedPointer<OpenVpnLifeCycleHandler>();
     }
-    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &,
+    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &, OsAbstraction &,
                                                                     QSharedPointer<ConnectionParameters>, IpPoolList &,
                                                                     VpnFrontend &, ConnectionLife &) const override
     {

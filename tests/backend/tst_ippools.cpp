@@ -262,7 +262,9 @@ private slots:
         QFETCH(QString, pinned);
         QFETCH(bool, valid);
         const QString site = QStringLiteral("DEU-Berlin");
-        PinnedIpPool pool(site);
+        // The preferences the pool is given, which another instance changes.
+        Settings preferences;
+        PinnedIpPool pool(preferences, site);
         QVERIFY(!pool.hasValidIp());
         {
             Settings settings;
@@ -285,8 +287,9 @@ private slots:
     void listSkipsAPinnedPoolWithoutPin()
     {
         Settings().forgetPinnedIP(QStringLiteral("FRA-Paris"));
+        Settings preferences;
         IpPoolList list;
-        list.append(Pool(new PinnedIpPool(QStringLiteral("FRA-Paris"))));
+        list.append(Pool(new PinnedIpPool(preferences, QStringLiteral("FRA-Paris"))));
         list.append(staticPool({"10.0.0.1"}));
         QCOMPARE(list.getIp(), QHostAddress("10.0.0.1"));
     }

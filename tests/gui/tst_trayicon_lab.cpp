@@ -94,6 +94,9 @@ struct TrayLabWorld
         services.backend.init(QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), false);
         sites->reload();
     }
+    ~TrayLabWorld() { services.end(); }
+    TrayLabWorld(const TrayLabWorld &) = delete;
+    TrayLabWorld &operator=(const TrayLabWorld &) = delete;
 
     int count(const QString &report) const { return reports.count(QStringLiteral("backend:") + report); }
 };

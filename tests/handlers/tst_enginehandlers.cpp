@@ -160,7 +160,7 @@ void TestEngineHandlers::internetKillSwitch()
     os.onCall = [&calls](const QString &line) { calls << "os " + line; };
     RecordingManagementSocket socket(calls);
     RecordingConnectionLife life;
-    InternetKillSwitchHandler killSwitch(os, socket, life);
+    InternetKillSwitchHandler killSwitch(settings, os, socket, life);
     HandlerList handler = afterTheLife(life, killSwitch);
 
     for (const QString &event : events) {
@@ -232,7 +232,7 @@ void TestEngineHandlers::credentials()
     QStringList socketCalls;
     RecordingManagementSocket managementSocket(socketCalls);
     RecordingFrontendLog recorder;
-    CredentialsHandler handler(recorder, managementSocket, parameters(), typedUser, typedPassword);
+    CredentialsHandler handler(settings, recorder, managementSocket, parameters(), typedUser, typedPassword);
     handler.onPassword(failures);
 
     QCOMPARE(socketCalls, socket.isEmpty() ? QStringList {} : QStringList {socket});
@@ -260,7 +260,8 @@ void TestEngineHandlers::credentialsTooLongForTheEngine()
     QStringList socketCalls;
     RecordingManagementSocket managementSocket(socketCalls);
     RecordingFrontendLog recorder;
-    CredentialsHandler handler(recorder, managementSocket, parameters(), stored ? "alice" : longName, "secret");
+    CredentialsHandler handler(settings, recorder, managementSocket, parameters(), stored ? "alice" : longName,
+                               "secret");
     handler.onPassword(0);
     QCOMPARE(socketCalls, QStringList());
     QCOMPARE(recorder.calls, QStringList {"password 0"});
@@ -275,7 +276,7 @@ void TestEngineHandlers::credentialsAnswerOnlyOnce()
     QStringList socketCalls;
     RecordingManagementSocket managementSocket(socketCalls);
     RecordingFrontendLog recorder;
-    CredentialsHandler handler(recorder, managementSocket, parameters(), "alice", "secret");
+    CredentialsHandler handler(settings, recorder, managementSocket, parameters(), "alice", "secret");
     handler.onPassword(0);
     handler.onPassword(0); // asked again, e.g. after a reconnect
 
@@ -329,12 +330,13 @@ void TestEngineHandlers::credentialsAfterARefusal()
     QFETCH(QStringList, refusals);
     QFETCH(QStringList, socket);
     QFETCH(QStringList, frontend);
-    Settings().setAutoLoginOnConnect(false);
+    Settings settings;
+    settings.setAutoLoginOnConnect(false);
 
     QStringList socketCalls;
     RecordingManagementSocket managementSocket(socketCalls);
     RecordingFrontendLog recorder;
-    CredentialsHandler handler(recorder, managementSocket, parameters(), QString(), QString());
+    CredentialsHandler handler(settings, recorder, managementSocket, parameters(), QString(), QString());
     CredentialsStore::setUsernamePassword("alice", "secret");
     const auto forget = qScopeGuard([] { CredentialsStore::clearUsernamePassword(); });
     for (int failures = 1; failures <= refusals.size(); ++failures) {
@@ -405,7 +407,9 @@ void TestEngineHandlers::dnsStagesPerAction()
     settings.setDnsPreferenceActionAfterConnect(actionNamed(action));
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, false, NOT_HELD);
+    Settings preferences;
+    preferences.setBlockOutsideDns(false);
+    DnsHandler handler(preferences, os, stack, NOT_HELD);
     handler.onUp(pushedDns(pushed));
     QCOMPARE(os.callsOf("pushNameServers"), expected);
     QCOMPARE(stack.getStack().contains(DnsStack::afterConnect), !expected.isEmpty());
@@ -434,7 +438,9 @@ void TestEngineHandlers::dnsBeforeConnectPerAction()
     Settings().setDnsPreferenceActionBeforeConnect(actionNamed(action));
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, false, NOT_HELD);
+    Settings preferences;
+    preferences.setBlockOutsideDns(false);
+    DnsHandler handler(preferences, os, stack, NOT_HELD);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);
@@ -449,7 +455,9 @@ void TestEngineHandlers::dnsBeforeConnect()
     settings.setDnsPreferenceActionAfterConnect(actionNamed("PUSHED"));
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, false, NOT_HELD);
+    Settings preferences;
+    preferences.setBlockOutsideDns(false);
+    DnsHandler handler(preferences, os, stack, NOT_HELD);
 
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
@@ -489,7 +497,9 @@ void TestEngineHandlers::dnsEndPopsBeforeConnect()
     stack.push(DnsStack::start, {});
     RecordingConnectionLife life;
     life.endHeld = held;
-    DnsHandler handler(os, stack, false, life);
+    Settings preferences;
+    preferences.setBlockOutsideDns(false);
+    DnsHandler handler(preferences, os, stack, life);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);
@@ -515,7 +525,9 @@ void TestEngineHandlers::dnsBlockingWithoutPlatformBlocker()
     QFETCH(QStringList, lines);
     RecordingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, block, NOT_HELD);
+    Settings preferences;
+    preferences.setBlockOutsideDns(block);
+    DnsHandler handler(preferences, os, stack, NOT_HELD);
     debugLines.clear();
     qInstallMessageHandler(captureDebug);
     sendEvents(handler, {"CONNECTED", "CONNECTED", "RECONNECTING", "terminated"});
@@ -527,7 +539,9 @@ void TestEngineHandlers::dnsBlockerHeldWhileConnected()
 {
     BlockingOsAbstraction os;
     DnsStack stack(os);
-    DnsHandler handler(os, stack, true, NOT_HELD);
+    Settings preferences;
+    preferences.setBlockOutsideDns(true);
+    DnsHandler handler(preferences, os, stack, NOT_HELD);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);

@@ -56,8 +56,6 @@ private slots:
 
     void legacySignals_data();
     void legacySignals();
-    void legacySignalsWebRtcProtection_data();
-    void legacySignalsWebRtcProtection();
 
     void publicIp_data();
     void publicIp();
@@ -172,7 +170,7 @@ void TestStateHandlers::appKillSwitch()
     settings.setProcessKillList(killList);
 
     RecordingConnectionLife life;
-    AppKillSwitchHandler killSwitch(life);
+    AppKillSwitchHandler killSwitch(settings, life);
     HandlerList handler = afterTheLife(life, killSwitch);
     sendEvents(handler, events);
 
@@ -250,70 +248,60 @@ void TestStateHandlers::timerEveryOtherStateLeaves()
 
 void TestStateHandlers::legacySignals_data()
 {
+    QTest::addColumn<bool>("preventWebRtcLeak");
     QTest::addColumn<QStringList>("events");
-    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("frontend");
+    QTest::addColumn<QStringList>("os");
 
-    QTest::newRow("normal end") << QStringList {"terminated"} << QStringList {"terminated failedToStart=false"};
-    QTest::newRow("failed start") << QStringList {"failed"} << QStringList {"terminated failedToStart=true"};
-    QTest::newRow("every connection") << QStringList {"CONNECTED", "RECONNECTING", "WAIT", "CONNECTED", "EXITING"}
-                                      << QStringList {"connected", "connected"};
+    const QStringList afterStop {"afterEngineStop"};
+    QTest::newRow("normal end") << false << QStringList {"terminated"} << QStringList {"terminated failedToStart=false"}
+                                << afterStop;
+    QTest::newRow("failed start") << false << QStringList {"failed"} << QStringList {"terminated failedToStart=true"}
+                                  << afterStop;
+    QTest::newRow("every connection") << false
+                                      << QStringList {"CONNECTED", "RECONNECTING", "WAIT", "CONNECTED", "EXITING"}
+                                      << QStringList {"connected", "connected"} << QStringList {};
     // The engine ends on its error: the notice of that end names it, no box
     // of its own (the connection's life handler hears it).
-    QTest::newRow("fatal text") << QStringList {"fatal:TUN/TAP device not found"} << QStringList {};
-    QTest::newRow("fatal text at the end")
-        << QStringList {"fatal:Failed to connect", "terminated"} << QStringList {"terminated failedToStart=false"};
+    QTest::newRow("fatal text") << false << QStringList {"fatal:TUN/TAP device not found"} << QStringList {}
+                                << QStringList {};
+    QTest::newRow("fatal text at the end") << false << QStringList {"fatal:Failed to connect", "terminated"}
+                                           << QStringList {"terminated failedToStart=false"} << afterStop;
+    // The WebRTC leak protection goes with a connection, an unfiltered
+    // engine error and every end.
+    const QStringList all {"CONNECTED", "fatal:x", "fatal:Blocking DNS failed!", "failed", "terminated"};
+    const QStringList allReported {"connected", "terminated failedToStart=true", "terminated failedToStart=false"};
+    QTest::newRow("protection on") << true << all << allReported
+                                   << QStringList {"startWebRtcLeakProtection", "stopWebRtcLeakProtection",
+                                                   "stopWebRtcLeakProtection",  "afterEngineStop",
+                                                   "stopWebRtcLeakProtection",  "afterEngineStop"};
+    QTest::newRow("protection off") << false << all << allReported
+                                    << QStringList {"afterEngineStop", "afterEngineStop"};
 }
 
 void TestStateHandlers::legacySignals()
 {
+    QFETCH(bool, preventWebRtcLeak);
     QFETCH(QStringList, events);
-    QFETCH(QStringList, expected);
+    QFETCH(QStringList, frontend);
+    QFETCH(QStringList, os);
 
-    RecordingFrontendLog frontend;
-    RecordingOsAbstraction os;
+    Settings settings;
+    settings.setPreventWebRtcLeak(preventWebRtcLeak);
+    RecordingFrontendLog recordingFrontend;
+    RecordingOsAbstraction recordingOs;
     QNetworkAccessManager manager;
     LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
     DiskSyncQueue diskSyncs;
     WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
-    LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
+    LegacySignalsHandler handler(settings, recordingFrontend, recordingOs, &manager, lifeCycle, webConfig,
+                                 parameters());
 
     sendEvents(handler, events);
     // Nothing comes later from the event loop either.
     QCoreApplication::processEvents();
-    QCOMPARE(frontend.calls, expected);
-}
-
-void TestStateHandlers::legacySignalsWebRtcProtection_data()
-{
-    QTest::addColumn<bool>("prevent");
-    QTest::addColumn<QStringList>("events");
-    QTest::addColumn<QStringList>("expected");
-
-    const QStringList all {"CONNECTED", "fatal:x", "fatal:Blocking DNS failed!", "failed", "terminated"};
-    QTest::newRow("protection on") << true << all
-                                   << QStringList {"startWebRtcLeakProtection", "stopWebRtcLeakProtection",
-                                                   "stopWebRtcLeakProtection",  "afterEngineStop",
-                                                   "stopWebRtcLeakProtection",  "afterEngineStop"};
-    QTest::newRow("protection off") << false << all << QStringList {"afterEngineStop", "afterEngineStop"};
-}
-
-void TestStateHandlers::legacySignalsWebRtcProtection()
-{
-    QFETCH(bool, prevent);
-    QFETCH(QStringList, events);
-    QFETCH(QStringList, expected);
-
-    Settings().setPreventWebRtcLeak(prevent);
-    RecordingFrontendLog frontend;
-    RecordingOsAbstraction os;
-    QNetworkAccessManager manager;
-    LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
-    DiskSyncQueue diskSyncs;
-    WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
-    LegacySignalsHandler handler(frontend, os, &manager, lifeCycle, webConfig, parameters());
-
-    sendEvents(handler, events);
-    QCOMPARE(os.calls, expected);
+    QCOMPARE(recordingFrontend.calls, frontend);
+    QCOMPARE(recordingOs.calls, os);
 }
 
 void TestStateHandlers::publicIp_data()

@@ -6,34 +6,14 @@
 // it. Ends when its standard input does.
 #include "LocalListener.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-int listenOnLoopback(int &port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 8) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-        return -1;
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

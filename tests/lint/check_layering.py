@@ -18,12 +18,14 @@ The areas, drawn with the includes between them (named exceptions aside),
 form no circle: not even two areas of one library include each other, unless
 the library is named in MUTUAL, with its reason.
 
-The platform layer answers the product's questions to the system: each is
-declared in product code (src/system/ for the client, src/helper/ for the
-helper), answered off macOS by a body in platform/ (BODIES: the body, the
-declaration it answers), which alone of platform/ includes it (with its own
-header), and on macOS by a source in the declaring area's macos/ folder that
-includes it too, the real body or an #error saying what it must answer.
+The platform layer answers the product's questions to the system, one line
+each in platform/questions.txt, the table CMake builds the bodies from: each
+is declared in product code (src/system/ for the client, src/helper/ for the
+helper), answered off macOS by a body in platform/, which alone of platform/
+includes it (with its own header), and on macOS by a source in the declaring
+area's macos/ folder that includes it too, the real body or an #error saying
+what it must answer. A source of a macos/ folder that no line names is built
+by no Apple build and fails.
 
 Hard rules that no exception can lift: no file of src/ includes platform/
 (by a folder of it or a file it holds); core includes nothing above itself;
@@ -68,7 +70,7 @@ APART = {
                                  "platform-facing code too",
         "helper/PlistValue.h": "the values the property-list reader and writer take and give",
     },
-    # The product asks the platform layer through declarations of its own (BODIES).
+    # The product asks the platform layer through declarations of its own (QUESTIONS).
     "platform": {},
 }
 
@@ -76,27 +78,13 @@ APART = {
 # folders of the platform layer, as the tree checked has them (use_tree).
 PREFIX_AREA = {}
 
-# The platform layer's bodies of the product's questions to the system: body ->
-# the declaration it answers.
-BODIES = {
-    "platform/allocator/AllocatorRelief.cpp": "system/AllocatorRelief.h",
-    "platform/backgroundsyncs/BackgroundSyncs.cpp": "system/BackgroundSyncs.h",
-    "platform/dockicon/DockIconManager.cpp": "system/DockIconManager.h",
-    "platform/enginenames/BundledEngines.cpp": "system/BundledEngines.h",
-    "platform/endwatch/ProcessEndWatch.cpp": "system/ProcessEndWatch.h",
-    "platform/foldershortcut/FolderShortcut.cpp": "system/FolderShortcut.h",
-    "platform/enginefiles/EngineFileSystem.cpp": "helper/EngineFileSystem.h",
-    "platform/heldsocket/HeldSocket.cpp": "helper/HeldSocket.h",
-    "platform/localpeer/LocalPeer.cpp": "system/LocalPeer.h",
-    "platform/netnotices/NetlinkNotices.cpp": "system/NetworkNotices.h",
-    "platform/peerowner/HelperListeners.cpp": "helper/ListenerTable.h",
-    "platform/processidentity/ProcessIdentity.cpp": "system/ProcessIdentity.h",
-    "platform/processpath/ProcessPath.cpp": "helper/ProcessPath.h",
-    "platform/rootexec/RootExec.cpp": "helper/RootExec.h",
-    "platform/routedump/RouteDumpSysctl.cpp": "system/RouteDump.h",
-    "platform/usertemp/UserTemporaryFolder.cpp": "system/UserTemporaryFolder.h",
-    "platform/wakenotices/TimerWakeNotices.cpp": "system/WakeNotices.h",
-}
+# The product's questions to the system, as the table of the tree checked has
+# them (use_tree): each a Question.
+QUESTIONS_TABLE = "platform/questions.txt"
+QUESTIONS = []
+# The platform layer's bodies of those questions: body -> the declaration it
+# answers, as included.
+BODIES = {}
 # The areas whose declarations the platform layer answers.
 DECLARING = ("system", "helper")
 
@@ -199,10 +187,47 @@ def platform_folders(root):
     return {name for name in os.listdir(folder) if os.path.isdir(os.path.join(folder, name))}
 
 
+class Question:
+    """One line of the table: the declaration, its body off macOS, its macOS source."""
+
+    def __init__(self, line, fields):
+        self.line = line
+        self.declaration, self.body, self.macos_source = fields[:3]
+
+    def included(self):
+        """The declaration as the bodies include it."""
+        return self.declaration.removeprefix("src/")
+
+
+def read_questions(root):
+    """The questions of the table at `root`, and an error for each line that is none."""
+    questions, errors = [], []
+    path = os.path.join(root, QUESTIONS_TABLE)
+    if not os.path.isfile(path):
+        return questions, errors
+    with open(path, encoding="utf-8") as table:
+        for number, line in enumerate(table, 1):
+            fields = line.split()
+            if not fields or fields[0].startswith("#"):
+                continue
+            if len(fields) not in (3, 4):
+                errors.append(f"{QUESTIONS_TABLE}:{number}: a question is a declaration, its body off macOS, "
+                              "its macOS source and, where a library builds the body, that library")
+                continue
+            questions.append(Question(number, fields))
+    return questions, errors
+
+
 def use_tree(root):
-    """Takes the platform layer's folders of the tree at `root` as include prefixes."""
+    """Takes the platform layer's folders of the tree at `root` as include
+    prefixes, and its table of questions; the errors of the table."""
     PREFIX_AREA.clear()
     PREFIX_AREA.update({name: "platform" for name in platform_folders(root)})
+    questions, errors = read_questions(root)
+    QUESTIONS[:] = questions
+    BODIES.clear()
+    BODIES.update({question.body: question.included() for question in questions})
+    return errors
 
 
 def reaches_platform(root, header):
@@ -245,26 +270,44 @@ def answers(path, header, used):
 
 
 def body_errors(root, used):
-    """A body that answers no declaration of a declaring area, or none any more, or none on macOS."""
+    """A question whose declaration is missing, or is no declaration of a
+    declaring area; a body that answers it no more; a macOS source that does
+    not answer it; a macOS source that answers no question of the table."""
     errors = []
-    for body, declaration in BODIES.items():
-        area = declaration.split("/")[0]
-        if not body.startswith("platform/") or area not in DECLARING:
-            errors.append(f"{body}: {declaration}: a body in platform/ answers a declaration of "
+    for question in QUESTIONS:
+        where = f"{QUESTIONS_TABLE}:{question.line}: {question.declaration}"
+        area = question.declaration.split("/")[1] if question.declaration.startswith("src/") else None
+        if area not in DECLARING or not question.body.startswith("platform/"):
+            errors.append(f"{where}: a body in platform/ answers a declaration of "
                           + " or ".join(f"src/{a}/" for a in DECLARING))
-        elif (body, declaration) not in used:
-            errors.append(f"{body}: {declaration}: a stale body, it includes its declaration no more")
-        elif not macos_bodies(root, area, declaration):
-            errors.append(f"{body}: {declaration}: no macOS body, no source of src/{area}/macos/ includes it")
+        elif not os.path.isfile(os.path.join(root, question.declaration)):
+            errors.append(f"{where}: no such declaration")
+        elif (question.body, question.included()) not in used:
+            errors.append(f"{where}: {question.body}: a stale body, it includes its declaration no more")
+        elif not answers_on_macos(root, area, question):
+            errors.append(f"{where}: no macOS body: {question.macos_source} is no source of src/{area}/macos/ "
+                          "that includes it")
+    named = {question.macos_source for question in QUESTIONS}
+    errors += [f"{source}: a macOS source that no Apple build builds: no question of {QUESTIONS_TABLE} names it"
+               for source in macos_sources(root) if source not in named]
     return errors
 
 
-def macos_bodies(root, area, declaration):
-    folder = os.path.join(root, "src", area, "macos")
-    if not os.path.isdir(folder):
-        return []
-    return [name for name in sorted(os.listdir(folder))
-            if any(header == declaration for _, _, header in includes(root, f"src/{area}/macos/{name}"))]
+def answers_on_macos(root, area, question):
+    source = question.macos_source
+    return (source.startswith(f"src/{area}/macos/") and os.path.isfile(os.path.join(root, source))
+            and any(header == question.included() for _, _, header in includes(root, source)))
+
+
+def macos_sources(root):
+    """The sources of every area's macos/ folder."""
+    found = []
+    for area in sorted(os.listdir(os.path.join(root, "src"))):
+        folder = os.path.join(root, "src", area, "macos")
+        if os.path.isdir(folder):
+            found += [f"src/{area}/macos/{name}" for name in sorted(os.listdir(folder))
+                      if name.endswith(SOURCE_SUFFIXES)]
+    return found
 
 
 def layering_error(path, area, header, used):
@@ -281,9 +324,9 @@ def layering_error(path, area, header, used):
 
 
 def check(root, widgets):
-    use_tree(root)
+    errors = use_tree(root)
     areas = known_areas()
-    errors = [f"src/{name}/: an area missing from the layering table"
+    errors += [f"src/{name}/: an area missing from the layering table"
               for name in sorted(os.listdir(os.path.join(root, "src")))
               if os.path.isdir(os.path.join(root, "src", name)) and name not in areas | {"resources"}]
     errors += [f"{path}: QtWidgets exceptions are for Settings alone"
@@ -303,7 +346,7 @@ def check(root, widgets):
         for number, delimiter, header in includes(root, path):
             if path.startswith("src/") and reaches_platform(root, header):
                 error = ("no file of src/ includes platform/: the product declares its questions to the system "
-                         "in src/system/ or src/helper/, and platform/ answers them (BODIES)")
+                         f"in src/system/ or src/helper/, and platform/ answers them ({QUESTIONS_TABLE})")
             elif delimiter == "<":
                 error = widgets_error(path, header, widgets, used)
             elif "/" in header and area_of_include(header) not in areas:

@@ -11,16 +11,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layering  # noqa: E402
 
 
-def errors_of(files, bodies=None):
+def errors_of(files, questions=()):
     """The check's errors over a tree of the given files (path -> lines), with
-    the table of bodies given (none by default)."""
+    a table of the given questions (lines of platform/questions.txt)."""
     with tempfile.TemporaryDirectory() as root:
-        for path, lines in files.items():
+        table = {check_layering.QUESTIONS_TABLE: ["# declaration body macOS-source", *questions]} if questions else {}
+        for path, lines in {**files, **table}.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as source:
                 source.write("".join(line + "\n" for line in lines))
-        with mock.patch.dict(check_layering.BODIES, bodies or {}, clear=True):
-            return [e for e in check_layering.check(root, set()) if "stale exception" not in e]
+        return [e for e in check_layering.check(root, set()) if "stale exception" not in e]
 
 
 class CheckLayering(unittest.TestCase):
@@ -60,34 +60,44 @@ class CheckLayering(unittest.TestCase):
                 else:
                     self.assertTrue(any(expected in e for e in errors), errors)
 
-    # A question declared in src/system/Q.h and its bodies.
+    # A question declared in src/system/Q.h, its bodies and its line of the table.
     DECLARED = {"src/system/Q.h": [], "src/system/macos/Q.cpp": ['#include "system/Q.h"'],
                 "platform/q/Q.cpp": ['#include "system/Q.h"'], "platform/q/Q.h": ['#include "system/Q.h"']}
+    QUESTION = "src/system/Q.h platform/q/Q.cpp src/system/macos/Q.cpp"
     BODY_CASES = [
-        # (files, bodies, the error expected, or None for a clean tree)
-        (DECLARED, {"platform/q/Q.cpp": "system/Q.h"}, None),
+        # (files, questions, the error expected, or None for a clean tree)
+        (DECLARED, [QUESTION], None),
+        # A library of the platform layer may build the body.
+        (DECLARED, [QUESTION + " orval_q"], None),
         # Only a body of the table (and its header) includes product code.
-        (DECLARED, {}, "platform may not include system"),
-        ({**DECLARED, "platform/q/Other.cpp": ['#include "system/Q.h"']}, {"platform/q/Q.cpp": "system/Q.h"},
+        (DECLARED, [], "platform may not include system"),
+        ({**DECLARED, "platform/q/Other.cpp": ['#include "system/Q.h"']}, [QUESTION],
          "platform/q/Other.cpp:1: system/Q.h: platform may not include system"),
         # A body answers what it includes.
-        ({**DECLARED, "platform/q/Q.cpp": [], "platform/q/Q.h": []}, {"platform/q/Q.cpp": "system/Q.h"},
-         "a stale body"),
-        # Every question has its macOS source.
-        ({k: v for k, v in DECLARED.items() if "macos" not in k}, {"platform/q/Q.cpp": "system/Q.h"},
-         "no macOS body"),
-        ({**DECLARED, "src/system/macos/Q.cpp": ['#include "system/Other.h"']}, {"platform/q/Q.cpp": "system/Q.h"},
-         "no macOS body"),
+        ({**DECLARED, "platform/q/Q.cpp": [], "platform/q/Q.h": []}, [QUESTION], "a stale body"),
+        ({k: v for k, v in DECLARED.items() if k != "src/system/Q.h"}, [QUESTION], "no such declaration"),
+        # Every question has its macOS source, which includes its declaration.
+        ({k: v for k, v in DECLARED.items() if "macos" not in k}, [QUESTION], "no macOS body"),
+        ({**DECLARED, "src/system/macos/Q.cpp": ['#include "system/Other.h"']}, [QUESTION], "no macOS body"),
+        (DECLARED, ["src/system/Q.h platform/q/Q.cpp src/helper/macos/Q.cpp"], "no macOS body"),
+        # A macOS source that no line names is built by no Apple build.
+        ({**DECLARED, "src/system/macos/Extra.cpp": ['#include "system/Q.h"']}, [QUESTION],
+         "src/system/macos/Extra.cpp: a macOS source that no Apple build builds"),
+        ({**DECLARED, "src/helper/macos/R.cpp": []}, [QUESTION],
+         "src/helper/macos/R.cpp: a macOS source that no Apple build builds"),
+        (DECLARED, ["src/system/Q.h platform/q/Q.cpp src/system/macos/QMac.cpp"],
+         "src/system/macos/Q.cpp: a macOS source that no Apple build builds"),
         # Only the client's system layer and the helper declare questions for the platform layer.
         ({"src/backend/Q.h": [], "src/backend/macos/Q.cpp": ['#include "backend/Q.h"'],
-          "platform/q/Q.cpp": ['#include "backend/Q.h"']}, {"platform/q/Q.cpp": "backend/Q.h"},
+          "platform/q/Q.cpp": ['#include "backend/Q.h"']}, ["src/backend/Q.h platform/q/Q.cpp src/backend/macos/Q.cpp"],
          "answers a declaration of src/system/ or src/helper/"),
+        (DECLARED, [QUESTION, "src/system/R.h platform/q/R.cpp"], "platform/questions.txt:3: a question is"),
     ]
 
     def test_bodies(self):
-        for files, bodies, expected in self.BODY_CASES:
-            with self.subTest(files=sorted(files), bodies=bodies):
-                errors = errors_of(files, bodies)
+        for files, questions, expected in self.BODY_CASES:
+            with self.subTest(files=sorted(files), questions=questions):
+                errors = errors_of(files, questions)
                 if expected is None:
                     self.assertEqual(errors, [])
                 else:

@@ -178,7 +178,7 @@ public:
     bool hasCipherAuthName() const override { return false; }
     QString getCipherAuthName() const override { return {}; }
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &) const override { return {}; }
-    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(OsAbstraction &,
+    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &, OsAbstraction &,
                                                                     QSharedPointer<ConnectionParameters>, IpPoolList &,
                                                                     VpnFrontend &, ConnectionLife &) const override
     {

@@ -3,9 +3,29 @@
 
 #include <QTest>
 
+enum class Record { CipherSuite, ByteCounts };
+Q_DECLARE_METATYPE(Record)
+
 class TestOpenConnectProgress : public QObject
 {
     Q_OBJECT
+
+    struct Fields
+    {
+        bool valid;
+        QString first;
+        QString second;
+    };
+
+    static Fields parse(Record record, const QString &text)
+    {
+        if (record == Record::CipherSuite) {
+            const OpenConnectProgress::Cipher cipher = OpenConnectProgress::parseCipherSuite(text);
+            return {cipher.valid, cipher.tlsVersion, cipher.cipher};
+        }
+        const OpenConnectProgress::Counters counters = OpenConnectProgress::parseByteCounts(text);
+        return {counters.valid, QString::number(counters.received), QString::number(counters.sent)};
+    }
 
 private slots:
     void lineFraming()
@@ -46,38 +66,60 @@ private slots:
         QCOMPARE(OpenConnectProgress::progressText(line), text);
     }
 
-    void cipherSuite_data()
+    // The two records a progress line carries: whether the text parses, and
+    // the record's two fields (the TLS version and the cipher; the bytes
+    // received and sent).
+    void records_data()
     {
+        QTest::addColumn<Record>("record");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
-        QTest::addColumn<QString>("version");
-        QTest::addColumn<QString>("cipher");
-        QTest::newRow("TLS 1.2") << "CSTP Ciphersuite: (TLS1.2)-(ECDHE-RSA-SECP256R1)-(AES-256-GCM)" << true
-                                 << "TLSv1.2"
-                                 << "ECDHE-AES-256-GCM";
-        QTest::newRow("TLS 1.3 with signature group")
-            << "CSTP Ciphersuite: (TLS1.3)-(ECDHE-SECP256R1)-(RSA-PSS-RSAE-SHA256)-(AES-256-GCM)" << true << "TLSv1.3"
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("cipher suite: TLS 1.2")
+            << Record::CipherSuite << "CSTP Ciphersuite: (TLS1.2)-(ECDHE-RSA-SECP256R1)-(AES-256-GCM)" << true
+            << "TLSv1.2"
             << "ECDHE-AES-256-GCM";
-        QTest::newRow("chacha") << "CSTP Ciphersuite: (TLS1.2)-(ECDHE-X25519)-(CHACHA20-POLY1305) " << true << "TLSv1.2"
-                                << "ECDHE-CHACHA20-POLY1305";
-        QTest::newRow("too few groups") << "CSTP Ciphersuite: (TLS1.2)-(AES-256-GCM)" << false << ""
-                                        << "";
-        QTest::newRow("no groups") << "CSTP Ciphersuite: TLS1.2-ECDHE-AES" << false << ""
-                                   << "";
-        QTest::newRow("empty") << "CSTP Ciphersuite:" << false << ""
-                               << "";
+        QTest::newRow("cipher suite: TLS 1.3 with signature group")
+            << Record::CipherSuite << "CSTP Ciphersuite: (TLS1.3)-(ECDHE-SECP256R1)-(RSA-PSS-RSAE-SHA256)-(AES-256-GCM)"
+            << true << "TLSv1.3"
+            << "ECDHE-AES-256-GCM";
+        QTest::newRow("cipher suite: chacha")
+            << Record::CipherSuite << "CSTP Ciphersuite: (TLS1.2)-(ECDHE-X25519)-(CHACHA20-POLY1305) " << true
+            << "TLSv1.2"
+            << "ECDHE-CHACHA20-POLY1305";
+        QTest::newRow("cipher suite: too few groups")
+            << Record::CipherSuite << "CSTP Ciphersuite: (TLS1.2)-(AES-256-GCM)" << false << ""
+            << "";
+        QTest::newRow("cipher suite: no groups")
+            << Record::CipherSuite << "CSTP Ciphersuite: TLS1.2-ECDHE-AES" << false << ""
+            << "";
+        QTest::newRow("cipher suite: empty") << Record::CipherSuite << "CSTP Ciphersuite:" << false << ""
+                                             << "";
+        QTest::newRow("byte counts: spaced") << Record::ByteCounts << "12, 34" << true << "12"
+                                             << "34";
+        QTest::newRow("byte counts: not a number") << Record::ByteCounts << "x,34" << true << "0"
+                                                   << "34";
+        QTest::newRow("byte counts: large")
+            << Record::ByteCounts << "18446744073709551615,1" << true << "18446744073709551615"
+            << "1";
+        QTest::newRow("byte counts: one field") << Record::ByteCounts << "12" << false << "0"
+                                                << "0";
+        QTest::newRow("byte counts: extra field") << Record::ByteCounts << "1,2,3" << true << "1"
+                                                  << "2";
     }
 
-    void cipherSuite()
+    void records()
     {
+        QFETCH(Record, record);
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        QFETCH(QString, version);
-        QFETCH(QString, cipher);
-        const OpenConnectProgress::Cipher parsed = OpenConnectProgress::parseCipherSuite(text);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const Fields parsed = parse(record, text);
         QCOMPARE(parsed.valid, valid);
-        QCOMPARE(parsed.tlsVersion, version);
-        QCOMPARE(parsed.cipher, cipher);
+        QCOMPARE(parsed.first, first);
+        QCOMPARE(parsed.second, second);
     }
 
     void localAddress_data()
@@ -101,31 +143,6 @@ private slots:
         QFETCH(QString, rest);
         QFETCH(QString, address);
         QCOMPARE(OpenConnectProgress::parseLocalAddress(rest), address);
-    }
-
-    void byteCounts_data()
-    {
-        QTest::addColumn<QString>("rest");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<quint64>("received");
-        QTest::addColumn<quint64>("sent");
-        QTest::newRow("spaced") << "12, 34" << true << quint64(12) << quint64(34);
-        QTest::newRow("not a number") << "x,34" << true << quint64(0) << quint64(34);
-        QTest::newRow("large") << "18446744073709551615,1" << true << quint64(18446744073709551615ULL) << quint64(1);
-        QTest::newRow("one field") << "12" << false << quint64(0) << quint64(0);
-        QTest::newRow("extra field") << "1,2,3" << true << quint64(1) << quint64(2);
-    }
-
-    void byteCounts()
-    {
-        QFETCH(QString, rest);
-        QFETCH(bool, valid);
-        QFETCH(quint64, received);
-        QFETCH(quint64, sent);
-        const OpenConnectProgress::Counters counters = OpenConnectProgress::parseByteCounts(rest);
-        QCOMPARE(counters.valid, valid);
-        QCOMPARE(counters.received, received);
-        QCOMPARE(counters.sent, sent);
     }
 
     void errorTexts_data()

@@ -146,39 +146,32 @@ private slots:
         QVERIFY(!remote.isModified());
     }
 
+    // Bound when the engine starts, released at its end or when it fails to start.
     void ipv6IsBoundOnlyWhenPreventionApplies_data()
     {
         QTest::addColumn<bool>("preference");
         QTest::addColumn<bool>("layerCan");
+        QTest::addColumn<bool>("failedToStart");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("on") << true << true << QStringList {"canBindIpv6", "bindIpv6", "unbindIpv6"};
-        QTest::newRow("preference off") << false << true << QStringList {"unbindIpv6"};
-        QTest::newRow("layer cannot") << true << false << QStringList {"canBindIpv6", "unbindIpv6"};
+        QTest::newRow("on") << true << true << false << QStringList {"canBindIpv6", "bindIpv6", "unbindIpv6"};
+        QTest::newRow("preference off") << false << true << false << QStringList {"unbindIpv6"};
+        QTest::newRow("layer cannot") << true << false << false << QStringList {"canBindIpv6", "unbindIpv6"};
+        QTest::newRow("on, failed to start")
+            << true << true << true << QStringList {"canBindIpv6", "bindIpv6", "unbindIpv6"};
     }
     void ipv6IsBoundOnlyWhenPreventionApplies()
     {
         QFETCH(bool, preference);
         QFETCH(bool, layerCan);
+        QFETCH(bool, failedToStart);
         Settings().setPreventIPv6Leak(preference);
         RecordingOsAbstraction os;
         os.ipv6Binding = layerCan;
         BindIpv6Handler handler(os);
         OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
         handler.onOpenVpnPrepareArguments(command);
-        handler.onOpenVpnTerminated();
+        failedToStart ? handler.onOpenVpnFailedToStart() : handler.onOpenVpnTerminated();
         QTEST(os.calls, "calls");
-    }
-
-    void ipv6IsReleasedWhenTheEngineFailsToStart()
-    {
-        Settings().setPreventIPv6Leak(true);
-        RecordingOsAbstraction os;
-        os.ipv6Binding = true;
-        BindIpv6Handler handler(os);
-        OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
-        handler.onOpenVpnPrepareArguments(command);
-        handler.onOpenVpnFailedToStart();
-        QCOMPARE(os.calls, (QStringList {"canBindIpv6", "bindIpv6", "unbindIpv6"}));
     }
 };
 

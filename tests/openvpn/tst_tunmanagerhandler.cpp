@@ -22,11 +22,12 @@ class TestTunManagerHandler : public QObject
     {
         explicit Fixture(TunManagerHandler::UseFourSplittedDefaultRoute mode = TunManagerHandler::USE_SPLIT_ROUTES)
             : frontend("ui", log)
-            , handler(os, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools, mode, frontend,
-                      life)
+            , handler(settings, os, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools, mode,
+                      frontend, life)
             , all(afterTheLife(life, handler))
         {
         }
+        Settings settings;
         RecordingOsAbstraction os;
         IpPoolList pools;
         QStringList log;
@@ -238,8 +239,7 @@ private slots:
         Fixture stuck;
         stuck.os.interfacesDisabled = false;
         stuck.handler.setInterfaceCheckPause(1);
-        Settings settings;
-        stuck.handler.checkIKSInterfacesAreDisabled(settings);
+        stuck.handler.checkIKSInterfacesAreDisabled();
         QCOMPARE(stuck.os.callsOf("areInterfacesDisabled").size(), 121);
         QCOMPARE(stuck.log, QStringList {"ui:error One or more interfaces could not be disabled properly."});
     }

@@ -17,6 +17,7 @@
 #include "core/VpnStartupResult.h"
 #include "openvpn/OpenVpnCommand.h"
 #include "prefs/Settings.h"
+#include "prefs/UserStatistics.h"
 #include "system/BackgroundSyncs.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
@@ -30,6 +31,7 @@
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -409,6 +411,61 @@ private slots:
             QCOMPARE(Settings().getDnsStackNames(), QStringList {DnsStack::start});
         }
         QCOMPARE(Settings().getDnsStackNames(), QStringList());
+    }
+
+    // The run's end, once and in its order: the services the kill switch took
+    // down come back, the name servers of the start, the usage counts are
+    // written, then the global black holes go.
+    void theRunsEndRunsItsStepsOnceInOrder()
+    {
+        {
+            Settings settings;
+            settings.setInternetKillSwitch(true);
+            settings.setRemoveInternetKillSwitchOnClose(true);
+            settings.setInternetKillSwitchDisabledInterfaces({"Wi-Fi"});
+            settings.setBlockInternetWhenNotConnected(true);
+            settings.setPreventIPv6Leak(false);
+        }
+        World world;
+        UserStatistics::getUserStatistics().addOneUsageToServer(QStringLiteral("FR-Paris"));
+        const auto countsStored = [] {
+            return QSettings().value("preferences/user-statistics").toMap().value("serverFrequencyUsage").toMap();
+        };
+        bool countsBeforeTheBlackHoles = false;
+        world.os.onCall = [&](const QString &line) {
+            if (line.startsWith("removeProtective"))
+                countsBeforeTheBlackHoles = countsStored().contains("FR-Paris");
+        };
+        const int before = world.os.calls.size();
+        world.services.end();
+        const QStringList end {"enableInterfaces [Wi-Fi]", "restoreNameServers " + DnsStack::start,
+                               "removeProtectiveSimpleSplittedDefaultRoute"};
+        QCOMPARE(world.os.calls.mid(before), end);
+        QVERIFY(countsBeforeTheBlackHoles);
+        world.services.end();
+        QCOMPARE(world.os.calls.mid(before), end);
+    }
+
+    // A holder that forgets the run's end: the teardown says so and does none
+    // of it in its place.
+    void aRunTornDownWithoutItsEndSaysSoAndRestoresNothing()
+    {
+        {
+            Settings settings;
+            settings.setInternetKillSwitch(true);
+            settings.setRemoveInternetKillSwitchOnClose(true);
+            settings.setInternetKillSwitchDisabledInterfaces({"Wi-Fi"});
+        }
+        RecordingOsAbstraction os;
+        {
+            BackendServices services(os, {QStringLiteral("OrvalVPN"), SemVer(QStringLiteral("1.0.0")),
+                                          QStringLiteral("http://127.0.0.1:9"), QString()});
+            services.backend.init(QSharedPointer<NullHandler>::create(), false);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("torn down without the run's end"));
+        }
+        QVERIFY(os.callsOf("enableInterfaces").isEmpty());
+        QVERIFY(os.callsOf("restoreNameServers").isEmpty());
+        QCOMPARE(Settings().getDnsStackNames(), QStringList {DnsStack::start});
     }
 
     void startSendsThePipelineResult_data()

@@ -276,13 +276,14 @@ private slots:
         QStringList log;
         RecordingFrontend frontend("gui", log);
         IpPoolList pools;
+        Settings settings;
         QVERIFY(parameters->createCipherHandler(tracker).dynamicCast<CipherHandler>());
-        QVERIFY(parameters->createTunManagerHandler(os, parameters, pools, frontend, tracker.life())
+        QVERIFY(parameters->createTunManagerHandler(settings, os, parameters, pools, frontend, tracker.life())
                     .dynamicCast<TunManagerHandler>());
 
         const QSharedPointer<ConnectionParameters> none(new NullConnectionParameters);
         const auto nullCipher = none->createCipherHandler(tracker);
-        const auto nullTun = none->createTunManagerHandler(os, none, pools, frontend, tracker.life());
+        const auto nullTun = none->createTunManagerHandler(settings, os, none, pools, frontend, tracker.life());
         QVERIFY(nullCipher && !nullCipher.dynamicCast<CipherHandler>());
         QVERIFY(nullTun && !nullTun.dynamicCast<TunManagerHandler>());
         QVERIFY(os.calls.isEmpty());

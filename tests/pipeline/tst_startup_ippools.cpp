@@ -121,8 +121,9 @@ private slots:
                                       QDir(m_dir.path()), {}, QHostAddress(dedicatedIp), GeoLocation(), QString(), 0);
         const OpenVpnConnectionParameters parameters(site, ConnectVia::UDP(), BackendOpenVPNConfigCipher(),
                                                      ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true);
+        Settings preferences;
         IpPoolList pools;
-        StartupIpPools::fillIpPoolList(pools, parameters, refreshDnsCache);
+        StartupIpPools::fillIpPoolList(preferences, pools, parameters, refreshDnsCache);
         QStringList found;
         for (const auto &pool : pools.getPools())
             found << describe(pool);
@@ -155,8 +156,9 @@ private slots:
 
     void nullParametersGiveOnlyEmptyPools()
     {
+        Settings preferences;
         IpPoolList pools;
-        StartupIpPools::fillIpPoolList(pools, NullConnectionParameters(), false);
+        StartupIpPools::fillIpPoolList(preferences, pools, NullConnectionParameters(), false);
         QStringList found;
         for (const auto &pool : pools.getPools())
             found << describe(pool);

@@ -27,22 +27,18 @@ private slots:
     {
         QTest::addColumn<bool>("killSwitch");
         QTest::addColumn<bool>("removeOnClose");
-        QTest::addColumn<bool>("closedFirst");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("both on") << true << true << false << true;
-        QTest::newRow("both on, closed first") << true << true << true << true;
-        QTest::newRow("not removed on close") << true << false << false << false;
-        QTest::newRow("not removed on close, closed first") << true << false << true << false;
-        QTest::newRow("kill switch off") << false << true << false << false;
+        QTest::newRow("both on") << true << true << true;
+        QTest::newRow("not removed on close") << true << false << false;
+        QTest::newRow("kill switch off") << false << true << false;
     }
 
-    // On close(), or on destruction without it: the run mode closes while
-    // its windows still show, and the destruction then has nothing left to do.
+    // A step of the run's end (BackendServices::end); the manager's
+    // destruction leaves the services and their record alone.
     void closeFollowsThePreferences()
     {
         QFETCH(bool, killSwitch);
         QFETCH(bool, removeOnClose);
-        QFETCH(bool, closedFirst);
         QFETCH(bool, enabled);
         {
             Settings settings;
@@ -54,17 +50,14 @@ private slots:
         RecordingOsAbstraction os;
         {
             InternetKillSwitchManager manager(os);
-            if (closedFirst) {
-                manager.close();
-                QCOMPARE(os.calls, expected);
-                // The destruction must not act again: it would on this record.
-                Settings().setInternetKillSwitchDisabledInterfaces({"Ethernet"});
-            }
-        }
-        QCOMPARE(os.calls, expected);
-        if (!closedFirst)
+            manager.close();
+            QCOMPARE(os.calls, expected);
             QCOMPARE(Settings().internetKillSwitchDisabledInterfaces(),
                      enabled ? QStringList() : QStringList {"Wi-Fi"});
+            Settings().setInternetKillSwitchDisabledInterfaces({"Ethernet"});
+        }
+        QCOMPARE(os.calls, expected);
+        QCOMPARE(Settings().internetKillSwitchDisabledInterfaces(), QStringList {"Ethernet"});
     }
 };
 

@@ -31,7 +31,6 @@ Drive::Drive(const EventLog &log, const DriveOptions &options)
     , m_os(options.followsTheNetwork())
     , m_services(m_os, BackendServices::WebSetup::product())
     , m_backend(m_services.backend)
-    , m_killSwitchManager(m_os)
     , m_frontend(new PrintingFrontend(log))
     , m_updateCheck(m_services.networkAccessManager, m_services.webConfigSource, UPDATE_CHECK_BOUND_MS)
 {
@@ -187,5 +186,6 @@ void Drive::finish(int exitCode, const QString &error)
     m_quitting = true;
     m_quitBound.stop();
     m_commands.stop();
+    m_services.end();
     QCoreApplication::exit(exitCode);
 }

@@ -7,7 +7,6 @@
 #include "UpdateCheckWait.h"
 
 #include "app/BackendServices.h"
-#include "system/InternetKillSwitchManager.h"
 
 #include <QObject>
 #include <QSharedPointer>
@@ -44,6 +43,7 @@ private:
     void onRunEnded();
     void onConnectTimeout();
     void quit();
+    // The run's end as the run mode has it, then the end of the event loop.
     void finish(int exitCode, const QString &error = QString());
 
     const EventLog &m_log;
@@ -51,9 +51,6 @@ private:
     DriveSystemLayer m_os;
     BackendServices m_services;
     VpnBackendMain &m_backend;
-    // As in the run mode: on exit it brings back the services the kill
-    // switch took down, when the preferences ask for that on close.
-    InternetKillSwitchManager m_killSwitchManager;
     QSharedPointer<PrintingFrontend> m_frontend;
     UpdateCheckWait m_updateCheck;
     StdinLines m_commands;

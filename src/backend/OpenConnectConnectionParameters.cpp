@@ -68,8 +68,8 @@ HalvorixServerSite::Protocol OpenConnectConnectionParameters::getProtocol() cons
     return m_via->getProtocol();
 }
 
-void OpenConnectConnectionParameters::setUpHandler(OsAbstraction &, HandlerList &, QSharedPointer<ConnectionParameters>,
-                                                   VpnFrontend &) const
+void OpenConnectConnectionParameters::setUpHandler(ConnectionPins &, HandlerList &,
+                                                   QSharedPointer<ConnectionParameters>, VpnFrontend &) const
 {
     // UDP and TCP need no extra handler; the proxy transports are refused by
     // the command channel before the engine starts (see usesProxy()).
@@ -136,13 +136,13 @@ OpenConnectConnectionParameters::createCipherHandler(VpnStateTracker &stateTrack
 }
 
 QSharedPointer<OpenVpnLifeCycleHandler>
-OpenConnectConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstraction &os,
+OpenConnectConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstraction &os, ConnectionPins &pins,
                                                          QSharedPointer<ConnectionParameters> self, IpPoolList &ipPools,
                                                          VpnFrontend &frontend, ConnectionLife &life) const
 {
     // The split default routes belong to the vpnc-script handling here.
     return QSharedPointer<OpenVpnLifeCycleHandler>(
-        new TunManagerHandler(settings, os, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
+        new TunManagerHandler(settings, os, pins, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenConnectConnectionParameters::getSTunnelMode() const

@@ -73,10 +73,10 @@ HalvorixServerSite::Protocol OpenVpnConnectionParameters::getProtocol() const
     return m_via->getProtocol();
 }
 
-void OpenVpnConnectionParameters::setUpHandler(OsAbstraction &os, HandlerList &handlers,
+void OpenVpnConnectionParameters::setUpHandler(ConnectionPins &pins, HandlerList &handlers,
                                                QSharedPointer<ConnectionParameters> self, VpnFrontend &frontend) const
 {
-    m_via->setUpHandler(os, handlers, std::move(self), frontend);
+    m_via->setUpHandler(pins, handlers, std::move(self), frontend);
 }
 
 void OpenVpnConnectionParameters::refreshServerSite(Settings &settings)
@@ -141,12 +141,12 @@ OpenVpnConnectionParameters::createCipherHandler(VpnStateTracker &stateTracker) 
 }
 
 QSharedPointer<OpenVpnLifeCycleHandler>
-OpenVpnConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstraction &os,
+OpenVpnConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstraction &os, ConnectionPins &pins,
                                                      QSharedPointer<ConnectionParameters> self, IpPoolList &ipPools,
                                                      VpnFrontend &frontend, ConnectionLife &life) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new TunManagerHandler(
-        settings, os, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
+        settings, os, pins, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenVpnConnectionParameters::getSTunnelMode() const

@@ -8,8 +8,8 @@
 #include "core/VpnFrontend.h"
 #include "openvpn/PushedOptions.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "system/OsAbstraction.h"
-#include "system/PinnedHostRoutes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,12 +22,13 @@ constexpr int INTERFACE_CHECKS = 120;
 constexpr unsigned long INTERFACE_CHECK_PAUSE_MS = 250;
 } // namespace
 
-TunManagerHandler::TunManagerHandler(Settings &settings, OsAbstraction &os,
+TunManagerHandler::TunManagerHandler(Settings &settings, OsAbstraction &os, ConnectionPins &pins,
                                      QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
                                      UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend,
                                      const ConnectionLife &life)
     : m_settings(settings)
     , m_os(os)
+    , m_pins(pins)
     , m_parameters(parameters)
     , m_ipPools(ipPools)
     , m_splitRouteMode(splitRouteMode)
@@ -72,7 +73,7 @@ void TunManagerHandler::onRemote(Remote &remote)
     }
     releaseProtectedRemote();
     m_protectedRemote = address;
-    PinnedHostRoutes::pin(m_os, m_protectedRemote);
+    m_pins.pin(m_protectedRemote);
     remote.setHost(address.toString());
 }
 
@@ -155,7 +156,7 @@ void TunManagerHandler::releaseProtectedRemote()
 {
     if (m_protectedRemote.isNull())
         return;
-    PinnedHostRoutes::release(m_os, m_protectedRemote);
+    m_pins.release(m_protectedRemote);
     // A later termination event must not remove a route someone else added since.
     m_protectedRemote = QHostAddress();
 }

@@ -8,6 +8,7 @@
 
 class ConnectionLife;
 class ConnectionParameters;
+class ConnectionPins;
 class IpPoolList;
 class OsAbstraction;
 class Settings;
@@ -30,9 +31,9 @@ public:
     // The fixed gateway of the IPv6 split routes.
     static const char *const IPV6_GATEWAY;
 
-    TunManagerHandler(Settings &settings, OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
-                      IpPoolList &ipPools, UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend,
-                      const ConnectionLife &life);
+    TunManagerHandler(Settings &settings, OsAbstraction &os, ConnectionPins &pins,
+                      QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
+                      UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend, const ConnectionLife &life);
 
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -60,6 +61,7 @@ private:
 
     Settings &m_settings;
     OsAbstraction &m_os;
+    ConnectionPins &m_pins;
     QSharedPointer<ConnectionParameters> m_parameters;
     IpPoolList &m_ipPools;
     UseFourSplittedDefaultRoute m_splitRouteMode;

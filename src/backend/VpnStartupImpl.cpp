@@ -63,6 +63,7 @@ VpnStartupImpl::VpnStartupImpl(Settings &settings, QSharedPointer<ConnectionPara
     , m_managementSocket(managementSocket)
     , m_additionalHandler(std::move(additionalHandler))
     , m_waits(settings, frontend, os, parameters, m_abortRequested, m_skipRequested, pauseMs)
+    , m_pins(new ConnectionPins(os))
 {
 }
 
@@ -147,16 +148,14 @@ bool VpnStartupImpl::beforeEngineStart(VpnBackend &backend)
 QSharedPointer<VpnProcess> VpnStartupImpl::startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute)
 {
     m_os.beforeEngineStart();
-    // From the engine's start on (OpenConnect's server is pinned as it starts),
-    // the hosts pinned are the connection's, released when its process goes.
-    const QSharedPointer<ConnectionPins> pins(new ConnectionPins(m_os));
     const QString starting = m_parameters->getVpnStartingString();
     reportProgress(starting, VpnStartupProgress::RUNNING);
-    m_managementSocket.startVPN(m_parameters);
+    m_managementSocket.startVPN(m_parameters, *m_pins);
     reportProgress(starting, VpnStartupProgress::SUCCESS);
+    // The hosts the connection's parts pinned go with its process.
     return QSharedPointer<VpnProcess>(new StartedVpnProcess(
         VpnStartupResult(m_parameters, VpnStartupResult::STARTED, QStringLiteral("VPN started"), 0), m_managementSocket,
-        blackHoleRoute, pins));
+        blackHoleRoute, m_pins));
 }
 
 bool VpnStartupImpl::checkRoutingTableManageProgrammExecution() const
@@ -221,8 +220,10 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     if (m_settings.terminateProcessesOnDisconnect())
         list.append(Handler(new AppKillSwitchHandler(m_settings, life)));
     list.append(Handler(new FireWallWarningHandler(life, m_managementSocket)));
-    list.append(m_parameters->createTunManagerHandler(m_settings, m_os, m_parameters, m_ipPools, m_frontend, life));
-    list.append(Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher(), life)));
+    list.append(
+        m_parameters->createTunManagerHandler(m_settings, m_os, *m_pins, m_parameters, m_ipPools, m_frontend, life));
+    list.append(
+        Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher(*m_pins), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
     // Before the tunnel handler, which publishes the states.
@@ -230,7 +231,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     // After it: the failure is the life's cause before a new login starts.
     list.append(Handler(new SessionRenewalHandler(life, m_managementSocket)));
     addTunnelHandler(m_parameters->getSTunnelMode());
-    m_parameters->setUpHandler(m_os, m_handlers, m_parameters, m_frontend);
+    m_parameters->setUpHandler(*m_pins, m_handlers, m_parameters, m_frontend);
     if (m_settings.getRefreshDNSCache())
         list.append(Handler(new LocalDnsJsonRefreshHandler));
     StartupIpPools::fillIpPoolList(m_settings, m_ipPools, *m_parameters, m_settings.getRefreshDNSCache());
@@ -244,7 +245,7 @@ void VpnStartupImpl::addTunnelHandler(ConnectionParameters::STunnelMode mode)
     switch (mode) {
     case ConnectionParameters::WITH_STUNNEL:
         m_handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new STunnelHandler(
-            m_os, m_parameters, m_ipPools, m_parameters->getCipher().getStunnelPort(), m_frontend, m_stateTracker)));
+            *m_pins, m_parameters, m_ipPools, m_parameters->getCipher().getStunnelPort(), m_frontend, m_stateTracker)));
         return;
     case ConnectionParameters::NO_STUNNEL:
         m_handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new NullTunnelHandler(m_stateTracker)));

@@ -6,6 +6,7 @@
 
 class AbstractManagementSocket;
 class BlackHoleRoute;
+class ConnectionPins;
 class DnsStack;
 class HandlerList;
 class IpPoolList;
@@ -20,7 +21,8 @@ class VpnStateTracker;
 // stages, the handlers and pools of the attempt, then the engine start.
 // Everything is borrowed from the backend; the object lives for one call,
 // the handlers and pools it makes as long as the connection, reading the
-// preferences it was given.
+// preferences it was given. The connection's pins are made with it, before
+// the handlers that pin through them; the engine's process holds them.
 class VpnStartupImpl : public VpnStartup
 {
     Q_OBJECT
@@ -55,7 +57,7 @@ private:
     // The access cache cleared and the before-connect script: false when the
     // start was aborted meanwhile.
     bool beforeEngineStart(VpnBackend &backend);
-    // The starting key: the engine starts, and the connection's pins with it.
+    // The starting key: the engine starts, its process holding the pins.
     QSharedPointer<VpnProcess> startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute);
 
     void reportProgress(const QString &key, VpnStartupProgress::ProgressState state) const;
@@ -77,4 +79,5 @@ private:
     AbstractManagementSocket &m_managementSocket;
     QSharedPointer<OpenVpnLifeCycleHandler> m_additionalHandler;
     StartupWaits m_waits;
+    const QSharedPointer<ConnectionPins> m_pins;
 };

@@ -11,6 +11,7 @@
 
 class BackendOpenVPNConfigCipher;
 class ConnectionLife;
+class ConnectionPins;
 class DnsStack;
 class HandlerList;
 class IpPoolList;
@@ -47,8 +48,9 @@ public:
     virtual QFileInfo getConfigFile() const = 0;
     virtual HalvorixServerSite getServerSite() const = 0;
     virtual HalvorixServerSite::Protocol getProtocol() const = 0;
-    // Appends the handlers of the attempt's transport to the list.
-    virtual void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters> self,
+    // Appends the handlers of the attempt's transport to the list; they pin
+    // their hosts through the connection's `pins`.
+    virtual void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters> self,
                               VpnFrontend &frontend) const = 0;
     // Reloads the site's pinned address and its enabled flag.
     virtual void refreshServerSite(Settings &settings) = 0;
@@ -70,6 +72,7 @@ public:
     virtual QString getCipherAuthName() const = 0;
     virtual QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &stateTracker) const = 0;
     virtual QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &settings, OsAbstraction &os,
+                                                                            ConnectionPins &pins,
                                                                             QSharedPointer<ConnectionParameters> self,
                                                                             IpPoolList &ipPools, VpnFrontend &frontend,
                                                                             ConnectionLife &life) const = 0;

@@ -51,7 +51,7 @@ HalvorixServerSite::Protocol NullConnectionParameters::getProtocol() const
     return HalvorixServerSite::UDP;
 }
 
-void NullConnectionParameters::setUpHandler(OsAbstraction &, HandlerList &, QSharedPointer<ConnectionParameters>,
+void NullConnectionParameters::setUpHandler(ConnectionPins &, HandlerList &, QSharedPointer<ConnectionParameters>,
                                             VpnFrontend &) const
 {
 }
@@ -110,8 +110,9 @@ QSharedPointer<OpenVpnLifeCycleHandler> NullConnectionParameters::createCipherHa
 }
 
 QSharedPointer<OpenVpnLifeCycleHandler>
-NullConnectionParameters::createTunManagerHandler(Settings &, OsAbstraction &, QSharedPointer<ConnectionParameters>,
-                                                  IpPoolList &, VpnFrontend &, ConnectionLife &) const
+NullConnectionParameters::createTunManagerHandler(Settings &, OsAbstraction &, ConnectionPins &,
+                                                  QSharedPointer<ConnectionParameters>, IpPoolList &, VpnFrontend &,
+                                                  ConnectionLife &) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler);
 }

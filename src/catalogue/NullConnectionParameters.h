@@ -18,7 +18,7 @@ public:
     QFileInfo getConfigFile() const override;
     HalvorixServerSite getServerSite() const override;
     HalvorixServerSite::Protocol getProtocol() const override;
-    void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters> self,
+    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters> self,
                       VpnFrontend &frontend) const override;
     void refreshServerSite(Settings &settings) override;
     QString getConnectionInfo() const override;
@@ -36,6 +36,7 @@ public:
     QString getCipherAuthName() const override;
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &stateTracker) const override;
     QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &settings, OsAbstraction &os,
+                                                                    ConnectionPins &pins,
                                                                     QSharedPointer<ConnectionParameters> self,
                                                                     IpPoolList &ipPools, VpnFrontend &frontend,
                                                                     ConnectionLife &life) const override;

@@ -17,6 +17,7 @@
 #include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "websvc/CredentialsStore.h"
 
 #include <QCoreApplication>
@@ -131,9 +132,10 @@ bool OpenConnectManagementSocket::isProcessRunning()
     return m_process.state() != QProcess::NotRunning;
 }
 
-void OpenConnectManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters)
+void OpenConnectManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins)
 {
     m_parameters = parameters;
+    m_pins = &pins;
     m_pushedOptions = PushedOptions();
     m_remoteIp = QStringLiteral("n/a");
     m_localIp = QStringLiteral("n/a");
@@ -390,7 +392,7 @@ void OpenConnectManagementSocket::refuseCertificate(const QString &reason)
 
 void OpenConnectManagementSocket::runVpncScript()
 {
-    if (VpncScript::createAndExecuteVpncScript(m_os, m_parameters, m_frontend, m_pushedOptions)) {
+    if (VpncScript::createAndExecuteVpncScript(m_os, *m_pins, m_parameters, m_frontend, m_pushedOptions)) {
         qCDebug(lcEngine) << "VpncScript executed correctly.";
         sendCommandToCmdFdSocket(QStringLiteral(">VPNC_SCRIPT_OK\n"));
     } else {

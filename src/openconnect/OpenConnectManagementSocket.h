@@ -19,6 +19,7 @@
 #include <optional>
 
 class ConnectionParameters;
+class ConnectionPins;
 class EngineGate;
 class OpenVpnLifeCycleHandler;
 class OsAbstraction;
@@ -88,7 +89,7 @@ public slots:
     void readStdErr();
     void readStdOut();
     void statusRequest();
-    void startVPN(QSharedPointer<ConnectionParameters> parameters) override;
+    void startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins) override;
     void sendSigTerm() override;
     void sendUsernamePassword(const QString &username, const QString &password) override;
     void sendUsernameOrPasswordToManagementSocket();
@@ -117,6 +118,9 @@ private:
 
     OsAbstraction &m_os;
     QSharedPointer<ConnectionParameters> m_parameters;
+    // The pins of the run's connection: they go with its process, once the
+    // run's end was reported, and no script of its engine runs after that.
+    QPointer<ConnectionPins> m_pins;
     VpnFrontend &m_frontend;
     FatalNotice m_notice;
     // Children: they go, with their servers and the engine's connections,

@@ -5,8 +5,8 @@
 #include "openvpn/EngineLogging.h"
 #include "openvpn/PushedOptions.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "system/OsAbstraction.h"
-#include "system/PinnedHostRoutes.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -65,9 +65,10 @@ bool succeeds(OsAbstraction &os, const std::function<void()> &change)
 
 } // namespace
 
-VpncScript::VpncScript(VpnFrontend &frontend, QSharedPointer<ConnectionParameters> parameters,
+VpncScript::VpncScript(VpnFrontend &frontend, ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
                        const PushedOptions &options)
     : m_frontend(frontend)
+    , m_pins(pins)
     , m_parameters(std::move(parameters))
 {
     const QHash<QString, QString> environment = options.getOptions();
@@ -179,7 +180,7 @@ bool VpncScript::connectScript(OsAbstraction &os, Settings &) const
     // once it is up.
     const auto protectAndConfigure = [&] {
         const OsAbstraction::Together together(os);
-        PinnedHostRoutes::pin(os, gateway);
+        m_pins.pin(gateway);
         os.setInterfaceUp(tunnel);
         os.setIPv4AddressAndGateway(tunnel, local, netmask, local);
     };
@@ -198,10 +199,10 @@ bool VpncScript::reconnectingScript(OsAbstraction &os, Settings &) const
 {
     qCDebug(lcEngine) << "vpncscript reconnecting";
     const QHostAddress gateway = address(GATEWAY);
-    const bool released = succeeds(os, [&] { PinnedHostRoutes::release(os, gateway); });
+    const bool released = succeeds(os, [&] { m_pins.release(gateway); });
     if (!released)
         qCDebug(lcEngine) << "vpncscript reconnecting: the old route to the server could not be removed";
-    if (succeeds(os, [&] { PinnedHostRoutes::pin(os, gateway); }))
+    if (succeeds(os, [&] { m_pins.pin(gateway); }))
         return true;
     // Without the host route the engine's own traffic would enter the tunnel.
     tellUser(QStringLiteral("A problem occurred while setting up the network."),
@@ -213,7 +214,7 @@ void VpncScript::undoConnect(OsAbstraction &os) const
 {
     const QString tunnel = device();
     os.remove4SplittedRoutes();
-    PinnedHostRoutes::release(os, address(GATEWAY));
+    m_pins.release(address(GATEWAY));
     os.deleteIPv4Address(tunnel, address(ADDRESS), address(NETMASK));
     os.setInterfaceDown(tunnel);
 }
@@ -225,12 +226,13 @@ bool VpncScript::disconnectScript(OsAbstraction &os, Settings &) const
     return true;
 }
 
-bool VpncScript::createAndExecuteVpncScript(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
-                                            VpnFrontend &frontend, const PushedOptions &options)
+bool VpncScript::createAndExecuteVpncScript(OsAbstraction &os, ConnectionPins &pins,
+                                            QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend,
+                                            const PushedOptions &options)
 {
     Settings settings;
     try {
-        VpncScript script(frontend, parameters, options);
+        VpncScript script(frontend, pins, parameters, options);
         return script.execute(os, settings);
     } catch (const std::invalid_argument &e) {
         frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ConnectionParameters;
+class ConnectionPins;
 class OsAbstraction;
 class PushedOptions;
 class Settings;
@@ -25,10 +26,13 @@ class VpnFrontend;
 class VpncScript
 {
 public:
-    static bool createAndExecuteVpncScript(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
-                                           VpnFrontend &frontend, const PushedOptions &options);
+    // The server's host route is one of the connection's pins.
+    static bool createAndExecuteVpncScript(OsAbstraction &os, ConnectionPins &pins,
+                                           QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend,
+                                           const PushedOptions &options);
 
-    VpncScript(VpnFrontend &frontend, QSharedPointer<ConnectionParameters> parameters, const PushedOptions &options);
+    VpncScript(VpnFrontend &frontend, ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
+               const PushedOptions &options);
 
     bool execute(OsAbstraction &os, Settings &settings);
     // Connect and reconnecting report false when a system change failed;
@@ -50,6 +54,7 @@ private:
     void undoConnect(OsAbstraction &os) const;
 
     VpnFrontend &m_frontend;
+    ConnectionPins &m_pins;
     QSharedPointer<ConnectionParameters> m_parameters;
     QMap<QString, QString> m_environment;
 };

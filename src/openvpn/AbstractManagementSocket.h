@@ -4,6 +4,7 @@
 #include <QString>
 
 class ConnectionParameters;
+class ConnectionPins;
 
 // Engine control as the backend, the process states and the handlers see it:
 // one implementation per engine (OpenVPN management interface, OpenConnect
@@ -16,8 +17,10 @@ public:
     explicit AbstractManagementSocket(QObject *parent = nullptr);
     ~AbstractManagementSocket() override;
 
-    // Starts the engine for the parameters' configuration.
-    virtual void startVPN(QSharedPointer<ConnectionParameters> parameters) = 0;
+    // Starts the engine for the parameters' configuration; the hosts that
+    // its own steps pin (OpenConnect's vpnc-script) are the connection's
+    // `pins`, which outlive the engine's run.
+    virtual void startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins) = 0;
     // True while the engine process has not ended.
     virtual bool isProcessRunning() = 0;
     // True from an engine's start until its end has been reported to the

@@ -42,11 +42,11 @@ public:
     }
     QString toString() const override { return QStringLiteral("TCP_WITH_STEALTH_PROXY"); }
     bool isProxy() const override { return true; }
-    void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
+    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
                       VpnFrontend &frontend) const override
     {
         handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(
-            new ShadowSocksLauncher(os, std::move(parameters), frontend, handlers)));
+            new ShadowSocksLauncher(pins, std::move(parameters), frontend, handlers)));
     }
 };
 
@@ -59,10 +59,10 @@ public:
     }
     QString toString() const override { return QStringLiteral("TCP_WITH_CUSTOM_PROXY"); }
     bool isProxy() const override { return true; }
-    void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
+    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {
-        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ProxyConfigurator(os)));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ProxyConfigurator(pins)));
     }
 };
 
@@ -109,7 +109,8 @@ const ConnectVia &ConnectVia::fromString(const QString &name)
     return UDP();
 }
 
-void ConnectVia::setUpHandler(OsAbstraction &, HandlerList &, QSharedPointer<ConnectionParameters>, VpnFrontend &) const
+void ConnectVia::setUpHandler(ConnectionPins &, HandlerList &, QSharedPointer<ConnectionParameters>,
+                              VpnFrontend &) const
 {
 }
 

@@ -7,8 +7,8 @@
 #include <QString>
 
 class ConnectionParameters;
+class ConnectionPins;
 class HandlerList;
-class OsAbstraction;
 class VpnFrontend;
 
 // How the OpenVPN engine reaches the server. Each choice is one immutable
@@ -28,8 +28,8 @@ public:
 
     virtual QString toString() const = 0;
     // Appends the lifecycle handler this transport needs, if any.
-    virtual void setUpHandler(OsAbstraction &os, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
-                              VpnFrontend &frontend) const;
+    virtual void setUpHandler(ConnectionPins &pins, HandlerList &handlers,
+                              QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend) const;
     virtual bool isProxy() const = 0;
 
     Type getType() const;

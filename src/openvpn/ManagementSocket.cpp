@@ -84,7 +84,7 @@ QString ManagementSocket::serverPath() const
     return m_gate->path();
 }
 
-void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters)
+void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &)
 {
     m_pushedOptions = PushedOptions();
     m_where.clear();

@@ -36,7 +36,7 @@ public:
     ManagementSocket(OsAbstraction &os, OpenVpnLifeCycleHandler &handler, QObject *parent = nullptr);
     ~ManagementSocket() override;
 
-    void startVPN(QSharedPointer<ConnectionParameters> parameters) override;
+    void startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins) override;
     bool isProcessRunning() override;
     bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
     QString lostEngineLink() const override;

@@ -5,7 +5,7 @@ NullManagementSocket::NullManagementSocket(QObject *parent)
 {
 }
 
-void NullManagementSocket::startVPN(QSharedPointer<ConnectionParameters>)
+void NullManagementSocket::startVPN(QSharedPointer<ConnectionParameters>, ConnectionPins &)
 {
 }
 

@@ -9,7 +9,7 @@ class NullManagementSocket : public AbstractManagementSocket
 public:
     explicit NullManagementSocket(QObject *parent = nullptr);
 
-    void startVPN(QSharedPointer<ConnectionParameters> parameters) override;
+    void startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins) override;
     bool isProcessRunning() override;
 
 public slots:

@@ -3,12 +3,12 @@
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/ConnectionPins.h"
 
 #include <QDebug>
 
-ProxyConfigurator::ProxyConfigurator(OsAbstraction &os)
-    : m_os(os)
+ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins)
+    : m_pins(pins)
 {
 }
 
@@ -37,7 +37,7 @@ void ProxyConfigurator::onRemote(Remote &)
         return;
     }
     qCDebug(lcEngine) << "Protecting route to the proxy" << m_proxy.toString();
-    PinnedHostRoutes::pin(m_os, m_proxy);
+    m_pins.pin(m_proxy);
     m_pinned = true;
 }
 
@@ -55,6 +55,6 @@ void ProxyConfigurator::release()
 {
     if (!m_pinned)
         return;
-    PinnedHostRoutes::release(m_os, m_proxy);
+    m_pins.release(m_proxy);
     m_pinned = false;
 }

@@ -4,7 +4,7 @@
 
 #include <QHostAddress>
 
-class OsAbstraction;
+class ConnectionPins;
 
 // Gives the engine the user's own HTTP or SOCKS5 proxy from the preferences,
 // and pins the proxy outside the tunnel: the engine's connections go there
@@ -13,7 +13,7 @@ class OsAbstraction;
 class ProxyConfigurator : public NullHandler
 {
 public:
-    explicit ProxyConfigurator(OsAbstraction &os);
+    explicit ProxyConfigurator(ConnectionPins &pins);
     ~ProxyConfigurator() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -24,7 +24,7 @@ public:
 private:
     void release();
 
-    OsAbstraction &m_os;
+    ConnectionPins &m_pins;
     // The proxy given to the engine; null when it is given by name.
     QHostAddress m_proxy;
     // Its host route stands, made at the engine's first remote question.

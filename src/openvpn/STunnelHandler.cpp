@@ -11,8 +11,7 @@
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
 #include "openvpn/LocalPortProbe.h"
-#include "system/OsAbstraction.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/ConnectionPins.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -24,10 +23,10 @@ const QString LOOPBACK = QStringLiteral("127.0.0.1");
 const QString START_ERROR = QStringLiteral("Error while starting STunnel");
 } // namespace
 
-STunnelHandler::STunnelHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
+STunnelHandler::STunnelHandler(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
                                IpPoolList &ipPoolList, int stunnelPort, VpnFrontend &frontend,
                                VpnStateTracker &stateTracker)
-    : m_os(os)
+    : m_pins(pins)
     , m_parameters(std::move(parameters))
     , m_ipPoolList(ipPoolList)
     , m_stunnelPort(stunnelPort)
@@ -98,7 +97,7 @@ void STunnelHandler::onRemote(Remote &remote)
     if (m_process.state() != QProcess::NotRunning) {
         qCDebug(lcEngine) << "Protecting route to" << m_serverAddress.toString();
         answerWithLocalEndpoint(remote);
-        PinnedHostRoutes::pin(m_os, m_serverAddress);
+        m_pins.pin(m_serverAddress);
         return;
     }
     m_remoteLock = remote.getRemoteLock();
@@ -111,7 +110,7 @@ void STunnelHandler::onRemote(Remote &remote)
     } else if (m_localPort == 0) {
         failStart(QStringLiteral("No free local port for STunnel"));
     } else {
-        PinnedHostRoutes::pin(m_os, m_serverAddress);
+        m_pins.pin(m_serverAddress);
         startSTunnel();
     }
     answerWithLocalEndpoint(remote);
@@ -226,5 +225,5 @@ void STunnelHandler::onOpenVpnTerminated()
     m_process.waitForFinished(5000);
     if (m_remoteLock)
         m_remoteLock->abort();
-    PinnedHostRoutes::release(m_os, m_serverAddress);
+    m_pins.release(m_serverAddress);
 }

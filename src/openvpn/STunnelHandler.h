@@ -12,8 +12,8 @@
 #include <QSharedPointer>
 
 class ConnectionParameters;
+class ConnectionPins;
 class IpPoolList;
-class OsAbstraction;
 class RemoteLock;
 class VpnFrontend;
 class VpnStateTracker;
@@ -26,7 +26,7 @@ class STunnelHandler : public QObject, public NullHandler
     Q_OBJECT
 
 public:
-    STunnelHandler(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPoolList,
+    STunnelHandler(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPoolList,
                    int stunnelPort, VpnFrontend &frontend, VpnStateTracker &stateTracker);
     ~STunnelHandler() override;
 
@@ -56,7 +56,7 @@ private:
     void endConnection();
     void reportError(const QString &message, const QString &informativeText);
 
-    OsAbstraction &m_os;
+    ConnectionPins &m_pins;
     QSharedPointer<ConnectionParameters> m_parameters;
     IpPoolList &m_ipPoolList;
     RecordedProcess m_process;

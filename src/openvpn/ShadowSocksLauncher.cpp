@@ -12,8 +12,7 @@
 #include "openvpn/EngineLogging.h"
 #include "openvpn/LocalPortProbe.h"
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/ConnectionPins.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,9 +25,9 @@ const QString NOT_STARTED = QStringLiteral("ss-local could not be started");
 const QString PROGRAM = QStringLiteral("ss-local");
 } // namespace
 
-ShadowSocksLauncher::ShadowSocksLauncher(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters,
+ShadowSocksLauncher::ShadowSocksLauncher(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
                                          VpnFrontend &frontend, OpenVpnLifeCycleHandler &connection)
-    : m_os(os)
+    : m_pins(pins)
     , m_parameters(std::move(parameters))
     , m_localPort(LocalPortProbe::freePort())
     , m_listeningPattern(QStringLiteral("listening at 127\\.0\\.0\\.1:(\\d+)"))
@@ -133,7 +132,7 @@ void ShadowSocksLauncher::onHold(Hold &hold)
             return;
         }
         qCDebug(lcEngine) << "Protecting route to" << m_serverAddress.toString();
-        PinnedHostRoutes::pin(m_os, m_serverAddress);
+        m_pins.pin(m_serverAddress);
         return;
     }
     const QList<StealthProxy> chosen = chooseStealthProxy(m_proxySource(), Settings().getStealthProxyId());
@@ -221,7 +220,7 @@ void ShadowSocksLauncher::startShadowSocks()
     m_stderrLines = LineSplitter();
     const QStringList args = arguments(m_configFile->fileName());
     qCDebug(lcEngine) << "Starting ShadowSocks:" << m_program << args;
-    PinnedHostRoutes::pin(m_os, m_serverAddress);
+    m_pins.pin(m_serverAddress);
     m_process.startRecorded(m_program, args);
     if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
         qCDebug(lcEngine) << "Can't start ShadowSocks.";
@@ -354,5 +353,5 @@ void ShadowSocksLauncher::onOpenVpnTerminated()
     endWait();
     stopProcess();
     if (!m_serverAddress.isNull())
-        PinnedHostRoutes::release(m_os, m_serverAddress);
+        m_pins.release(m_serverAddress);
 }

@@ -19,8 +19,8 @@
 #include <functional>
 
 class ConnectionParameters;
+class ConnectionPins;
 class Lock;
-class OsAbstraction;
 class VpnFrontend;
 
 // Carries the engine's TCP connection through a stealth proxy: runs ss-local
@@ -39,7 +39,7 @@ public:
     static constexpr int SETTLE_MS = 300;
 
     // `connection`: the connection's handlers, told when it cannot go on without ss-local.
-    ShadowSocksLauncher(OsAbstraction &os, QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend,
+    ShadowSocksLauncher(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend,
                         OpenVpnLifeCycleHandler &connection);
     ~ShadowSocksLauncher() override;
 
@@ -86,7 +86,7 @@ private:
     void endWait();
     void stopProcess();
 
-    OsAbstraction &m_os;
+    ConnectionPins &m_pins;
     QSharedPointer<ConnectionParameters> m_parameters;
     QString m_password;
     QString m_method;

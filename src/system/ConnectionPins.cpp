@@ -1,6 +1,5 @@
 #include "system/ConnectionPins.h"
 
-#include "system/OsAbstraction.h"
 #include "system/PinnedHostRoutes.h"
 #include "system/SystemLogging.h"
 
@@ -9,39 +8,56 @@
 ConnectionPins::ConnectionPins(OsAbstraction &os)
     : m_os(os)
 {
-    m_os.m_connectionPins = this;
-    emit m_os.connectionPinsChanged();
 }
 
 ConnectionPins::~ConnectionPins()
 {
-    if (m_os.m_connectionPins == this) {
-        m_os.m_connectionPins = nullptr;
-        emit m_os.connectionPinsChanged();
-    }
     if (m_hosts.isEmpty())
         return;
     qCDebug(lcSystem) << "The connection ended: releasing the host routes it still held" << m_hosts;
     PinnedHostRoutes::release(m_os, m_hosts);
 }
 
-void ConnectionPins::pinned(const QList<QHostAddress> &hosts)
+void ConnectionPins::pin(const QHostAddress &host)
+{
+    pin(QList<QHostAddress> {host});
+}
+
+void ConnectionPins::release(const QHostAddress &host)
+{
+    release(QList<QHostAddress> {host});
+}
+
+void ConnectionPins::pin(const QList<QHostAddress> &hosts)
+{
+    // Told first: a watcher of the hosts' ways then hears the new route's own notices.
+    take(hosts);
+    PinnedHostRoutes::pin(m_os, hosts);
+}
+
+void ConnectionPins::release(const QList<QHostAddress> &hosts)
+{
+    PinnedHostRoutes::release(m_os, hosts);
+    drop(hosts);
+}
+
+void ConnectionPins::take(const QList<QHostAddress> &hosts)
 {
     const int before = m_hosts.size();
     for (const QHostAddress &host : hosts) {
-        // One route per destination, as in the record.
+        // One route per destination, as in the record; an address never set has none.
         if (!host.isNull() && !m_hosts.contains(host))
             m_hosts << host;
     }
     if (m_hosts.size() != before)
-        emit m_os.connectionPinsChanged();
+        emit changed();
 }
 
-void ConnectionPins::released(const QList<QHostAddress> &hosts)
+void ConnectionPins::drop(const QList<QHostAddress> &hosts)
 {
     const int before = m_hosts.size();
     for (const QHostAddress &host : hosts)
         m_hosts.removeAll(host);
     if (m_hosts.size() != before)
-        emit m_os.connectionPinsChanged();
+        emit changed();
 }

@@ -2,32 +2,43 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QObject>
 
 class OsAbstraction;
 
-// The host routes of one connection. While it lives, every host pinned or
-// released through PinnedHostRoutes on its system layer is pinned or released
-// for it, the record written first as always; when it goes, with its
-// connection, it releases in one wave every host still pinned, so no route
-// that the connection pinned outlives it, whichever part forgot it. The start-up
-// makes one before the engine starts and the connection's process holds it;
-// one connection runs at a time, and the one made last takes the pins. Each
-// change of its hosts is told (OsAbstraction::connectionPinsChanged).
-class ConnectionPins
+// The host routes of one connection: its parts (the engine's remote, its
+// transport, the tunnel's script) pin and release their hosts through it, as
+// PinnedHostRoutes does, the record written first as always; when it goes,
+// with its connection, it releases in one wave every host still pinned, so no
+// route that the connection pinned outlives it, whichever part forgot it. The
+// start-up makes one before the connection's handlers and hands it to each
+// part that pins; the connection's process holds it, and the parts use it
+// while its engine runs. Each change of its hosts is told (changed()).
+class ConnectionPins : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit ConnectionPins(OsAbstraction &os);
-    ~ConnectionPins();
-    ConnectionPins(const ConnectionPins &) = delete;
-    ConnectionPins &operator=(const ConnectionPins &) = delete;
+    ~ConnectionPins() override;
+
+    void pin(const QHostAddress &host);
+    void release(const QHostAddress &host);
+    // Each host as above, recorded in one write and routed in one wave.
+    void pin(const QList<QHostAddress> &hosts);
+    void release(const QList<QHostAddress> &hosts);
 
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }
 
+signals:
+    // A host pinned or released; told before a pinned host's route is added.
+    void changed();
+
 private:
-    friend class PinnedHostRoutes;
-    void pinned(const QList<QHostAddress> &hosts);
-    void released(const QList<QHostAddress> &hosts);
+    // Adds `hosts` to the connection's own, or takes them out; a change is told.
+    void take(const QList<QHostAddress> &hosts);
+    void drop(const QList<QHostAddress> &hosts);
 
     OsAbstraction &m_os;
     QList<QHostAddress> m_hosts;

@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QProcess>
 #include <utility>
 
@@ -398,13 +399,13 @@ bool MacOSXAbstractionImpl::canRunRouteProgram()
     return run.status == RunOutcome::Finished && run.exitStatus == QProcess::NormalExit;
 }
 
-QSharedPointer<OuterNetworkWatcher> MacOSXAbstractionImpl::createOuterNetworkWatcher()
+// The pins go with their connection's process, the watcher with its handlers.
+QSharedPointer<OuterNetworkWatcher> MacOSXAbstractionImpl::createOuterNetworkWatcher(ConnectionPins &pins)
 {
-    const auto watcher = QSharedPointer<SystemOuterNetworkWatcher>::create(SystemOuterNetworkWatcher::system([this] {
-        const ConnectionPins *pins = connectionPins();
-        return pins ? pins->hosts() : QList<QHostAddress>();
-    }));
-    connect(this, &OsAbstraction::connectionPinsChanged, watcher.data(), &SystemOuterNetworkWatcher::hostsChanged);
+    const QPointer<const ConnectionPins> held(&pins);
+    const auto watcher = QSharedPointer<SystemOuterNetworkWatcher>::create(
+        SystemOuterNetworkWatcher::system([held] { return held ? held->hosts() : QList<QHostAddress>(); }));
+    connect(&pins, &ConnectionPins::changed, watcher.data(), &SystemOuterNetworkWatcher::hostsChanged);
     return watcher;
 }
 

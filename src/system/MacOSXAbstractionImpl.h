@@ -69,7 +69,7 @@ public:
     void installSigTermHandler() override;
     void addSigTermHandler(HandlerList &list) override;
     bool canRunRouteProgram() override;
-    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher() override;
+    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins) override;
     void setInterfaceUp(const QString &interface) override;
     void setInterfaceDown(const QString &) override {}
     void setIPv4AddressAndGateway(const QString &interface, const QHostAddress &address, const QHostAddress &netmask,

@@ -126,7 +126,7 @@ bool OsAbstraction::canRunRouteProgram()
     return false;
 }
 
-QSharedPointer<OuterNetworkWatcher> OsAbstraction::createOuterNetworkWatcher()
+QSharedPointer<OuterNetworkWatcher> OsAbstraction::createOuterNetworkWatcher(ConnectionPins &)
 {
     return QSharedPointer<OuterNetworkWatcher>::create();
 }

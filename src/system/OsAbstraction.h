@@ -95,11 +95,11 @@ public:
     virtual void protectHosts(const QList<QHostAddress> &hosts);
     virtual void releaseHosts(const QList<QHostAddress> &hosts);
     virtual QList<QHostAddress> currentNameServers() = 0;
+    // The name servers' host routes while a look-up outside the tunnel
+    // needs them, recorded as every pinned host is; they belong to no
+    // connection.
     virtual void protectRoutesToDns();
     virtual void removeRoutesToDns();
-    // The connection the hosts pinned through this layer belong to, while
-    // one lives (see ConnectionPins); null between connections.
-    ConnectionPins *connectionPins() const { return m_connectionPins; }
 
     virtual bool canBindIpv6() = 0;
     virtual bool bindIpv6() = 0;
@@ -131,9 +131,9 @@ public:
 
     virtual bool canRunRouteProgram();
 
-    // A watcher of the network outside the tunnel, not yet started; the
-    // base's tells nothing.
-    virtual QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher();
+    // A watcher of the network outside the tunnel, for the ways to the hosts
+    // of `pins`, not yet started; the base's tells nothing.
+    virtual QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins);
 
     virtual void setInterfaceUp(const QString &interface) = 0;
     virtual void setInterfaceDown(const QString &interface) = 0;
@@ -167,16 +167,9 @@ public:
 
 signals:
     void errorMessage(const QString &title, const QString &text);
-    // The running connection's pins changed: a host pinned or released, or
-    // another connection took them. Told before a pinned host's route is added.
-    void connectionPinsChanged();
 
 private:
-    friend class ConnectionPins;
-
     // The name servers that can get a host route, in resolver order; logs
     // "Warning no DNS found." when there is none.
     QList<QHostAddress> routableNameServers();
-
-    ConnectionPins *m_connectionPins = nullptr;
 };

@@ -8,11 +8,11 @@
 // for it. This one never does: the watcher of a system layer without notices.
 //
 // What a watcher tells, from start() until stop():
-// - It follows the way to each host the running connection pinned (the VPN
-//   server, a proxy's server, a name server while it looks one up; while it
-//   pinned none, the way of the default route): the route the kernel takes
-//   there apart from the client's own routes (gateway, interface, source
-//   address), the link under it, and the host's own pinned route.
+// - It follows the way to each host its connection pinned (ConnectionPins:
+//   the VPN server, a proxy's server; while it pinned none, the way of the
+//   default route): the route the kernel takes there apart from the
+//   client's own routes (gateway, interface, source address), the link
+//   under it, and the host's own pinned route.
 // - One report per burst of the system's notices, once the burst settled,
 //   with the network as it ended (OuterNetworkChange):
 //   - WayChanged: pin the hosts again, then start the engine's session again.

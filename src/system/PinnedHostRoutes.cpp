@@ -1,7 +1,6 @@
 #include "system/PinnedHostRoutes.h"
 
 #include "prefs/Settings.h"
-#include "system/ConnectionPins.h"
 #include "system/OsAbstraction.h"
 #include "system/SystemLogging.h"
 
@@ -22,23 +21,12 @@ QList<QHostAddress> routable(const QList<QHostAddress> &hosts)
 }
 } // namespace
 
-void PinnedHostRoutes::pin(OsAbstraction &os, const QHostAddress &host)
-{
-    pin(os, QList<QHostAddress> {host});
-}
-
-void PinnedHostRoutes::release(OsAbstraction &os, const QHostAddress &host)
-{
-    release(os, QList<QHostAddress> {host});
-}
-
 void PinnedHostRoutes::pin(OsAbstraction &os, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
         return;
     record(routes, true);
-    owned(os, routes, true);
     os.protectHosts(routes);
 }
 
@@ -49,18 +37,6 @@ void PinnedHostRoutes::release(OsAbstraction &os, const QList<QHostAddress> &hos
         return;
     os.releaseHosts(routes);
     record(routes, false);
-    owned(os, routes, false);
-}
-
-void PinnedHostRoutes::owned(OsAbstraction &os, const QList<QHostAddress> &hosts, bool pinned)
-{
-    ConnectionPins *connection = os.connectionPins();
-    if (!connection)
-        return;
-    if (pinned)
-        connection->pinned(hosts);
-    else
-        connection->released(hosts);
 }
 
 QList<QHostAddress> PinnedHostRoutes::recordedHosts()

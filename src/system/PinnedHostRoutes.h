@@ -11,16 +11,14 @@ class OsAbstraction;
 // recorded in the preferences ("routes/pinned-hosts") before its route is
 // added and forgotten only after the route is removed: a run that ends
 // without its own shutdown leaves the record behind, and the clean-up run and
-// the next start remove every recorded route. While a connection runs, each
-// host pinned belongs to it as well (ConnectionPins), and it releases at its
-// end whatever its parts did not. An address never set has no route: it is
-// neither routed nor recorded.
+// the next start remove every recorded route. A connection's parts pin
+// through the connection's own (ConnectionPins), which releases at its end
+// whatever they did not. An address never set has no route: it is neither
+// routed nor recorded.
 class PinnedHostRoutes
 {
 public:
-    static void pin(OsAbstraction &os, const QHostAddress &host);
-    static void release(OsAbstraction &os, const QHostAddress &host);
-    // Each host as above, recorded in one write and routed in one wave.
+    // The hosts recorded in one write and routed in one wave.
     static void pin(OsAbstraction &os, const QList<QHostAddress> &hosts);
     static void release(OsAbstraction &os, const QList<QHostAddress> &hosts);
     // Removes the route of every recorded host, then the record.
@@ -34,6 +32,4 @@ private:
     static QList<QHostAddress> recordedHosts();
     // Adds `hosts` to the record or takes them out; on disk when this returns.
     static void record(const QList<QHostAddress> &hosts, bool pinned);
-    // Gives `hosts` to the running connection's pins or takes them back.
-    static void owned(OsAbstraction &os, const QList<QHostAddress> &hosts, bool pinned);
 };

@@ -55,7 +55,7 @@ public:
     };
     struct System
     {
-        // The hosts the running connection pinned.
+        // The hosts its connection pinned.
         std::function<QList<QHostAddress>()> hosts;
         // The kernel's IPv4 routes; throws RoutingTableIPv4Exception.
         std::function<QList<Route4Entry>()> routes;
@@ -75,7 +75,7 @@ public:
     void start() override;
     void stop() override;
 
-    // The running connection pinned or released a host: its way is watched
+    // Its connection pinned or released a host: its way is watched
     // from now on (before its route is added, so that the route's own
     // notices come).
     void hostsChanged();

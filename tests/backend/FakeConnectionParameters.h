@@ -21,7 +21,7 @@ public:
     QFileInfo getConfigFile() const override { return QFileInfo(); }
     HalvorixServerSite getServerSite() const override { return HalvorixServerSite(); }
     HalvorixServerSite::Protocol getProtocol() const override { return HalvorixServerSite::UDP; }
-    void setUpHandler(OsAbstraction &, HandlerList &, QSharedPointer<ConnectionParameters>,
+    void setUpHandler(ConnectionPins &, HandlerList &, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {
     }
@@ -45,7 +45,7 @@ public:
     {
         return QSharedPointer<OpenVpnLifeCycleHandler>();
     }
-    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &, OsAbstraction &,
+    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &, OsAbstraction &, ConnectionPins &,
                                                                     QSharedPointer<ConnectionParameters>, IpPoolList &,
                                                                     VpnFrontend &, ConnectionLife &) const override
     {

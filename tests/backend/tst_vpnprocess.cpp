@@ -18,7 +18,7 @@ namespace {
 class FakeSocket : public AbstractManagementSocket
 {
 public:
-    void startVPN(QSharedPointer<ConnectionParameters>) override { calls << "start"; }
+    void startVPN(QSharedPointer<ConnectionParameters>, ConnectionPins &) override { calls << "start"; }
     bool isProcessRunning() override { return running; }
     void sendSigTerm() override { calls << "sigterm"; }
     void sendUsernamePassword(const QString &user, const QString &password) override

@@ -40,7 +40,10 @@ public:
     {
     }
 
-    void startVPN(QSharedPointer<ConnectionParameters>) override { m_calls << QStringLiteral("startVPN"); }
+    void startVPN(QSharedPointer<ConnectionParameters>, ConnectionPins &) override
+    {
+        m_calls << QStringLiteral("startVPN");
+    }
     bool isProcessRunning() override { return true; }
     void sendSigTerm() override { m_calls << QStringLiteral("sendSigTerm"); }
     bool reconnect() override

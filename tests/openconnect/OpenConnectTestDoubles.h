@@ -157,7 +157,7 @@ public:
     QFileInfo getConfigFile() const override { return m_site.getOpenVpnConfigFile(HalvorixServerSite::UDP); }
     HalvorixServerSite getServerSite() const override { return m_site; }
     HalvorixServerSite::Protocol getProtocol() const override { return m_protocol; }
-    void setUpHandler(OsAbstraction &, HandlerList &, QSharedPointer<ConnectionParameters>,
+    void setUpHandler(ConnectionPins &, HandlerList &, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {
     }
@@ -178,7 +178,7 @@ public:
     bool hasCipherAuthName() const override { return false; }
     QString getCipherAuthName() const override { return {}; }
     QSharedPointer<OpenVpnLifeCycleHandler> createCipherHandler(VpnStateTracker &) const override { return {}; }
-    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &, OsAbstraction &,
+    QSharedPointer<OpenVpnLifeCycleHandler> createTunManagerHandler(Settings &, OsAbstraction &, ConnectionPins &,
                                                                     QSharedPointer<ConnectionParameters>, IpPoolList &,
                                                                     VpnFrontend &, ConnectionLife &) const override
     {

@@ -11,6 +11,7 @@
 
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectManagementSocket.h"
+#include "system/ConnectionPins.h"
 #include "system/MacOSXAbstractionImpl.h"
 
 #include <QFile>
@@ -58,6 +59,7 @@ struct LabClient
     }
 
     MacOSXAbstractionImpl os;
+    ConnectionPins pins {os};
     RecordingFrontend frontend;
     RecordingHandler handler;
     OpenConnectManagementSocket socket;
@@ -95,7 +97,7 @@ private slots:
         RecordingFrontend &frontend = client.frontend;
         QSignalSpy &terminated = client.terminated;
 
-        socket.startVPN(parameters());
+        socket.startVPN(parameters(), client.pins);
         QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 40000);
         const QString connected = handler.startingWith("state CONNECTED").first();
         QVERIFY2(connected.contains(" 198.18.0.") && connected.endsWith(" " + Lab::serverAddress()),
@@ -136,7 +138,7 @@ private slots:
         QTRY_COMPARE(intruder.state(), QProcess::NotRunning);
         QCOMPARE(intruder.readAllStandardOutput(), QByteArray("refused: Permission denied\n"));
 
-        socket.startVPN(parameters());
+        socket.startVPN(parameters(), client.pins);
         QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 40000);
         QCOMPARE(handler.count("accepted"), 1);
 
@@ -187,7 +189,7 @@ private slots:
                                                                           "engine the client started")
                                                                       .arg(channel)));
 
-        socket.startVPN(parameters());
+        socket.startVPN(parameters(), client.pins);
         QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 40000);
         QCOMPARE(handler.count("accepted"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(impostor.state(), QProcess::NotRunning, 20000);
@@ -208,7 +210,7 @@ private slots:
         QSignalSpy &terminated = client.terminated;
         QSignalSpy loginFailed(&socket, &OpenConnectManagementSocket::loginFailed);
 
-        socket.startVPN(parameters());
+        socket.startVPN(parameters(), client.pins);
         QTRY_COMPARE_WITH_TIMEOUT(loginFailed.count(), 1, 40000);
         QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
         // It comes once the engine's end was reported.

@@ -10,6 +10,7 @@
 #include "catalogue/OpenConnectConnectVia.h"
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectManagementSocket.h"
+#include "system/ConnectionPins.h"
 #include "websvc/CredentialsStore.h"
 
 #include <QFile>
@@ -156,6 +157,7 @@ private slots:
         m_frontend = RecordingFrontend();
         m_os.calls.clear();
         m_os.failures.clear();
+        m_pins.reset(new ConnectionPins(m_os));
         m_socket.reset(new OpenConnectManagementSocket(m_os, m_frontend, m_handler));
         m_socket->setDelays(200, 500);
         m_parameters.reset(new TestParameters(site(), HalvorixServerSite::UDP));
@@ -167,6 +169,7 @@ private slots:
         MessageBoxFactory::setInstance({});
         endEngine(0);
         m_socket.reset();
+        m_pins.reset();
         m_hand.reset();
         QFile::remove(m_engineDir.filePath("exit"));
         QFile::remove(m_engineDir.filePath("arguments"));
@@ -601,7 +604,7 @@ private slots:
     {
         QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
         m_handler.onPrepare = [](AbstractVpnCommand &command) { command.setSocks5Proxy("127.0.0.1", "1080"); };
-        m_socket->startVPN(m_parameters);
+        m_socket->startVPN(m_parameters, *m_pins);
         QVERIFY(m_socket->isTerminationPending()); // no new start before the refusal is reported
         QTRY_COMPARE(terminated.count(), 1);
         QVERIFY(!m_socket->isProcessRunning());
@@ -620,8 +623,10 @@ private slots:
     void proxyTransportIsRefused()
     {
         QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
-        m_socket->startVPN(QSharedPointer<ConnectionParameters>(new OpenConnectConnectionParameters(
-            site(), OpenConnectConnectVia::TCP_WITH_CUSTOM_PROXY(), Settings::IksSettings(), true, true)));
+        m_socket->startVPN(
+            QSharedPointer<ConnectionParameters>(new OpenConnectConnectionParameters(
+                site(), OpenConnectConnectVia::TCP_WITH_CUSTOM_PROXY(), Settings::IksSettings(), true, true)),
+            *m_pins);
         QTRY_COMPARE(terminated.count(), 1);
         QVERIFY(!m_handler.events.contains("started"));
         QCOMPARE(m_handler.startingWith("failure"), QStringList {"failure proxy-unsupported "});
@@ -694,7 +699,7 @@ private:
     {
         QFile::remove(m_engineDir.filePath("arguments"));
         QFile::remove(m_engineDir.filePath("secret"));
-        m_socket->startVPN(m_parameters);
+        m_socket->startVPN(m_parameters, *m_pins);
         QTRY_VERIFY(QFile::exists(m_engineDir.filePath("arguments")));
     }
 
@@ -747,6 +752,8 @@ private:
     TestRuntimeFolder m_runtime;
     QScopedPointer<EngineHand> m_hand;
     RecordingOsAbstraction m_os;
+    // The pins of each test's connection.
+    QScopedPointer<ConnectionPins> m_pins;
     RecordingFrontend m_frontend;
     RecordingHandler m_handler;
     QScopedPointer<OpenConnectManagementSocket> m_socket;

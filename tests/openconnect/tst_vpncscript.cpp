@@ -3,6 +3,7 @@
 
 #include "openconnect/VpncScript.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 
 #include <QTest>
 
@@ -107,8 +108,9 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(QString, error);
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingFrontend frontend;
-        QCOMPARE(VpncScript::createAndExecuteVpncScript(os, {}, frontend, environment(env)), result);
+        QCOMPARE(VpncScript::createAndExecuteVpncScript(os, pins, {}, frontend, environment(env)), result);
         QCOMPARE(os.calls, calls);
         QCOMPARE(frontend.errors, error.isEmpty() ? QStringList() : QStringList {error});
     }
@@ -129,9 +131,10 @@ private slots:
         QFETCH(QString, failing);
         QFETCH(int, attempted);
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         os.failures.insert(failing, {"Error", "helper failed"});
         RecordingFrontend frontend;
-        QVERIFY(!VpncScript::createAndExecuteVpncScript(os, {}, frontend, environment(CONNECT)));
+        QVERIFY(!VpncScript::createAndExecuteVpncScript(os, pins, {}, frontend, environment(CONNECT)));
         const QStringList calls = os.calls;
         QVERIFY2(calls.size() == attempted + 4, qPrintable(calls.join(" | ")));
         QCOMPARE(calls.mid(attempted),
@@ -143,9 +146,10 @@ private slots:
     void failingHostRouteFailsReconnecting()
     {
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         os.failures.insert("protectHost", {"Error", "helper failed"});
         RecordingFrontend frontend;
-        QVERIFY(!VpncScript::createAndExecuteVpncScript(os, {}, frontend,
+        QVERIFY(!VpncScript::createAndExecuteVpncScript(os, pins, {}, frontend,
                                                         environment({"reason=reconnecting", "VPNGATEWAY=192.0.2.1"})));
         QCOMPARE(frontend.errors, QStringList {SETUP_ERROR});
     }
@@ -153,11 +157,12 @@ private slots:
     void disconnectStaysBestEffort()
     {
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         os.failures.insert("remove4SplittedRoutes", {"Error", "helper failed"});
         os.failures.insert("releaseHost", {"Error", "helper failed"});
         RecordingFrontend frontend;
         QVERIFY(VpncScript::createAndExecuteVpncScript(
-            os, {}, frontend, environment({"reason=disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})));
+            os, pins, {}, frontend, environment({"reason=disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})));
         QCOMPARE(os.calls.size(), 4);
         QVERIFY(frontend.errors.isEmpty());
     }
@@ -168,14 +173,15 @@ private slots:
     {
         Settings().setPinnedHostRoutes({});
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingFrontend frontend;
-        QVERIFY(VpncScript::createAndExecuteVpncScript(os, {}, frontend, environment(CONNECT)));
+        QVERIFY(VpncScript::createAndExecuteVpncScript(os, pins, {}, frontend, environment(CONNECT)));
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.1"});
-        QVERIFY(VpncScript::createAndExecuteVpncScript(os, {}, frontend,
+        QVERIFY(VpncScript::createAndExecuteVpncScript(os, pins, {}, frontend,
                                                        environment({"reason=reconnecting", "VPNGATEWAY=192.0.2.1"})));
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"192.0.2.1"});
         QVERIFY(VpncScript::createAndExecuteVpncScript(
-            os, {}, frontend, environment({"reason=disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})));
+            os, pins, {}, frontend, environment({"reason=disconnect", "TUNDEV=tun0", "VPNGATEWAY=192.0.2.1"})));
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
     }
 

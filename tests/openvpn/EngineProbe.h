@@ -5,6 +5,7 @@
 #include "catalogue/BackendOpenVPNConfigCipher.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/ManagementSocket.h"
+#include "system/ConnectionPins.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -50,11 +51,11 @@ inline void prepare(AbstractVpnCommand &command)
     command.setCipher(BackendOpenVPNConfigCipher("AES-256-GCM", 1194, "", "", "", "", "", 0));
 }
 
-// Starts the engine for `parameters` and runs `app` until the engine has ended
+// Starts the engine for `parameters`, the connection's `pins`, and runs `app` until the engine has ended
 // (exit code 0) or a minute has passed (exit code 2). Every event `recorder`
 // records is printed, then handed to `onEvent`.
-inline int run(QCoreApplication &app, ManagementSocket &socket, RecordingLifeCycleHandler &recorder,
-               const QSharedPointer<ConnectionParameters> &parameters,
+inline int run(QCoreApplication &app, ManagementSocket &socket, ConnectionPins &pins,
+               RecordingLifeCycleHandler &recorder, const QSharedPointer<ConnectionParameters> &parameters,
                const std::function<void(const QString &)> &onEvent)
 {
     const auto drain = [&] {
@@ -78,7 +79,7 @@ inline int run(QCoreApplication &app, ManagementSocket &socket, RecordingLifeCyc
         say("probe timed out");
         app.exit(2);
     });
-    socket.startVPN(parameters);
+    socket.startVPN(parameters, pins);
     return app.exec();
 }
 

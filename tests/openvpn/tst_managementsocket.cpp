@@ -11,6 +11,7 @@
 #include "openvpn/ManagementSocket.h"
 #include "openvpn/OpenVpnCommand.h"
 #include "openvpn/RemoteWaitWake.h"
+#include "system/ConnectionPins.h"
 #include "system/EngineProcess.h"
 
 #include "RecordingOsAbstraction.h"
@@ -76,7 +77,7 @@ private:
     OsAbstraction &os() { return m_recordingOs; }
     void startRun(ManagementSocket &socket)
     {
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), m_pins);
     }
     // Starts a run whose engine is the returned fake, connected and accepted.
     QSharedPointer<FakeEngine> connectEngine(ManagementSocket &socket, RecordingLifeCycleHandler &handler)
@@ -100,6 +101,8 @@ private:
     // The channel sockets' folder.
     TestRuntimeFolder m_runtime;
     RecordingOsAbstraction m_recordingOs;
+    // What the runs pin (the OpenVPN driver itself pins nothing).
+    ConnectionPins m_pins {m_recordingOs};
     // The secret of the latest run, as the helper would hand it to the engine.
     QByteArray m_secret;
     // The process a run's engine is, as the kernel names a connection's

@@ -6,6 +6,7 @@
 #include "TestRuntimeFolder.h"
 
 #include "openvpn/ManagementSocket.h"
+#include "system/ConnectionPins.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +68,7 @@ private slots:
     {
         const InstalledEngine engine([this](const QString &socket) { return engineArguments(socket); });
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os, handler);
         QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
@@ -77,7 +79,7 @@ private slots:
             socket.sendUsernamePassword("alice", first ? "wrong" : "s3cret \"x\"");
         };
         handler.remoteAction = [](Remote &remote) { remote.setPort(1194); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
         QTRY_VERIFY_WITH_TIMEOUT(handler.reached(OpenVpnState::CONNECTED), 60000);
         QCOMPARE(handler.events.filter("password"), (QStringList {"password 0", "password 1"}));
         QVERIFY(handler.events.contains("hold 0"));
@@ -120,13 +122,14 @@ private slots:
     {
         const InstalledEngine engine([this](const QString &socket) { return engineArguments(socket); });
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os, handler);
         QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
         // The engine follows "remote MOD" to a closed port, gives up and exits.
         handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
         handler.passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret \"x\""); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
         QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 60000);
         QTest::qWait(300);
         QCOMPARE(terminated.count(), 1);
@@ -145,6 +148,7 @@ private slots:
                                            << "2";
         });
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os, handler);
         QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
@@ -154,7 +158,7 @@ private slots:
         // Nobody answers there: every attempt fails and the engine asks again.
         handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
         handler.passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret \"x\""); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
         QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 60000);
         qInstallMessageHandler(previousHandler);
 

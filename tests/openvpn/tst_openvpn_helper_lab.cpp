@@ -68,6 +68,7 @@ int runProbe(int argc, char **argv)
         return aimHelperAtTheProbe(argc, argv);
     QCoreApplication app(argc, argv);
     RecordingOsAbstraction os;
+    ConnectionPins pins(os);
     RecordingLifeCycleHandler handler;
     ManagementSocket socket(os, handler);
     QProcess intruder;
@@ -84,7 +85,7 @@ int runProbe(int argc, char **argv)
     };
     bool up = false, counted = false, stopping = false;
     const int exitCode =
-        EngineProbe::run(app, socket, handler, QSharedPointer<ConnectionParameters>(new EngineProbe::Parameters),
+        EngineProbe::run(app, socket, pins, handler, QSharedPointer<ConnectionParameters>(new EngineProbe::Parameters),
                          [&](const QString &event) {
                              up = up || event == "up";
                              counted = counted || (event.startsWith("bytecount") && event != "bytecount 0 0");

@@ -5,6 +5,7 @@
 
 #include "gui/OpenVPNSimulatorDialog.h"
 #include "openvpn/ManagementSocket.h"
+#include "system/ConnectionPins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,10 +54,11 @@ private slots:
     void playsTheEngineUntilClosed()
     {
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingLifeCycleHandler handler;
         ManagementSocket socket(os, handler);
         QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
         QPointer<OpenVPNSimulatorDialog> dialog = openDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("OpenVPN Simulator"));

@@ -11,6 +11,7 @@
 #include "core/Remote.h"
 #include "openvpn/PushedOptions.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 
 #include <QtTest>
 
@@ -22,13 +23,14 @@ class TestTunManagerHandler : public QObject
     {
         explicit Fixture(TunManagerHandler::UseFourSplittedDefaultRoute mode = TunManagerHandler::USE_SPLIT_ROUTES)
             : frontend("ui", log)
-            , handler(settings, os, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools, mode,
-                      frontend, life)
+            , handler(settings, os, pins, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools,
+                      mode, frontend, life)
             , all(afterTheLife(life, handler))
         {
         }
         Settings settings;
         RecordingOsAbstraction os;
+        ConnectionPins pins {os};
         IpPoolList pools;
         QStringList log;
         RecordingFrontend frontend;

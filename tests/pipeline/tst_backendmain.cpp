@@ -24,13 +24,13 @@
 #include "system/ConnectionPins.h"
 #include "system/DnsStack.h"
 #include "system/EngineProcess.h"
-#include "system/PinnedHostRoutes.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
 
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -95,7 +95,7 @@ public:
                     ConnectionLife &life)
         : VpnStartup(std::move(parameters))
         , socket(socket)
-        , m_os(os)
+        , pins(new ConnectionPins(os))
         , m_life(life)
         , m_handlers(handlers)
         , m_extra(std::move(extra))
@@ -118,11 +118,10 @@ public:
         m_handlers.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)), m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
-        QSharedPointer<ConnectionPins> pins(new ConnectionPins(m_os));
-        socket.startVPN(m_parameters);
+        socket.startVPN(m_parameters, *pins);
         return QSharedPointer<VpnProcess>(new StartedVpnProcess(
             VpnStartupResult(m_parameters, VpnStartupResult::STARTED, QStringLiteral("VPN started"), 0), socket,
-            std::move(routes), std::move(pins)));
+            std::move(routes), pins));
     }
     QSharedPointer<VpnProcess> aborted()
     {
@@ -131,9 +130,11 @@ public:
     }
 
     ManagementSocket &socket;
+    // The connection's host routes, made before its handlers as the
+    // pipeline makes them; its parts pin through them.
+    const QSharedPointer<ConnectionPins> pins;
 
 private:
-    OsAbstraction &m_os;
     ConnectionLife &m_life;
     HandlerList &m_handlers;
     QSharedPointer<OpenVpnLifeCycleHandler> m_extra;
@@ -218,6 +219,8 @@ class TestBackendMain : public QObject
     QSharedPointer<QLocalSocket> m_engine;
     // The secret of the latest engine start.
     QByteArray m_secret;
+    // The pins of the latest start's connection, while they live.
+    QPointer<ConnectionPins> m_pins;
     TestRuntimeFolder m_runtime;
 
     QSharedPointer<ConnectionParameters> parameters(Script script)
@@ -229,6 +232,7 @@ class TestBackendMain : public QObject
     {
         return parameters([this](ScriptedStartup &startup) {
             m_socket = &startup.socket;
+            m_pins = startup.pins.data();
             return startup.startEngine();
         });
     }
@@ -632,9 +636,9 @@ private slots:
     {
         World world;
         world.extra->onAccepted = [&] {
-            PinnedHostRoutes::pin(world.os, QHostAddress("198.51.100.3"));
-            PinnedHostRoutes::pin(world.os, {QHostAddress("192.0.2.10"), QHostAddress("2001:db8:7::1")});
-            PinnedHostRoutes::release(world.os, QHostAddress("198.51.100.3"));
+            m_pins->pin(QHostAddress("198.51.100.3"));
+            m_pins->pin({QHostAddress("192.0.2.10"), QHostAddress("2001:db8:7::1")});
+            m_pins->release(QHostAddress("198.51.100.3"));
         };
         QStringList recordWhenItsPartsHeardTheEnd;
         world.extra->onTerminated = [&] { recordWhenItsPartsHeardTheEnd = Settings().pinnedHostRoutes(); };

@@ -13,6 +13,7 @@
 #include "openvpn/ConnectVia.h"
 #include "openvpn/ProxyConfigurator.h"
 #include "openvpn/ShadowSocksLauncher.h"
+#include "system/ConnectionPins.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -243,10 +244,11 @@ private slots:
             new OpenVpnConnectionParameters(site(), ConnectVia::fromString(via), cipher(""),
                                             ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true));
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         QStringList log;
         RecordingFrontend frontend("gui", log);
         HandlerList handlers;
-        parameters->setUpHandler(os, handlers, parameters, frontend);
+        parameters->setUpHandler(pins, handlers, parameters, frontend);
         QStringList installed;
         for (const auto &h : handlers.list) {
             if (h.dynamicCast<ShadowSocksLauncher>())
@@ -263,7 +265,7 @@ private slots:
         // The null parameters install nothing, whatever the transport.
         HandlerList nullHandlers;
         const QSharedPointer<ConnectionParameters> none(new NullConnectionParameters);
-        none->setUpHandler(os, nullHandlers, none, frontend);
+        none->setUpHandler(pins, nullHandlers, none, frontend);
         QVERIFY(nullHandlers.list.isEmpty());
     }
 
@@ -272,18 +274,19 @@ private slots:
         const QSharedPointer<ConnectionParameters> parameters(new OpenVpnConnectionParameters(
             site(), ConnectVia::UDP(), cipher(""), ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true));
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingStateTracker tracker;
         QStringList log;
         RecordingFrontend frontend("gui", log);
         IpPoolList pools;
         Settings settings;
         QVERIFY(parameters->createCipherHandler(tracker).dynamicCast<CipherHandler>());
-        QVERIFY(parameters->createTunManagerHandler(settings, os, parameters, pools, frontend, tracker.life())
+        QVERIFY(parameters->createTunManagerHandler(settings, os, pins, parameters, pools, frontend, tracker.life())
                     .dynamicCast<TunManagerHandler>());
 
         const QSharedPointer<ConnectionParameters> none(new NullConnectionParameters);
         const auto nullCipher = none->createCipherHandler(tracker);
-        const auto nullTun = none->createTunManagerHandler(settings, os, none, pools, frontend, tracker.life());
+        const auto nullTun = none->createTunManagerHandler(settings, os, pins, none, pools, frontend, tracker.life());
         QVERIFY(nullCipher && !nullCipher.dynamicCast<CipherHandler>());
         QVERIFY(nullTun && !nullTun.dynamicCast<TunManagerHandler>());
         QVERIFY(os.calls.isEmpty());

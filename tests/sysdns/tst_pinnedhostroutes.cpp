@@ -16,15 +16,20 @@ class TestPinnedHostRoutes : public QObject
     Q_OBJECT
 
     static QStringList recorded() { return Settings().pinnedHostRoutes(); }
-    // Steps "pin HOST", "release HOST" and "repin" (after a network change).
-    static void run(OsAbstraction &os, const QStringList &steps)
+    // Steps "pin HOST", "release HOST" and "repin" (after a network change),
+    // of a connection's parts when `connection` is given.
+    static void run(OsAbstraction &os, ConnectionPins *connection, const QStringList &steps)
     {
         for (const QString &step : steps) {
             const QHostAddress host(step.section(' ', 1));
-            if (step.startsWith("pin "))
-                PinnedHostRoutes::pin(os, host);
+            if (step.startsWith("pin ") && connection)
+                connection->pin(host);
+            else if (step.startsWith("pin "))
+                PinnedHostRoutes::pin(os, {host});
+            else if (step.startsWith("release ") && connection)
+                connection->release(host);
             else if (step.startsWith("release "))
-                PinnedHostRoutes::release(os, host);
+                PinnedHostRoutes::release(os, {host});
             else
                 PinnedHostRoutes::repinAll(os);
         }
@@ -48,12 +53,13 @@ private slots:
     {
         QFETCH(QString, host);
         RecordingOsAbstraction os;
+        ConnectionPins connection(os);
         QStringList recordAtCall;
         os.onCall = [&](const QString &) { recordAtCall = recorded(); };
 
-        PinnedHostRoutes::pin(os, QHostAddress(host));
+        connection.pin(QHostAddress(host));
         QCOMPARE(recordAtCall, QStringList {host});
-        PinnedHostRoutes::release(os, QHostAddress(host));
+        connection.release(QHostAddress(host));
         QCOMPARE(recordAtCall, QStringList {host});
         QCOMPARE(os.calls, (QStringList {"protectHost " + host, "releaseHost " + host}));
         QCOMPARE(recorded(), QStringList());
@@ -82,12 +88,13 @@ private slots:
     void hostPinnedTwiceIsRecordedOnce()
     {
         RecordingOsAbstraction os;
+        ConnectionPins connection(os);
         const QHostAddress server("198.51.100.3");
-        PinnedHostRoutes::pin(os, server);
-        PinnedHostRoutes::pin(os, QHostAddress("192.0.2.10"));
-        PinnedHostRoutes::pin(os, server);
+        connection.pin(server);
+        connection.pin(QHostAddress("192.0.2.10"));
+        connection.pin(server);
         QCOMPARE(recorded(), (QStringList {"192.0.2.10", "198.51.100.3"}));
-        PinnedHostRoutes::release(os, server);
+        connection.release(server);
         QCOMPARE(recorded(), QStringList {"192.0.2.10"});
     }
 
@@ -98,17 +105,18 @@ private slots:
     void pinningTheRecordedHostAgainWritesNothing()
     {
         RecordingOsAbstraction os;
+        ConnectionPins connection(os);
         const QHostAddress server("198.51.100.3");
-        PinnedHostRoutes::pin(os, server);
+        connection.pin(server);
         const quint64 written = storeFileIdentity();
         QVERIFY(written != 0);
 
-        PinnedHostRoutes::pin(os, server);
+        connection.pin(server);
         QCOMPARE(storeFileIdentity(), written);
         QCOMPARE(recorded(), QStringList {"198.51.100.3"});
         QCOMPARE(os.calls, (QStringList {"protectHost 198.51.100.3", "protectHost 198.51.100.3"}));
 
-        PinnedHostRoutes::release(os, server);
+        connection.release(server);
         QVERIFY(storeFileIdentity() != written);
         QCOMPARE(recorded(), QStringList());
     }
@@ -188,11 +196,11 @@ private slots:
         QFETCH(QStringList, atTheEnd);
         QFETCH(QStringList, left);
         RecordingOsAbstraction os;
-        run(os, before);
+        run(os, nullptr, before);
         QStringList unrecordedAtTheirRelease;
         {
-            const ConnectionPins connection(os);
-            run(os, during);
+            ConnectionPins connection(os);
+            run(os, &connection, during);
             os.calls.clear();
             os.onCall = [&](const QString &line) {
                 if (!recorded().contains(line.section(' ', 1)))
@@ -224,18 +232,18 @@ private slots:
         for (const QString &host : hosts)
             addresses << QHostAddress(host);
         RecordingOsAbstraction os;
-        const ConnectionPins connection(os);
+        ConnectionPins connection(os);
         if (addresses.size() == 1)
-            PinnedHostRoutes::pin(os, addresses.first());
+            connection.pin(addresses.first());
         else
-            PinnedHostRoutes::pin(os, addresses);
+            connection.pin(addresses);
         QCOMPARE(os.calls, QStringList(routed).replaceInStrings(QRegularExpression("^"), "protectHost "));
         QCOMPARE(recorded(), routed);
         os.calls.clear();
         if (addresses.size() == 1)
-            PinnedHostRoutes::release(os, addresses.first());
+            connection.release(addresses.first());
         else
-            PinnedHostRoutes::release(os, addresses);
+            connection.release(addresses);
         QCOMPARE(os.calls, QStringList(routed).replaceInStrings(QRegularExpression("^"), "releaseHost "));
         QCOMPARE(recorded(), QStringList());
     }

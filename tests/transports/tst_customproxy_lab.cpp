@@ -40,19 +40,20 @@ int runProbe(int argc, char **argv)
     QCoreApplication app(argc, argv);
     storeCustomProxy(qEnvironmentVariable(PROBE_PROXY).split(' '));
     RecordingOsAbstraction os;
+    ConnectionPins pins(os);
     QStringList frontendLog;
     RecordingFrontend frontend("probe", frontendLog);
     const QSharedPointer<RecordingLifeCycleHandler> recorder(new RecordingLifeCycleHandler);
     const QSharedPointer<ConnectionParameters> parameters(new EngineProbe::Parameters);
     HandlerList handlers;
     handlers.list << recorder;
-    ConnectVia::TCP_WITH_CUSTOM_PROXY().setUpHandler(os, handlers, parameters, frontend);
+    ConnectVia::TCP_WITH_CUSTOM_PROXY().setUpHandler(pins, handlers, parameters, frontend);
     EngineProbe::say(QStringLiteral("handlers %1").arg(handlers.list.size()));
     ManagementSocket socket(os, handlers);
     recorder->onPrepare = EngineProbe::prepare;
     recorder->passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret"); };
     bool stopping = false;
-    return EngineProbe::run(app, socket, *recorder, parameters, [&](const QString &event) {
+    return EngineProbe::run(app, socket, pins, *recorder, parameters, [&](const QString &event) {
         if (event == "state CONNECTED" && !stopping) {
             stopping = true;
             const int ping = QProcess::execute("ping", {"-c", "1", "-W", "5", qEnvironmentVariable(PROBE_PING)});

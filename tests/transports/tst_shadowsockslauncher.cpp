@@ -11,6 +11,7 @@
 #include "openvpn/LocalPortProbe.h"
 #include "openvpn/ShadowSocksLauncher.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -34,6 +35,7 @@ class TestShadowSocksLauncher : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_privateTemp;
     RecordingOsAbstraction m_os;
+    ConnectionPins m_pins {m_os};
     RecordingFrontendLog m_frontend;
     // The connection's handlers, as the launcher tells them.
     RecordingLifeCycleHandler m_connection;
@@ -41,7 +43,7 @@ class TestShadowSocksLauncher : public QObject
     QSharedPointer<ShadowSocksLauncher> makeLauncher(const QList<StealthProxy> &proxies,
                                                      const QString &program = helper("ss-local"))
     {
-        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(m_os, {}, m_frontend, m_connection));
+        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(m_pins, {}, m_frontend, m_connection));
         launcher->setProgram(program);
         launcher->setProxySource([proxies] { return proxies; });
         return launcher;

@@ -9,6 +9,7 @@
 #include "core/Remote.h"
 #include "openvpn/STunnelHandler.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 
 #include <QStandardPaths>
 
@@ -22,6 +23,7 @@ class TestSTunnelHandler : public QObject
 
     QTemporaryDir m_dir;
     RecordingOsAbstraction m_os;
+    ConnectionPins m_pins {m_os};
     RecordingFrontendLog m_frontend;
     RecordingStateTracker m_tracker;
     IpPoolList m_pools;
@@ -29,7 +31,7 @@ class TestSTunnelHandler : public QObject
     QSharedPointer<STunnelHandler> makeHandler(int stunnelPort, const QString &program = helper("stunnel"))
     {
         QSharedPointer<STunnelHandler> handler(
-            new STunnelHandler(m_os, {}, m_pools, stunnelPort, m_frontend, m_tracker));
+            new STunnelHandler(m_pins, {}, m_pools, stunnelPort, m_frontend, m_tracker));
         handler->setProgram(program);
         return handler;
     }

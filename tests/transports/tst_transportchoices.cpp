@@ -8,6 +8,7 @@
 #include "openvpn/ProxyConfigurator.h"
 #include "openvpn/ShadowSocksLauncher.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 
 using namespace TransportFixtures;
 
@@ -36,12 +37,13 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(QString, handler);
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingFrontendLog frontend;
         HandlerList handlers;
-        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(os));
+        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(pins));
         handlers.list.append(first);
         const ConnectVia &via = ConnectVia::fromString(choice);
-        via.setUpHandler(os, handlers, {}, frontend);
+        via.setUpHandler(pins, handlers, {}, frontend);
         QCOMPARE(via.isProxy(), !handler.isEmpty());
         QCOMPARE(handlers.list.size(), handler.isEmpty() ? 1 : 2);
         QCOMPARE(handlers.list.first(), first);
@@ -71,7 +73,8 @@ private slots:
         RecordingVpnCommand command;
         command.setHttpProxy("192.0.2.1", "3128");
         RecordingOsAbstraction os;
-        ProxyConfigurator(os).onOpenVpnPrepareArguments(command);
+        ConnectionPins pins(os);
+        ProxyConfigurator(pins).onOpenVpnPrepareArguments(command);
         QCOMPARE(command.calls.last(), expected);
     }
 
@@ -98,7 +101,8 @@ private slots:
         settings.setProxyAddress(address);
         settings.setProxyPort("8080");
         RecordingOsAbstraction os;
-        ProxyConfigurator proxy(os);
+        ConnectionPins pins(os);
+        ProxyConfigurator proxy(pins);
         RecordingVpnCommand command;
         proxy.onOpenVpnPrepareArguments(command);
         QVERIFY(os.calls.isEmpty());

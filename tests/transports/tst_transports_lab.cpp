@@ -14,6 +14,7 @@
 #include "openvpn/ManagementSocket.h"
 #include "openvpn/STunnelHandler.h"
 #include "openvpn/ShadowSocksLauncher.h"
+#include "system/ConnectionPins.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -62,13 +63,14 @@ class TestTransportsLab : public QObject
     {
         const InstalledEngine engine([this, extra](const QString &socket) { return engineArguments(socket, extra); });
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         const QSharedPointer<RecordingLifeCycleHandler> recorder(new RecordingLifeCycleHandler);
         HandlerList handlers;
         handlers.list << recorder << transport;
         ManagementSocket socket(os, handlers);
         QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
         recorder->passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret"); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()));
+        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
         if (!expectConnected) {
             QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 60000);
             QVERIFY(!recorder->reached(OpenVpnState::CONNECTED));
@@ -134,11 +136,12 @@ private slots:
         QFETCH(bool, portTaken);
         QFETCH(bool, connects);
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingFrontendLog frontend;
         RecordingStateTracker tracker;
         IpPoolList pools;
         pools.append(QSharedPointer<IpPoolInterface>(new StaticIpPool({QHostAddress(Lab::serverAddress())})));
-        QSharedPointer<STunnelHandler> stunnel(new STunnelHandler(os, {}, pools, peerPort, frontend, tracker));
+        QSharedPointer<STunnelHandler> stunnel(new STunnelHandler(pins, {}, pools, peerPort, frontend, tracker));
         stunnel->setProgram(QStringLiteral(ORVAL_HELPERS_DIR "/stunnel"));
         QTcpServer squatter;
         if (portTaken)
@@ -184,9 +187,10 @@ private slots:
         QFETCH(bool, connects);
         QFETCH(QStringList, messages);
         RecordingOsAbstraction os;
+        ConnectionPins pins(os);
         RecordingFrontendLog frontend;
         RecordingLifeCycleHandler connection;
-        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(os, {}, frontend, connection));
+        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(pins, {}, frontend, connection));
         launcher->setProgram(QStringLiteral(ORVAL_HELPERS_DIR "/ss-local"));
         launcher->setProxySource([proxyPort, hasProxy] {
             if (!hasProxy)

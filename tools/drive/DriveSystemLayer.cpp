@@ -7,8 +7,8 @@ DriveSystemLayer::DriveSystemLayer(bool followsTheNetwork)
 {
 }
 
-QSharedPointer<OuterNetworkWatcher> DriveSystemLayer::createOuterNetworkWatcher()
+QSharedPointer<OuterNetworkWatcher> DriveSystemLayer::createOuterNetworkWatcher(ConnectionPins &pins)
 {
-    return m_followsTheNetwork ? MacOSXAbstractionImpl::createOuterNetworkWatcher()
-                               : OsAbstraction::createOuterNetworkWatcher();
+    return m_followsTheNetwork ? MacOSXAbstractionImpl::createOuterNetworkWatcher(pins)
+                               : OsAbstraction::createOuterNetworkWatcher(pins);
 }

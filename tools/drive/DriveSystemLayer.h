@@ -10,7 +10,7 @@ class DriveSystemLayer : public MacOSXAbstractionImpl
 public:
     explicit DriveSystemLayer(bool followsTheNetwork);
 
-    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher() override;
+    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins) override;
 
 private:
     const bool m_followsTheNetwork;

@@ -5,16 +5,16 @@
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "openvpn/AbstractManagementSocket.h"
+#include "system/ConnectionPins.h"
 #include "system/OuterNetworkChange.h"
 #include "system/OuterNetworkWatcher.h"
-#include "system/PinnedHostRoutes.h"
 
 #include <QDebug>
 
-NetworkFollowHandler::NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
+NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                                            QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
                                            SteadyClock clock)
-    : m_os(os)
+    : m_pins(pins)
     , m_socket(socket)
     , m_watcher(std::move(watcher))
     , m_life(life)
@@ -88,14 +88,14 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         return;
     case OuterNetworkChange::Kind::PinLost:
         qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
-        PinnedHostRoutes::repinAll(m_os);
+        m_pins.repin();
         return;
     case OuterNetworkChange::Kind::WayChanged: break;
     }
     qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << change.now().toString()
                                 << (change.woke() ? "after a sleep" : "");
     m_waitingForNetwork = false;
-    PinnedHostRoutes::repinAll(m_os);
+    m_pins.repin();
     if (m_heldRemote)
         answerHeldRemote();
     else

@@ -11,7 +11,7 @@
 
 class AbstractManagementSocket;
 class ConnectionLife;
-class OsAbstraction;
+class ConnectionPins;
 class OuterNetworkChange;
 class OuterNetworkWatcher;
 class RemoteLock;
@@ -22,11 +22,11 @@ class RemoteLock;
 // went over, and the engine's packets then enter its own tunnel until its
 // time-out ends the session. So from the engine's start to its end, while
 // the connection's end has not begun, each change of the way to the servers
-// the watcher reports has the host routes pinned again through the current
-// way and the engine asked to connect again at once, a connect under way too
-// (its attempt would go to an address that is gone); a host route lost while
-// the way stayed (a renewal, a route deleted, notices the system lost) is
-// pinned again alone, and the session goes on.
+// the watcher reports has the connection's host routes (its pins) pinned
+// again through the current way and the engine asked to connect again at
+// once, a connect under way too (its attempt would go to an address that is
+// gone); a host route lost while the way stayed (a renewal, a route deleted,
+// notices the system lost) is pinned again alone, and the session goes on.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -45,7 +45,7 @@ class NetworkFollowHandler : public QObject, public NullHandler
 public:
     static constexpr int HOLD_LIMIT_MS = 30000;
 
-    NetworkFollowHandler(OsAbstraction &os, AbstractManagementSocket &socket,
+    NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                          QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
                          SteadyClock clock = steadyMilliseconds);
     ~NetworkFollowHandler() override;
@@ -71,7 +71,7 @@ private:
     // Asks the engine to connect again now, the connection's life told why.
     void reconnect();
 
-    OsAbstraction &m_os;
+    ConnectionPins &m_pins;
     AbstractManagementSocket &m_socket;
     QSharedPointer<OuterNetworkWatcher> m_watcher;
     ConnectionLife &m_life;

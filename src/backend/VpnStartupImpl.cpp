@@ -223,7 +223,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     list.append(
         m_parameters->createTunManagerHandler(m_settings, m_os, *m_pins, m_parameters, m_ipPools, m_frontend, life));
     list.append(
-        Handler(new NetworkFollowHandler(m_os, m_managementSocket, m_os.createOuterNetworkWatcher(*m_pins), life)));
+        Handler(new NetworkFollowHandler(*m_pins, m_managementSocket, m_os.createOuterNetworkWatcher(*m_pins), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
     // Before the tunnel handler, which publishes the states.

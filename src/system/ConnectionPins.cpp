@@ -41,6 +41,11 @@ void ConnectionPins::release(const QList<QHostAddress> &hosts)
     drop(hosts);
 }
 
+void ConnectionPins::repin()
+{
+    PinnedHostRoutes::repin(m_os, m_hosts);
+}
+
 void ConnectionPins::take(const QList<QHostAddress> &hosts)
 {
     const int before = m_hosts.size();

@@ -27,6 +27,9 @@ public:
     // Each host as above, recorded in one write and routed in one wave.
     void pin(const QList<QHostAddress> &hosts);
     void release(const QList<QHostAddress> &hosts);
+    // Routes its hosts again through the current gateway, as
+    // PinnedHostRoutes::repin does: after a change of the network under them.
+    void repin();
 
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }

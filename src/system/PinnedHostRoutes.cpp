@@ -50,6 +50,17 @@ QList<QHostAddress> PinnedHostRoutes::recordedHosts()
     return hosts;
 }
 
+QList<QHostAddress> PinnedHostRoutes::unrecorded(const QList<QHostAddress> &hosts)
+{
+    const QList<QHostAddress> recorded = recordedHosts();
+    QList<QHostAddress> result;
+    for (const QHostAddress &host : hosts) {
+        if (!recorded.contains(host))
+            result << host;
+    }
+    return result;
+}
+
 void PinnedHostRoutes::releaseAll(OsAbstraction &os)
 {
     const QList<QHostAddress> hosts = recordedHosts();
@@ -62,14 +73,15 @@ void PinnedHostRoutes::releaseAll(OsAbstraction &os)
     settings.sync();
 }
 
-void PinnedHostRoutes::repinAll(OsAbstraction &os)
+void PinnedHostRoutes::repin(OsAbstraction &os, const QList<QHostAddress> &hosts)
 {
-    const QList<QHostAddress> hosts = recordedHosts();
-    if (hosts.isEmpty())
+    const QList<QHostAddress> routes = routable(hosts);
+    if (routes.isEmpty())
         return;
-    qCDebug(lcSystem) << "Pinning host routes again through the current gateway" << hosts;
-    os.releaseHosts(hosts);
-    os.protectHosts(hosts);
+    qCDebug(lcSystem) << "Pinning host routes again through the current gateway" << routes;
+    record(unrecorded(routes), true);
+    os.releaseHosts(routes);
+    os.protectHosts(routes);
 }
 
 void PinnedHostRoutes::record(const QList<QHostAddress> &changed, bool pinned)

@@ -23,13 +23,15 @@ public:
     static void release(OsAbstraction &os, const QList<QHostAddress> &hosts);
     // Removes the route of every recorded host, then the record.
     static void releaseAll(OsAbstraction &os);
-    // Routes every recorded host again through the current gateway, the old
-    // routes removed first: the kernel drops them with the link they went
-    // over, and the gateway they name may be gone. The record stays as it is.
-    static void repinAll(OsAbstraction &os);
+    // Routes the hosts again through the current gateway, the old routes
+    // removed first: the kernel drops them with the link they went over, and
+    // the gateway they name may be gone. A host the record lacks is recorded
+    // before; a record that holds them all is not written.
+    static void repin(OsAbstraction &os, const QList<QHostAddress> &hosts);
 
 private:
     static QList<QHostAddress> recordedHosts();
+    static QList<QHostAddress> unrecorded(const QList<QHostAddress> &hosts);
     // Adds `hosts` to the record or takes them out; on disk when this returns.
     static void record(const QList<QHostAddress> &hosts, bool pinned);
 };

@@ -7,8 +7,9 @@
 #include "backend/RestartPacing.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
-#include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "system/OuterNetworkWatcher.h"
+#include "system/PinnedHostRoutes.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -87,19 +88,21 @@ class TestNetworkFollowHandler : public QObject
     {
         QStringList calls;
         RecordingOsAbstraction os;
+        ConnectionPins pins {os};
         RecordingManagementSocket socket {calls};
         QSharedPointer<FakeWatcher> watcher = QSharedPointer<FakeWatcher>::create();
         RecordingConnectionLife life;
         qint64 now = 0;
-        NetworkFollowHandler follow {os, socket, watcher, life, [this] { return now; }};
+        NetworkFollowHandler follow {pins, socket, watcher, life, [this] { return now; }};
         // The engine's events as the product's list hands them on: the life first.
         HandlerList handler = afterTheLife(life, follow);
 
         Fixture()
         {
+            // The engine's server, pinned as its remote was answered.
+            pins.pin(QHostAddress("198.51.100.3"));
             // The system layer's calls and the engine's requests, in one order.
             os.onCall = [this](const QString &line) { calls << line; };
-            Settings().setPinnedHostRoutes({"198.51.100.3"});
             // The backend's start-up has begun.
             life.set(ConnectionPhase::Stage::Starting, false);
         }
@@ -197,6 +200,19 @@ private slots:
         f.calls.clear();
         f.watcher->report(network("203.0.113.1"));
         QCOMPARE(f.calls, followed);
+    }
+
+    // What is pinned again is the connection's own: a host route recorded
+    // beside it (a name server's, for a look-up outside the tunnel) is left
+    // as it is.
+    void onlyTheConnectionsHostsArePinnedAgain()
+    {
+        Fixture f;
+        PinnedHostRoutes::pin(f.os, {QHostAddress("192.0.2.53")});
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.calls.clear();
+        f.watcher->report(pinLost());
+        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
     }
 
     // Without a way to the server: one request, so the engine stops showing a

@@ -31,7 +31,7 @@ class TestPinnedHostRoutes : public QObject
             else if (step.startsWith("release "))
                 PinnedHostRoutes::release(os, {host});
             else
-                PinnedHostRoutes::repinAll(os);
+                connection->repin();
         }
     }
     // Every write of the store replaces its file.
@@ -133,25 +133,48 @@ private slots:
         QVERIFY(!QSettings().contains("routes/pinned-hosts"));
     }
 
-    // After the network changed: each recorded host's old route goes (the
-    // kernel may have kept it through a gateway that is gone), then every
-    // host is routed anew through the current gateway; the record holds
-    // them throughout. Without a record nothing runs.
-    void repinAllRoutesTheRecordedHostsAgain()
+    // After the network changed: each of the connection's hosts' old route
+    // goes (the kernel may have kept it through a gateway that is gone), then
+    // every host is routed anew through the current gateway, the record
+    // holding them throughout. A host recorded beside the connection's (a
+    // name server's) is not its own; without hosts nothing runs.
+    void repinRoutesTheConnectionsHostsAgain()
     {
-        Settings().setPinnedHostRoutes({"198.51.100.3", "not an address", "192.0.2.10"});
         RecordingOsAbstraction os;
-        QStringList recordAtCall;
-        os.onCall = [&](const QString &) { recordAtCall = recorded(); };
-        PinnedHostRoutes::repinAll(os);
+        QStringList recordAtCalls;
+        ConnectionPins connection(os);
+        connection.repin();
+        QCOMPARE(os.calls, QStringList());
+
+        connection.pin(QHostAddress("198.51.100.3"));
+        PinnedHostRoutes::pin(os, {QHostAddress("192.0.2.53")});
+        connection.pin(QHostAddress("192.0.2.10"));
+        const quint64 written = storeFileIdentity();
+        os.calls.clear();
+        os.onCall = [&](const QString &) { recordAtCalls << recorded().join(' '); };
+        connection.repin();
         QCOMPARE(os.calls, (QStringList {"releaseHost 198.51.100.3", "releaseHost 192.0.2.10",
                                          "protectHost 198.51.100.3", "protectHost 192.0.2.10"}));
-        QCOMPARE(recordAtCall, (QStringList {"198.51.100.3", "not an address", "192.0.2.10"}));
+        const QString record = "198.51.100.3 192.0.2.53 192.0.2.10";
+        QCOMPARE(recordAtCalls, (QStringList {record, record, record, record}));
+        // Each change of the network repins: a record that holds them is not written again.
+        QCOMPARE(storeFileIdentity(), written);
+    }
 
-        Settings().setPinnedHostRoutes({});
-        os.calls.clear();
-        PinnedHostRoutes::repinAll(os);
-        QCOMPARE(os.calls, QStringList());
+    // A host the record lost while the connection held it (taken out by a
+    // run beside it) is written back before its route changes: a crash in
+    // between still finds it.
+    void repinRecordsAHostTheRecordLost()
+    {
+        RecordingOsAbstraction os;
+        QStringList recordAtCalls;
+        ConnectionPins connection(os);
+        connection.pin({QHostAddress("198.51.100.3"), QHostAddress("192.0.2.10")});
+        Settings().setPinnedHostRoutes({"192.0.2.10"});
+        os.onCall = [&](const QString &) { recordAtCalls << recorded().join(' '); };
+        connection.repin();
+        const QString record = "192.0.2.10 198.51.100.3";
+        QCOMPARE(recordAtCalls, (QStringList {record, record, record, record}));
     }
 
     // A connection's end releases the hosts pinned while it ran that no part

@@ -39,37 +39,39 @@ public:
 
     static Programs systemPrograms();
 
-    void printSystemInfo() override;
-    void enableInterfaces(const QStringList &services) override;
-    void disableInterfaces(const QStringList &services) override;
-    void beforeEngineStart() override {}
-    // Hands the memory the run freed back to the system.
-    void afterEngineStop() override;
-    void setNameServers(const QStringList &servers) override;
-    void removeNameServers() override;
-    void pushNameServers(const QString &stage, const QStringList &servers, int mode) override;
-    void restoreNameServers(const QString &stage) override;
+    void beginTogether() override;
+    void endTogether() override;
+
+    // HostRoutes
     void protectHost(const QHostAddress &host) override;
     void releaseHost(const QHostAddress &host) override;
     void protectHosts(const QList<QHostAddress> &hosts) override;
     void releaseHosts(const QList<QHostAddress> &hosts) override;
+
+    // NameServers
+    void setNameServers(const QStringList &servers) override;
+    void removeNameServers() override;
+    void pushNameServers(const QString &stage, const QStringList &servers, int mode) override;
+    void restoreNameServers(const QString &stage) override;
     QList<QHostAddress> currentNameServers() override;
-    bool canBindIpv6() override { return true; }
-    bool bindIpv6() override { return true; }
-    bool unbindIpv6() override { return true; }
-    void disableKillSwitchInterfaces() override;
-    QList<NetworkInterface> listNetworkInterfaces() override;
-    bool areInterfacesEnabled(const QStringList &services) override;
-    bool areInterfacesDisabled(const QStringList &services) override;
-    bool hasDefaultRoute() override;
-    bool supportsAutostart() override { return true; }
-    void addLoginItem() override;
-    void removeLoginItem() override;
-    bool isLoginItem() override;
-    void installSigTermHandler() override;
-    void addSigTermHandler(HandlerList &list) override;
-    bool canRunRouteProgram() override;
-    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins) override;
+
+    // SplitRoutes
+    void add4SplittedRoutesToGateway(const QHostAddress &gateway) override;
+    void add4SplittedRoutesToInterface(const QString &interface) override;
+    void remove4SplittedRoutes() override;
+    void renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway) override;
+    void addSplittedIPv6RoutesToGateway(const QHostAddress &) override {}
+    void removeSplittedIPv6Routes() override {}
+
+    // ProtectiveRouting
+    void addProtectiveSimpleSplittedDefaultRoute() override;
+    void removeProtectiveSimpleSplittedDefaultRoute() override;
+    void addProtectiveSimpleSplittedIPV6DefaultRoute() override;
+    void removeProtectiveSimpleSplittedIPV6DefaultRoute() override;
+    void addProtectiveRoutes(bool ipv4, bool ipv6) override;
+    void removeProtectiveRoutes(bool ipv4, bool ipv6) override;
+
+    // TunnelDevice
     void setInterfaceUp(const QString &interface) override;
     void setInterfaceDown(const QString &) override {}
     void setIPv4AddressAndGateway(const QString &interface, const QHostAddress &address, const QHostAddress &netmask,
@@ -77,20 +79,36 @@ public:
     void deleteIPv4Address(const QString &interface, const QHostAddress &address, const QHostAddress &netmask) override;
     void setIPv6Address(const QString &interface, const QHostAddress &address, int prefixLength) override;
     void deleteIPv6Address(const QString &interface, const QHostAddress &address) override;
-    void add4SplittedRoutesToGateway(const QHostAddress &gateway) override;
-    void add4SplittedRoutesToInterface(const QString &interface) override;
-    void remove4SplittedRoutes() override;
-    void renew4SplittedRoutesToGateway(const QHostAddress &gateway, const QHostAddress &ipv6Gateway) override;
-    void beginTogether() override;
-    void endTogether() override;
-    void addProtectiveSimpleSplittedDefaultRoute() override;
-    void removeProtectiveSimpleSplittedDefaultRoute() override;
-    void addSplittedIPv6RoutesToGateway(const QHostAddress &) override {}
-    void removeSplittedIPv6Routes() override {}
-    void addProtectiveSimpleSplittedIPV6DefaultRoute() override;
-    void removeProtectiveSimpleSplittedIPV6DefaultRoute() override;
-    void addProtectiveRoutes(bool ipv4, bool ipv6) override;
-    void removeProtectiveRoutes(bool ipv4, bool ipv6) override;
+
+    // NetworkServices
+    void enableInterfaces(const QStringList &services) override;
+    void disableInterfaces(const QStringList &services) override;
+    void disableKillSwitchInterfaces() override;
+    QList<NetworkInterface> listNetworkInterfaces() override;
+    bool areInterfacesEnabled(const QStringList &services) override;
+    bool areInterfacesDisabled(const QStringList &services) override;
+    bool hasDefaultRoute() override;
+
+    // Ipv6Binding
+    bool canBindIpv6() override { return true; }
+    bool bindIpv6() override { return true; }
+    bool unbindIpv6() override { return true; }
+
+    // EngineSurroundings
+    void beforeEngineStart() override {}
+    // Hands the memory the run freed back to the system.
+    void afterEngineStop() override;
+    void installSigTermHandler() override;
+    void addSigTermHandler(HandlerList &list) override;
+    bool canRunRouteProgram() override;
+    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins) override;
+
+    // Desktop
+    void printSystemInfo() override;
+    bool supportsAutostart() override { return true; }
+    void addLoginItem() override;
+    void removeLoginItem() override;
+    bool isLoginItem() override;
     void showDockIcon() override;
     void hideDockIcon() override;
 

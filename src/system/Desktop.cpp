@@ -1,0 +1,9 @@
+#include "system/Desktop.h"
+
+void Desktop::showDockIcon()
+{
+}
+
+void Desktop::hideDockIcon()
+{
+}

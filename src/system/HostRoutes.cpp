@@ -1,0 +1,13 @@
+#include "system/HostRoutes.h"
+
+void HostRoutes::protectHosts(const QList<QHostAddress> &hosts)
+{
+    for (const QHostAddress &host : hosts)
+        protectHost(host);
+}
+
+void HostRoutes::releaseHosts(const QList<QHostAddress> &hosts)
+{
+    for (const QHostAddress &host : hosts)
+        releaseHost(host);
+}

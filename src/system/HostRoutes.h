@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+
+// The host routes that keep a host reachable through the physical default
+// gateway, outside the tunnel. Its callers pin through PinnedHostRoutes or a
+// connection's pins, which record each host first.
+class HostRoutes
+{
+public:
+    virtual ~HostRoutes() = default;
+
+    // Traffic to host leaves through the physical default gateway.
+    virtual void protectHost(const QHostAddress &host) = 0;
+    virtual void releaseHost(const QHostAddress &host) = 0;
+    // Each host as protectHost / releaseHost, independent of each other.
+    virtual void protectHosts(const QList<QHostAddress> &hosts);
+    virtual void releaseHosts(const QList<QHostAddress> &hosts);
+};

@@ -8,8 +8,8 @@
 #include <QDebug>
 
 BlackHoleRouteImpl::BlackHoleRouteImpl(VpnFrontend &frontend, QSharedPointer<ConnectionParameters> connectionParameters,
-                                       OsAbstraction &osAbstraction, bool ipv4, bool ipv6)
-    : m_osAbstraction(osAbstraction)
+                                       ProtectiveRouting &routing, bool ipv4, bool ipv6)
+    : m_routing(routing)
     , m_connectionParameters(std::move(connectionParameters))
     , m_ipv4(ipv4)
     , m_ipv6(ipv6)
@@ -21,7 +21,7 @@ BlackHoleRouteImpl::BlackHoleRouteImpl(VpnFrontend &frontend, QSharedPointer<Con
     if (ipv6)
         qCDebug(lcSystem) << "Adding IPv6 BlackHoleRoutes";
     changeWithProgress(VpnStartupProgress::ENABLE_SEAMLESS_RECONNECT, VpnStartupProgress::ENABLE_IPV6_PROTECTION,
-                       [this] { ProtectiveRoutes::add(m_osAbstraction, m_ipv4, m_ipv6); });
+                       [this] { ProtectiveRoutes::add(m_routing, m_ipv4, m_ipv6); });
 }
 
 BlackHoleRouteImpl::~BlackHoleRouteImpl()
@@ -32,7 +32,7 @@ BlackHoleRouteImpl::~BlackHoleRouteImpl()
     if (m_ipv6)
         qCDebug(lcSystem) << "Removing IPv6 BlackHoleRoutes";
     changeWithProgress(VpnStartupProgress::DISABLE_SEAMLESS_RECONNECT, VpnStartupProgress::DISABLE_IPV6_PROTECTION,
-                       [this] { ProtectiveRoutes::remove(m_osAbstraction, m_ipv4, m_ipv6); });
+                       [this] { ProtectiveRoutes::remove(m_routing, m_ipv4, m_ipv6); });
 }
 
 void BlackHoleRouteImpl::progress(const QString &key, VpnStartupProgress::ProgressState state)

@@ -7,7 +7,7 @@
 #include <QString>
 
 class ConnectionParameters;
-class OsAbstraction;
+class ProtectiveRouting;
 class VpnFrontend;
 
 // The IPv4 set sends both halves of the IPv4 space into a black hole, the IPv6
@@ -18,7 +18,7 @@ class BlackHoleRouteImpl : public BlackHoleRoute
 {
 public:
     BlackHoleRouteImpl(VpnFrontend &frontend, QSharedPointer<ConnectionParameters> connectionParameters,
-                       OsAbstraction &osAbstraction, bool ipv4, bool ipv6);
+                       ProtectiveRouting &routing, bool ipv4, bool ipv6);
     ~BlackHoleRouteImpl() override;
 
     BlackHoleRouteImpl(const BlackHoleRouteImpl &) = delete;
@@ -34,7 +34,7 @@ private:
     template<typename Change>
     void changeWithProgress(const QString &ipv4Key, const QString &ipv6Key, Change change);
 
-    OsAbstraction &m_osAbstraction;
+    ProtectiveRouting &m_routing;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     bool m_ipv4;
     bool m_ipv6;

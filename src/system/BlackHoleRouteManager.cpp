@@ -9,9 +9,9 @@
 
 #include <QDebug>
 
-BlackHoleRouteManager::BlackHoleRouteManager(OsAbstraction &osAbstraction, VpnFrontend &frontend)
+BlackHoleRouteManager::BlackHoleRouteManager(ProtectiveRouting &routing, VpnFrontend &frontend)
     : m_globalRoute(QSharedPointer<NullBlackHoleRoute>::create())
-    , m_osAbstraction(osAbstraction)
+    , m_routing(routing)
     , m_frontend(frontend)
 {
 }
@@ -32,7 +32,7 @@ void BlackHoleRouteManager::enableGlobalBlackHoleRoutes(bool ipv6)
     // added the same routes would leave none.
     m_globalRoute.reset();
     m_globalRoute = QSharedPointer<BlackHoleRouteImpl>::create(
-        m_frontend, QSharedPointer<ConnectionParameters>(new NullConnectionParameters), m_osAbstraction, true, ipv6);
+        m_frontend, QSharedPointer<ConnectionParameters>(new NullConnectionParameters), m_routing, true, ipv6);
     m_lastRoute = m_globalRoute;
 }
 
@@ -53,7 +53,7 @@ BlackHoleRouteManager::getBlackHoleRoutes(Settings &settings, QSharedPointer<Con
     if (const QSharedPointer<BlackHoleRoute> held = m_lastRoute.toStrongRef())
         return held;
     const QSharedPointer<BlackHoleRoute> route = QSharedPointer<BlackHoleRouteImpl>::create(
-        m_frontend, std::move(parameters), m_osAbstraction, settings.seamlessReconnect(), settings.preventIPv6Leak());
+        m_frontend, std::move(parameters), m_routing, settings.seamlessReconnect(), settings.preventIPv6Leak());
     m_lastRoute = route;
     return route;
 }
@@ -72,5 +72,5 @@ void BlackHoleRouteManager::cleanUpBlackHoleRoutes()
 {
     qCDebug(lcSystem) << "Removing BlackHoleRoutes";
     qCDebug(lcSystem) << "Removing IPv6 BlackHoleRoutes";
-    ProtectiveRoutes::remove(m_osAbstraction, true, true);
+    ProtectiveRoutes::remove(m_routing, true, true);
 }

@@ -6,7 +6,7 @@
 #include <QWeakPointer>
 
 class ConnectionParameters;
-class OsAbstraction;
+class ProtectiveRouting;
 class Settings;
 class VpnFrontend;
 
@@ -16,7 +16,7 @@ class VpnFrontend;
 class BlackHoleRouteManager
 {
 public:
-    BlackHoleRouteManager(OsAbstraction &osAbstraction, VpnFrontend &frontend);
+    BlackHoleRouteManager(ProtectiveRouting &routing, VpnFrontend &frontend);
     ~BlackHoleRouteManager();
 
     BlackHoleRouteManager(const BlackHoleRouteManager &) = delete;
@@ -41,6 +41,6 @@ private:
 
     QSharedPointer<BlackHoleRoute> m_globalRoute;
     QWeakPointer<BlackHoleRoute> m_lastRoute;
-    OsAbstraction &m_osAbstraction;
+    ProtectiveRouting &m_routing;
     VpnFrontend &m_frontend;
 };

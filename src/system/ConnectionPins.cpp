@@ -5,8 +5,8 @@
 
 #include <QDebug>
 
-ConnectionPins::ConnectionPins(OsAbstraction &os)
-    : m_os(os)
+ConnectionPins::ConnectionPins(HostRoutes &hostRoutes)
+    : m_hostRoutes(hostRoutes)
 {
 }
 
@@ -15,7 +15,7 @@ ConnectionPins::~ConnectionPins()
     if (m_hosts.isEmpty())
         return;
     qCDebug(lcSystem) << "The connection ended: releasing the host routes it still held" << m_hosts;
-    PinnedHostRoutes::release(m_os, m_hosts);
+    PinnedHostRoutes::release(m_hostRoutes, m_hosts);
 }
 
 void ConnectionPins::pin(const QHostAddress &host)
@@ -32,18 +32,18 @@ void ConnectionPins::pin(const QList<QHostAddress> &hosts)
 {
     // Told first: a watcher of the hosts' ways then hears the new route's own notices.
     take(hosts);
-    PinnedHostRoutes::pin(m_os, hosts);
+    PinnedHostRoutes::pin(m_hostRoutes, hosts);
 }
 
 void ConnectionPins::release(const QList<QHostAddress> &hosts)
 {
-    PinnedHostRoutes::release(m_os, hosts);
+    PinnedHostRoutes::release(m_hostRoutes, hosts);
     drop(hosts);
 }
 
 void ConnectionPins::repin()
 {
-    PinnedHostRoutes::repin(m_os, m_hosts);
+    PinnedHostRoutes::repin(m_hostRoutes, m_hosts);
 }
 
 void ConnectionPins::take(const QList<QHostAddress> &hosts)

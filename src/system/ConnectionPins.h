@@ -4,7 +4,7 @@
 #include <QList>
 #include <QObject>
 
-class OsAbstraction;
+class HostRoutes;
 
 // The host routes of one connection: its parts (the engine's remote, its
 // transport, the tunnel's script) pin and release their hosts through it, as
@@ -19,7 +19,7 @@ class ConnectionPins : public QObject
     Q_OBJECT
 
 public:
-    explicit ConnectionPins(OsAbstraction &os);
+    explicit ConnectionPins(HostRoutes &hostRoutes);
     ~ConnectionPins() override;
 
     void pin(const QHostAddress &host);
@@ -43,6 +43,6 @@ private:
     void take(const QList<QHostAddress> &hosts);
     void drop(const QList<QHostAddress> &hosts);
 
-    OsAbstraction &m_os;
+    HostRoutes &m_hostRoutes;
     QList<QHostAddress> m_hosts;
 };

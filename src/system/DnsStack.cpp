@@ -2,7 +2,7 @@
 
 #include "prefs/Settings.h"
 #include "system/DnsStages.h"
-#include "system/OsAbstraction.h"
+#include "system/NameServers.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -11,8 +11,8 @@ const QString DnsStack::start = QStringLiteral("start");
 const QString DnsStack::beforeConnect = QStringLiteral("beforeConnect");
 const QString DnsStack::afterConnect = QStringLiteral("afterConnect");
 
-DnsStack::DnsStack(OsAbstraction &osAbstraction)
-    : m_osAbstraction(osAbstraction)
+DnsStack::DnsStack(NameServers &nameServers)
+    : m_nameServers(nameServers)
 {
 }
 
@@ -39,14 +39,14 @@ void DnsStack::push(const QString &stage, const QStringList &servers)
     m_stack.append(stage);
     Settings settings;
     settings.setDnsStackNames(m_stack);
-    m_osAbstraction.pushNameServers(stage, servers, pushMode(stage));
+    m_nameServers.pushNameServers(stage, servers, pushMode(stage));
     settings.sync();
     qCDebug(lcSystem) << "Current Dns stack list after Push: " << settings.getDnsStackNames();
 }
 
 void DnsStack::restoreTop()
 {
-    m_osAbstraction.restoreNameServers(m_stack.last());
+    m_nameServers.restoreNameServers(m_stack.last());
     m_stack.removeLast();
 }
 
@@ -117,7 +117,7 @@ void DnsStack::restoreSystemDHCPNameServer(Settings &settings)
     qCDebug(lcSystem) << "Restoring System NameServers to DHCP";
     warnUnlessOnlyStart("restoreSystemDHCPNameServer");
     popAll();
-    m_osAbstraction.removeNameServers();
+    m_nameServers.removeNameServers();
     push(start, DnsStages::getStartupDns(settings));
 }
 
@@ -126,6 +126,6 @@ void DnsStack::setSystemNameServersTo(Settings &settings, const QStringList &ser
     qCDebug(lcSystem) << "Setting System NameServers to: " << servers;
     warnUnlessOnlyStart("setSystemNameServersTo");
     popAll();
-    m_osAbstraction.setNameServers(servers);
+    m_nameServers.setNameServers(servers);
     push(start, DnsStages::getStartupDns(settings));
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class OsAbstraction;
+class NameServers;
 class Settings;
 
 // The order in which the system's name servers were changed, by named stage,
@@ -18,7 +18,7 @@ public:
     static const QString beforeConnect;
     static const QString afterConnect;
 
-    explicit DnsStack(OsAbstraction &osAbstraction);
+    explicit DnsStack(NameServers &nameServers);
 
     // Saves every service's name servers under `stage`, then sets `servers`.
     void push(const QString &stage, const QStringList &servers);
@@ -36,7 +36,7 @@ public:
     void restoreSystemDHCPNameServer(Settings &settings);
     void setSystemNameServersTo(Settings &settings, const QStringList &servers);
 
-    // The mode that OsAbstraction::pushNameServers gets for a stage.
+    // The mode that NameServers::pushNameServers gets for a stage.
     static int pushMode(const QString &stage);
 
 private:
@@ -45,6 +45,6 @@ private:
     void restoreTop();
     void warnUnlessOnlyStart(const char *operation) const;
 
-    OsAbstraction &m_osAbstraction;
+    NameServers &m_nameServers;
     QStringList m_stack;
 };

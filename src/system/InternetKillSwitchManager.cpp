@@ -1,10 +1,10 @@
 #include "system/InternetKillSwitchManager.h"
 
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/NetworkServices.h"
 
-InternetKillSwitchManager::InternetKillSwitchManager(OsAbstraction &osAbstraction)
-    : m_osAbstraction(osAbstraction)
+InternetKillSwitchManager::InternetKillSwitchManager(NetworkServices &services)
+    : m_services(services)
 {
 }
 
@@ -12,12 +12,12 @@ void InternetKillSwitchManager::close()
 {
     Settings settings;
     if (settings.shouldRemoveInternetKillSwitchOnClose())
-        enableInterfaces(m_osAbstraction, settings);
+        enableInterfaces(m_services, settings);
 }
 
-void InternetKillSwitchManager::enableInterfaces(OsAbstraction &os, Settings &settings)
+void InternetKillSwitchManager::enableInterfaces(NetworkServices &services, Settings &settings)
 {
     for (const QString &service : settings.internetKillSwitchDisabledInterfaces())
-        os.enableInterface(service);
+        services.enableInterface(service);
     settings.setInternetKillSwitchDisabledInterfaces(QStringList());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class OsAbstraction;
+class NetworkServices;
 class Settings;
 
 // Brings back the network services that the internet kill switch disabled;
@@ -8,17 +8,17 @@ class Settings;
 class InternetKillSwitchManager
 {
 public:
-    explicit InternetKillSwitchManager(OsAbstraction &osAbstraction);
+    explicit InternetKillSwitchManager(NetworkServices &services);
 
     InternetKillSwitchManager(const InternetKillSwitchManager &) = delete;
     InternetKillSwitchManager &operator=(const InternetKillSwitchManager &) = delete;
 
     // Enables every recorded service in record order, then empties the record.
-    static void enableInterfaces(OsAbstraction &os, Settings &settings);
+    static void enableInterfaces(NetworkServices &services, Settings &settings);
     // A step of the run's end: enables the recorded services when the
     // preferences ask for it on close.
     void close();
 
 private:
-    OsAbstraction &m_osAbstraction;
+    NetworkServices &m_services;
 };

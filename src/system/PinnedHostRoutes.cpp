@@ -1,7 +1,7 @@
 #include "system/PinnedHostRoutes.h"
 
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/HostRoutes.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -21,21 +21,21 @@ QList<QHostAddress> routable(const QList<QHostAddress> &hosts)
 }
 } // namespace
 
-void PinnedHostRoutes::pin(OsAbstraction &os, const QList<QHostAddress> &hosts)
+void PinnedHostRoutes::pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
         return;
     record(routes, true);
-    os.protectHosts(routes);
+    hostRoutes.protectHosts(routes);
 }
 
-void PinnedHostRoutes::release(OsAbstraction &os, const QList<QHostAddress> &hosts)
+void PinnedHostRoutes::release(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
         return;
-    os.releaseHosts(routes);
+    hostRoutes.releaseHosts(routes);
     record(routes, false);
 }
 
@@ -61,27 +61,27 @@ QList<QHostAddress> PinnedHostRoutes::unrecorded(const QList<QHostAddress> &host
     return result;
 }
 
-void PinnedHostRoutes::releaseAll(OsAbstraction &os)
+void PinnedHostRoutes::releaseAll(HostRoutes &hostRoutes)
 {
     const QList<QHostAddress> hosts = recordedHosts();
     if (!hosts.isEmpty()) {
         qCDebug(lcSystem) << "Removing pinned host routes" << hosts;
-        os.releaseHosts(hosts);
+        hostRoutes.releaseHosts(hosts);
     }
     Settings settings;
     settings.setPinnedHostRoutes(QStringList());
     settings.sync();
 }
 
-void PinnedHostRoutes::repin(OsAbstraction &os, const QList<QHostAddress> &hosts)
+void PinnedHostRoutes::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
         return;
     qCDebug(lcSystem) << "Pinning host routes again through the current gateway" << routes;
     record(unrecorded(routes), true);
-    os.releaseHosts(routes);
-    os.protectHosts(routes);
+    hostRoutes.releaseHosts(routes);
+    hostRoutes.protectHosts(routes);
 }
 
 void PinnedHostRoutes::record(const QList<QHostAddress> &changed, bool pinned)

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-class OsAbstraction;
+class HostRoutes;
 
 // The host routes that keep a VPN server, a proxy or a name server reachable
 // outside the tunnel. As the DNS stack records its stages, each host is
@@ -19,15 +19,15 @@ class PinnedHostRoutes
 {
 public:
     // The hosts recorded in one write and routed in one wave.
-    static void pin(OsAbstraction &os, const QList<QHostAddress> &hosts);
-    static void release(OsAbstraction &os, const QList<QHostAddress> &hosts);
+    static void pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts);
+    static void release(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts);
     // Removes the route of every recorded host, then the record.
-    static void releaseAll(OsAbstraction &os);
+    static void releaseAll(HostRoutes &hostRoutes);
     // Routes the hosts again through the current gateway, the old routes
     // removed first: the kernel drops them with the link they went over, and
     // the gateway they name may be gone. A host the record lacks is recorded
     // before; a record that holds them all is not written.
-    static void repin(OsAbstraction &os, const QList<QHostAddress> &hosts);
+    static void repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts);
 
 private:
     static QList<QHostAddress> recordedHosts();

@@ -1,7 +1,7 @@
 #include "system/ProtectiveRoutes.h"
 
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/ProtectiveRouting.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -11,23 +11,23 @@ const QString IPV4 = QStringLiteral("ipv4");
 const QString IPV6 = QStringLiteral("ipv6");
 } // namespace
 
-void ProtectiveRoutes::add(OsAbstraction &os, bool ipv4, bool ipv6)
+void ProtectiveRoutes::add(ProtectiveRouting &routing, bool ipv4, bool ipv6)
 {
     if (!ipv4 && !ipv6)
         return;
     record(ipv4, ipv6, true);
-    os.addProtectiveRoutes(ipv4, ipv6);
+    routing.addProtectiveRoutes(ipv4, ipv6);
 }
 
-void ProtectiveRoutes::remove(OsAbstraction &os, bool ipv4, bool ipv6)
+void ProtectiveRoutes::remove(ProtectiveRouting &routing, bool ipv4, bool ipv6)
 {
     if (!ipv4 && !ipv6)
         return;
-    os.removeProtectiveRoutes(ipv4, ipv6);
+    routing.removeProtectiveRoutes(ipv4, ipv6);
     record(ipv4, ipv6, false);
 }
 
-void ProtectiveRoutes::releaseRecorded(OsAbstraction &os, bool keepIpv4, bool keepIpv6)
+void ProtectiveRoutes::releaseRecorded(ProtectiveRouting &routing, bool keepIpv4, bool keepIpv6)
 {
     const QStringList recorded = Settings().protectiveRoutes();
     const bool ipv4 = recorded.contains(IPV4) && !keepIpv4;
@@ -35,7 +35,7 @@ void ProtectiveRoutes::releaseRecorded(OsAbstraction &os, bool keepIpv4, bool ke
     if (ipv4 || ipv6)
         qCDebug(lcSystem) << "Removing the protective routes a run left:" << (ipv4 ? "IPv4" : "")
                           << (ipv6 ? "IPv6" : "");
-    remove(os, ipv4, ipv6);
+    remove(routing, ipv4, ipv6);
 }
 
 void ProtectiveRoutes::record(bool ipv4, bool ipv6, bool added)

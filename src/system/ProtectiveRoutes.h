@@ -1,6 +1,6 @@
 #pragma once
 
-class OsAbstraction;
+class ProtectiveRouting;
 
 // The two protective route sets: the IPv4 black holes and the IPv6
 // unreachable routes. As the pinned host routes are, each set is recorded in
@@ -10,12 +10,12 @@ class OsAbstraction;
 class ProtectiveRoutes
 {
 public:
-    static void add(OsAbstraction &os, bool ipv4, bool ipv6);
-    static void remove(OsAbstraction &os, bool ipv4, bool ipv6);
+    static void add(ProtectiveRouting &routing, bool ipv4, bool ipv6);
+    static void remove(ProtectiveRouting &routing, bool ipv4, bool ipv6);
     // Removes the recorded sets but those the caller keeps, then forgets them.
     // A kept set stays in place and recorded: adding it again over itself,
     // as the caller then does, leaves no moment without it.
-    static void releaseRecorded(OsAbstraction &os, bool keepIpv4, bool keepIpv6);
+    static void releaseRecorded(ProtectiveRouting &routing, bool keepIpv4, bool keepIpv6);
 
 private:
     // Adds the sets to the record or takes them out; on disk when this returns.

@@ -8,14 +8,15 @@
 #include "prefs/Settings.h"
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
-#include "system/OsAbstraction.h"
+#include "system/EngineSurroundings.h"
 #include "system/OutsideDnsBlokerAbstract.h"
 
 #include <QDebug>
 
-DnsHandler::DnsHandler(Settings &settings, OsAbstraction &os, DnsStack &dnsStack, const ConnectionLife &life)
+DnsHandler::DnsHandler(Settings &settings, EngineSurroundings &surroundings, DnsStack &dnsStack,
+                       const ConnectionLife &life)
     : m_settings(settings)
-    , m_os(os)
+    , m_surroundings(surroundings)
     , m_dnsStack(dnsStack)
     , m_life(life)
     , m_blockOutsideDns(settings.blockOutsideDns())
@@ -67,7 +68,7 @@ void DnsHandler::on(const OpenVpnStateConnected &)
     if (!m_blockOutsideDns || m_outsideDnsBlocker)
         return;
     qCDebug(lcBackend) << "Blocking outside DNS";
-    m_outsideDnsBlocker.reset(m_os.createOutsideDnsBlocker(m_engineProgram));
+    m_outsideDnsBlocker.reset(m_surroundings.createOutsideDnsBlocker(m_engineProgram));
 }
 
 void DnsHandler::on(const OpenVpnStateReconnecting &)

@@ -8,7 +8,7 @@
 
 class ConnectionLife;
 class DnsStack;
-class OsAbstraction;
+class EngineSurroundings;
 class OutsideDnsBlokerAbstract;
 class Settings;
 
@@ -22,7 +22,7 @@ class DnsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
     // Whether to block outside DNS is the preferences' when it is made.
-    DnsHandler(Settings &settings, OsAbstraction &os, DnsStack &dnsStack, const ConnectionLife &life);
+    DnsHandler(Settings &settings, EngineSurroundings &surroundings, DnsStack &dnsStack, const ConnectionLife &life);
     ~DnsHandler() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -41,7 +41,7 @@ private:
     void unblock();
 
     Settings &m_settings;
-    OsAbstraction &m_os;
+    EngineSurroundings &m_surroundings;
     DnsStack &m_dnsStack;
     const ConnectionLife &m_life;
     QSharedPointer<OutsideDnsBlokerAbstract> m_outsideDnsBlocker;

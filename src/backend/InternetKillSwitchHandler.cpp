@@ -5,15 +5,15 @@
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/NetworkServices.h"
 
 #include <QDebug>
 
-InternetKillSwitchHandler::InternetKillSwitchHandler(Settings &settings, OsAbstraction &os,
+InternetKillSwitchHandler::InternetKillSwitchHandler(Settings &settings, NetworkServices &services,
                                                      AbstractManagementSocket &managementSocket,
                                                      const ConnectionLife &life)
     : m_settings(settings)
-    , m_os(os)
+    , m_services(services)
     , m_managementSocket(managementSocket)
     , m_life(life)
 {
@@ -29,7 +29,7 @@ void InternetKillSwitchHandler::onOpenVpnPrepareArguments(AbstractVpnCommand &co
 void InternetKillSwitchHandler::onOpenVpnTerminated()
 {
     if (isArmed())
-        m_os.disableKillSwitchInterfaces();
+        m_services.disableKillSwitchInterfaces();
 }
 
 void InternetKillSwitchHandler::onState(const OpenVpnGenericState &state)
@@ -41,7 +41,7 @@ void InternetKillSwitchHandler::on(const OpenVpnStateReconnecting &)
 {
     if (!isArmed() || m_settings.seamlessReconnect())
         return;
-    m_os.disableKillSwitchInterfaces();
+    m_services.disableKillSwitchInterfaces();
     m_managementSocket.sendSigTerm();
 }
 

@@ -5,7 +5,7 @@
 
 class AbstractManagementSocket;
 class ConnectionLife;
-class OsAbstraction;
+class NetworkServices;
 class Settings;
 
 // Keeps the tunnel device across engine restarts and cuts the network
@@ -13,7 +13,7 @@ class Settings;
 class InternetKillSwitchHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    InternetKillSwitchHandler(Settings &settings, OsAbstraction &os, AbstractManagementSocket &managementSocket,
+    InternetKillSwitchHandler(Settings &settings, NetworkServices &services, AbstractManagementSocket &managementSocket,
                               const ConnectionLife &life);
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -28,7 +28,7 @@ private:
     bool isArmed() const;
 
     Settings &m_settings;
-    OsAbstraction &m_os;
+    NetworkServices &m_services;
     AbstractManagementSocket &m_managementSocket;
     const ConnectionLife &m_life;
 };

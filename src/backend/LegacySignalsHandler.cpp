@@ -7,19 +7,19 @@
 #include "core/VpnFrontend.h"
 #include "core/VpnTerminationReport.h"
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/EngineSurroundings.h"
 #include "websvc/AccessCache.h"
 #include "websvc/LifeCycleClient.h"
 
 #include <QDebug>
 
-LegacySignalsHandler::LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, OsAbstraction &os,
+LegacySignalsHandler::LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, EngineSurroundings &surroundings,
                                            QNetworkAccessManager *networkAccessManager,
                                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                            QSharedPointer<ConnectionParameters> connectionParameters)
     : m_settings(settings)
     , m_frontend(frontend)
-    , m_os(os)
+    , m_surroundings(surroundings)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
     , m_webConfigSource(webConfigSource)
@@ -68,7 +68,7 @@ void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 {
     AccessCache::clear(*m_networkAccessManager);
     if (m_settings.preventWebRtcLeak())
-        m_os.startWebRtcLeakProtection();
+        m_surroundings.startWebRtcLeakProtection();
     // The frontends hear it first: one of them clears the access cache too,
     // which would end the two checks through the new tunnel as failed.
     m_frontend.onConnected();
@@ -80,11 +80,11 @@ void LegacySignalsHandler::resetNetwork()
 {
     AccessCache::clear(*m_networkAccessManager);
     if (m_settings.preventWebRtcLeak())
-        m_os.stopWebRtcLeakProtection();
+        m_surroundings.stopWebRtcLeakProtection();
 }
 
 void LegacySignalsHandler::afterTermination()
 {
     resetNetwork();
-    m_os.afterEngineStop();
+    m_surroundings.afterEngineStop();
 }

@@ -7,7 +7,7 @@
 
 class ConnectionParameters;
 class LifeCycleClient;
-class OsAbstraction;
+class EngineSurroundings;
 class QNetworkAccessManager;
 class Settings;
 class VpnFrontend;
@@ -20,7 +20,7 @@ class WebConfigSource;
 class LegacySignalsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, OsAbstraction &os,
+    LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, EngineSurroundings &surroundings,
                          QNetworkAccessManager *networkAccessManager, LifeCycleClient &lifeCycleClient,
                          WebConfigSource &webConfigSource, QSharedPointer<ConnectionParameters> connectionParameters);
 
@@ -43,7 +43,7 @@ private:
 
     Settings &m_settings;
     VpnFrontend &m_frontend;
-    OsAbstraction &m_os;
+    EngineSurroundings &m_surroundings;
     QNetworkAccessManager *m_networkAccessManager;
     LifeCycleClient &m_lifeCycleClient;
     WebConfigSource &m_webConfigSource;

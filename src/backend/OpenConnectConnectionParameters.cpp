@@ -7,6 +7,7 @@
 #include "catalogue/OpenConnectConnectVia.h"
 #include "core/VpnStartupProgress.h"
 #include "openconnect/OpenConnectManagementSocket.h"
+#include "system/OsAbstraction.h"
 
 OpenConnectConnectionParameters::OpenConnectConnectionParameters(const HalvorixServerSite &site,
                                                                  const OpenConnectConnectVia &via,
@@ -141,8 +142,8 @@ OpenConnectConnectionParameters::createTunManagerHandler(Settings &settings, OsA
                                                          VpnFrontend &frontend, ConnectionLife &life) const
 {
     // The split default routes belong to the vpnc-script handling here.
-    return QSharedPointer<OpenVpnLifeCycleHandler>(
-        new TunManagerHandler(settings, os, pins, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
+    return QSharedPointer<OpenVpnLifeCycleHandler>(new TunManagerHandler(
+        settings, os, os, pins, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenConnectConnectionParameters::getSTunnelMode() const

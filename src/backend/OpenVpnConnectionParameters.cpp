@@ -9,6 +9,7 @@
 #include "core/VpnStartupProgress.h"
 #include "openvpn/ConnectVia.h"
 #include "openvpn/ManagementSocket.h"
+#include "system/OsAbstraction.h"
 
 OpenVpnConnectionParameters::OpenVpnConnectionParameters(const HalvorixServerSite &site, const ConnectVia &via,
                                                          const BackendOpenVPNConfigCipher &cipher,
@@ -146,7 +147,7 @@ OpenVpnConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstr
                                                      VpnFrontend &frontend, ConnectionLife &life) const
 {
     return QSharedPointer<OpenVpnLifeCycleHandler>(new TunManagerHandler(
-        settings, os, pins, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
+        settings, os, os, pins, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenVpnConnectionParameters::getSTunnelMode() const

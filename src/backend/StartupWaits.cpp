@@ -6,17 +6,19 @@
 #include "core/ErrorMessage.h"
 #include "core/VpnFrontend.h"
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/NameServers.h"
+#include "system/NetworkServices.h"
 
 #include <QDebug>
 #include <QTimer>
 
-StartupWaits::StartupWaits(Settings &settings, VpnFrontend &frontend, OsAbstraction &os,
-                           QSharedPointer<ConnectionParameters> parameters, const bool &abortRequested,
-                           bool &skipRequested, unsigned long pauseMs)
+StartupWaits::StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services,
+                           NameServers &nameServers, QSharedPointer<ConnectionParameters> parameters,
+                           const bool &abortRequested, bool &skipRequested, unsigned long pauseMs)
     : m_settings(settings)
     , m_frontend(frontend)
-    , m_os(os)
+    , m_services(services)
+    , m_nameServers(nameServers)
     , m_parameters(std::move(parameters))
     , m_abortRequested(abortRequested)
     , m_skipRequested(skipRequested)
@@ -66,7 +68,7 @@ bool StartupWaits::checkDefaultRoute() const
     reportProgress(key, VpnStartupProgress::RUNNING);
     qCDebug(lcBackend) << "Waiting for default route";
     const Wait wait {true, false, false, QString(), QString()};
-    const Outcome outcome = waitLoop([this] { return m_os.hasDefaultRoute(); }, wait,
+    const Outcome outcome = waitLoop([this] { return m_services.hasDefaultRoute(); }, wait,
                                      VpnStartupProgress(m_parameters, key, VpnStartupProgress::WAITING));
     if (outcome == ABORTED) {
         reportProgress(key, VpnStartupProgress::FAILED);
@@ -87,10 +89,10 @@ bool StartupWaits::activateInternetKillSwitchDisabledInterfaces()
     m_killSwitchInterfacesActivated = true;
     const QStringList services = m_settings.internetKillSwitchDisabledInterfaces();
     for (const QString &service : services)
-        m_os.enableInterface(service);
+        m_services.enableInterface(service);
     qCDebug(lcBackend) << "Waiting while enabling interfaces...";
     const Outcome outcome = skippableWait(
-        [this, &services] { return m_os.areInterfacesEnabled(services); }, true, key,
+        [this, &services] { return m_services.areInterfacesEnabled(services); }, true, key,
         QStringLiteral("One or more interfaces were not enabled properly.\nPlease enable them manually before "
                        "continuing."),
         QStringLiteral("If the interfaces are enabled but the problem persist, skip this step clicking on "
@@ -116,12 +118,12 @@ void StartupWaits::disableInternetKillSwitchInterfaces()
     const QString &key = VpnStartupProgress::DISABLE_INTERFACES;
     reportProgress(key, VpnStartupProgress::RUNNING_SKIPPABLE);
     m_skipRequested = false;
-    m_os.disableKillSwitchInterfaces();
+    m_services.disableKillSwitchInterfaces();
     const QStringList services = m_settings.internetKillSwitchDisabledInterfaces();
     qCDebug(lcBackend) << "Waiting while disabling interfaces...";
     // Not abortable: it runs while an abort is being carried out.
     const Outcome outcome = skippableWait(
-        [this, &services] { return m_os.areInterfacesDisabled(services); }, false, key,
+        [this, &services] { return m_services.areInterfacesDisabled(services); }, false, key,
         QStringLiteral("One or more interfaces were not disabled properly.\nPlease disable them manually before "
                        "continuing to prevent leaks."),
         QStringLiteral("If the interfaces are disabled but the problem persist, skip this step clicking on "
@@ -151,14 +153,14 @@ bool StartupWaits::lookupHostnameBeforeConnecting()
     });
     // A refresh is created stopped; left so, it would never look anything up.
     refresh.setStopFlag(false);
-    m_os.protectRoutesToDns();
+    m_nameServers.protectRoutesToDns();
     refresh.doNextLookUpIfNeeded();
     qCDebug(lcBackend) << "Waiting while looking up hostname...";
     const Outcome outcome = skippableWait(
         [&lookupsFinished] { return lookupsFinished; }, true, key, QStringLiteral("Hostname could not be resolved."),
         QStringLiteral("You can skip this step clicking on \"Continue\" and try to connect using the DNS cache."));
     refresh.setStopFlag(true);
-    m_os.removeRoutesToDns();
+    m_nameServers.removeRoutesToDns();
     if (outcome == SKIPPED) {
         reportProgress(key, VpnStartupProgress::SKIPPED);
         qCDebug(lcBackend) << "Operation skipped before hostnames were looked up";

@@ -10,7 +10,8 @@
 #include <functional>
 
 class ConnectionParameters;
-class OsAbstraction;
+class NameServers;
+class NetworkServices;
 class Settings;
 class VpnFrontend;
 
@@ -38,7 +39,7 @@ public:
     static constexpr unsigned long PAUSE_MS = 250;
     static constexpr int WARN_CYCLE = 120; // 30 s at the usual pause
 
-    StartupWaits(Settings &settings, VpnFrontend &frontend, OsAbstraction &os,
+    StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services, NameServers &nameServers,
                  QSharedPointer<ConnectionParameters> parameters, const bool &abortRequested, bool &skipRequested,
                  unsigned long pauseMs = PAUSE_MS);
 
@@ -69,7 +70,8 @@ private:
 
     Settings &m_settings;
     VpnFrontend &m_frontend;
-    OsAbstraction &m_os;
+    NetworkServices &m_services;
+    NameServers &m_nameServers;
     QSharedPointer<ConnectionParameters> m_parameters;
     const bool &m_abortRequested;
     bool &m_skipRequested;

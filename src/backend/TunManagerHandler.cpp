@@ -9,7 +9,8 @@
 #include "openvpn/PushedOptions.h"
 #include "prefs/Settings.h"
 #include "system/ConnectionPins.h"
-#include "system/OsAbstraction.h"
+#include "system/NetworkServices.h"
+#include "system/SplitRoutes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -22,12 +23,13 @@ constexpr int INTERFACE_CHECKS = 120;
 constexpr unsigned long INTERFACE_CHECK_PAUSE_MS = 250;
 } // namespace
 
-TunManagerHandler::TunManagerHandler(Settings &settings, OsAbstraction &os, ConnectionPins &pins,
-                                     QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
-                                     UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend,
-                                     const ConnectionLife &life)
+TunManagerHandler::TunManagerHandler(Settings &settings, SplitRoutes &splitRoutes, NetworkServices &services,
+                                     ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
+                                     IpPoolList &ipPools, UseFourSplittedDefaultRoute splitRouteMode,
+                                     VpnFrontend &frontend, const ConnectionLife &life)
     : m_settings(settings)
-    , m_os(os)
+    , m_splitRoutes(splitRoutes)
+    , m_services(services)
     , m_pins(pins)
     , m_parameters(parameters)
     , m_ipPools(ipPools)
@@ -111,9 +113,9 @@ void TunManagerHandler::remove4SplittedRoutes()
 {
     if (m_splitRouteMode != USE_SPLIT_ROUTES)
         return;
-    m_os.remove4SplittedRoutes();
+    m_splitRoutes.remove4SplittedRoutes();
     if (m_preventIpv6Leak)
-        m_os.removeSplittedIPv6Routes();
+        m_splitRoutes.removeSplittedIPv6Routes();
 }
 
 // Removed and added again, each route as soon as its own removal has ended.
@@ -128,7 +130,7 @@ void TunManagerHandler::renew4SplittedRoutes()
         return;
     }
     const QHostAddress ipv6Gateway = m_preventIpv6Leak ? QHostAddress(QLatin1String(IPV6_GATEWAY)) : QHostAddress();
-    m_os.renew4SplittedRoutesToGateway(m_vpnGateway, ipv6Gateway);
+    m_splitRoutes.renew4SplittedRoutesToGateway(m_vpnGateway, ipv6Gateway);
 }
 
 void TunManagerHandler::add4SplittedRouteIfNecessary()
@@ -147,9 +149,9 @@ void TunManagerHandler::add4SplittedRouteIfNecessary()
         }
         return;
     }
-    m_os.add4SplittedRoutesToGateway(m_vpnGateway);
+    m_splitRoutes.add4SplittedRoutesToGateway(m_vpnGateway);
     if (m_preventIpv6Leak)
-        m_os.addSplittedIPv6RoutesToGateway(QHostAddress(QLatin1String(IPV6_GATEWAY)));
+        m_splitRoutes.addSplittedIPv6RoutesToGateway(QHostAddress(QLatin1String(IPV6_GATEWAY)));
 }
 
 void TunManagerHandler::releaseProtectedRemote()
@@ -167,11 +169,11 @@ void TunManagerHandler::checkIKSInterfacesAreDisabled()
         return;
     const QStringList services = m_settings.internetKillSwitchDisabledInterfaces();
     qCDebug(lcBackend) << "Waiting while disabling interfaces...";
-    for (int check = 0; check < INTERFACE_CHECKS && !m_os.areInterfacesDisabled(services); ++check) {
+    for (int check = 0; check < INTERFACE_CHECKS && !m_services.areInterfacesDisabled(services); ++check) {
         QThread::msleep(m_interfaceCheckPauseMs);
         QCoreApplication::processEvents();
     }
-    if (m_os.areInterfacesDisabled(services)) {
+    if (m_services.areInterfacesDisabled(services)) {
         qCDebug(lcBackend) << "Interfaces disabled.";
         return;
     }

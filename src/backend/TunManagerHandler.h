@@ -10,8 +10,9 @@ class ConnectionLife;
 class ConnectionParameters;
 class ConnectionPins;
 class IpPoolList;
-class OsAbstraction;
+class NetworkServices;
 class Settings;
+class SplitRoutes;
 class VpnFrontend;
 
 // The routing around the tunnel of one attempt: the server address of each
@@ -31,7 +32,7 @@ public:
     // The fixed gateway of the IPv6 split routes.
     static const char *const IPV6_GATEWAY;
 
-    TunManagerHandler(Settings &settings, OsAbstraction &os, ConnectionPins &pins,
+    TunManagerHandler(Settings &settings, SplitRoutes &splitRoutes, NetworkServices &services, ConnectionPins &pins,
                       QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPools,
                       UseFourSplittedDefaultRoute splitRouteMode, VpnFrontend &frontend, const ConnectionLife &life);
 
@@ -60,7 +61,8 @@ private:
     void renewSplitRoutes(const PushedOptions &options);
 
     Settings &m_settings;
-    OsAbstraction &m_os;
+    SplitRoutes &m_splitRoutes;
+    NetworkServices &m_services;
     ConnectionPins &m_pins;
     QSharedPointer<ConnectionParameters> m_parameters;
     IpPoolList &m_ipPools;

@@ -62,7 +62,7 @@ VpnStartupImpl::VpnStartupImpl(Settings &settings, QSharedPointer<ConnectionPara
     , m_ipPools(ipPools)
     , m_managementSocket(managementSocket)
     , m_additionalHandler(std::move(additionalHandler))
-    , m_waits(settings, frontend, os, parameters, m_abortRequested, m_skipRequested, pauseMs)
+    , m_waits(settings, frontend, os, os, parameters, m_abortRequested, m_skipRequested, pauseMs)
     , m_pins(new ConnectionPins(os))
 {
 }

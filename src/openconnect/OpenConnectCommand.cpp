@@ -4,7 +4,7 @@
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
 #include "system/EngineProcess.h"
-#include "system/OsAbstraction.h"
+#include "system/Ipv6Binding.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,10 +26,10 @@ QString urlHost(const QString &host)
 
 } // namespace
 
-OpenConnectCommand::OpenConnectCommand(OsAbstraction &os, const QString &host, int port,
+OpenConnectCommand::OpenConnectCommand(Ipv6Binding &ipv6, const QString &host, int port,
                                        HalvorixServerSite::Protocol protocol, const QString &cmdFdSocket,
                                        const QString &cmdFdWriteSocket, int reconnectTimeout)
-    : m_os(os)
+    : m_ipv6(ipv6)
     , m_host(host)
     , m_port(port)
     , m_protocol(protocol)
@@ -80,7 +80,7 @@ void OpenConnectCommand::addRemote(const QHostAddress &address)
 
 bool OpenConnectCommand::shouldPreventIpv6Leak()
 {
-    return Settings().preventIPv6Leak() && m_os.canBindIpv6();
+    return Settings().preventIPv6Leak() && m_ipv6.canBindIpv6();
 }
 
 void OpenConnectCommand::setProxyDirect()

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class OsAbstraction;
+class Ipv6Binding;
 class EngineProcess;
 
 // The start of the OpenConnect engine: the privileged helper's "OpenConnect"
@@ -17,7 +17,7 @@ class OpenConnectCommand : public AbstractVpnCommand
 public:
     static constexpr int RECONNECT_TIMEOUT_SECONDS = 172800;
 
-    OpenConnectCommand(OsAbstraction &os, const QString &host, int port, HalvorixServerSite::Protocol protocol,
+    OpenConnectCommand(Ipv6Binding &ipv6, const QString &host, int port, HalvorixServerSite::Protocol protocol,
                        const QString &cmdFdSocket, const QString &cmdFdWriteSocket, int reconnectTimeout);
 
     QString getProgram() override;
@@ -45,7 +45,7 @@ public:
     QString getHost() const;
 
 private:
-    OsAbstraction &m_os;
+    Ipv6Binding &m_ipv6;
     QString m_host;
     int m_port;
     HalvorixServerSite::Protocol m_protocol;

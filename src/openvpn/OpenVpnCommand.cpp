@@ -6,7 +6,7 @@
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
 #include "system/EngineProcess.h"
-#include "system/OsAbstraction.h"
+#include "system/Ipv6Binding.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,8 +26,8 @@ QString boolText(bool value)
 }
 } // namespace
 
-OpenVpnCommand::OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, const QString &managementSocket)
-    : m_os(os)
+OpenVpnCommand::OpenVpnCommand(Ipv6Binding &ipv6, const QFileInfo &configFile, const QString &managementSocket)
+    : m_ipv6(ipv6)
     , m_configFile(configFile)
     , m_managementSocket(managementSocket)
 {
@@ -52,7 +52,7 @@ void OpenVpnCommand::enableManagementUpDown()
 
 bool OpenVpnCommand::shouldPreventIpv6Leak()
 {
-    return Settings().preventIPv6Leak() && m_os.canBindIpv6();
+    return Settings().preventIPv6Leak() && m_ipv6.canBindIpv6();
 }
 
 bool OpenVpnCommand::simulatorRequested()

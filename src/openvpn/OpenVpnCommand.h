@@ -8,7 +8,7 @@
 #include <functional>
 
 class MtuPreference;
-class OsAbstraction;
+class Ipv6Binding;
 class Settings;
 
 // The helper's "OpenVPN" command for one engine start: collected while the
@@ -21,7 +21,7 @@ public:
     // process that plays the engine on the management socket.
     using SimulatorStarter = std::function<qint64(EngineProcess &, const QString &, const QByteArray &)>;
 
-    OpenVpnCommand(OsAbstraction &os, const QFileInfo &configFile, const QString &managementSocket);
+    OpenVpnCommand(Ipv6Binding &ipv6, const QFileInfo &configFile, const QString &managementSocket);
     ~OpenVpnCommand() override;
 
     QString getProgram() override;
@@ -57,7 +57,7 @@ public:
 private:
     void setProxy(const QString &kind, const QString &address, const QString &port);
 
-    OsAbstraction &m_os;
+    Ipv6Binding &m_ipv6;
     QFileInfo m_configFile;
     QString m_managementSocket;
     qint64 m_simulatedEngine = 0;

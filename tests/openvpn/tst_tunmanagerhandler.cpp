@@ -23,8 +23,8 @@ class TestTunManagerHandler : public QObject
     {
         explicit Fixture(TunManagerHandler::UseFourSplittedDefaultRoute mode = TunManagerHandler::USE_SPLIT_ROUTES)
             : frontend("ui", log)
-            , handler(settings, os, pins, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pools,
-                      mode, frontend, life)
+            , handler(settings, os, os, pins, QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()),
+                      pools, mode, frontend, life)
             , all(afterTheLife(life, handler))
         {
         }

@@ -52,7 +52,7 @@ class TestStartupWaits : public QObject
 
     StartupWaits waits(unsigned long pauseMs = TestPauseMs)
     {
-        return StartupWaits(m_settings, m_frontend, m_os, parameters, m_abortRequested, m_skipRequested, pauseMs);
+        return StartupWaits(m_settings, m_frontend, m_os, m_os, parameters, m_abortRequested, m_skipRequested, pauseMs);
     }
 
     VpnStartupProgress waiting() const
@@ -290,7 +290,8 @@ private slots:
             new OpenVpnConnectionParameters(site, ConnectVia::UDP(), BackendOpenVPNConfigCipher(),
                                             ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true));
         m_os.nameServers = {QHostAddress("127.0.0.53")};
-        StartupWaits stages(m_settings, m_frontend, m_os, withHosts, m_abortRequested, m_skipRequested, TestPauseMs);
+        StartupWaits stages(m_settings, m_frontend, m_os, m_os, withHosts, m_abortRequested, m_skipRequested,
+                            TestPauseMs);
         QVERIFY(stages.lookupHostnameBeforeConnecting());
         QCOMPARE(m_frontend.lines.first(), QStringLiteral("LOOKUP_HOSTNAME_BEFORE_CONNECTING 5"));
         QCOMPARE(m_frontend.lines.last(), QStringLiteral("LOOKUP_HOSTNAME_BEFORE_CONNECTING 1"));

@@ -44,7 +44,7 @@ private slots:
         bool abortRequested = false;
         bool skipRequested = false;
         const unsigned long pauseMs = 20000;
-        StartupWaits stages(settings, frontend, os, parameters, abortRequested, skipRequested, pauseMs);
+        StartupWaits stages(settings, frontend, os, os, parameters, abortRequested, skipRequested, pauseMs);
 
         QElapsedTimer clock;
         clock.start();

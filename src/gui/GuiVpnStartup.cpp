@@ -6,7 +6,7 @@
 #include "gui/GuiLogging.h"
 #include "gui/MessageBoxFactory.h"
 #include "gui/NullEventMessageCloser.h"
-#include "system/OsAbstraction.h"
+#include "system/EngineSurroundings.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -53,11 +53,11 @@ CheckBoxAnswer askWithCheckBox(QWidget *parent, const QString &text, const QStri
 
 } // namespace
 
-GuiVpnStartup::GuiVpnStartup(VpnBackend &backend, Settings &settings, OsAbstraction &os)
+GuiVpnStartup::GuiVpnStartup(VpnBackend &backend, Settings &settings, EngineSurroundings &surroundings)
     : QObject(nullptr)
     , m_backend(backend)
     , m_settings(settings)
-    , m_os(os)
+    , m_surroundings(surroundings)
 {
 }
 
@@ -138,7 +138,7 @@ bool GuiVpnStartup::reinstallTAPDriver(QWidget *parent, Settings &settings)
         askWithCheckBox(parent, TUNTAP_TEXT, TUNTAP_CHECK_BOX_TEXT, MessageBoxFactory::Critical, informativeText);
     settings.setCheckTunTapOnConnect(!answer.ticked);
     if (answer.button == QMessageBox::Yes) {
-        m_os.reinstallTunTapDriver();
+        m_surroundings.reinstallTunTapDriver();
         return true;
     }
     return answer.button == QMessageBox::No;

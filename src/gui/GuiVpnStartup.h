@@ -7,7 +7,7 @@
 #include <QString>
 
 class ConnectionParameters;
-class OsAbstraction;
+class EngineSurroundings;
 class QWidget;
 class VpnBackend;
 class VpnStartupResult;
@@ -20,7 +20,7 @@ class GuiVpnStartup : public QObject
     Q_OBJECT
 
 public:
-    GuiVpnStartup(VpnBackend &backend, Settings &settings, OsAbstraction &os);
+    GuiVpnStartup(VpnBackend &backend, Settings &settings, EngineSurroundings &surroundings);
 
     void startVPN(QSharedPointer<ConnectionParameters> params, QString user, QString password);
 
@@ -47,6 +47,6 @@ public:
 private:
     VpnBackend &m_backend;
     Settings &m_settings;
-    OsAbstraction &m_os;
+    EngineSurroundings &m_surroundings;
     int m_tunTapDialogCount = 0;
 };

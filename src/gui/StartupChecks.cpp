@@ -108,7 +108,8 @@ bool StartupChecks::dnsStackRecoveryIsNecessary()
     return false;
 }
 
-void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstraction &os, ServerSiteModel &sites)
+void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, EngineSurroundings &surroundings,
+                                               ServerSiteModel &sites)
 {
     Settings settings;
     const bool validConfig = HalvorixConfig::hasValidConfig();
@@ -141,7 +142,7 @@ void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, OsAbstractio
     // Stored above: the pages show it from now on.
     sites.setChosenSite(site);
     m_statistics.addOneUsageToServer(site);
-    GuiVpnStartup startup(backend, settings, os);
+    GuiVpnStartup startup(backend, settings, surroundings);
     startup.startVPN(params, QString(), QString());
 }
 

@@ -16,7 +16,7 @@
 #include "gui/QuitConfirmation.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
-#include "system/OsAbstraction.h"
+#include "system/EngineSurroundings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -51,11 +51,11 @@ QString boolText(bool value)
 
 } // namespace
 
-TrayIcon::TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
+TrayIcon::TrayIcon(VpnBackend &backend, EngineSurroundings &surroundings, BackendStateTracker &stateTracker,
                    UserStatistics &statistics, ServerSiteModel &serverSites, const ConnectionSessionModel &session)
     : QObject(nullptr)
     , m_backend(backend)
-    , m_os(os)
+    , m_surroundings(surroundings)
     , m_stateTracker(stateTracker)
     , m_statistics(statistics)
     , m_serverSites(serverSites)
@@ -424,7 +424,7 @@ void TrayIcon::startVPN(const QString &serverSiteId)
     // Stored above with its transport: the pages show it from now on.
     m_serverSites.setChosenSite(site);
     m_statistics.addOneUsageToServer(site);
-    GuiVpnStartup(m_backend, settings, m_os).startVPN(parameters, QString(), QString());
+    GuiVpnStartup(m_backend, settings, m_surroundings).startVPN(parameters, QString(), QString());
 }
 
 void TrayIcon::onConnecting()

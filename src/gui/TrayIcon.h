@@ -15,7 +15,7 @@
 class BackendStateTracker;
 class ConnectionSessionModel;
 class DetachedNotice;
-class OsAbstraction;
+class EngineSurroundings;
 class QAction;
 class QEventLoop;
 class QMenu;
@@ -51,8 +51,8 @@ public:
     static const int NOTIFICATION_MS = 10000;
 
     // The model outlives the tray.
-    TrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker, UserStatistics &statistics,
-             ServerSiteModel &serverSites, const ConnectionSessionModel &session);
+    TrayIcon(VpnBackend &backend, EngineSurroundings &surroundings, BackendStateTracker &stateTracker,
+             UserStatistics &statistics, ServerSiteModel &serverSites, const ConnectionSessionModel &session);
     ~TrayIcon() override;
 
     // True when site a goes before site b in the "Server" menu.
@@ -142,7 +142,7 @@ private:
     QString shownCity() const;
 
     VpnBackend &m_backend;
-    OsAbstraction &m_os;
+    EngineSurroundings &m_surroundings;
     BackendStateTracker &m_stateTracker;
     UserStatistics &m_statistics;
     ServerSiteModel &m_serverSites;

@@ -1,14 +1,14 @@
 #include "gui/settings/GeneralSettingsTab.h"
 
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/Desktop.h"
 #include "ui_SettingsWidget.h"
 
 #include <QSystemTrayIcon>
 
-void GeneralSettingsTab::load(const Settings &settings, OsAbstraction *os)
+void GeneralSettingsTab::load(const Settings &settings, Desktop *desktop)
 {
-    m_ui.autostart->setChecked(os && os->isLoginItem());
+    m_ui.autostart->setChecked(desktop && desktop->isLoginItem());
     m_ui.forgetCredentials->setEnabled(settings.remembersCredentials());
     m_ui.autoConnect->setChecked(settings.autoConnectOnStartup());
     m_ui.autoLogin->setChecked(settings.autoLoginOnConnect());
@@ -42,18 +42,18 @@ void GeneralSettingsTab::load(const Settings &settings, OsAbstraction *os)
     showMinimizeOnConnectNote();
 }
 
-void GeneralSettingsTab::save(Settings &settings, OsAbstraction *os)
+void GeneralSettingsTab::save(Settings &settings, Desktop *desktop)
 {
     settings.setAutoConnectOnStartup(m_ui.autoConnect->isChecked());
     settings.setAutoLoginOnConnect(m_ui.autoLogin->isChecked());
     settings.setArmKillswitchAfterFirstConnection(m_ui.armKillswitch->isChecked());
     settings.setStillActiveWarningEnable(m_ui.stillActiveWarning->isChecked());
 
-    if (os) {
+    if (desktop) {
         if (m_ui.autostart->isChecked())
-            os->addLoginItem();
+            desktop->addLoginItem();
         else
-            os->removeLoginItem();
+            desktop->removeLoginItem();
     }
 
     // Without a tray the box only shows the stored choice, which stays.

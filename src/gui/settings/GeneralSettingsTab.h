@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-class OsAbstraction;
+class Desktop;
 class Settings;
 
 // The General tab of the settings form: start, login and quit, the tray icon
@@ -19,8 +19,8 @@ public:
 
     // Without a system layer the autostart box shows unchecked and the
     // login item is left alone.
-    void load(const Settings &settings, OsAbstraction *os);
-    void save(Settings &settings, OsAbstraction *os);
+    void load(const Settings &settings, Desktop *desktop);
+    void save(Settings &settings, Desktop *desktop);
     // The boxes that only mean something with a tray icon.
     void setTrayDependentsEnabled(bool enabled);
     // Under "Hide window to system tray when connected", while it is ticked

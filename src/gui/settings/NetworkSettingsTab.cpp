@@ -5,7 +5,7 @@
 #include "prefs/DnsRecoveryPreference.h"
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
-#include "system/OsAbstraction.h"
+#include "system/NetworkServices.h"
 #include "ui_SettingsWidget.h"
 
 namespace {
@@ -21,7 +21,7 @@ NetworkSettingsTab::NetworkSettingsTab(Ui_SettingsWidget &ui)
     m_dnsList.addHardCodedEntries();
 }
 
-void NetworkSettingsTab::load(const Settings &settings, OsAbstraction *os, bool globalRouteAlreadyActive)
+void NetworkSettingsTab::load(const Settings &settings, NetworkServices *services, bool globalRouteAlreadyActive)
 {
     m_ui.recoverDNSStackOnStart->clear();
     for (const DnsRecoveryPreference &preference : {DnsRecoveryPreference::getDnsRecoveryPreferenceAutoRecover(),
@@ -31,7 +31,7 @@ void NetworkSettingsTab::load(const Settings &settings, OsAbstraction *os, bool 
     setCurrentItemByDataOrFirstEntry(m_ui.recoverDNSStackOnStart,
                                      QVariant::fromValue(settings.recoverDNSStackOnStart()));
     loadLeakProtection(settings, globalRouteAlreadyActive);
-    loadKillSwitch(settings, os);
+    loadKillSwitch(settings, services);
     loadDns(settings);
     loadOpenVpn(settings);
 }
@@ -56,14 +56,14 @@ void NetworkSettingsTab::loadLeakProtection(const Settings &settings, bool globa
     m_ui.blockInternetWhenNotConnected->setChecked(settings.isBlockInternetWhenNotConnectedSetInPreference());
 }
 
-void NetworkSettingsTab::loadKillSwitch(const Settings &settings, OsAbstraction *os)
+void NetworkSettingsTab::loadKillSwitch(const Settings &settings, NetworkServices *services)
 {
     m_ui.internetKillSwitch->setChecked(settings.internetKillSwitch());
     m_ui.internetKillSwitchShowDialogButton->setEnabled(m_ui.internetKillSwitch->isChecked());
     m_ui.removeIKSonClose->setEnabled(m_ui.internetKillSwitch->isChecked());
     m_ui.removeIKSonClose->setChecked(settings.isRemoveInternetKillSwitchOnCloseSetInPreference());
 
-    m_allInterfaces = os ? os->listNetworkInterfaces() : QList<NetworkInterface>();
+    m_allInterfaces = services ? services->listNetworkInterfaces() : QList<NetworkInterface>();
     QList<NetworkInterface> chosen;
     for (const NetworkInterface &networkInterface : qAsConst(m_allInterfaces)) {
         if (settings.isInternetKillSwitchInterface(networkInterface))

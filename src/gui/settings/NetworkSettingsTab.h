@@ -8,7 +8,7 @@
 #include <QList>
 
 class MtuPreference;
-class OsAbstraction;
+class NetworkServices;
 class Settings;
 
 // The Network tab of the settings form: leak protection and the kill
@@ -24,7 +24,7 @@ public:
 
     // globalRouteAlreadyActive locks the two boxes the global black-hole
     // routes depend on; without a system layer no service is listed.
-    void load(const Settings &settings, OsAbstraction *os, bool globalRouteAlreadyActive);
+    void load(const Settings &settings, NetworkServices *services, bool globalRouteAlreadyActive);
     void save(Settings &settings);
 
     const DnsList &dnsList() const { return m_dnsList; }
@@ -50,7 +50,7 @@ public:
 
 private:
     void loadLeakProtection(const Settings &settings, bool globalRouteAlreadyActive);
-    void loadKillSwitch(const Settings &settings, OsAbstraction *os);
+    void loadKillSwitch(const Settings &settings, NetworkServices *services);
     void loadDns(const Settings &settings);
     void loadOpenVpn(const Settings &settings);
 

@@ -6,8 +6,10 @@
 #include "OpenConnectLab.h"
 #include "RecordingMessageBoxFactory.h"
 
+#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/LocalConfigSource.h"
 #include "gui/OpenConnectLoginFailedBox.h"
+#include "system/DiskSyncQueue.h"
 #include "system/MacOSXAbstractionImpl.h"
 
 #include <QApplication>
@@ -67,10 +69,15 @@ private slots:
         LAB_REQUIRE({"ocserv"});
         QVERIFY(m_config.isValid());
         // The backend installs the built-in catalogue into an empty
-        // configuration directory; install it first so that the lab's site
+        // configuration directory, and again over one never recorded as on
+        // the disk; install it first, onto the disk, so that the lab's site
         // written over it stays.
         QSettings().setValue("config/configDir", m_config.path());
         LocalConfigSource().execute();
+        DiskSyncQueue syncs;
+        CatalogueDiskSync diskSync(syncs);
+        diskSync.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!CatalogueDiskSync::isUnfinished(), 30000);
         QVERIFY(writeSite(m_config.path()));
         QVERIFY2(Lab::startOcserv(m_server, USER, PASSWORD, VPN_PORT), "ocserv did not start");
     }

@@ -5,6 +5,8 @@
 #   now_us         the wall clock in microseconds
 #   median N...    the median of the numbers
 #   rss_kb PID     the resident memory of a process (kB)
+#   engine_pid NAME       the driver's engine process (openvpn, openconnect)
+#   bare_arguments PID    the OpenVPN engine PID's command line for a bare run
 # A benchmark that starts a background ping keeps its pid in ping_pid, so that
 # the tear-down stops it.
 
@@ -27,4 +29,55 @@ median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 
 rss_kb() {
   sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$1/status"
+}
+
+# The engine the driver's helper started: the process of that name (openvpn,
+# openconnect) in the client namespace.
+engine_pid() {
+  local pid
+  for pid in $(ip netns pids "$SESSION_NAME-c"); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+
+# A copy of the file the engine has open as descriptor FD (the helper hands
+# the configuration and every file it names over as sealed descriptors), in
+# which the names of other such descriptors are replaced by their copies too;
+# prints the copy's path.
+engine_file_copy() {
+  local pid="$1" fd="$2" copy="$SESSION_DIR/engine-fd-$2" named
+  if [ ! -e "$copy" ]; then
+    sed -E "s#/proc/self/fd/([0-9]+)#$SESSION_DIR/engine-fd-\\1#g" "/proc/$pid/fd/$fd" >"$copy"
+    grep -ao '/proc/self/fd/[0-9]*' "/proc/$pid/fd/$fd" | sort -u | while read -r named; do
+      engine_file_copy "$pid" "${named##*/}" >/dev/null
+    done
+  fi
+  echo "$copy"
+}
+
+# The engine's command line (with a copy of the configuration the helper
+# handed over as an open descriptor) without the management interface
+# (the driver's channel), with the credentials from a file instead: into the
+# array bare.
+bare_arguments() {
+  local pid="$1"
+  local -a engine
+  mapfile -d '' -t engine <"/proc/$pid/cmdline"
+  bare=()
+  local i=0 argument
+  while [ "$i" -lt "${#engine[@]}" ]; do
+    argument="${engine[i]}"
+    case "$argument" in
+      --management) i=$((i + 3)); continue ;;
+      --auth-retry) i=$((i + 2)); continue ;;
+      --management-*) i=$((i + 1)); continue ;;
+      /proc/self/fd/*) argument="$(engine_file_copy "$pid" "${argument##*/}")" ;;
+    esac
+    bare+=("$argument")
+    i=$((i + 1))
+  done
+  printf '%s\n%s\n' "$VPN_USER" "$VPN_PASSWORD" >"$SESSION_DIR/credentials"
+  chmod 600 "$SESSION_DIR/credentials"
+  bare+=(--auth-user-pass "$SESSION_DIR/credentials")
 }

@@ -40,9 +40,10 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_frontend(frontend)
     , m_networkAccessManager(networkAccessManager)
     , m_blackHoleRouteManager(blackHoleRouteManager)
+    , m_life(blackHoleRouteManager, dnsStack, frontend)
     , m_currentProcess(new NullVpnProcess)
     , m_managementSocket(os, m_handlers)
-    , m_openConnectSocket(os, frontend, m_handlers)
+    , m_openConnectSocket(os, frontend, m_handlers, m_life)
     , m_extraHandlers(new HandlerList)
     , m_lifeCycleClient(lifeCycleClient)
     , m_webConfigSource(webConfigSource)
@@ -50,7 +51,6 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
     , m_catalogueDiskSync(catalogueDiskSync)
-    , m_life(blackHoleRouteManager, dnsStack, frontend)
 {
     connect(&m_life, &ConnectionLifeImpl::phaseChanged, this,
             [this](const ConnectionPhase &phase) { m_frontend.onConnectionPhase(phase); });

@@ -112,6 +112,8 @@ private:
     // long as they live: every instance in the process reads what any wrote.
     Settings m_settings;
     HandlerList m_handlers;
+    // Before the engines' sockets, which ask it.
+    ConnectionLifeImpl m_life;
     QSharedPointer<VpnProcess> m_currentProcess;
     ManagementSocket m_managementSocket;
     OpenConnectManagementSocket m_openConnectSocket;
@@ -125,6 +127,5 @@ private:
     // Brings an install of the built-in catalogue onto the disk while the
     // start goes on.
     CatalogueDiskSync &m_catalogueDiskSync;
-    ConnectionLifeImpl m_life;
     bool m_initialised = false;
 };

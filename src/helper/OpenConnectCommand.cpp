@@ -8,6 +8,7 @@
 #include "helper/SecurityCheck.h"
 #include "helper/SecurityException.h"
 
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
@@ -96,6 +97,10 @@ int OpenConnectCommand::execute()
         close(engine);
         throw ExecFailedException(m_program, {}, "the engine has no secret to show the client or no checked sockets");
     }
+    // The engine leaves SIGPIPE as it finds it: a write to a connection the
+    // server reset (a server restarted while the computer slept) would end
+    // it, where the failed write leads to its reconnection.
+    std::signal(SIGPIPE, SIG_IGN);
     exec(engine, m_program, arguments(script), {std::string(ENGINE_SECRET_VARIABLE) + "=" + m_engineSecret});
     return -1;
 }

@@ -3,6 +3,7 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/NullConnectionParameters.h"
 #include "core/ByteCount.h"
+#include "core/ConnectionLife.h"
 #include "core/ErrorMessage.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
@@ -26,6 +27,8 @@
 #include <QMetaEnum>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 const QString OpenConnectManagementSocket::LOGIN_FAILED_MESSAGE =
     QStringLiteral("Login Failed. Please try to connect again.");
@@ -65,7 +68,7 @@ void notifyLoginFailed(const QString &message)
 } // namespace
 
 OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnFrontend &frontend,
-                                                         OpenVpnLifeCycleHandler &handler)
+                                                         OpenVpnLifeCycleHandler &handler, const ConnectionLife &life)
     : m_os(os)
     , m_parameters(new NullConnectionParameters)
     , m_frontend(frontend)
@@ -73,6 +76,7 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     , m_cmdFdGate(new EngineGate("cmd_fd", this))
     , m_cmdFdWriteGate(new EngineGate("cmd_fd_write", this))
     , m_handler(handler)
+    , m_life(life)
 {
     connect(m_cmdFdGate, &EngineGate::engineConnected, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
     connect(m_cmdFdWriteGate, &EngineGate::engineConnected, this,
@@ -86,7 +90,6 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     m_connectedStateTimer.setInterval(CONNECTED_STATE_DELAY_MS);
     connect(&m_connectedStateTimer, &QTimer::timeout, this, &OpenConnectManagementSocket::sendConnectedState);
     m_killTimer.setSingleShot(true);
-    m_killTimer.setInterval(STOP_GRACE_MS);
     connect(&m_killTimer, &QTimer::timeout, this, [this] {
         if (m_process.state() == QProcess::NotRunning)
             return;
@@ -124,7 +127,7 @@ void OpenConnectManagementSocket::setLoginFailedNotifier(LoginFailedNotifier not
 void OpenConnectManagementSocket::setDelays(int connectedStateDelayMs, int stopGraceMs)
 {
     m_connectedStateTimer.setInterval(connectedStateDelayMs);
-    m_killTimer.setInterval(stopGraceMs);
+    m_stopGraceMs = stopGraceMs;
 }
 
 bool OpenConnectManagementSocket::isProcessRunning()
@@ -145,13 +148,20 @@ void OpenConnectManagementSocket::startVPN(QSharedPointer<ConnectionParameters> 
     // Credentials of an earlier run must never reach this run's engine.
     clearCredentials();
 
-    if (m_remote)
-        m_remote->deleteLater();
     if (!parameters) {
+        if (m_remote)
+            m_remote->deleteLater();
         qCWarning(lcEngine) << "OpenConnect: start without connection parameters ignored";
         return;
     }
-    m_remote = parameters->getServerSite().getOpenConnectServer(parameters->getProtocol());
+    handOutServer();
+}
+
+void OpenConnectManagementSocket::handOutServer()
+{
+    if (m_remote)
+        m_remote->deleteLater();
+    m_remote = m_parameters->getServerSite().getOpenConnectServer(m_parameters->getProtocol());
     connect(m_remote, &Remote::release, this, &OpenConnectManagementSocket::remoteLockRelease);
     connect(m_remote, &Remote::abort, this, &OpenConnectManagementSocket::remoteLockAbort);
     RemoteLock *ownLock = m_remote->getRemoteLock();
@@ -174,6 +184,12 @@ void OpenConnectManagementSocket::remoteLockRelease()
     m_remote = nullptr;
     m_handler.onOpenVpnPrepareArguments(command);
     m_startChanges.reset();
+    if (m_runActive) {
+        // A new engine within the run: the handlers still follow the run's.
+        m_command.emplace(command);
+        startEngine();
+        return;
+    }
     const auto *transport = dynamic_cast<const OpenConnectTransport *>(m_parameters.data());
     if (command.isProxyRequested() || (transport && transport->usesProxy())) {
         // Reported from the event loop, as a failed engine start would be;
@@ -191,6 +207,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
 void OpenConnectManagementSocket::startEngine()
 {
     m_loginFailed = false;
+    m_hasSession = false;
     m_cmdFdBuffer.clear();
     m_cmdFdWriteBuffer.clear();
     const QByteArray secret = EngineGate::newSecret();
@@ -209,13 +226,15 @@ bool OpenConnectManagementSocket::logInAgain()
     if (!m_runActive || m_killTimer.isActive())
         return false;
     qCInfo(lcEngine) << "OpenConnect: the server no longer knows the session; logging in again once it has ended";
-    m_loginAgain = true;
+    m_startAgain = true;
     return true;
 }
 
 void OpenConnectManagementSocket::startAgainWithANewLogin()
 {
-    m_loginAgain = false;
+    m_startAgain = false;
+    // The engine that ended was stopped to be started again.
+    m_killTimer.stop();
     m_lastError.clear();
     m_failure = ConnectionFailure();
     // The credentials the user gave, held for the run's whole life: the new
@@ -224,7 +243,12 @@ void OpenConnectManagementSocket::startAgainWithANewLogin()
     m_username = CredentialsStore::getUsername();
     m_password = CredentialsStore::getPassword();
     qCInfo(lcEngine) << "OpenConnect: starting the engine again with a new login";
-    startEngine();
+    // The handlers hear the new attempt as they hear the engine's own
+    // reconnection.
+    m_handler.onState(OpenVpnStateReconnecting(QString()));
+    // Handed out again first: the connection pins the server through the
+    // way there is now, or waits for one.
+    handOutServer();
 }
 
 void OpenConnectManagementSocket::refuseStart(const QString &reason)
@@ -342,6 +366,15 @@ bool OpenConnectManagementSocket::reconnect()
     // A stopping engine (its kill timer runs) reads no more commands.
     if (!m_cmdFdConnected || m_killTimer.isActive())
         return false;
+    if (!m_hasSession) {
+        // Before its tunnel is up the engine has no session to resume, and
+        // would take the request for the end of its attempt (one that may
+        // wait on an address that is gone): a new engine makes it afresh.
+        qCInfo(lcEngine) << "OpenConnect: no session to resume yet; a new engine makes the attempt again";
+        m_startAgain = true;
+        stopEngine(std::min(m_stopGraceMs, STOP_GRACE_WITHOUT_SESSION_MS));
+        return true;
+    }
     qCDebug(lcEngine) << "Asking OpenConnect to connect again";
     sendCommandToCmdFdWriteSocket(QStringLiteral("r"));
     return true;
@@ -350,13 +383,28 @@ bool OpenConnectManagementSocket::reconnect()
 void OpenConnectManagementSocket::sendSigTerm()
 {
     qCDebug(lcEngine) << "Send SigTerm to OpenConnect";
-    m_loginAgain = false;
+    m_startAgain = false;
+    if (m_runActive && !m_cmdFdConnected && !isProcessRunning()) {
+        // Between two engines of the run, the server handed out (and held,
+        // or its hand-out aborted): none is started again.
+        if (m_remote) {
+            m_remote->deleteLater();
+            m_remote = nullptr;
+        }
+        notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
+        return;
+    }
+    stopEngine(m_stopGraceMs);
+}
+
+void OpenConnectManagementSocket::stopEngine(int graceMs)
+{
     if (m_cmdFdConnected) {
         sendCommandToCmdFdWriteSocket(QStringLiteral("x"));
         sendCommandToCmdFdSocket(QStringLiteral("\n"));
         // An engine that is blocked or wedged must not keep the tunnel alive.
         if (!m_killTimer.isActive())
-            m_killTimer.start();
+            m_killTimer.start(graceMs);
     } else {
         qCDebug(lcEngine) << "kill openconnect";
         m_process.kill();
@@ -449,6 +497,8 @@ void OpenConnectManagementSocket::handleProgress(const QString &text)
         qCDebug(lcEngine) << text;
     } else if (text.startsWith(QLatin1String(">RECONNECTING"))) {
         qCDebug(lcEngine) << text;
+        // The tunnel is down until it is set up again, which starts the wait anew.
+        m_connectedStateTimer.stop();
         m_handler.onState(OpenVpnStateReconnecting(QString()));
     } else if (text.startsWith(QLatin1String(">VYXSTATS"))) {
         const P::Counters counters = P::parseByteCounts(P::rest(text, QStringLiteral(">VYXSTATS")));
@@ -456,7 +506,8 @@ void OpenConnectManagementSocket::handleProgress(const QString &text)
             m_handler.onByteCount(ByteCount(counters.received, counters.sent));
     } else if (text.startsWith(QLatin1String(">VYXERR"))) {
         const QString message = P::rest(text, QStringLiteral(">VYXERR"));
-        m_handler.onFatal(message);
+        if (!m_startAgain)
+            m_handler.onFatal(message);
         qCDebug(lcEngine) << message;
     } else if (P::isErrorText(text)) {
         m_lastError = text;
@@ -469,7 +520,9 @@ void OpenConnectManagementSocket::handleProgress(const QString &text)
 
 void OpenConnectManagementSocket::reportFailure(const ConnectionFailure &failure)
 {
-    if (failure.isNull())
+    // What an engine that ends to be started again says of its end is no
+    // failure of the connection.
+    if (failure.isNull() || m_startAgain)
         return;
     m_failure = failure;
     m_handler.onFailure(failure);
@@ -481,6 +534,7 @@ void OpenConnectManagementSocket::tunnelEstablished(const QString &text)
     // An error of an attempt before this one names no end of this connection.
     m_lastError.clear();
     m_failure = ConnectionFailure();
+    m_hasSession = true;
     m_handler.onState(genericState(OpenVpnState::CONNECTING));
     m_handler.onState(genericState(OpenVpnState::WAIT));
     m_handler.onState(genericState(OpenVpnState::AUTH));
@@ -523,6 +577,16 @@ void OpenConnectManagementSocket::loginFailure()
     // with the engine's end, once the system is put back.
     clearCredentials();
     sendSigTerm();
+}
+
+bool OpenConnectManagementSocket::isLoginFailureTheBoxs() const
+{
+    // An end that holds the traffic has a notice of its own, which names the
+    // refusal and whose answer gives the traffic back; and the refusal of a
+    // new login made for a session the server forgot ends the connection as
+    // the session lost, which the end's notice tells: one notice is enough.
+    const ConnectionFailure cause = m_life.phase().cause();
+    return !m_life.isEndHeld() && (cause.isNull() || cause.isToldByItsOwnNotice());
 }
 
 void OpenConnectManagementSocket::tellLoginFailed()
@@ -635,7 +699,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     readStdErr();
     if (m_cmdFdConnected || m_process.state() != QProcess::NotRunning || !m_runActive)
         return;
-    if (m_loginAgain) {
+    if (m_startAgain) {
         startAgainWithANewLogin();
         return;
     }
@@ -655,7 +719,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (m_cmdFdWriteSocket)
         m_cmdFdWriteSocket->deleteLater();
     m_handler.onOpenVpnTerminated();
-    if (m_loginFailed)
+    if (m_loginFailed && isLoginFailureTheBoxs())
         tellLoginFailed();
     emit onOpenConnectTerminated();
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class ConnectionLife;
 class ConnectionParameters;
 class ConnectionPins;
 class EngineGate;
@@ -45,8 +46,13 @@ public:
     static constexpr int CONNECTED_STATE_DELAY_MS = 10000;
     // How long an engine told to stop may take before it is killed.
     static constexpr int STOP_GRACE_MS = 10000;
+    // The same for an engine without a session: it has nothing to close, and
+    // one that waits in a TLS handshake the server does not answer ends
+    // only at the handshake's own time-out (40 s), whatever it is told.
+    static constexpr int STOP_GRACE_WITHOUT_SESSION_MS = 1000;
 
-    OpenConnectManagementSocket(OsAbstraction &os, VpnFrontend &frontend, OpenVpnLifeCycleHandler &handler);
+    OpenConnectManagementSocket(OsAbstraction &os, VpnFrontend &frontend, OpenVpnLifeCycleHandler &handler,
+                                const ConnectionLife &life);
     ~OpenConnectManagementSocket() override;
 
     bool isProcessRunning() override;
@@ -112,8 +118,14 @@ private:
     void clearCredentials();
     QString escape(const QString &value, const QString &label) const;
     void refuseStart(const QString &reason);
+    // Whether the login-failed box tells the user of the run's end.
+    bool isLoginFailureTheBoxs() const;
+    // Hands the server out to the handlers, whose release starts an engine.
+    void handOutServer();
     // Starts the prepared engine command with a new secret.
     void startEngine();
+    // Tells the engine to stop, and kills it if it has not after `graceMs`.
+    void stopEngine(int graceMs);
     void startAgainWithANewLogin();
 
     OsAbstraction &m_os;
@@ -133,6 +145,7 @@ private:
     OpenConnectLineBuffer m_cmdFdBuffer;
     OpenConnectLineBuffer m_cmdFdWriteBuffer;
     OpenVpnLifeCycleHandler &m_handler;
+    const ConnectionLife &m_life;
     qint32 m_passwordRequestCount = 0;
     bool m_cmdFdConnected = false;
     PushedOptions m_pushedOptions;
@@ -155,14 +168,17 @@ private:
     ConnectionFailure m_failure;
     QTimer m_connectedStateTimer;
     QTimer m_killTimer;
+    int m_stopGraceMs = STOP_GRACE_MS;
     // One engine run: from its start until its termination was reported.
     bool m_runActive = false;
     bool m_loginFailed = false;
     bool m_reportingTermination = false;
     // A refused start whose failure is not yet reported.
     bool m_startRefused = false;
-    // The run's engine command, for a new login within the run.
+    // The run's engine command.
     std::optional<OpenConnectCommand> m_command;
-    // The engine that ends is started again, with a new login.
-    bool m_loginAgain = false;
+    // The engine has set up its tunnel: it has a session to connect again.
+    bool m_hasSession = false;
+    // The engine that ends is started again within the run, with a new login.
+    bool m_startAgain = false;
 };

@@ -67,6 +67,21 @@ bool waitForPort(const QString &address, quint16 port, int timeoutMs = 20000)
     return false;
 }
 
+// The process `pid` and all its descendants.
+QList<qint64> processTree(qint64 pid)
+{
+    QList<qint64> tree {pid};
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QByteArray &child :
+             readFile(tasks + QLatin1Char('/') + task + QStringLiteral("/children")).split(' ')) {
+            if (!child.trimmed().isEmpty())
+                tree << processTree(child.trimmed().toLongLong());
+        }
+    }
+    return tree;
+}
+
 // The exit code of a started program once it ended, -1 when it crashed or
 // had to be killed after 30 s; and its output.
 int exitCodeOf(QProcess &process, QString *output)
@@ -304,10 +319,10 @@ bool ConnectionLab::startServers()
            && restartOpenConnectServer(60);
 }
 
-bool ConnectionLab::restartOpenConnectServer(int dpdSeconds)
+bool ConnectionLab::restartOpenConnectServer(int dpdSeconds, const QString &password)
 {
     Lab::stop(m_openConnectServer);
-    return Lab::startOcserv(m_openConnectServer, USER, PASSWORD, OPENCONNECT_PORT, QString(), path("ocserv-pki"),
+    return Lab::startOcserv(m_openConnectServer, USER, password, OPENCONNECT_PORT, QString(), path("ocserv-pki"),
                             dpdSeconds);
 }
 
@@ -465,6 +480,10 @@ bool ConnectionLab::connectDriver(const QStringList &transport)
 void ConnectionLab::readEvents()
 {
     static const QRegularExpression stamped(QStringLiteral("^\\[(\\d+)\\] (.*)$"));
+    // Whatever the driver wrote so far, also what the event loop has not
+    // read yet: a test that slept meanwhile sees the lines of that time.
+    while (m_driver.waitForReadyRead(0)) {
+    }
     m_pending += m_driver.readAllStandardOutput();
     for (int end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
         const QString line = QString::fromUtf8(m_pending.left(end));
@@ -616,6 +635,14 @@ int ConnectionLab::runOnServer(const QString &program, const QStringList &argume
     return exitCodeOf(process, output);
 }
 
+int ConnectionLab::runOnRouter(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    Lab::startOnRouter(process, program, arguments);
+    return exitCodeOf(process, output);
+}
+
 QString ConnectionLab::ipv6VpnAddress()
 {
     return IPV6_VPN_ADDRESS;
@@ -640,22 +667,28 @@ void ConnectionLab::removeIpv6()
     ipOnServer(QStringLiteral("-6 addr del %1/128 dev lo").arg(IPV6_VPN_ADDRESS));
 }
 
-bool ConnectionLab::ip(const QString &arguments)
+bool ConnectionLab::runIp(Runner runner, const QString &arguments, const char *side)
 {
     QString output;
-    if (run(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')), &output) == 0)
+    if (runner(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')), &output) == 0)
         return true;
-    qWarning().noquote() << "ConnectionLab: ip" << arguments << "in the client namespace:" << output;
+    qWarning().noquote() << "ConnectionLab: ip" << arguments << "in the" << side << "namespace:" << output;
     return false;
+}
+
+bool ConnectionLab::ip(const QString &arguments)
+{
+    return runIp(run, arguments, "client");
 }
 
 bool ConnectionLab::ipOnServer(const QString &arguments)
 {
-    QString output;
-    if (runOnServer(QStringLiteral("ip"), arguments.split(QLatin1Char(' ')), &output) == 0)
-        return true;
-    qWarning().noquote() << "ConnectionLab: ip" << arguments << "in the server namespace:" << output;
-    return false;
+    return runIp(runOnServer, arguments, "server");
+}
+
+bool ConnectionLab::ipOnRouter(const QString &arguments)
+{
+    return runIp(runOnRouter, arguments, "router");
 }
 
 QStringList ConnectionLab::nameServers()
@@ -723,6 +756,13 @@ bool ConnectionLab::freezeOpenConnectServer(bool frozen)
 bool ConnectionLab::freezeTunnelResolver(bool frozen)
 {
     return freeze(m_tunnelResolver, frozen);
+}
+
+void ConnectionLab::killOpenConnectServer()
+{
+    for (const qint64 pid : processTree(m_openConnectServer.processId()))
+        ::kill(pid_t(pid), SIGKILL);
+    m_openConnectServer.waitForFinished(10000);
 }
 
 bool ConnectionLab::freeze(const QProcess &server, bool frozen)

@@ -154,11 +154,16 @@ public:
     bool freezeServer(bool udp, bool frozen);
     // The same for ocserv: it accepts connections it never answers.
     bool freezeOpenConnectServer(bool frozen);
+    // Kills ocserv and its workers outright, as a server that crashes: its
+    // clients hear nothing but the system closing their connections.
+    // restartOpenConnectServer brings one back, which knows no session.
+    void killOpenConnectServer();
     // The same for the resolver on the servers' tunnel addresses, the
     // connection's name server: it takes every query in and answers none.
     bool freezeTunnelResolver(bool frozen);
-    // Runs ocserv again with the dead-peer time `dpdSeconds` (the lab's is 60).
-    bool restartOpenConnectServer(int dpdSeconds);
+    // Runs ocserv again with the dead-peer time `dpdSeconds` (the lab's is
+    // 60), its user's password `password` (the lab's by default).
+    bool restartOpenConnectServer(int dpdSeconds, const QString &password = PASSWORD);
     // The PKI of the OpenVPN servers, whose CA the catalogue trusts (Lab::makePki).
     QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.
@@ -184,9 +189,13 @@ public:
     static int run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     // The same in the server namespace.
     static int runOnServer(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    // The same in the router namespace, in a lab behind its router.
+    static int runOnRouter(const QString &program, const QStringList &arguments, QString *output = nullptr);
     // Runs ip with the arguments (words split at blanks) in the client
     // namespace; true when it succeeds, else false with its output logged.
     static bool ip(const QString &arguments);
+    // The same in the router namespace.
+    static bool ipOnRouter(const QString &arguments);
     // The client namespace's routing table (both families), as `ip route` prints it.
     static QString routes();
     // The client namespace's name servers, in /etc/resolv.conf order.
@@ -195,6 +204,9 @@ public:
     static QStringList blackHoleRoutes();
 
 private:
+    using Runner = int (*)(const QString &program, const QStringList &arguments, QString *output);
+    // Runs ip with the arguments through `runner`, in the namespace of that `side`.
+    static bool runIp(Runner runner, const QString &arguments, const char *side);
     // The same as ip() in the server namespace.
     static bool ipOnServer(const QString &arguments);
     static bool freeze(const QProcess &server, bool frozen);

@@ -1,5 +1,6 @@
 #include "ConnectionLab.h"
 #include "PacketCapture.h"
+#include "TunnelProbe.h"
 
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
@@ -54,6 +55,20 @@ enum class Change {
     SleepServerForgets,
 };
 
+// Where the engine is in its first connect when the client moves to
+// another network.
+enum class Moment {
+    // OpenVPN: its remote question answered, its first packets lost on the way.
+    RemoteAnswered,
+    // The server holds its answers back: the engine waits in its TLS handshake.
+    HungHandshake,
+    // OpenConnect: its tunnel set up, its CONNECTED still to come (10 s after).
+    TunnelUp,
+};
+
+// From OpenConnect's tunnel set up until the client shows it CONNECTED.
+constexpr int CONNECTED_DELAY_MS = 10000;
+
 // How long the outer network stays away.
 constexpr int OUTAGE_MS = 3000;
 // A sleep: long enough for the client's clock to show a gap.
@@ -71,6 +86,9 @@ constexpr int TRAFFIC_BOUND_MS = 20000;
 const QString OUTSIDE_THE_TUNNEL =
     QStringLiteral("not arp and not igmp and not (ip6 and (dst net ff02::/16 or (src net fe80::/10 and dst net "
                    "fe80::/10))) and not (host %1 and (udp port %2 or tcp port %3 or tcp port %4 or icmp))");
+// What the networksetup stand-in writes before the network's own name
+// servers, kept in resolv.conf while the client has set its own.
+const QString SAVED_NAME_SERVERS = QStringLiteral("# networksetup saved original:");
 // An address beyond the tunnel: the probe's packets reach it through the tunnel only.
 const QString PROBED = QStringLiteral("198.51.100.1");
 
@@ -100,9 +118,18 @@ bool joinNetwork(const OuterNetwork &network)
     QFile resolvConf("/etc/resolv.conf");
     if (!resolvConf.open(QIODevice::ReadWrite))
         return false;
-    QString text = QString::fromUtf8(resolvConf.readAll());
-    for (const OuterNetwork &other : {FIRST, SECOND})
-        text.replace("nameserver " + other.nameServer + "\n", "nameserver " + network.nameServer + "\n");
+    QStringList lines = QString::fromUtf8(resolvConf.readAll()).split('\n');
+    // The network's own lines: while the client has set name servers, the
+    // stand-in keeps them as comments ("#|nameserver ..."), and the client's
+    // own may name the same server.
+    const QString own = lines.contains(SAVED_NAME_SERVERS) ? "#|nameserver " : "nameserver ";
+    for (QString &line : lines) {
+        for (const OuterNetwork &other : {FIRST, SECOND}) {
+            if (line == own + other.nameServer)
+                line = own + network.nameServer;
+        }
+    }
+    const QString text = lines.join('\n');
     // In place: the file is a bind mount of the namespace's own.
     return resolvConf.resize(0) && resolvConf.seek(0) && resolvConf.write(text.toUtf8()) == text.toUtf8().size();
 }
@@ -141,6 +168,18 @@ FirstPeer firstPeerOf(const QStringList &transport, CustomProxy proxy)
     if (transport.contains("stealth"))
         return {ConnectionLab::vpnAddress(), ConnectionLab::STEALTH_PORT};
     return {ConnectionLab::vpnAddress(), 0};
+}
+
+// Captures what the client sends on its outer link outside the tunnel to `peer`.
+bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer)
+{
+    QString filter = OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
+                         .arg(ConnectionLab::UDP_PORT)
+                         .arg(ConnectionLab::TCP_PORT)
+                         .arg(ConnectionLab::OPENCONNECT_PORT);
+    if (peer.tcpPort != 0)
+        filter += QString(" and not (host %1 and tcp port %2)").arg(peer.address).arg(peer.tcpPort);
+    return capture.start("eth0", filter, PacketCapture::Direction::Out);
 }
 
 // The routes of `network` alone, as the kernel and DHCP make them.
@@ -200,22 +239,27 @@ qint64 msUntilAnswered(const QString &address, int boundMs)
     return -1;
 }
 
-// A probe's ping every PROBE_INTERVAL_MS through the tunnel.
-constexpr int PROBE_INTERVAL_MS = 100;
-
-// The longest the probe's pings went unanswered, from its output (ping -n
-// -O: a line for each answer and for each ping left without one).
-qint64 longestSilenceMs(const QByteArray &output)
+// Whether the process `pid` ignores SIGPIPE.
+bool ignoresSigPipe(qint64 pid)
 {
-    static const QRegularExpression line(QStringLiteral("(bytes from|no answer yet for) .*icmp_seq=(\\d+)"));
-    int silence = 0;
-    int longest = 0;
-    for (auto match = line.globalMatch(QString::fromUtf8(output)); match.hasNext();) {
-        const QRegularExpressionMatch ping = match.next();
-        silence = ping.captured(1) == QLatin1String("bytes from") ? 0 : silence + 1;
-        longest = qMax(longest, silence);
-    }
-    return qint64(longest) * PROBE_INTERVAL_MS;
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QRegularExpressionMatch ignored =
+        QRegularExpression("^SigIgn:\\s*([0-9a-f]+)$", QRegularExpression::MultilineOption)
+            .match(QString::fromLatin1(status.readAll()));
+    return ignored.hasMatch() && (ignored.captured(1).toULongLong(nullptr, 16) & (1ULL << (SIGPIPE - 1))) != 0;
+}
+
+// Whether the client has a connection to the server's TCP `port` on which
+// it sent something: an engine that waits for the server's first answer.
+bool sentToTheServer(int port)
+{
+    QString connections;
+    ConnectionLab::run(
+        "ss", {"-tniH", "state", "established", "dst", QString("%1:%2").arg(ConnectionLab::vpnAddress()).arg(port)},
+        &connections);
+    return QRegularExpression(" bytes_sent:[1-9]").match(connections).hasMatch();
 }
 
 // Runs the lines in one run of ip, as a program that changes the network
@@ -433,13 +477,7 @@ private slots:
         const int before = m_lab->events().size();
 
         PacketCapture capture;
-        QString filter = OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
-                             .arg(ConnectionLab::UDP_PORT)
-                             .arg(ConnectionLab::TCP_PORT)
-                             .arg(ConnectionLab::OPENCONNECT_PORT);
-        if (peer.tcpPort != 0)
-            filter += QString(" and not (host %1 and tcp port %2)").arg(peer.address).arg(peer.tcpPort);
-        QVERIFY(capture.start("eth0", filter, PacketCapture::Direction::Out));
+        QVERIFY(startOutsideTheTunnel(capture, peer));
         QProcess probe;
         probe.start("ping", {"-n", "-i", "0.2", PROBED});
         const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
@@ -562,11 +600,8 @@ private slots:
         const auto settledAsItWas = [&](int looks) {
             return m_lab->driverLog().mid(logStart).count("The outer network settled as it was") >= looks;
         };
-        QProcess probe;
-        probe.start("ping", {"-n", "-O", "-i", QString::number(PROBE_INTERVAL_MS / 1000.0), tunnelServer});
-        const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
-        QByteArray probed;
-        QTRY_VERIFY((probed += probe.readAllStandardOutput()).contains("icmp_seq="));
+        TunnelProbe probe(tunnelServer);
+        QVERIFY(probe.start());
 
         QElapsedTimer clock;
         clock.start();
@@ -590,19 +625,205 @@ private slots:
         };
         const bool followed = QTest::qWaitFor([&] { return pinnedAndLookedAgain() || restarted(); }, 10000);
         const qint64 trafficBack = msUntilAnswered(tunnelServer, 2000);
-        Lab::stop(probe);
+        probe.stop();
         qInfo().noquote()
             << QString("%1: pinned %2, traffic lost for %3 ms, restarts %4")
                    .arg(QTest::currentDataTag())
                    .arg(kind == Stay::SecondAddress ? QString("throughout")
                                                     : QString("%1 ms after the change").arg(repinned))
-                   .arg(longestSilenceMs(probed + probe.readAllStandardOutput()))
+                   .arg(probe.longestSilenceMs())
                    .arg(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size());
         QVERIFY2(followed,
                  qPrintable("no host route to the server, or no look after the change:\n" + ipv4Routes().join('\n')));
         QVERIFY2(!restarted(), qPrintable(m_lab->diagnostics()));
         QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The client moves to another network while its engine connects for the
+    // first time: with its remote question just answered and its first
+    // packets lost on the way, in a TLS handshake the server does not answer
+    // (its answers held back until the move is over), or, with OpenConnect,
+    // once its tunnel is set up but before the engine's CONNECTED, 10 s
+    // later. The engine's attempt goes to an address that is gone; the client
+    // follows the move as it follows one while connected: traffic through the
+    // tunnel well within the engines' own time-outs, CONNECTED never shown
+    // while the network is away nor over a tunnel that carries nothing,
+    // nothing outside the tunnel, and no end, nor any cause but the network's.
+    void followsAMoveDuringTheConnect_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::addColumn<int>("moment");
+        const QStringList udp {"--protocol", "udp"};
+        const QStringList tcp {"--protocol", "tcp"};
+        const QStringList openConnect {"--tunnel", "openconnect", "--protocol", "tcp"};
+        QTest::newRow("OpenVPN UDP, at the remote question") << udp << "10.8.0.1" << int(Moment::RemoteAnswered);
+        QTest::newRow("OpenVPN TCP, at the remote question") << tcp << "10.8.1.1" << int(Moment::RemoteAnswered);
+        QTest::newRow("OpenVPN UDP, in a hung TLS handshake") << udp << "10.8.0.1" << int(Moment::HungHandshake);
+        QTest::newRow("OpenVPN TCP, in a hung TLS handshake") << tcp << "10.8.1.1" << int(Moment::HungHandshake);
+        QTest::newRow("OpenConnect, in a hung TLS handshake")
+            << openConnect << "198.18.0.1" << int(Moment::HungHandshake);
+        QTest::newRow("OpenConnect, before its CONNECTED") << openConnect << "198.18.0.1" << int(Moment::TunnelUp);
+    }
+    void followsAMoveDuringTheConnect()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, tunnelServer);
+        QFETCH(int, moment);
+        const Moment at = Moment(moment);
+        const bool openConnect = transport.contains("openconnect");
+        const bool udp = transport.contains("udp");
+        // What keeps the engine's first exchange from getting through until the move is over.
+        const auto holdServer = [&](bool held) {
+            switch (at) {
+            case Moment::RemoteAnswered:
+                return ConnectionLab::ipOnRouter(
+                    QString("route %1 blackhole %2/32").arg(held ? "add" : "del", ConnectionLab::vpnAddress()));
+            case Moment::HungHandshake:
+                return openConnect ? m_lab->freezeOpenConnectServer(held) : m_lab->freezeServer(udp, held);
+            case Moment::TunnelUp: return true;
+            }
+            return false;
+        };
+        QVERIFY(holdServer(true));
+        auto release = qScopeGuard([&] { holdServer(false); });
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
+        const int started = m_lab->waitFor("engine started", 60000);
+        QVERIFY2(started >= 0, qPrintable(m_lab->diagnostics()));
+        switch (at) {
+        case Moment::RemoteAnswered:
+            // The engine's first state after its question: it was answered and tries.
+            QVERIFY2(m_lab->waitFor("state ", 30000, m_lab->waitFor("remote", 30000, started)) >= 0,
+                     qPrintable(m_lab->diagnostics()));
+            break;
+        case Moment::HungHandshake:
+            QVERIFY2(openConnect
+                         ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
+                         : m_lab->waitFor("state WAIT", 30000, started) >= 0,
+                     qPrintable(m_lab->diagnostics()));
+            break;
+        case Moment::TunnelUp:
+            QVERIFY2(m_lab->waitFor("up", 30000, started) >= 0, qPrintable(m_lab->diagnostics()));
+            // Late in the 10 s before the engine's CONNECTED: the network is
+            // away while the engine's CONNECTED is due.
+            QThread::msleep(CONNECTED_DELAY_MS - OUTAGE_MS / 2);
+            break;
+        }
+        PacketCapture capture;
+        QVERIFY(startOutsideTheTunnel(capture, firstPeerOf(transport, CustomProxy::None)));
+        QProcess probe;
+        probe.start("ping", {"-n", "-i", "0.2", PROBED});
+        const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
+        const int moved = m_lab->events().size();
+        QVERIFY(ConnectionLab::ip("link set eth0 down"));
+        QThread::msleep(OUTAGE_MS);
+        QVERIFY(joinNetwork(SECOND));
+        release.dismiss();
+        QVERIFY(holdServer(false));
+        const int backAt = m_lab->events().size();
+        const qint64 trafficBack = msUntilAnswered(tunnelServer, trafficBound());
+        // CONNECTED only over a tunnel that carries traffic.
+        const int connected = m_lab->waitFor("state CONNECTED", 30000, moved);
+        const qint64 deadAfterConnected = connected < 0 ? -1 : msUntilAnswered(tunnelServer, 2000);
+        const QStringList since = m_lab->events().mid(moved);
+        qInfo().noquote() << QString("%1: traffic %2 ms after the network was back, CONNECTED %3")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(trafficBack)
+                                 .arg(connected < 0 ? QString("never")
+                                                    : QString("then traffic %1 ms after it").arg(deadAfterConnected));
+        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(m_lab->events().mid(moved, backAt - moved).filter(QRegularExpression("^state CONNECTED")).isEmpty(),
+                 qPrintable("CONNECTED while the network was away:\n" + since.join('\n')));
+        QVERIFY2(connected >= 0 && deadAfterConnected >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + SECOND.gateway + " dev eth0"),
+                 qPrintable(ipv4Routes().join('\n')));
+        QVERIFY2(since.filter(QRegularExpression("^(fatal|error|terminated|cause (?!the network changed$))")).isEmpty(),
+                 qPrintable(since.join('\n')));
+        // The attempt made again for the move, the state saying so meanwhile,
+        // not one of the driver's own starts.
+        const QStringList untilConnected = since.mid(0, connected - moved);
+        QVERIFY2(untilConnected.contains("phase reconnecting (the network changed)")
+                     && !untilConnected.filter(QRegularExpression("^state RECONNECTING")).isEmpty(),
+                 qPrintable(since.join('\n')));
+        QCOMPARE(m_lab->events().filter(QRegularExpression("^engine started$")).size(), 1);
+        Lab::stop(probe);
+        const int outside = capture.stop();
+        QVERIFY2(outside == 0,
+                 qPrintable(QString("%1 packets outside the tunnel:\n%2").arg(outside).arg(capture.packets())));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    void logsInAgainWhenTheServerForgotTheSession_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the new login accepted") << true;
+        QTest::newRow("the new login refused") << false;
+    }
+    // OpenConnect after a sleep long enough for the server to forget the
+    // session (here the server restarted meanwhile): the engine's own
+    // reconnection is refused, and the client logs in again once with the
+    // credentials the user gave, the engine started again within the run:
+    // nothing asked of the user, no notice, the phase naming the server's
+    // restart, and traffic through the tunnel. When the server no longer
+    // takes the credentials, that one login fails, and the user gets one
+    // notice.
+    void logsInAgainWhenTheServerForgotTheSession()
+    {
+        QFETCH(bool, accepted);
+        const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
+        QVERIFY(pingsOnce("198.18.0.1"));
+        const QList<qint64> engines = Lab::clientProcesses("openconnect");
+        // Its write to the connection the server reset must not end it: the
+        // failed write is what leads to its reconnection, and the new login.
+        QVERIFY2(engines.size() == 1 && ignoresSigPipe(engines.first()), "the engine would die of a write");
+        const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(freeze(true), "no engine runs");
+        m_lab->killOpenConnectServer();
+        QVERIFY(m_lab->restartOpenConnectServer(60, accepted ? ConnectionLab::PASSWORD : "another password"));
+        QThread::msleep(ulong(qMax<qint64>(0, SLEEP_MS - clock.elapsed())));
+        freeze(false);
+        const qint64 wentOn = clock.elapsed();
+        // The end, its traffic held, or traffic through the new login.
+        const bool done = accepted ? msUntilAnswered("198.18.0.1", trafficBound()) >= 0
+                                   : m_lab->waitFor("phase held", 60000, before) >= 0;
+        const qint64 trafficBack = accepted && done ? clock.elapsed() - wentOn : -1;
+        const QList<qint64> now = Lab::clientProcesses("openconnect");
+        // Whatever the client had still to tell comes out before it quits.
+        QCOMPARE(m_lab->quit(), 0);
+        const QStringList since = m_lab->events().mid(before);
+        const QString log = m_lab->driverLog().mid(logStart);
+        const int logins = log.count("OpenConnect: starting the engine again with a new login");
+        // The notices the user got: the driver's, and the box of a login
+        // that failed, which only a GUI shows.
+        const int notices = since.filter(QRegularExpression("^(fatal|error) ")).size()
+                            + log.count("OpenConnect login failed, nobody to tell the user");
+        qInfo().noquote() << QString("%1: traffic %2 ms after the client went on, new logins %3, notices %4")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(trafficBack)
+                                 .arg(logins)
+                                 .arg(notices);
+        QVERIFY2(done, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(logins, 1);
+        QCOMPARE(since.filter(QRegularExpression("^password ")), QStringList());
+        QVERIFY2(since.contains("phase reconnecting (the server restarted)"), qPrintable(since.join('\n')));
+        QVERIFY2(notices == (accepted ? 0 : 1), qPrintable(since.join('\n')));
+        if (!accepted) {
+            // The refusal of the login the client made in the user's place
+            // leaves the session lost; the end holds the traffic.
+            QVERIFY2(since.filter(QRegularExpression("^fatal Disconnected: the connection to the server was lost and "
+                                                     "could not be restored\\. "))
+                             .size()
+                         == 1,
+                     qPrintable(since.join('\n')));
+            QVERIFY2(since.contains("phase held (not asked): reconnect-failed"), qPrintable(since.join('\n')));
+        }
+        if (accepted)
+            QVERIFY2(now.size() == 1 && !engines.contains(now.first()), "the engine was not started again");
     }
 
     // The client stood still while thousands of routes came and went and the

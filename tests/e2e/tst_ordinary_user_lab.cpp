@@ -1,6 +1,7 @@
 #include "AttackerRun.h"
 #include "ConnectionLab.h"
 #include "LocalAttacker.h"
+#include "TunnelProbe.h"
 
 #include <QtTest>
 
@@ -13,6 +14,8 @@ constexpr int FLOOD_CONNECTS = 20;
 // Each client process's channels: the backend holds both engines' for its
 // whole life, OpenVPN's management socket and OpenConnect's two.
 constexpr int CHANNELS = 3;
+// How long another user churns the client's outer network.
+constexpr int CHURN_MS = 30000;
 
 // The client's channels, as its log names them, in order.
 QStringList channelsIn(const QString &log)
@@ -294,6 +297,48 @@ private slots:
                                         + " \\(not the engine: not the process of the engine the client started\\)")),
                  qPrintable(diagnostics(report)));
         QVERIFY2(m_ownProgram->reported("won ").isEmpty(), qPrintable(diagnostics(report)));
+    }
+
+    void othersChurnLeavesTheTunnelItsTraffic_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::newRow("OpenVPN UDP") << QStringList {"--protocol", "udp"} << "10.8.0.1";
+        QTest::newRow("OpenVPN TCP") << QStringList {"--protocol", "tcp"} << "10.8.1.1";
+        QTest::newRow("OpenConnect") << QStringList {"--tunnel", "openconnect", "--protocol", "tcp"} << "198.18.0.1";
+    }
+    // Another user adds a /32 address to the client's outer interface and
+    // removes it again, once a second for half a minute, through the
+    // helper's commands open to every user: the way to the server stays as
+    // it was, so the engine is not restarted, and the tunnel carries traffic
+    // at least 90 % of the time (a ping every 100 ms through it).
+    void othersChurnLeavesTheTunnelItsTraffic()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, tunnelServer);
+        QVERIFY(m_lab->connectDriver(transport));
+        const int before = m_lab->events().size();
+        TunnelProbe probe(tunnelServer);
+        QVERIFY(probe.start());
+        QVERIFY(m_attacker->start("churn", m_lab->clientUid(), "eth0"));
+        // The churn's own length: what it leaves of the traffic is measured over it.
+        QTest::qWait(CHURN_MS);
+        const QStringList report = m_attacker->stop();
+        probe.stop();
+        const int restarts = m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size();
+        const QString churned = m_attacker->reported("churned:").value(0);
+        qInfo().noquote() << QString("%1: traffic %2 % of the time (the longest without %3 ms), restarts %4; %5")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(100 * probe.answeredShare(), 0, 'f', 1)
+                                 .arg(probe.longestSilenceMs())
+                                 .arg(restarts)
+                                 .arg(churned);
+        static const QRegularExpression changes("^churned: (\\d+) changes, 0 refused$");
+        const QRegularExpressionMatch made = changes.match(churned);
+        QVERIFY2(made.hasMatch() && made.captured(1).toInt() >= CHURN_MS / 2000, qPrintable(report.join('\n')));
+        QVERIFY2(probe.answeredShare() >= 0.9, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(restarts == 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
     }
 
     void floodOfWhatOthersCanReach_data() { engines_data(); }

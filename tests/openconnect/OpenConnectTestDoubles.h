@@ -5,9 +5,11 @@
 #include "core/NullHandler.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
+#include "core/RemoteLock.h"
 #include "core/VpnFrontend.h"
 #include "openvpn/PushedOptions.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -21,6 +23,9 @@ public:
     PushedOptions lastUp;
     std::function<void(int)> onPasswordRequest;
     std::function<void(AbstractVpnCommand &)> onPrepare;
+    // Holds the remote from its hand-out on, as a handler that waits for a way to the server.
+    bool holdRemote = false;
+    QPointer<RemoteLock> heldRemote;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override
     {
@@ -58,6 +63,8 @@ public:
     {
         events
             << QStringLiteral("remote %1 %2 %3").arg(remote.getHost()).arg(remote.getPort()).arg(remote.getProtocol());
+        if (holdRemote)
+            heldRemote = remote.getRemoteLock();
     }
     void onUp(const PushedOptions &options) override
     {

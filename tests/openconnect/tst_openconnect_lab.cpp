@@ -7,6 +7,7 @@
 #include "AnotherUser.h"
 #include "OpenConnectLab.h"
 #include "OpenConnectTestDoubles.h"
+#include "RecordingConnectionLife.h"
 #include "TestRuntimeFolder.h"
 
 #include "openconnect/OpenConnectCommand.h"
@@ -52,7 +53,7 @@ int aimHelperAtTheClient()
 struct LabClient
 {
     LabClient(const QString &password, int stopGraceMs)
-        : socket(os, frontend, handler)
+        : socket(os, frontend, handler, life)
     {
         socket.setDelays(500, stopGraceMs);
         handler.onPasswordRequest = [this, password](int) { socket.sendUsernamePassword(USER, password); };
@@ -62,6 +63,7 @@ struct LabClient
     ConnectionPins pins {os};
     RecordingFrontend frontend;
     RecordingHandler handler;
+    RecordingConnectionLife life;
     OpenConnectManagementSocket socket;
     QSignalSpy terminated {&socket, &OpenConnectManagementSocket::onOpenConnectTerminated};
 };

@@ -1,5 +1,6 @@
 #include "../handlers/RecordingStateTracker.h"
 #include "OpenConnectTestDoubles.h"
+#include "RecordingConnectionLife.h"
 #include "RecordingOsAbstraction.h"
 
 #include "backend/OpenConnectConnectionParameters.h"
@@ -87,7 +88,8 @@ private slots:
         IpPoolList pools;
         QNetworkAccessManager network;
         ManagementSocket openVpnSocket(os, handler);
-        OpenConnectManagementSocket openConnectSocket(os, frontend, handler);
+        RecordingConnectionLife life;
+        OpenConnectManagementSocket openConnectSocket(os, frontend, handler, life);
         Settings settings;
         QSharedPointer<ConnectionParameters> parameters(new OpenConnectConnectionParameters(
             site(), OpenConnectConnectVia::TCP(), Settings::IksSettings(), true, true));

@@ -1,5 +1,6 @@
 #include "HandedChannels.h"
 #include "OpenConnectTestDoubles.h"
+#include "RecordingConnectionLife.h"
 #include "RecordingMessageBoxFactory.h"
 #include "RecordingOsAbstraction.h"
 #include "TestRuntimeFolder.h"
@@ -140,6 +141,11 @@ class TestOpenConnectSocket : public QObject
 {
     Q_OBJECT
 
+    // The tests' delay from the tunnel set up to CONNECTED.
+    static constexpr int CONNECTED_DELAY_MS = 200;
+    // The tests' grace for an engine told to stop.
+    static constexpr int STOP_GRACE_MS = 500;
+
 private slots:
     void init()
     {
@@ -158,8 +164,9 @@ private slots:
         m_os.calls.clear();
         m_os.failures.clear();
         m_pins.reset(new ConnectionPins(m_os));
-        m_socket.reset(new OpenConnectManagementSocket(m_os, m_frontend, m_handler));
-        m_socket->setDelays(200, 500);
+        m_life = RecordingConnectionLife();
+        m_socket.reset(new OpenConnectManagementSocket(m_os, m_frontend, m_handler, m_life));
+        m_socket->setDelays(CONNECTED_DELAY_MS, STOP_GRACE_MS);
         m_parameters.reset(new TestParameters(site(), HalvorixServerSite::UDP));
     }
 
@@ -360,6 +367,7 @@ private slots:
         EngineSide engine;
         startEngine(engine);
         CredentialsStore::setUsernamePassword("user", "secret");
+        engine.progress("CSTP connected. DPD 60, Keepalive 300");
         engine.progress("Reconnect failed");
         QTRY_COMPARE(m_handler.startingWith("failure"), QStringList {"failure reconnect-failed "});
         QVERIFY(m_socket->logInAgain());
@@ -393,6 +401,92 @@ private slots:
         QCOMPARE(m_handler.count("terminated"), 0);
         QCOMPARE(m_handler.count("started"), 1);
         QVERIFY(m_socket->isTerminationPending());
+        // The session was the engine's before: the new one has none to resume yet.
+        connect(&again.cmdFdWrite, &QLocalSocket::readyRead, this, [&again] { again.collect(); });
+        QVERIFY(m_socket->reconnect());
+        QTRY_VERIFY(again.receivedWrite.endsWith("x\n"));
+        QVERIFY(!again.receivedWrite.contains("r\n"));
+    }
+
+    void aRequestToConnectAgainBeforeTheTunnelStartsANewEngine_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        // What ends the run while the server is held: nothing, the user's
+        // stop, or the holder giving up the wait.
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the engine ends") << false << QString();
+        QTest::newRow("the engine hangs") << true << QString();
+        QTest::newRow("stopped while the server is held") << false << QString("stop");
+        QTest::newRow("the held server's hand-out aborted") << false << QString("abort");
+    }
+    // Before its tunnel is up the engine has no session to resume: asked to
+    // connect again, it is told to stop (and killed soon, well before a
+    // stop's usual grace, if it hangs), and once it has ended the server is
+    // handed out again (a handler may hold it while there is no way there),
+    // the handlers told the engine is RECONNECTING,
+    // and a new engine makes the attempt with the credentials the user
+    // gave, the run going on; what the stopped engine says of its end is no
+    // failure. The user's stop, or the hand-out aborted, while the server is
+    // held ends the run, with no new engine.
+    void aRequestToConnectAgainBeforeTheTunnelStartsANewEngine()
+    {
+        QFETCH(bool, hangs);
+        QFETCH(QString, end);
+        m_socket->setDelays(CONNECTED_DELAY_MS, OpenConnectManagementSocket::STOP_GRACE_MS);
+        EngineSide engine;
+        startEngine(engine);
+        CredentialsStore::setUsernamePassword("user", "secret");
+        m_handler.holdRemote = true;
+        QVERIFY(m_socket->reconnect());
+        QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
+        QVERIFY(!engine.receivedWrite.contains("r\n"));
+        engine.progress("Failed to connect to 198.51.100.3:4443: Network is unreachable");
+        engine.progress("Failed to open HTTPS connection to 198.51.100.3");
+        engine.progress(">VYXERR Failed to establish the VPN connection.");
+        QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
+        if (!hangs)
+            endEngine(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), OpenConnectManagementSocket::STOP_GRACE_MS / 2);
+        // The next engine waits for a word of its own to end.
+        QFile::remove(m_engineDir.filePath("exit"));
+        QFile::remove(m_engineDir.filePath("arguments"));
+        engine.cmdFd.disconnectFromServer();
+        engine.cmdFdWrite.disconnectFromServer();
+        QTRY_COMPARE(m_handler.startingWith("remote").size(), 2);
+        QCOMPARE(m_handler.count("state RECONNECTING"), 1);
+        QVERIFY(m_handler.heldRemote);
+        QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
+        if (!end.isEmpty()) {
+            if (end == QLatin1String("stop"))
+                m_socket->sendSigTerm();
+            else
+                m_handler.heldRemote->abort();
+            QTRY_COMPARE(terminated.count(), 1);
+            QCOMPARE(m_handler.count("terminated"), 1);
+            QVERIFY(!m_socket->isTerminationPending());
+            QTRY_VERIFY(!m_handler.heldRemote);
+            QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
+            return;
+        }
+        m_handler.heldRemote->release();
+        QTRY_VERIFY(QFile::exists(m_engineDir.filePath("arguments")));
+        EngineSide again;
+        QVERIFY(again.take(*m_hand, runSecret()));
+        QTRY_COMPARE(m_handler.count("accepted"), 2);
+        connect(&again.cmdFd, &QLocalSocket::readyRead, this, [&again] { again.collect(); });
+        again.send(">REQUEST_USERNAME");
+        QTRY_VERIFY(again.received.contains("user\n\n"));
+        again.send(">REQUEST_PASSWORD");
+        QTRY_VERIFY(again.received.contains("secret\n\n"));
+        QCOMPARE(m_handler.startingWith("password"), QStringList());
+        QCOMPARE(m_handler.startingWith("failure"), QStringList());
+        QCOMPARE(m_handler.startingWith("fatal"), QStringList());
+        QCOMPARE(terminated.count(), 0);
+        QCOMPARE(m_handler.count("terminated"), 0);
+        QCOMPARE(m_handler.count("started"), 1);
+        // No kill meant for the engine before reaches this one.
+        QVERIFY(!QTest::qWaitFor([this] { return !m_socket->isProcessRunning(); },
+                                 OpenConnectManagementSocket::STOP_GRACE_WITHOUT_SESSION_MS * 2));
     }
 
     void secondRequestFailsTheLoginAfterTheEngineWasStopped()
@@ -430,8 +524,27 @@ private slots:
         QCOMPARE(loginFailed.count(), 1);
     }
 
+    void loginFailureIsShownInTheInstalledBox_data()
+    {
+        QTest::addColumn<bool>("held");
+        // What the connection's end names: the refusal, or, for the new login
+        // made for a session the server forgot, the session lost.
+        QTest::addColumn<QString>("endCause");
+        QTest::newRow("the end not held") << false << QString(ConnectionFailure::LOGIN_FAILED);
+        // A login refused after the connection had worked: the end's own
+        // notice, which gives the traffic back, names the refusal.
+        QTest::newRow("the end holds the traffic") << true << QString(ConnectionFailure::LOGIN_FAILED);
+        // The end's own notice tells it.
+        QTest::newRow("the new login of a forgotten session") << false << QString(ConnectionFailure::SESSION_LOST);
+    }
     void loginFailureIsShownInTheInstalledBox()
     {
+        QFETCH(bool, held);
+        QFETCH(QString, endCause);
+        m_life.endHeld = held;
+        // As the connection's end, begun at the refusal, names it.
+        m_life.current = ConnectionPhase(ConnectionPhase::Stage::Ending, ConnectionPhase::Reason::Unasked,
+                                         ConnectionFailure(endCause), true);
         EngineSide engine;
         bool stoppedBeforeTheBox = false;
         const auto boxes = QSharedPointer<RecordingMessageBoxFactory>::create();
@@ -449,6 +562,12 @@ private slots:
         // user nothing.
         engine.send(">REQUEST_PASSWORD");
         endStoppedEngine(engine);
+        QTRY_COMPARE(m_handler.count("terminated"), 1);
+        if (held || endCause != QLatin1String(ConnectionFailure::LOGIN_FAILED)) {
+            QTest::qWait(200);
+            QCOMPARE(boxes->shown.size(), 0);
+            return;
+        }
         QTRY_COMPARE(boxes->shown.size(), 1);
         const RecordingMessageBoxFactory::Shown &shown = boxes->shown.first();
         QCOMPARE(shown.text, QStringLiteral("Login Failed. Please try to connect again."));
@@ -580,15 +699,17 @@ private slots:
         QCOMPARE(m_frontend.errors.size(), 1);
     }
 
-    // "r" on cmd_fd_write asks the engine to connect again, the handlers
-    // told why first; an engine told to stop reads no more commands, and
-    // without one nothing is sent.
+    // "r" on cmd_fd_write asks the engine whose tunnel is up to connect
+    // again, the handlers told why first; an engine told to stop reads no
+    // more commands, and without one nothing is sent.
     void reconnectRequest()
     {
         QVERIFY(!m_socket->reconnect());
         QVERIFY(m_handler.events.isEmpty());
         EngineSide engine;
         startEngine(engine);
+        engine.progress("CSTP connected. DPD 60, Keepalive 300");
+        QTRY_COMPARE(m_handler.count("state ADD_ROUTES"), 1);
         const QStringList before = m_handler.events;
         QVERIFY(m_socket->reconnect());
         QTRY_COMPARE(engine.receivedWrite, QByteArray("r\n"));
@@ -598,6 +719,23 @@ private slots:
         QVERIFY(!m_socket->reconnect());
         m_socket->statusRequest();
         QTRY_COMPARE(engine.receivedWrite, QByteArray("r\nx\ns\n"));
+    }
+
+    // The engine's connection goes down before the client showed it
+    // CONNECTED: the state waits for the tunnel to be set up again, and
+    // shows CONNECTED only the delay after that.
+    void aReconnectionHoldsBackConnected()
+    {
+        EngineSide engine;
+        startEngine(engine);
+        engine.progress("CSTP connected. DPD 60, Keepalive 300");
+        engine.progress("Connected as 198.18.0.2, using SSL");
+        engine.progress(">RECONNECTING");
+        QTRY_COMPARE(m_handler.count("state RECONNECTING"), 1);
+        QTest::qWait(3 * CONNECTED_DELAY_MS);
+        QCOMPARE(m_handler.startingWith("state CONNECTED"), QStringList());
+        engine.progress("CSTP connected. DPD 60, Keepalive 300");
+        QTRY_COMPARE(m_handler.startingWith("state CONNECTED"), QStringList {"state CONNECTED  198.18.0.2 n/a"});
     }
 
     void proxyIsRefusedInsteadOfIgnored()
@@ -755,6 +893,7 @@ private:
     // The pins of each test's connection.
     QScopedPointer<ConnectionPins> m_pins;
     RecordingFrontend m_frontend;
+    RecordingConnectionLife m_life;
     RecordingHandler m_handler;
     QScopedPointer<OpenConnectManagementSocket> m_socket;
     QSharedPointer<ConnectionParameters> m_parameters;

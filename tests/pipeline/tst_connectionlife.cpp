@@ -71,7 +71,14 @@ public:
         : m_life(life)
     {
     }
-    void onFailure(const ConnectionFailure &failure) override { m_life.causeKnown(failure); }
+    // A refused login ends the connection at once, as the cause handler ends it.
+    void onFailure(const ConnectionFailure &failure) override
+    {
+        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED))
+            m_life.endBegins(failure);
+        else
+            m_life.causeKnown(failure);
+    }
 
 private:
     ConnectionLife &m_life;
@@ -317,6 +324,11 @@ private slots:
         // The login flow has a box of its own.
         QTest::newRow("the login failed")
             << QStringList {"failure:login-failed", "end"} << true << QStringList() << false << "idle";
+        // Refused in the engine's own reconnection, the login is what ends a
+        // working connection, the traffic held.
+        QTest::newRow("a login refused in the engine's own reconnection")
+            << QStringList {"connected", "reconnecting:ping-restart", "failure:login-failed", "end"} << true
+            << disconnected("the server refused the login.") << true << heldBy + "login-failed";
         QTest::newRow("the user's Disconnect")
             << QStringList {"connected", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's Disconnect while the end is under way")
@@ -462,6 +474,9 @@ private slots:
                                                          "lost and could not be restored. vpnFatal=1"};
         QTest::newRow("the new login fails too")
             << QStringList {"connected", "failure:reconnect-failed", "failure:reconnect-failed", "end"} << 1 << lost;
+        // Refused, the new login leaves the session lost, not a login to try again.
+        QTest::newRow("the new login refused")
+            << QStringList {"connected", "failure:reconnect-failed", "failure:login-failed", "end"} << 1 << lost;
         QTest::newRow("forgotten again after the new login worked")
             << QStringList {"connected", "failure:reconnect-failed", "connected", "failure:reconnect-failed"} << 2
             << QStringList();

@@ -30,6 +30,19 @@ struct OuterNetwork
 const OuterNetwork FIRST {"192.0.2.2", "192.0.2.1", "198.51.100.1"};
 const OuterNetwork SECOND {"203.0.113.2", "203.0.113.1", "203.0.113.1"};
 
+// The engines the rows run, each with the driver's arguments and the
+// address of the server's end of its tunnel.
+struct Tunnel
+{
+    const char *name;
+    QStringList transport;
+    QString tunnelServer;
+};
+const Tunnel OPENVPN_UDP {"OpenVPN UDP", {"--protocol", "udp"}, "10.8.0.1"};
+const Tunnel OPENVPN_TCP {"OpenVPN TCP", {"--protocol", "tcp"}, "10.8.1.1"};
+const Tunnel OPENCONNECT {"OpenConnect", {"--tunnel", "openconnect", "--protocol", "tcp"}, "198.18.0.1"};
+const Tunnel TUNNELS[] = {OPENVPN_UDP, OPENVPN_TCP, OPENCONNECT};
+
 // Changes that leave the way to the server as it was.
 enum class Stay {
     // A DHCP client renewing the same address and gateway: the address goes
@@ -420,14 +433,6 @@ private slots:
         {
             const char *name;
             QStringList transport;
-            const char *tunnelServer;
-        } tunnels[] = {{"OpenVPN UDP", {"--protocol", "udp"}, "10.8.0.1"},
-                       {"OpenVPN TCP", {"--protocol", "tcp"}, "10.8.1.1"},
-                       {"OpenConnect", {"--tunnel", "openconnect", "--protocol", "tcp"}, "198.18.0.1"}};
-        const struct
-        {
-            const char *name;
-            QStringList transport;
             CustomProxy proxy;
         } carried[] = {{"OpenVPN stunnel", {"--protocol", "tcp", "--stunnel"}, CustomProxy::None},
                        {"OpenVPN stealth proxy", {"--via", "stealth"}, CustomProxy::None},
@@ -438,7 +443,7 @@ private slots:
             const char *name;
             Change change;
         } changes[] = {{"link drop", Change::LinkDrop}, {"move", Change::Move}, {"sleep", Change::Sleep}};
-        for (const auto &tunnel : tunnels) {
+        for (const Tunnel &tunnel : TUNNELS) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
                     << tunnel.transport << tunnel.tunnelServer << int(change.change) << int(CustomProxy::None);
@@ -446,11 +451,11 @@ private slots:
         }
         for (const auto &carrier : carried) {
             QTest::addRow("%s, move", carrier.name)
-                << carrier.transport << tunnels[1].tunnelServer << int(Change::Move) << int(carrier.proxy);
+                << carrier.transport << OPENVPN_TCP.tunnelServer << int(Change::Move) << int(carrier.proxy);
         }
         // No notice tells of this one: only the client's clock shows the sleep.
         QTest::newRow("OpenVPN UDP, sleep, the server forgets the session")
-            << tunnels[0].transport << tunnels[0].tunnelServer << int(Change::SleepServerForgets)
+            << OPENVPN_UDP.transport << OPENVPN_UDP.tunnelServer << int(Change::SleepServerForgets)
             << int(CustomProxy::None);
     }
 
@@ -561,19 +566,11 @@ private slots:
         const struct
         {
             const char *name;
-            QStringList transport;
-            const char *tunnelServer;
-        } tunnels[] = {{"OpenVPN UDP", {"--protocol", "udp"}, "10.8.0.1"},
-                       {"OpenVPN TCP", {"--protocol", "tcp"}, "10.8.1.1"},
-                       {"OpenConnect", {"--tunnel", "openconnect", "--protocol", "tcp"}, "198.18.0.1"}};
-        const struct
-        {
-            const char *name;
             Stay change;
         } changes[] = {{"renewal", Stay::Renewal},
                        {"a second address", Stay::SecondAddress},
                        {"host route deleted", Stay::PinDeleted}};
-        for (const auto &tunnel : tunnels) {
+        for (const Tunnel &tunnel : TUNNELS) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
                     << tunnel.transport << tunnel.tunnelServer << int(change.change);
@@ -655,16 +652,21 @@ private slots:
         QTest::addColumn<QStringList>("transport");
         QTest::addColumn<QString>("tunnelServer");
         QTest::addColumn<int>("moment");
-        const QStringList udp {"--protocol", "udp"};
-        const QStringList tcp {"--protocol", "tcp"};
-        const QStringList openConnect {"--tunnel", "openconnect", "--protocol", "tcp"};
-        QTest::newRow("OpenVPN UDP, at the remote question") << udp << "10.8.0.1" << int(Moment::RemoteAnswered);
-        QTest::newRow("OpenVPN TCP, at the remote question") << tcp << "10.8.1.1" << int(Moment::RemoteAnswered);
-        QTest::newRow("OpenVPN UDP, in a hung TLS handshake") << udp << "10.8.0.1" << int(Moment::HungHandshake);
-        QTest::newRow("OpenVPN TCP, in a hung TLS handshake") << tcp << "10.8.1.1" << int(Moment::HungHandshake);
-        QTest::newRow("OpenConnect, in a hung TLS handshake")
-            << openConnect << "198.18.0.1" << int(Moment::HungHandshake);
-        QTest::newRow("OpenConnect, before its CONNECTED") << openConnect << "198.18.0.1" << int(Moment::TunnelUp);
+        const struct
+        {
+            const Tunnel &tunnel;
+            const char *moment;
+            Moment when;
+        } rows[] = {{OPENVPN_UDP, "at the remote question", Moment::RemoteAnswered},
+                    {OPENVPN_TCP, "at the remote question", Moment::RemoteAnswered},
+                    {OPENVPN_UDP, "in a hung TLS handshake", Moment::HungHandshake},
+                    {OPENVPN_TCP, "in a hung TLS handshake", Moment::HungHandshake},
+                    {OPENCONNECT, "in a hung TLS handshake", Moment::HungHandshake},
+                    {OPENCONNECT, "before its CONNECTED", Moment::TunnelUp}};
+        for (const auto &row : rows) {
+            QTest::addRow("%s, %s", row.tunnel.name, row.moment)
+                << row.tunnel.transport << row.tunnel.tunnelServer << int(row.when);
+        }
     }
     void followsAMoveDuringTheConnect()
     {

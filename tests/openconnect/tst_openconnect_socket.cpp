@@ -387,16 +387,10 @@ private slots:
             QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
             return;
         }
-        QTRY_VERIFY(QFile::exists(m_engineDir.filePath("arguments")));
         EngineSide again;
-        QVERIFY(again.take(*m_hand, runSecret()));
-        QTRY_COMPARE(m_handler.count("accepted"), 2);
-        connect(&again.cmdFd, &QLocalSocket::readyRead, this, [&again] { again.collect(); });
-        again.send(">REQUEST_USERNAME");
-        QTRY_VERIFY(again.received.contains("user\n\n"));
-        again.send(">REQUEST_PASSWORD");
-        QTRY_VERIFY(again.received.contains("secret\n\n"));
-        QCOMPARE(m_handler.startingWith("password"), QStringList());
+        logInWithTheRunsCredentials(again);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(terminated.count(), 0);
         QCOMPARE(m_handler.count("terminated"), 0);
         QCOMPARE(m_handler.count("started"), 1);
@@ -469,16 +463,10 @@ private slots:
             return;
         }
         m_handler.heldRemote->release();
-        QTRY_VERIFY(QFile::exists(m_engineDir.filePath("arguments")));
         EngineSide again;
-        QVERIFY(again.take(*m_hand, runSecret()));
-        QTRY_COMPARE(m_handler.count("accepted"), 2);
-        connect(&again.cmdFd, &QLocalSocket::readyRead, this, [&again] { again.collect(); });
-        again.send(">REQUEST_USERNAME");
-        QTRY_VERIFY(again.received.contains("user\n\n"));
-        again.send(">REQUEST_PASSWORD");
-        QTRY_VERIFY(again.received.contains("secret\n\n"));
-        QCOMPARE(m_handler.startingWith("password"), QStringList());
+        logInWithTheRunsCredentials(again);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_handler.startingWith("failure"), QStringList());
         QCOMPARE(m_handler.startingWith("fatal"), QStringList());
         QCOMPARE(terminated.count(), 0);
@@ -850,6 +838,21 @@ private:
         QTRY_VERIFY(writeChannelIsTaken(engine));
         connect(&engine.cmdFd, &QLocalSocket::readyRead, this, [&engine] { engine.collect(); });
         connect(&engine.cmdFdWrite, &QLocalSocket::readyRead, this, [&engine] { engine.collect(); });
+    }
+
+    // The run's next engine takes the channels and is given the credentials
+    // the run holds, without asking the user again.
+    void logInWithTheRunsCredentials(EngineSide &engine)
+    {
+        QTRY_VERIFY(QFile::exists(m_engineDir.filePath("arguments")));
+        QVERIFY(engine.take(*m_hand, runSecret()));
+        QTRY_COMPARE(m_handler.count("accepted"), 2);
+        connect(&engine.cmdFd, &QLocalSocket::readyRead, this, [&engine] { engine.collect(); });
+        engine.send(">REQUEST_USERNAME");
+        QTRY_VERIFY(engine.received.contains("user\n\n"));
+        engine.send(">REQUEST_PASSWORD");
+        QTRY_VERIFY(engine.received.contains("secret\n\n"));
+        QCOMPARE(m_handler.startingWith("password"), QStringList());
     }
 
     // A password sent and asked for again: the server refused it.

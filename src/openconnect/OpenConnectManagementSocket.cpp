@@ -579,7 +579,7 @@ void OpenConnectManagementSocket::loginFailure()
     sendSigTerm();
 }
 
-bool OpenConnectManagementSocket::isLoginFailureTheBoxs() const
+bool OpenConnectManagementSocket::loginFailureHasItsOwnBox() const
 {
     // An end that holds the traffic has a notice of its own, which names the
     // refusal and whose answer gives the traffic back; and the refusal of a
@@ -719,7 +719,7 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (m_cmdFdWriteSocket)
         m_cmdFdWriteSocket->deleteLater();
     m_handler.onOpenVpnTerminated();
-    if (m_loginFailed && isLoginFailureTheBoxs())
+    if (m_loginFailed && loginFailureHasItsOwnBox())
         tellLoginFailed();
     emit onOpenConnectTerminated();
 }

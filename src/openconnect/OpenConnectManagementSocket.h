@@ -119,7 +119,7 @@ private:
     QString escape(const QString &value, const QString &label) const;
     void refuseStart(const QString &reason);
     // Whether the login-failed box tells the user of the run's end.
-    bool isLoginFailureTheBoxs() const;
+    bool loginFailureHasItsOwnBox() const;
     // Hands the server out to the handlers, whose release starts an engine.
     void handOutServer();
     // Starts the prepared engine command with a new secret.

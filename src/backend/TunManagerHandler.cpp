@@ -91,11 +91,14 @@ void TunManagerHandler::onDown(const PushedOptions &options)
 
 void TunManagerHandler::on(const OpenVpnStateConnected &)
 {
-    renew4SplittedRoutes();
+    // The up notice of this connect set them already.
+    if (m_splitRoutesGateway.isNull() || m_splitRoutesGateway != m_vpnGateway)
+        renew4SplittedRoutes();
 }
 
 void TunManagerHandler::on(const OpenVpnStateReconnecting &)
 {
+    m_splitRoutesGateway = QHostAddress();
     if (m_life.phase().isReconnectionAsked()) {
         qCDebug(lcBackend) << "TunManagerHandler: the split routes stay through the reconnection asked for";
         return;
@@ -113,6 +116,7 @@ void TunManagerHandler::remove4SplittedRoutes()
 {
     if (m_splitRouteMode != USE_SPLIT_ROUTES)
         return;
+    m_splitRoutesGateway = QHostAddress();
     m_splitRoutes.remove4SplittedRoutes();
     if (m_preventIpv6Leak)
         m_splitRoutes.removeSplittedIPv6Routes();
@@ -131,6 +135,7 @@ void TunManagerHandler::renew4SplittedRoutes()
     }
     const QHostAddress ipv6Gateway = m_preventIpv6Leak ? QHostAddress(QLatin1String(IPV6_GATEWAY)) : QHostAddress();
     m_splitRoutes.renew4SplittedRoutesToGateway(m_vpnGateway, ipv6Gateway);
+    m_splitRoutesGateway = m_vpnGateway;
 }
 
 void TunManagerHandler::add4SplittedRouteIfNecessary()

@@ -17,9 +17,11 @@ class VpnFrontend;
 
 // The routing around the tunnel of one attempt: the server address of each
 // remote query with its host route outside the tunnel, the four split
-// default routes towards the pushed gateway (removed while the engine
-// reconnects by itself, kept through a reconnection the client asked for:
-// the tunnel device stays, and nothing must leave beside it meanwhile), and
+// default routes towards the pushed gateway (set once per connect of the
+// engine: at its up notice, which brings the gateway, or else at its
+// CONNECTED; removed while the engine reconnects by itself, kept through a
+// reconnection the client asked for: the tunnel device stays, and nothing
+// must leave beside it meanwhile), and
 // after the engine ended the check that the kill switch's interfaces went
 // down.
 class TunManagerHandler : public QObject, public NullHandler, public OpenVpnStateNullHandler
@@ -69,6 +71,9 @@ private:
     UseFourSplittedDefaultRoute m_splitRouteMode;
     QHostAddress m_protectedRemote;
     QHostAddress m_vpnGateway;
+    // The gateway the split routes were set towards in this connect of the
+    // engine; null once they are removed or the engine connects again.
+    QHostAddress m_splitRoutesGateway;
     bool m_preventIpv6Leak;
     // The user hears once per attempt that the split routes had no gateway.
     bool m_missingGatewayReported = false;

@@ -84,16 +84,48 @@ private slots:
         QTEST(f.os.calls, "calls");
     }
 
-    void connectedRenewsAndReconnectingRemoves()
+    // The split routes go in once per connect of the engine: at its up
+    // notice, which names the gateway, and at its CONNECTED only when no up
+    // notice of that connect set them (as after a reconnection, whose engine
+    // kept its tunnel device). Steps: "up GATEWAY", "connected",
+    // "reconnecting" (the engine's own), "asked" (a reconnection the client
+    // asked for).
+    void splitRoutesSetOncePerConnect_data()
     {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("calls");
+        const QString remove = "remove4SplittedRoutes";
+        const QString add1 = "add4SplittedRoutesToGateway 10.8.0.1";
+        const QString add2 = "add4SplittedRoutesToGateway 10.8.0.5";
+        QTest::newRow("up, then connected") << QStringList {"up 10.8.0.1", "connected"} << QStringList {remove, add1};
+        QTest::newRow("the engine reconnects without an up notice")
+            << QStringList {"up 10.8.0.1", "connected", "reconnecting", "connected"}
+            << QStringList {remove, add1, remove, remove, add1};
+        QTest::newRow("the engine reconnects with an up notice of another gateway")
+            << QStringList {"up 10.8.0.1", "connected", "reconnecting", "up 10.8.0.5", "connected"}
+            << QStringList {remove, add1, remove, remove, add2};
+        QTest::newRow("a reconnection asked for keeps them until its connected")
+            << QStringList {"up 10.8.0.1", "connected", "asked", "connected"}
+            << QStringList {remove, add1, remove, add1};
+        QTest::newRow("a second up notice of the same connect renews them")
+            << QStringList {"up 10.8.0.1", "up 10.8.0.5", "connected"} << QStringList {remove, add1, remove, add2};
+    }
+    void splitRoutesSetOncePerConnect()
+    {
+        QFETCH(QStringList, steps);
         Settings().setPreventIPv6Leak(false);
         Fixture f;
-        f.handler.onUp(pushed("10.8.0.1"));
-        f.os.calls.clear();
-        f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
-        f.all.onState(OpenVpnStateReconnecting("ping-restart"));
-        QCOMPARE(f.os.calls, (QStringList {"remove4SplittedRoutes", "add4SplittedRoutesToGateway 10.8.0.1",
-                                           "remove4SplittedRoutes"}));
+        for (const QString &step : steps) {
+            if (step.startsWith("up "))
+                f.handler.onUp(pushed(step.mid(3)));
+            else if (step == "connected")
+                f.all.onState(OpenVpnStateConnected("SUCCESS", "10.8.0.6", "192.0.2.1"));
+            else if (step == "asked")
+                f.life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
+            if (step == "reconnecting" || step == "asked")
+                f.all.onState(OpenVpnStateReconnecting(step == "asked" ? "SIGUSR1" : "ping-restart"));
+        }
+        QTEST(f.os.calls, "calls");
     }
 
     // A reconnection the client asked for (the network outside changed)

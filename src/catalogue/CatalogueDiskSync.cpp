@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/FileSyncer.h"
+#include "prefs/PreferenceStore.h"
 #include "prefs/Settings.h"
 
 #include <QDebug>
@@ -21,7 +22,7 @@ CatalogueDiskSync::CatalogueDiskSync(FileSyncer &syncer, QObject *parent)
 
 bool CatalogueDiskSync::isUnfinished()
 {
-    return QSettings().value(UNFINISHED_KEY, false).toBool();
+    return PreferenceStore().value(UNFINISHED_KEY, false).toBool();
 }
 
 void CatalogueDiskSync::recordUnfinished(QSettings &settings)
@@ -66,7 +67,7 @@ QStringList CatalogueDiskSync::installedPaths()
 
 void CatalogueDiskSync::recordFinished()
 {
-    QSettings settings;
+    PreferenceStore settings;
     settings.remove(UNFINISHED_KEY);
     settings.sync();
 }

@@ -2,9 +2,9 @@
 
 #include "catalogue/CanNotParseConfigTxtException.h"
 #include "catalogue/CatalogueLogging.h"
+#include "prefs/PreferenceStore.h"
 
 #include <QDebug>
-#include <QSettings>
 
 ConfigTxt::ConfigTxt(const QByteArray &text)
     : m_raw(text)
@@ -58,7 +58,7 @@ QUrl ConfigTxt::getUrlOfConfigZip() const
 
 bool ConfigTxt::isNewVersion() const
 {
-    const QSettings settings;
+    const PreferenceStore settings;
     bool ok = false;
     const int installed = settings.value(QStringLiteral("config/version"), 0).toInt(&ok);
     if (!ok) {

@@ -6,13 +6,13 @@
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/zip_archive.h"
 #include "catalogue/zip_exception.h"
+#include "prefs/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -102,7 +102,7 @@ void ConfigZip::execute()
     if (!stage())
         return;
     if (HalvorixConfig::hasValidConfig() && !CatalogueDiskSync::isUnfinished()) {
-        QSettings settings;
+        PreferenceStore settings;
         CatalogueDiskSync::recordUnfinished(settings);
         settings.sync();
     }
@@ -284,7 +284,7 @@ void ConfigZip::replaceMembers() const
 
 void ConfigZip::record(bool unfinished) const
 {
-    QSettings settings;
+    PreferenceStore settings;
     settings.setValue(QStringLiteral("config/configDir"), configsPath());
     settings.setValue(QStringLiteral("config/version"), m_version);
     settings.setValue(QStringLiteral("config/md5sum"), m_md5sum);

@@ -5,6 +5,7 @@
 #include "catalogue/ConfigJson.h"
 #include "catalogue/Salsa20.h"
 #include "catalogue/StealthProxyKey.h"
+#include "prefs/PreferenceStore.h"
 #include "prefs/Settings.h"
 
 #include <QDebug>
@@ -118,14 +119,14 @@ QList<StealthProxy> HalvorixConfig::readStealthProxies(const QByteArray &plain)
 
 bool HalvorixConfig::hasValidConfig()
 {
-    const QSettings settings;
+    const PreferenceStore settings;
     const QString dir = recordedConfigDir(settings);
     return !dir.isEmpty() && QFileInfo(dir).isDir();
 }
 
 void HalvorixConfig::remove()
 {
-    QSettings settings;
+    PreferenceStore settings;
     const QString dir = recordedConfigDir(settings);
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return;

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/HalvorixServerSite.h"
 #include "openvpn/ConnectVia.h"
+#include "prefs/PreferenceStore.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -39,7 +40,7 @@ void OpenVpnConfigurationModel::setProxySettingsAndProtocol(const QString &proto
         return;
     }
     // The model's keys stand at the top level of the preferences file.
-    QSettings topLevel;
+    PreferenceStore topLevel;
     m_protocol = getOpenVPN243ProtocolFromSettings(topLevel);
 }
 

@@ -8,12 +8,12 @@
 #include "catalogue/ConfigZipInstall.h"
 #include "catalogue/HalvorixConfig.h"
 #include "core/ReplyHandler.h"
+#include "prefs/PreferenceStore.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSettings>
 
 WebConfigSource::WebConfigSource(QNetworkAccessManager *manager, const QString &clientIdentifier, const SemVer &version,
                                  const QString &configTxtAddress, const QString &credentials, FileSyncer &syncer,
@@ -82,7 +82,7 @@ void WebConfigSource::handleConfigTxtReply(const QByteArray &received)
         m_announcedVersion = configTxt.getVersion();
         if (!HalvorixConfig::hasValidConfig() || configTxt.isNewVersion())
             downloadToMemory(configTxt.getUrlOfConfigZip());
-        QSettings settings;
+        PreferenceStore settings;
         settings.setValue(QStringLiteral("config/last-check"),
                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
         settings.sync();

@@ -1,6 +1,7 @@
 #include "prefs/Settings.h"
 
 #include "prefs/OwnerOnlyFile.h"
+#include "prefs/PreferenceFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,8 +9,9 @@
 namespace {
 const QString PREFERENCES_GROUP = QStringLiteral("preferences");
 
-// Credentials live in this file: it is created owner-only before the store
-// first writes it; later writes replace it atomically and keep its mode.
+// Credentials live in this file: it is created owner-only before Qt's store
+// first writes it; later writes replace it atomically and keep its mode. The
+// store kept in memory writes owner-only files of its own.
 void createStoreFileOwnerOnly(const QString &path)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
@@ -20,14 +22,15 @@ void createStoreFileOwnerOnly(const QString &path)
 } // namespace
 
 Settings::Settings()
-    : QSettings()
+    : PreferenceStore()
 {
-    createStoreFileOwnerOnly(QSettings::fileName());
+    if (!PreferenceFile::holds(*this))
+        createStoreFileOwnerOnly(QSettings::fileName());
     enterGroup();
 }
 
 Settings::Settings(const QString &fileName)
-    : QSettings(fileName, QSettings::IniFormat)
+    : PreferenceStore(fileName)
 {
     createStoreFileOwnerOnly(QSettings::fileName());
     enterGroup();

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "catalogue/Salsa20.h"
+#include "prefs/PreferenceStore.h"
 
 #include <QJsonObject>
 
@@ -33,10 +34,11 @@ class UserStatistics;
 // The typed accessor of the per-user preferences. Make one on the stack per
 // operation, or hand one to the objects of a connection, which read it as long
 // as they live (VpnBackendMain holds it): every instance in the process reads
-// what any of them wrote. Between calls it always stands in the group
+// what any of them wrote, and what one wrote reaches the store's file as it
+// goes (PreferenceStore). Between calls it always stands in the group
 // "preferences", and accessors of top-level keys leave that group and
 // re-enter it.
-class Settings : public QSettings
+class Settings : public PreferenceStore
 {
 public:
     // A fixed underlying type: values read from elsewhere may lie outside the list.

@@ -71,7 +71,7 @@ void Settings::rememberCredentials(const QString &username, const QString &passw
 {
     // A store written by an older build may be readable by others; it is about
     // to hold the login, so take that away.
-    OwnerOnlyFile::restrictToOwner(QSettings::fileName());
+    OwnerOnlyFile::restrictToOwner(fileName());
     leaveGroup();
     remove(QLatin1String(KEY_PLAIN_USERNAME));
     remove(QLatin1String(KEY_PLAIN_PASSWORD));

@@ -2,6 +2,8 @@
 
 #include "core/GeoLocation.h"
 #include "prefs/LockFileLeftover.h"
+#include "prefs/OwnerOnlyFile.h"
+#include "prefs/PreferenceFile.h"
 #include "prefs/PrefsLogging.h"
 #include "prefs/SettingsKeys.h"
 #include "prefs/UserStatistics.h"
@@ -10,10 +12,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 using SettingsKeys::KEY_DNS_STACK;
@@ -62,26 +60,13 @@ QDir writableDirectory(const QString &path, const char *noLocationMessage)
     return QDir(path);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
 } // namespace
 
 // Paths and the store itself.
 
 bool Settings::isPreferenceFileWritable() const
 {
-    return isWritable();
+    return PreferenceFile::holds(*this) ? PreferenceFile::isWritable() : isWritable();
 }
 
 // Rewrites the store's file as a new file of the current user, readable and
@@ -90,7 +75,7 @@ bool Settings::isPreferenceFileWritable() const
 // the stored preferences as they were.
 bool Settings::recoverPreferenceFilePermission()
 {
-    const QString path = QSettings::fileName();
+    const QString path = fileName();
     QFile old(path);
     if (!old.open(QIODevice::ReadOnly))
         return false;
@@ -100,17 +85,7 @@ bool Settings::recoverPreferenceFilePermission()
     if (readFailed)
         return false;
 
-    QByteArray tempPath = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(tempPath.data());
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tempPath.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(tempPath.constData());
-        return false;
-    }
-    return true;
+    return OwnerOnlyFile::replace(path, bytes, true);
 }
 
 bool Settings::hasConfigDir() const
@@ -150,7 +125,7 @@ QString Settings::getDocUrl(const QString &document)
 
 void Settings::removeLockLeftByThisProcess()
 {
-    if (LockFileLeftover::removeIfLeftByThisProcess(QSettings().fileName() + QStringLiteral(".lock")))
+    if (LockFileLeftover::removeIfLeftByThisProcess(PreferenceStore().fileName() + QStringLiteral(".lock")))
         qCDebug(lcPrefs) << "Removed the settings lock left by this process before it was replaced";
 }
 

@@ -1,14 +1,14 @@
 #include "system/AdapterList.h"
 
+#include "prefs/PreferenceStore.h"
 #include "system/NetworkSetup.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
-#include <QSettings>
 
 const char *const AdapterList::SettingsGroup = "saved-network-adapter-state";
 
-AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store,
+AdapterList::AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, PreferenceStore &store,
                          QStringList &services)
     : m_networkSetupProgram(networkSetupProgram)
     , m_runner(runner)
@@ -82,7 +82,7 @@ void AdapterList::removeNameServers() const
 
 void AdapterList::restoreNameServers(const QString &stage) const
 {
-    QSettings settings;
+    PreferenceStore settings;
     settings.beginGroup(QLatin1String(SettingsGroup));
     settings.beginGroup(stage);
     for (const Adapter &adapter : adapterAddresses())

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "prefs/PreferenceStore.h"
 #include "system/Adapter.h"
 
 #include <QList>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +20,8 @@ class AdapterList
 public:
     // `store`: the settings store the stages are saved in; `services`: the
     // services of the last listing, updated by each.
-    AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, QSettings &store, QStringList &services);
+    AdapterList(const QString &networkSetupProgram, StelvaneRunner &runner, PreferenceStore &store,
+                QStringList &services);
 
     QList<Adapter> adapterAddresses() const;
 
@@ -42,6 +43,6 @@ private:
 
     QString m_networkSetupProgram;
     StelvaneRunner &m_runner;
-    QSettings &m_store;
+    PreferenceStore &m_store;
     QStringList &m_services;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "prefs/PreferenceStore.h"
 #include "system/OsAbstraction.h"
 #include "system/Routes4.h"
 #include "system/StelvaneRunner.h"
 #include "system/TogetherPlan.h"
 
 #include <QScopedPointer>
-#include <QSettings>
 #include <QSharedPointer>
 #include <functional>
 
@@ -171,7 +171,7 @@ private:
     // layer's life: a store opened anew first writes out what other holders
     // have pending, and a push's two records (the DNS stack's and the saved
     // servers) would reach the disk in two writes instead of one.
-    QSettings m_store;
+    PreferenceStore m_store;
     // The network services of the last listing: the next asks for their
     // name servers beside the listing.
     QStringList m_services;

@@ -1,6 +1,7 @@
 #include "websvc/LifeCycleClient.h"
 
 #include "core/ReplyHandler.h"
+#include "prefs/PreferenceStore.h"
 #include "websvc/WebsvcLogging.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ void LifeCycleClient::loadBuildFlavor()
 
 void LifeCycleClient::loadInstallId()
 {
-    QSettings settings;
+    PreferenceStore settings;
     settings.beginGroup(QStringLiteral("lifecycle"));
     m_installId = settings.value(QStringLiteral("installId")).toString();
     if (m_installId.isEmpty()) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+class FileSyncer;
+class QSettings;
+
+// The file of the process's native settings store, where Qt would make each
+// write wait for the disk: its INI file, which Qt replaces behind a lock file
+// with two syncs to the disk on the calling thread, the GUI's, seconds on a
+// busy disk. Once kept in memory, every accessor of that store (QSettings(),
+// Settings) reads and writes Qt's settings of a folder where no file can ever
+// be made, which therefore stay in memory, shared by every accessor in the
+// process (every reader sees what any wrote before, on any thread); the file
+// is read into them at first and again whenever another program changed it,
+// and the client writes it itself, in the same format (IniText): at once,
+// whole, replaced in one rename, so that what a finished accessor wrote is on
+// the file when the process is killed right after; then brought onto the disk
+// by syncs that no one waits for (a FileSyncer, once given; until then, and
+// after it, the writing waits for its sync, as Qt's did).
+// Where the system keeps the store itself (macOS), nothing of this is used:
+// Qt's store serves as it is.
+class PreferenceFile
+{
+public:
+    PreferenceFile() = delete;
+
+    // From now on the store is kept in memory: Qt's settings in
+    // `memoryFolder` stand for it. Once per process, before any accessor of
+    // the store.
+    static void keepInMemory(const QString &memoryFolder);
+    static bool isKeptInMemory();
+    // Whether `settings` is an accessor of the store kept in memory.
+    static bool holds(const QSettings &settings);
+
+    // The store's file.
+    static QString path();
+    // Whether the file can be written (the file itself, or a new one in its folder).
+    static bool isWritable();
+    // Reads the file again when another program changed it since it was read or written here.
+    static void refresh();
+    // Writes the store to its file when it changed since; false when that failed (it is tried again at the next).
+    static bool write();
+
+    // While one lives, the file's syncs go through `syncer` and no writing
+    // waits for them; at its end a sync still due is made there and then
+    // (one under way is the syncer's to end).
+    class SyncedThrough
+    {
+    public:
+        explicit SyncedThrough(FileSyncer &syncer);
+        ~SyncedThrough();
+        SyncedThrough(const SyncedThrough &) = delete;
+        SyncedThrough &operator=(const SyncedThrough &) = delete;
+    };
+};

@@ -1,0 +1,356 @@
+#include "PrefsTestStore.h"
+
+#include "catalogue/FileSyncer.h"
+#include "prefs/IniText.h"
+#include "prefs/PreferenceFile.h"
+#include "prefs/PreferenceStore.h"
+#include "prefs/Settings.h"
+#include "system/NativeSettings.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The syncs to the disk this test program's main thread waits for: every
+// call of the product's libraries and of Qt comes here before libc.
+namespace {
+std::atomic<int> g_mainThreadSyncs {0};
+
+void countSync()
+{
+    if (::syscall(SYS_gettid) == ::getpid())
+        ++g_mainThreadSyncs;
+}
+
+using SyncCall = int (*)(int);
+SyncCall next(const char *name)
+{
+    return reinterpret_cast<SyncCall>(::dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    countSync();
+    static const SyncCall real = next("fsync");
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    countSync();
+    static const SyncCall real = next("fdatasync");
+    return real(fd);
+}
+
+namespace {
+const char *const KILLED_WRITER = "--write-and-be-killed";
+
+// Syncs asked for and answered when the test says so.
+class RecordingSyncer : public FileSyncer
+{
+public:
+    void sync(const QStringList &paths, const QObject *context, Done done) override
+    {
+        asked.append(paths);
+        m_running.append({context, std::move(done)});
+    }
+    // Ends the oldest sync asked for, as the event loop would.
+    void endOne()
+    {
+        const auto running = m_running.takeFirst();
+        if (running.first)
+            running.second({});
+    }
+
+    QList<QStringList> asked;
+
+private:
+    QList<QPair<QPointer<const QObject>, Done>> m_running;
+};
+
+void keepTheStoreInMemory()
+{
+    PrefsTestStore::init();
+    PreferenceFile::keepInMemory(QString::fromStdString(NativeSettings::memoryFolder()));
+}
+
+// The store's file as another program reads it: a copy read anew, outside
+// anything this process keeps of the file.
+QVariant onTheFile(const QString &key)
+{
+    QFile file(PreferenceFile::path());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no file)");
+    QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("copy.conf")));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(file.readAll()) < 0)
+        return QStringLiteral("(no copy)");
+    copy.close();
+    return QSettings(copy.fileName(), QSettings::IniFormat).value(key);
+}
+
+// What Qt's own INI writer makes of `keys`, in a store of its own.
+QByteArray writtenByQt(const QVariantMap &keys)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qt.ini"));
+    {
+        QSettings qt(path, QSettings::IniFormat);
+        for (auto key = keys.constBegin(); key != keys.constEnd(); ++key)
+            qt.setValue(key.key(), key.value());
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestPreferenceFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        PrefsTestStore::init();
+        PrefsTestStore::wipe();
+        {
+            QSettings before;
+            before.setValue(QStringLiteral("preferences/start-minimized"), true);
+        }
+        keepTheStoreInMemory();
+    }
+
+    // The file's text is Qt's own: a store Qt writes anew from the same keys
+    // holds the same bytes, and reads them back as the same values.
+    void textIsQtsOwn_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::newRow("nothing") << QVariantMap();
+        QTest::newRow("a text at the top") << QVariantMap {{"key", "text"}};
+        QTest::newRow("texts Qt quotes") << QVariantMap {{"g/semicolon", "a;b"}, {"g/comma", "a,b"},
+                                                         {"g/equals", "x=y"},    {"g/leading", " a"},
+                                                         {"g/trailing", "a "},   {"g/both", " a b "}};
+        QTest::newRow("texts Qt escapes")
+            << QVariantMap {{"g/quote", "say \"so\""},
+                            {"g/backslash", "C:\\dir"},
+                            {"g/controls", "tab\tnew\nline\rbell\a"},
+                            {"g/hex digit after an escape", QString("\x01") + "1a\x02g"},
+                            {"g/nul", QString("a") + QChar(0) + "b"},
+                            {"g/at", "@Invalid()"},
+                            {"g/latin", QString::fromUtf8("caf\xc3\xa9 \xc3\xbc")},
+                            {"g/beyond", QString::fromUtf8("\xe6\x97\xa5 \xf0\x9f\x98\x80")}};
+        QTest::newRow("keys Qt escapes") << QVariantMap {{"g/with space", 1},
+                                                         {"g/per%cent", 2},
+                                                         {"g/deeper/still", 3},
+                                                         {QString::fromUtf8("g/\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87"), 4},
+                                                         {QString::fromUtf8("caf\xc3\xa9/x"), 5}};
+        QTest::newRow("sections in Qt's order")
+            << QVariantMap {{"top", 1}, {"b/x", 2}, {"a/y", 3}, {"B/z", 4}, {"General/w", 5}, {"lifecycle/id", "x"}};
+        QTest::newRow("numbers and flags") << QVariantMap {
+            {"n/int", 42},     {"n/negative", -7},        {"n/big", qint64(1) << 40}, {"n/unsigned", 7u},
+            {"n/double", 0.1}, {"n/latitude", 52.520008}, {"n/true", true},           {"n/false", false}};
+        QTest::newRow("lists") << QVariantMap {{"l/empty", QStringList()},
+                                               {"l/one", QStringList {"a"}},
+                                               {"l/several", QStringList {"a", "b, c", " d "}},
+                                               {"l/variants", QVariantList {1, "x"}},
+                                               {"l/one variant", QVariantList {5}}};
+        QTest::newRow("bytes, a map, geometry and time")
+            << QVariantMap {{"b/bytes", QByteArray("\x00\x01 abc\xff", 8)},
+                            {"b/map", QVariantMap {{"a", 1}, {"b", "x"}}},
+                            {"w/rect", QRect(1, 2, 3, 4)},
+                            {"w/size", QSize(5, 6)},
+                            {"w/point", QPoint(7, 8)},
+                            {"d/when", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)}};
+    }
+    void textIsQtsOwn()
+    {
+        QFETCH(QVariantMap, keys);
+        QCOMPARE(IniText::of(keys), writtenByQt(keys));
+    }
+
+    // What an accessor wrote is on the file when it is done with it, before
+    // any sync reaches the disk and with no wait for one on this thread: the
+    // syncs of the file and of its folder's entry go to the syncer.
+    void aWriteReachesTheFileAtOnce_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("an accessor that goes") << "scope";
+        QTest::newRow("an accessor synced") << "sync";
+        QTest::newRow("a lasting accessor, when Qt tells it") << "lasting";
+    }
+    void aWriteReachesTheFileAtOnce()
+    {
+        QFETCH(QString, writer);
+        RecordingSyncer syncer;
+        const PreferenceFile::SyncedThrough syncedThrough(syncer);
+        const QString value = writer + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const int syncsBefore = g_mainThreadSyncs;
+        if (writer == "scope") {
+            Settings().setProxyAddress(value);
+        } else {
+            PreferenceStore store;
+            store.setValue(QStringLiteral("preferences/proxy-custom-address"), value);
+            if (writer == "sync")
+                store.sync();
+            else
+                QCoreApplication::processEvents();
+            QCOMPARE(g_mainThreadSyncs - syncsBefore, 0);
+            QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+        }
+        QCOMPARE(g_mainThreadSyncs - syncsBefore, 0);
+        QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+        // What was there before the store was kept in memory stays.
+        QCOMPARE(onTheFile("preferences/start-minimized").toString(), QStringLiteral("true"));
+        QVERIFY(!syncer.asked.isEmpty());
+        QCOMPARE(syncer.asked.first(),
+                 (QStringList {PreferenceFile::path(), QFileInfo(PreferenceFile::path()).absolutePath()}));
+    }
+
+    // Without a syncer (a run mode that never shows a window) the writing
+    // waits for its sync, as Qt's did.
+    void withoutASyncerTheWriteWaitsForItsSync()
+    {
+        const int syncsBefore = g_mainThreadSyncs;
+        Settings().setProxyPort(QStringLiteral("3128"));
+        QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3128"));
+        QVERIFY(g_mainThreadSyncs - syncsBefore >= 2);
+    }
+
+    // Writes made while a sync runs are synced once more after it, together.
+    void writesDuringASyncGoTogetherAfterIt()
+    {
+        RecordingSyncer syncer;
+        const PreferenceFile::SyncedThrough syncedThrough(syncer);
+        Settings().setProxyPort(QStringLiteral("1"));
+        QCOMPARE(syncer.asked.size(), 1);
+        Settings().setProxyPort(QStringLiteral("2"));
+        Settings().setProxyPort(QStringLiteral("3"));
+        QCOMPARE(syncer.asked.size(), 1);
+        syncer.endOne();
+        QCOMPARE(syncer.asked.size(), 2);
+        syncer.endOne();
+        QCOMPARE(syncer.asked.size(), 2);
+        QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3"));
+    }
+
+    void nothingChangedNothingWritten()
+    {
+        Settings().setProxyPort(QStringLiteral("8080"));
+        const auto changed = [] {
+            const QFileInfo file(PreferenceFile::path());
+            return qMakePair(file.fileTime(QFileDevice::FileModificationTime),
+                             file.fileTime(QFileDevice::FileMetadataChangeTime));
+        };
+        const auto before = changed();
+        Settings().setProxyPort(QStringLiteral("8080"));
+        QCOMPARE(Settings().getProxyPort(), QStringLiteral("8080"));
+        QCOMPARE(changed(), before);
+        // The login lives in it: the owner's alone.
+        struct stat file
+        {};
+        QCOMPARE(::stat(QFile::encodeName(PreferenceFile::path()).constData(), &file), 0);
+        QCOMPARE(file.st_mode & 0777, mode_t(0600));
+    }
+
+    // Qt reading the file itself (an explicit store over it, as the tests and
+    // the clean-up run do) sees each write, also one of the same size within
+    // the same millisecond: Qt tells files apart by their size and time alone.
+    void qtReadersOfTheFileSeeEachWrite()
+    {
+        QDateTime last;
+        for (int port = 1000; port < 1020; ++port) {
+            Settings().setProxyPort(QString::number(port));
+            QCOMPARE(Settings(PreferenceFile::path()).getProxyPort(), QString::number(port));
+            const QDateTime modified = QFileInfo(PreferenceFile::path()).lastModified();
+            QVERIFY2(!last.isValid() || modified > last, qPrintable(modified.toString(Qt::ISODateWithMs)));
+            last = modified;
+        }
+    }
+
+    // Every accessor in the process, on any thread, reads what any wrote before.
+    void readersSeeWritesOfOtherThreads()
+    {
+        Settings().setStealthProxyId(QStringLiteral("from the main thread"));
+        QString readThere;
+        QThread *reader = QThread::create([&readThere] {
+            readThere = Settings().getStealthProxyId();
+            Settings().setProxyAddress(QStringLiteral("from another thread"));
+        });
+        reader->start();
+        QVERIFY(reader->wait(10000));
+        delete reader;
+        QCOMPARE(readThere, QStringLiteral("from the main thread"));
+        QCOMPARE(Settings().getProxyAddress(), QStringLiteral("from another thread"));
+        QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), QStringLiteral("from another thread"));
+    }
+
+    // The file written or replaced by another program is read again; a file
+    // removed leaves the defaults.
+    void anotherProgramsChangeIsReadAgain()
+    {
+        Settings().setProxyAddress(QStringLiteral("ours"));
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.conf"));
+        {
+            QSettings written(other, QSettings::IniFormat);
+            written.setValue(QStringLiteral("preferences/proxy-custom-address"), QStringLiteral("theirs"));
+        }
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(PreferenceFile::path()).constData())
+                == 0);
+        QCOMPARE(Settings().getProxyAddress(), QStringLiteral("theirs"));
+        QVERIFY(QFile::remove(PreferenceFile::path()));
+        QCOMPARE(Settings().getProxyAddress(), QString());
+    }
+
+    // A program killed right after an accessor wrote leaves the file whole,
+    // with that write and what was there before.
+    void aKillRightAfterAWriteLosesNothing()
+    {
+        Settings().setProxyAddress(QStringLiteral("before the kill"));
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {KILLED_WRITER, QStringLiteral("the last write")});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("the last write"));
+        QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), QStringLiteral("before the kill"));
+        QCOMPARE(Settings().getProxyPort(), QStringLiteral("the last write"));
+    }
+};
+
+// The killed writer: keeps the store in memory as the product does, its syncs
+// in the background (and never done), writes one preference through an
+// accessor that then goes, and is killed at once.
+static int writeAndBeKilled(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    keepTheStoreInMemory();
+    RecordingSyncer syncer;
+    const PreferenceFile::SyncedThrough syncedThrough(syncer);
+    Settings().setProxyPort(QString::fromLocal8Bit(argv[2]));
+    ::raise(SIGKILL);
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], KILLED_WRITER) == 0)
+        return writeAndBeKilled(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestPreferenceFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_preferencefile.moc"

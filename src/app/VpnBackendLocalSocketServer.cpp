@@ -4,7 +4,6 @@
 #include "app/AbstractProtocolMessageHandler.h"
 #include "app/AppLogging.h"
 #include "app/ServerLocalSocket.h"
-#include "prefs/LockFileLeftover.h"
 
 #include <QDebug>
 #include <QLocalSocket>
@@ -99,12 +98,9 @@ bool VpnBackendLocalSocketServer::takeLock()
         return true;
     if (m_serverName.isEmpty())
         return false;
-    LockFileLeftover::removeIfLeftByThisProcess(m_serverName + lockSuffix);
-    if (m_lock.tryLock(0))
+    if (m_lock.tryLock())
         return true;
-    qint64 holder = 0;
-    m_lock.getLockInfo(&holder, nullptr, nullptr);
-    qCDebug(lcApp) << "The server name's lock is held by process" << holder << "- error:" << m_lock.error();
+    qCDebug(lcApp) << "The server name's lock is held by process" << m_lock.namedProcess();
     return false;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/HeldLockFile.h"
 #include "app/VpnBackendAbstractServer.h"
 
 #include <QList>
 #include <QLocalServer>
-#include <QLockFile>
 
 class QLocalSocket;
 
@@ -39,6 +39,6 @@ private:
     bool takeLock();
 
     QLocalServer *m_server;
-    QLockFile m_lock;
+    HeldLockFile m_lock;
     QList<ServerAbstractSocket *> m_connectedSockets;
 };

@@ -15,7 +15,10 @@
 #include "gui/OpenConnectLoginFailedBox.h"
 #include "gui/OpenVPNSimulatorDialog.h"
 #include "gui/OrvalVPNRunnable.h"
+#include "prefs/PreferenceFile.h"
 #include "prefs/Settings.h"
+#include "system/DiskSyncQueue.h"
+#include "system/NativeSettings.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -95,13 +98,23 @@ int ProcessEntry::runSteps(int &argc, char **argv, const RunModes &runModes, End
     QCoreApplication::setOrganizationName(QLatin1String(APPLICATION_NAME));
     QCoreApplication::setOrganizationDomain(QLatin1String(BuildConfig::organisationDomain));
     QCoreApplication::setApplicationName(QLatin1String(APPLICATION_NAME));
+    const std::string memoryFolder = NativeSettings::memoryFolder();
+    if (!memoryFolder.empty())
+        PreferenceFile::keepInMemory(QString::fromStdString(memoryFolder));
     if (Settings().getPixelRatioToggle()) {
         QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
         qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     }
 
     QApplication application(argc, argv);
-    const int exitCode = runLogged(application, argc, argv, runModes);
+    int exitCode = 0;
+    {
+        // No write of the preferences waits for the disk (the window's
+        // thread), but the last ones' syncs are awaited before the end.
+        DiskSyncQueue preferenceSyncs;
+        const PreferenceFile::SyncedThrough syncedThrough(preferenceSyncs);
+        exitCode = runLogged(application, argc, argv, runModes);
+    }
     if (ending == Ending::EndProcess)
         ProcessExit::now(exitCode);
     return exitCode;

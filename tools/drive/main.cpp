@@ -10,6 +10,9 @@
 #include "app/HelperBootstrap.h"
 #include "app/MessagePattern.h"
 #include "app/ProcessExit.h"
+#include "prefs/PreferenceFile.h"
+#include "system/DiskSyncQueue.h"
+#include "system/NativeSettings.h"
 
 #include <QCoreApplication>
 
@@ -22,23 +25,27 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("OrvalVPN"));
     QCoreApplication::setOrganizationDomain(QLatin1String(BuildConfig::organisationDomain));
     QCoreApplication::setApplicationName(QStringLiteral("OrvalVPN"));
+    // The preferences as the product keeps them (ProcessEntry).
+    const std::string memoryFolder = NativeSettings::memoryFolder();
+    if (!memoryFolder.empty())
+        PreferenceFile::keepInMemory(QString::fromStdString(memoryFolder));
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
-
-    // The termination-signal handler re-runs this program with "--cleanup".
-    if (arguments == QStringList {QStringLiteral("--cleanup")}) {
-        CleanUpRunnable cleanUp;
-        return cleanUp.run();
-    }
-    const DriveOptions options = DriveOptions::parse(arguments);
-    if (!options.isValid()) {
-        std::fprintf(stderr, "orval-drive: %s\n%s\n", qPrintable(options.error()), qPrintable(DriveOptions::usage()));
-        return Drive::BadArguments;
-    }
-
-    HelperBootstrap(QCoreApplication::applicationDirPath()).init_permissions();
+    DiskSyncQueue preferenceSyncs;
     int exitCode = 0;
     {
+        const PreferenceFile::SyncedThrough syncedThrough(preferenceSyncs);
+        // The termination-signal handler re-runs this program with "--cleanup".
+        if (arguments == QStringList {QStringLiteral("--cleanup")})
+            return CleanUpRunnable().run();
+        const DriveOptions options = DriveOptions::parse(arguments);
+        if (!options.isValid()) {
+            std::fprintf(stderr, "orval-drive: %s\n%s\n", qPrintable(options.error()),
+                         qPrintable(DriveOptions::usage()));
+            return Drive::BadArguments;
+        }
+
+        HelperBootstrap(QCoreApplication::applicationDirPath()).init_permissions();
         Drive drive(log, options);
         drive.start();
         exitCode = application.exec();

@@ -1,0 +1,6 @@
+#include "system/NativeSettings.h"
+
+std::string NativeSettings::memoryFolder()
+{
+    return std::string();
+}

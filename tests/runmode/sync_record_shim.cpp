@@ -1,0 +1,94 @@
+// Preloaded into a GUI run by tst_freshstart_lab: records each disk sync its
+// main thread waits for (fsync, fdatasync, sync_file_range, syncfs, msync) as
+// a line "sync NAME", and the moment its window shows (the GUI driver's
+// "window-shown" line) as "shown", in the file ORVAL_SYNC_RECORD names. The
+// programs the run starts are not recorded: it leaves their environment
+// without itself.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+int g_record = -1;
+
+void note(const char *line)
+{
+    if (g_record >= 0 && ::write(g_record, line, std::strlen(line)) < 0)
+        g_record = -1;
+}
+
+void noteSync(const char *name)
+{
+    if (::syscall(SYS_gettid) != ::getpid())
+        return;
+    char line[64];
+    std::snprintf(line, sizeof line, "sync %s\n", name);
+    note(line);
+}
+
+template<typename Call>
+Call next(const char *name)
+{
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((constructor)) void openRecord()
+{
+    if (const char *path = std::getenv("ORVAL_SYNC_RECORD"))
+        g_record = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("ORVAL_SYNC_RECORD");
+}
+} // namespace
+
+extern "C" {
+
+int fsync(int fd)
+{
+    noteSync("fsync");
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+int fdatasync(int fd)
+{
+    noteSync("fdatasync");
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(fd);
+}
+
+int syncfs(int fd) noexcept
+{
+    noteSync("syncfs");
+    static const auto real = next<int (*)(int)>("syncfs");
+    return real(fd);
+}
+
+int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags)
+{
+    noteSync("sync_file_range");
+    static const auto real = next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+    return real(fd, offset, count, flags);
+}
+
+int msync(void *address, size_t length, int flags)
+{
+    noteSync("msync");
+    static const auto real = next<int (*)(void *, size_t, int)>("msync");
+    return real(address, length, flags);
+}
+
+size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
+{
+    static const char shown[] = "] window-shown";
+    if (stream == stdout && ::memmem(data, size * count, shown, sizeof shown - 1))
+        note("shown\n");
+    static const auto real = next<size_t (*)(const void *, size_t, size_t, FILE *)>("fwrite");
+    return real(data, size, count, stream);
+}
+}

@@ -7,6 +7,12 @@
 #   rss_kb PID     the resident memory of a process (kB)
 #   engine_pid NAME       the driver's engine process (openvpn, openconnect)
 #   bare_arguments PID    the OpenVPN engine PID's command line for a bare run
+#   flush_load_start / flush_load_stop   with LOAD=flush in the environment, a
+#                  disk-flush load in between: one writer after another of
+#                  FLUSH_MB MiB (default 256), each waiting for its bytes to
+#                  reach the disk (dd conv=fdatasync), into a file in the
+#                  session's folder, on the file system of the programs'
+#                  HOMEs, so that every sync of the programs waits behind it
 # A benchmark that starts a background ping keeps its pid in ping_pid, so that
 # the tear-down stops it.
 
@@ -19,7 +25,34 @@ fail() { echo "$(basename "$0"): $*" >&2; [ -n "$DRIVER_LOG" ] && driver_tail; e
 ping_pid=""
 bench_cleanup() {
   if [ -n "$ping_pid" ]; then kill "$ping_pid" 2>/dev/null || true; fi
+  flush_load_stop
   session_down
+}
+
+load="${LOAD:-none}"
+flush_mb="${FLUSH_MB:-256}"
+[ "$load" = none ] || [ "$load" = flush ] || fail "LOAD is none or flush, not $load"
+flush_load_pid=""
+flush_load_start() {
+  [ "$load" = flush ] || return 0
+  local file="$SESSION_DIR/flush-load"
+  (
+    writer=""
+    trap 'if [ -n "$writer" ]; then kill "$writer" 2>/dev/null; fi; exit 0' TERM
+    while :; do
+      dd if=/dev/zero of="$file" bs=1M count="$flush_mb" conv=fdatasync status=none &
+      writer=$!
+      wait "$writer" || exit 1
+    done
+  ) &
+  flush_load_pid=$!
+}
+flush_load_stop() {
+  [ -n "$flush_load_pid" ] || return 0
+  kill "$flush_load_pid" 2>/dev/null || true
+  wait "$flush_load_pid" 2>/dev/null || true
+  flush_load_pid=""
+  rm -f "$SESSION_DIR/flush-load"
 }
 trap bench_cleanup EXIT
 trap 'exit 130' INT TERM

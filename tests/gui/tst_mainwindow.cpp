@@ -788,6 +788,58 @@ private slots:
         QVERIFY(!interfaces->isEnabled());
     }
 
+    // Service names hold what the system's network configuration lets them
+    // hold: a device ticked in the preferences is saved, shows ticked when
+    // they open again, and makes the Tools action one that does something.
+    void killSwitchDeviceNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Ethernet";
+        QTest::newRow("slashes") << "USB 10/100/1000 LAN";
+        QTest::newRow("backslash") << "Thunderbolt \\ Bridge";
+        QTest::newRow("equals sign") << "Dock=2";
+    }
+
+    void killSwitchDeviceNames()
+    {
+        QFETCH(QString, name);
+        Settings().setInternetKillSwitch(true);
+        WindowWorld world;
+        world.os.networkInterfaces = {NetworkInterface(QStringLiteral("Wi-Fi")), NetworkInterface(name)};
+        OrvalVPNMainWindow &window = world.make();
+        QVERIFY(QObject::connect(&window, SIGNAL(settingsSaved()), &window, SLOT(onSettingsSaved())));
+        QAction &interfaces = *window.findChild<QAction *>("actionIksEnableNetwork");
+        QVERIFY(!interfaces.isEnabled());
+        // The preferences' network tab opens the chooser; what it shows of
+        // the device comes back here.
+        Qt::CheckState shown = Qt::PartiallyChecked;
+        const auto chooseAndThen = [&](QDialogButtonBox::StandardButton which) {
+            m_factory->answers << [which](QDialog &dialog) {
+                dialog.findChild<QPushButton *>("internetKillSwitchShowDialogButton")->click();
+                AnsweringMessageBoxFactory::pressInButtonBox(which)(dialog);
+            };
+            m_factory->answers << [&shown, name](QDialog &chooser) {
+                auto &list = *chooser.findChild<QListWidget *>("internetKillSwitchInterfaces");
+                QListWidgetItem &device = *list.findItems(name, Qt::MatchExactly).value(0);
+                shown = device.checkState();
+                device.setCheckState(Qt::Checked);
+                chooser.findChild<QPushButton *>("okButton")->click();
+            };
+            window.findChild<QAction *>("actionPreferences")->trigger();
+        };
+
+        chooseAndThen(QDialogButtonBox::Save);
+        QCOMPARE(shown, Qt::Unchecked);
+        QVERIFY(Settings().isInternetKillSwitchInterface(NetworkInterface(name)));
+        QVERIFY(!Settings().isInternetKillSwitchInterface(NetworkInterface(QStringLiteral("Wi-Fi"))));
+        QVERIFY(interfaces.isEnabled());
+        QCOMPARE(interfaces.text(), QStringLiteral("Disable selected network devices"));
+
+        chooseAndThen(QDialogButtonBox::Cancel);
+        QCOMPARE(shown, Qt::Checked);
+        QCOMPARE(m_factory->shown.size(), 4);
+    }
+
     void autoConnectAction()
     {
         WindowWorld world;

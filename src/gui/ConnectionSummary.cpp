@@ -20,13 +20,16 @@ void ConnectionSummary::show(const Labels &labels, const ConnectionParameters &p
 {
     const HalvorixServerSite site = parameters.getServerSite();
     showSite(*labels.flag, *labels.country, *labels.city, site);
-    // The connection's own mode: a stealth site is reached with plain
-    // ciphers too (UDP 1194), and such a connection is no stealth one.
-    const bool stealth = parameters.isCipherStealth();
+    const bool stealth = isStealth(parameters);
     labels.stealthIcon->setVisible(stealth);
     labels.stealthLabel->setVisible(stealth);
     labels.protocol->setText(HalvorixServerSite::toString(parameters.getProtocol()));
     const QString cipher = parameters.getCipherName();
     labels.cipher->setText(cipher);
     labels.cipherWarningSign->setVisible(cipher == QLatin1String("none"));
+}
+
+bool ConnectionSummary::isStealth(const ConnectionParameters &parameters)
+{
+    return parameters.getServerSite().isStealth() || parameters.isCipherStealth();
 }

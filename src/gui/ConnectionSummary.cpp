@@ -29,6 +29,19 @@ void ConnectionSummary::show(const Labels &labels, const ConnectionParameters &p
     labels.cipherWarningSign->setVisible(cipher == QLatin1String("none"));
 }
 
+void ConnectionSummary::showNone(const Labels &labels)
+{
+    showSite(*labels.flag, *labels.country, *labels.city, HalvorixServerSite());
+    const QString none = QStringLiteral("n/a");
+    labels.country->setText(none);
+    labels.city->setText(none);
+    labels.protocol->setText(none);
+    labels.cipher->setText(none);
+    labels.stealthIcon->hide();
+    labels.stealthLabel->hide();
+    labels.cipherWarningSign->hide();
+}
+
 bool ConnectionSummary::isStealth(const ConnectionParameters &parameters)
 {
     return parameters.getServerSite().isStealth() || parameters.isCipherStealth();

@@ -26,6 +26,8 @@ public:
     // The site, stealth mode, protocol and cipher; the warning sign only for
     // the cipher named exactly "none".
     static void show(const Labels &labels, const ConnectionParameters &parameters);
+    // No connection named yet: "n/a" for each value, the empty flag, no signs.
+    static void showNone(const Labels &labels);
     // A stealth connection, as the pages and the map's callout tag it: to a
     // stealth site, however it is reached, or with a stealth cipher.
     static bool isStealth(const ConnectionParameters &parameters);

@@ -26,8 +26,8 @@ inline void addRows()
                                            QString(), QString(), QString(), 0);
     const BackendOpenVPNConfigCipher overStunnel(QStringLiteral("AES-256-GCM"), 443, QStringLiteral("SHA256"),
                                                  QString(), QString(), QString(), QString(), 8443);
-    const BackendOpenVPNConfigCipher scrambled(QStringLiteral("AES-256-GCM"), 1194, QStringLiteral("SHA256"),
-                                               QString(), QString(), QStringLiteral("xormask"), QStringLiteral("a"), 0);
+    const BackendOpenVPNConfigCipher scrambled(QStringLiteral("AES-256-GCM"), 1194, QStringLiteral("SHA256"), QString(),
+                                               QString(), QStringLiteral("xormask"), QStringLiteral("a"), 0);
     const auto connection = [](const HalvorixServerSite &site, const ConnectVia &via,
                                const BackendOpenVPNConfigCipher &cipher, ConnectionParameters::STunnelMode stunnel) {
         return QSharedPointer<ConnectionParameters>(
@@ -42,8 +42,7 @@ inline void addRows()
         << true;
     QTest::newRow("plain site with a stealth cipher")
         << connection(london(false), ConnectVia::UDP(), scrambled, ConnectionParameters::NO_STUNNEL) << true;
-    QTest::newRow("plain site") << connection(london(false), ConnectVia::UDP(), plain,
-                                              ConnectionParameters::NO_STUNNEL)
+    QTest::newRow("plain site") << connection(london(false), ConnectVia::UDP(), plain, ConnectionParameters::NO_STUNNEL)
                                 << false;
 }
 

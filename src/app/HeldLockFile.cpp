@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 // A holder that lets go removes the file first: a lock taken on a file no
 // longer at the path (opened just before) is taken again on the new one.

@@ -17,3 +17,9 @@ bool ProcessIdentity::of(long long pid, Identity &identity)
     identity.started = started;
     return true;
 }
+
+bool ProcessIdentity::startOf(long long pid, unsigned long long &started)
+{
+    started = pid > 0 ? procstat::startTicks(std::to_string(pid)) : 0;
+    return started != 0;
+}

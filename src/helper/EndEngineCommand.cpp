@@ -27,8 +27,7 @@ int EndEngineCommand::execute()
     const std::vector<std::string> engines = {PlatformPrograms::openVpnRunsAs(helpers + "openvpn_v2_4"),
                                               helpers + "openconnect"};
     const auto own = [&](const ProcessEnd::Seen &seen) {
-        return seen.started == m_started
-               && std::find(engines.begin(), engines.end(), seen.executable) != engines.end()
+        return seen.started == m_started && std::find(engines.begin(), engines.end(), seen.executable) != engines.end()
                && EngineCaller::marks(seen.environment, caller);
     };
     switch (ProcessEnd::endIf(m_pid, own)) {

@@ -60,10 +60,10 @@ bool StartedPrograms::record(qint64 pid, const QString &program)
 {
     // As the system names a running executable.
     const QString executable = QFileInfo(program).canonicalFilePath();
-    ProcessIdentity::Identity identity;
-    if (executable.isEmpty() || !ProcessIdentity::of(pid, identity))
+    unsigned long long started = 0;
+    if (executable.isEmpty() || !ProcessIdentity::startOf(pid, started))
         return false;
-    const Entry entry {QCoreApplication::applicationPid(), pid, identity.started, executable};
+    const Entry entry {QCoreApplication::applicationPid(), pid, started, executable};
     store(Settings().startedPrograms() << entry.text());
     return true;
 }

@@ -18,7 +18,8 @@ public:
     // its process id and start.
     using EngineEnd = std::function<void(qint64 pid, quint64 started)>;
 
-    // Records process `pid` of this run, which is to run `program`; false,
+    // Records process `pid` of this run, which is to run `program` (may yet
+    // run another first: the helper, which becomes the engine); false,
     // recording nothing, when the system cannot tell the process.
     static bool record(qint64 pid, const QString &program);
     static void forget(qint64 pid);

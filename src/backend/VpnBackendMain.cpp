@@ -40,7 +40,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_frontend(frontend)
     , m_networkAccessManager(networkAccessManager)
     , m_blackHoleRouteManager(blackHoleRouteManager)
-    , m_life(blackHoleRouteManager, dnsStack, frontend)
+    , m_life(blackHoleRouteManager, frontend)
     , m_currentProcess(new NullVpnProcess)
     , m_managementSocket(os, m_handlers)
     , m_openConnectSocket(os, frontend, m_handlers, m_life)

@@ -5,6 +5,7 @@
 
 #include "backend/AbortedVpnProcess.h"
 #include "backend/ConnectionLifeHandler.h"
+#include "backend/DnsHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackendMain.h"
 #include "catalogue/CatalogueDiskSync.h"
@@ -21,6 +22,7 @@
 #include "system/BackgroundSyncs.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/ConnectionNameServers.h"
 #include "system/ConnectionPins.h"
 #include "system/DnsStack.h"
 #include "system/EngineProcess.h"
@@ -91,11 +93,13 @@ class ScriptedStartup : public VpnStartup
 {
 public:
     ScriptedStartup(QSharedPointer<ConnectionParameters> parameters, const Script &script, OsAbstraction &os,
-                    ManagementSocket &socket, HandlerList &handlers, QSharedPointer<OpenVpnLifeCycleHandler> extra,
-                    ConnectionLife &life)
+                    DnsStack &dnsStack, ManagementSocket &socket, HandlerList &handlers,
+                    QSharedPointer<OpenVpnLifeCycleHandler> extra, ConnectionLife &life)
         : VpnStartup(std::move(parameters))
         , socket(socket)
         , pins(new ConnectionPins(os))
+        , m_os(os)
+        , m_nameServers(new ConnectionNameServers(dnsStack))
         , m_life(life)
         , m_handlers(handlers)
         , m_extra(std::move(extra))
@@ -111,11 +115,15 @@ public:
     }
 
     // Starts the engine on the backend's management socket, with the
-    // black-hole routes of the preferences, the connection's host routes and
-    // its life's handler first, as the pipeline does.
+    // black-hole routes of the preferences, the connection's host routes, its
+    // life's handler first and its name servers' handler, as the pipeline does.
     QSharedPointer<VpnProcess> startEngine()
     {
-        m_handlers.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)), m_extra};
+        m_preferences.setBlockOutsideDns(false);
+        m_handlers.list = {
+            QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)),
+            QSharedPointer<OpenVpnLifeCycleHandler>(new DnsHandler(m_preferences, m_os, m_nameServers, m_life)),
+            m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
         socket.startVPN(m_parameters, *pins);
@@ -135,6 +143,9 @@ public:
     const QSharedPointer<ConnectionPins> pins;
 
 private:
+    OsAbstraction &m_os;
+    Settings m_preferences;
+    const QSharedPointer<ConnectionNameServers> m_nameServers;
     ConnectionLife &m_life;
     HandlerList &m_handlers;
     QSharedPointer<OpenVpnLifeCycleHandler> m_extra;
@@ -153,13 +164,13 @@ public:
 
     QSharedPointer<VpnStartup> createVpnStartup(Settings &, QSharedPointer<ConnectionParameters> self,
                                                 QNetworkAccessManager *, VpnFrontend &, VpnStateTracker &tracker,
-                                                OsAbstraction &os, DnsStack &, HandlerList &handlers, IpPoolList &,
-                                                ManagementSocket &socket, OpenConnectManagementSocket &,
+                                                OsAbstraction &os, DnsStack &dnsStack, HandlerList &handlers,
+                                                IpPoolList &, ManagementSocket &socket, OpenConnectManagementSocket &,
                                                 QSharedPointer<OpenVpnLifeCycleHandler> extra) const override
     {
         ++m_starts;
         return QSharedPointer<VpnStartup>(
-            new ScriptedStartup(self, m_script, os, socket, handlers, extra, tracker.life()));
+            new ScriptedStartup(self, m_script, os, dnsStack, socket, handlers, extra, tracker.life()));
     }
 
 private:
@@ -666,7 +677,6 @@ private slots:
             QTRY_VERIFY(world.backend.life().hasConnected());
             world.backend.life().causeKnown(ConnectionFailure(ConnectionFailure::SERVER_HALT));
         }
-        world.services.dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
         world.extra->onTerminated = [&] {
             if (heldAtTheEnd)
                 *heldAtTheEnd = world.backend.life().isEndHeld();
@@ -762,7 +772,7 @@ private slots:
         QCOMPARE(world.frontend.fatals.size(), 1);
         QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you close this message"),
                  qPrintable(world.frontend.fatals.first().getInformativeText()));
-        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList());
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
     }
 
     void endsThatHoldNothing_data()

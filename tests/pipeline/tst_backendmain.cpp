@@ -34,6 +34,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -177,6 +178,16 @@ private:
     Script m_script;
     int &m_starts;
 };
+
+// How many times a run's end has been done, by its last log line.
+int runEndsDone = 0;
+QtMessageHandler usualMessageHandler = nullptr;
+void countRunEnds(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("The run's end - done in ")))
+        ++runEndsDone;
+    usualMessageHandler(type, context, message);
+}
 
 // Hears the engine events after the connection's own handlers.
 class ExtraHandler : public NullHandler
@@ -459,6 +470,44 @@ private slots:
         QVERIFY(countsBeforeTheBlackHoles);
         world.services.end();
         QCOMPARE(world.os.calls.mid(before), end);
+    }
+
+    void everyOrderlyExitRunsTheRunsEndOnce_data()
+    {
+        QTest::addColumn<QString>("exit");
+        // As the GUI's lifecycle and the driver end a run: the end, then the loop.
+        QTest::newRow("the run mode's own end, then the loop's") << "end, then quit";
+        // The system's Quit or a log-out, the window hidden: the loop alone.
+        QTest::newRow("the event loop quit otherwise") << "quit";
+        QTest::newRow("the event loop ended with an exit code") << "exit 3";
+        QTest::newRow("the event loop run and ended twice") << "quit, quit";
+    }
+    // Whichever way a run's event loop ends, the run's end runs, once: the
+    // name servers of the start and the global black holes come back.
+    void everyOrderlyExitRunsTheRunsEndOnce()
+    {
+        QFETCH(QString, exit);
+        Settings().setBlockInternetWhenNotConnected(true);
+        World world;
+        const int before = world.os.calls.size();
+        runEndsDone = 0;
+        usualMessageHandler = qInstallMessageHandler(countRunEnds);
+        const auto uncount = qScopeGuard([] { qInstallMessageHandler(usualMessageHandler); });
+        for (const QString &step : exit.split(", ")) {
+            if (step == QLatin1String("end")) {
+                world.services.end();
+                continue;
+            }
+            const int code = step.startsWith(QLatin1String("exit ")) ? step.mid(5).toInt() : 0;
+            QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
+            QCOMPARE(QCoreApplication::exec(), code);
+        }
+        QCOMPARE(runEndsDone, 1);
+        const QStringList done = world.os.calls.mid(before);
+        QCOMPARE(done.filter(QRegularExpression("^restoreNameServers ")),
+                 QStringList {"restoreNameServers " + DnsStack::start});
+        QCOMPARE(done.filter(QRegularExpression("^removeProtective")).size(),
+                 world.os.calls.mid(0, before).filter(QRegularExpression("^addProtective")).size());
     }
 
     // A holder that forgets the run's end: the teardown says so and does none

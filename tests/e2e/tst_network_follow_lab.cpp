@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -309,6 +312,39 @@ QStringList routesComingAndGoing(const QString &host, const QString &gateway, in
         removed << "route del " + route;
     }
     return added + removed;
+}
+
+QByteArray resolvConf()
+{
+    QFile file("/etc/resolv.conf");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the records say each stage of the name servers saved, by stage: what
+// a restore of it brings back, "service=servers" for each service.
+QMap<QString, QStringList> savedNameServers(const QString &settingsFile)
+{
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    settings.beginGroup("saved-network-adapter-state");
+    QMap<QString, QStringList> saved;
+    for (const QString &stage : settings.childGroups()) {
+        settings.beginGroup(stage);
+        for (const QString &key : settings.allKeys())
+            saved[stage] << key.section('/', 0, -2) + '=' + settings.value(key).toStringList().join(',');
+        settings.endGroup();
+    }
+    return saved;
+}
+
+// Neither gone nor a zombie its parent has yet to reap.
+bool isAlive(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int nameEnd = text.lastIndexOf(')');
+    return nameEnd > 0 && text.mid(nameEnd + 2, 1) != "Z";
 }
 
 // Holds every thread of a process still, as a client busy elsewhere stands
@@ -855,6 +891,187 @@ private slots:
         QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), qPrintable(ipv4Routes().join('\n')));
         QVERIFY2(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
                  "the client's notices did not overrun");
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    void givesTheNameServersBackOnce_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("end");
+        for (const char *run : {"an ordinary connect", "a move while it connects",
+                                "a forgotten session's login accepted", "a forgotten session's login refused"}) {
+            for (const char *end : {"Disconnect", "the engine killed and the notice answered", "Quit"})
+                QTest::addRow("%s, %s", run, end) << QString(run) << QString(end);
+        }
+    }
+    // The connection's name servers are its own, however many engines its
+    // run starts (OpenConnect starts a new one after a move during its
+    // connect, and for a session the server forgot): set once, given back
+    // once, a held end's at its release. After the end the name servers in
+    // force are those before the connect (the network's, the one moved to's
+    // after a move), the records say the connection's stage is gone and
+    // that the system had, before it, what it had at the start.
+    void givesTheNameServersBackOnce()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, end);
+        const QStringList transport = OPENCONNECT.transport;
+        const bool moved = run.startsWith("a move");
+        const bool refused = run.endsWith("refused");
+        QByteArray expected = resolvConf();
+        if (moved)
+            expected.replace("nameserver " + FIRST.nameServer.toUtf8(), "nameserver " + SECOND.nameServer.toUtf8());
+        const auto usualServer = qScopeGuard([this] { m_lab->freezeOpenConnectServer(false); });
+        if (moved) {
+            // In a handshake the server does not answer when the network goes.
+            QVERIFY(m_lab->freezeOpenConnectServer(true));
+            QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
+            QVERIFY2(QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000),
+                     qPrintable(m_lab->diagnostics()));
+            QVERIFY(ConnectionLab::ip("link set eth0 down"));
+            QThread::msleep(OUTAGE_MS);
+            QVERIFY(joinNetwork(SECOND));
+            QVERIFY(m_lab->freezeOpenConnectServer(false));
+            QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+            QVERIFY(m_lab->events().contains("phase reconnecting (the network changed)"));
+        } else {
+            QVERIFY(m_lab->connectDriver(transport));
+        }
+        if (run.startsWith("a forgotten session")) {
+            const auto usualPassword = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+            const int before = m_lab->events().size();
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY2(freeze(true), "no engine runs");
+            m_lab->killOpenConnectServer();
+            QVERIFY(m_lab->restartOpenConnectServer(60, refused ? "another password" : ConnectionLab::PASSWORD));
+            QThread::msleep(ulong(qMax<qint64>(0, SLEEP_MS - clock.elapsed())));
+            freeze(false);
+            QVERIFY2(m_lab->waitFor(refused ? "phase held" : "state CONNECTED", 60000, before) >= 0,
+                     qPrintable(m_lab->diagnostics()));
+            QVERIFY(m_lab->events().mid(before).contains("phase reconnecting (the server restarted)"));
+        }
+        const int ending = m_lab->events().size();
+        if (end == "Quit") {
+            QCOMPARE(m_lab->quit(), 0);
+        } else {
+            if (end.startsWith("the engine killed") && !refused) {
+                for (const qint64 engine : Lab::clientProcesses("openconnect"))
+                    ::kill(pid_t(engine), SIGKILL);
+                QVERIFY2(m_lab->waitFor("phase held", 30000, ending) >= 0, qPrintable(m_lab->diagnostics()));
+            }
+            m_lab->send(end == "Disconnect" ? "stop" : "answer");
+            QVERIFY2(m_lab->waitFor("phase idle", 30000, ending) >= 0, qPrintable(m_lab->diagnostics()));
+        }
+        QCOMPARE(resolvConf(), expected);
+        QCOMPARE(Settings(m_lab->settingsFile()).getDnsStackNames(),
+                 end == "Quit" ? QStringList() : QStringList {"start"});
+        const QMap<QString, QStringList> saved = savedNameServers(m_lab->settingsFile());
+        QVERIFY(!saved.value("start").isEmpty());
+        QCOMPARE(saved.value("beforeConnect"), saved.value("start"));
+    }
+
+    void noEngineOutlivesItsKilledClient_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("frozen");
+        for (const bool moved : {false, true}) {
+            for (const int signal : {SIGKILL, SIGTERM}) {
+                QTest::addRow("%s, %s", moved ? "a move while it hangs" : "the handshake hangs",
+                              signal == SIGKILL ? "client kill -9" : "SIGTERM")
+                    << OPENCONNECT.transport << moved << signal << false;
+            }
+        }
+        // Stopped with its client, as in a sleep, the engine cannot end by
+        // itself: the next start ends it.
+        QTest::newRow("the handshake hangs, the engine stopped with its client, client kill -9")
+            << OPENCONNECT.transport << false << int(SIGKILL) << true;
+        // OpenVPN, the management's client, ends when its management
+        // connection closes.
+        QTest::newRow("OpenVPN, the handshake hangs, client kill -9")
+            << OPENVPN_UDP.transport << false << int(SIGKILL) << false;
+        QTest::newRow("OpenVPN, the handshake hangs, the engine stopped with its client, client kill -9")
+            << OPENVPN_UDP.transport << false << int(SIGKILL) << true;
+    }
+    // The engine waits in a TLS handshake the server never answers (in
+    // OpenConnect's, which ends only at its own time-out, some 40 s) when its
+    // client is killed, or turned into the clean-up run; after a move the
+    // engine it replaced is gone before the next one starts. Its client's
+    // channel closed, an engine ends by itself within 2 s; one stopped
+    // meanwhile (a sleep) cannot, and the next start ends it: no engine of
+    // that run is alive 2 s after the client's next start.
+    void noEngineOutlivesItsKilledClient()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(bool, moved);
+        QFETCH(int, signal);
+        QFETCH(bool, frozen);
+        const bool openConnect = transport.contains("openconnect");
+        const QString engineName = openConnect ? "openconnect" : "openvpn";
+        const auto holdServer = [&](bool held) {
+            return openConnect ? m_lab->freezeOpenConnectServer(held) : m_lab->freezeServer(true, held);
+        };
+        const QStringList arguments = ConnectionLab::driverArguments(transport);
+        QList<qint64> engines;
+        const auto thaw = qScopeGuard([&] {
+            holdServer(false);
+            for (const qint64 engine : qAsConst(engines))
+                ::kill(pid_t(engine), SIGCONT);
+        });
+        QVERIFY(holdServer(true));
+        QVERIFY(m_lab->startDriver(arguments));
+        QVERIFY2(openConnect ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
+                             : m_lab->waitFor("state WAIT", 30000) >= 0,
+                 qPrintable(m_lab->diagnostics()));
+        engines = Lab::clientProcesses(engineName);
+        QCOMPARE(engines.size(), 1);
+        if (moved) {
+            QVERIFY(ConnectionLab::ip("link set eth0 down"));
+            QThread::msleep(OUTAGE_MS);
+            QVERIFY(joinNetwork(SECOND));
+            // The next engine waits in its own handshake, the one it replaced gone.
+            const auto replaced = [&] {
+                const QList<qint64> now = Lab::clientProcesses("openconnect");
+                return now.size() == 1 && !engines.contains(now.first())
+                       && sentToTheServer(ConnectionLab::OPENCONNECT_PORT);
+            };
+            QVERIFY2(QTest::qWaitFor(replaced, 30000), qPrintable(m_lab->diagnostics()));
+            engines += Lab::clientProcesses("openconnect");
+        }
+        if (frozen) {
+            for (const qint64 engine : qAsConst(engines))
+                ::kill(pid_t(engine), SIGSTOP);
+        }
+        const auto noneAlive = [&] { return std::none_of(engines.cbegin(), engines.cend(), isAlive); };
+        m_lab->signalDriver(signal);
+        QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
+        if (frozen) {
+            // Stopped, they outlive it: only the next start can end them.
+            QVERIFY(std::all_of(engines.cbegin(), engines.cend(), isAlive));
+        } else {
+            // Their client's channel closed, they end by themselves.
+            QElapsedTimer sinceTheEnd;
+            sinceTheEnd.start();
+            const bool endedByThemselves = QTest::qWaitFor(noneAlive, 2000);
+            qInfo().noquote() << QString("%1: the engines ended by themselves %2 ms after their client")
+                                     .arg(QTest::currentDataTag())
+                                     .arg(endedByThemselves ? sinceTheEnd.elapsed() : -1);
+            QVERIFY(endedByThemselves);
+        }
+        QElapsedTimer sinceTheStart;
+        sinceTheStart.start();
+        QVERIFY(m_lab->startDriver(arguments));
+        const bool ended = QTest::qWaitFor(noneAlive, 2000);
+        const qint64 endedAfter = sinceTheStart.elapsed();
+        const bool endedAtLast = QTest::qWaitFor(noneAlive, 60000);
+        qInfo().noquote() << QString("%1: the killed run's engines ended %2 ms after the next start (%3)")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(ended ? endedAfter : -1)
+                                 .arg(endedAtLast ? QString("at last %1 ms").arg(sinceTheStart.elapsed())
+                                                  : QString("not within a minute"));
+        QVERIFY2(ended, qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->quit(), 0);
     }
 

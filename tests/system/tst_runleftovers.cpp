@@ -414,11 +414,7 @@ private slots:
         QTest::addColumn<qint64>("pid");
         QTest::addColumn<bool>("askedByCleanUpRun");
         QTest::addColumn<bool>("ended");
-        QProcess done;
-        done.start(QStringLiteral("/bin/true"), QStringList());
-        QVERIFY(done.waitForStarted());
-        const qint64 ended = done.processId();
-        QVERIFY(done.waitForFinished());
+        const qint64 ended = endedProcess();
         const qint64 self = QCoreApplication::applicationPid();
         QTest::newRow("this process, asked by a run") << self << false << false;
         // A termination signal turns a run into the clean-up run in its own process.

@@ -24,7 +24,8 @@ public:
         // through the way now, then start the engine's session again.
         WayChanged,
         // Each way is as it was, but a pin is gone (a renewal of the same
-        // address and gateway, notices lost, a route deleted by someone):
+        // address and gateway, notices lost, a host route deleted by someone
+        // or put through another gateway or interface):
         // pin the hosts again; the engine's session goes on.
         PinLost,
     };

@@ -33,6 +33,8 @@ SystemOuterNetworkWatcher::SystemOuterNetworkWatcher(System system, QObject *par
 {
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &SystemOuterNetworkWatcher::settle);
+    m_pinLook.setSingleShot(true);
+    connect(&m_pinLook, &QTimer::timeout, this, &SystemOuterNetworkWatcher::lookAtPins);
 }
 
 SystemOuterNetworkWatcher::~SystemOuterNetworkWatcher()
@@ -60,6 +62,8 @@ void SystemOuterNetworkWatcher::stop()
     closeWakes();
     m_continue.reset();
     m_settle.stop();
+    m_pinLook.stop();
+    m_lastPinLook = -1;
     m_burstStart = -1;
     m_linkDropped = false;
     m_woke = false;
@@ -132,6 +136,8 @@ void SystemOuterNetworkWatcher::readNotices()
         qCInfo(lcSystem) << "The system lost network notices: reading the network and the pins afresh";
     if (concernsTheWays(pending))
         lookLater();
+    if (touchesAPin(pending))
+        lookAtPinsSoon();
     if (pending.broken) {
         qCWarning(lcSystem) << "The network notices failed; only a wake or a stop is told now";
         closeNotices();
@@ -190,6 +196,42 @@ bool SystemOuterNetworkWatcher::mayLeadToAHost(const NetworkNotices::Route &rout
     return std::any_of(m_hosts.cbegin(), m_hosts.cend(), [&route](const QHostAddress &host) {
         return ServerWay::mayLeadTo(route.destination, route.prefixLength, host);
     });
+}
+
+bool SystemOuterNetworkWatcher::touchesAPin(const NetworkNotices::Pending &pending) const
+{
+    // Of the routes that may lead to a host, all but the default routes are the hosts' own.
+    return std::any_of(pending.routes.cbegin(), pending.routes.cend(), [this](const NetworkNotices::Route &route) {
+        return route.prefixLength != 0 && mayLeadToAHost(route);
+    });
+}
+
+void SystemOuterNetworkWatcher::lookAtPinsSoon()
+{
+    if (m_pinLook.isActive())
+        return;
+    const qint64 wait = m_lastPinLook < 0 ? 0 : m_lastPinLook + PIN_SPACING_MS - m_system.steadyMs();
+    if (wait <= 0)
+        lookAtPins();
+    else
+        m_pinLook.start(int(wait));
+}
+
+void SystemOuterNetworkWatcher::lookAtPins()
+{
+    m_pinLook.stop();
+    m_lastPinLook = m_system.steadyMs();
+    // A link that dropped or a sleep has the burst's look pin them with the rest.
+    if (m_linkDropped || m_woke)
+        return;
+    OuterNetwork now;
+    if (!readNetwork(now))
+        return;
+    const std::optional<OuterNetworkChange> change = OuterNetworkChange::between(m_network, now, false, false);
+    if (change && change->kind() == OuterNetworkChange::Kind::PinLost) {
+        qCInfo(lcSystem).noquote() << "A pin is lost:" << now.toString();
+        emit changed(*change);
+    }
 }
 
 void SystemOuterNetworkWatcher::lookLater()

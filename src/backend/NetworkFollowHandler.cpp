@@ -1,6 +1,7 @@
 #include "backend/NetworkFollowHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/ByteCount.h"
 #include "core/ConnectionLife.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
@@ -29,6 +30,9 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     });
     m_pacedReconnect.setSingleShot(true);
     connect(&m_pacedReconnect, &QTimer::timeout, this, &NetworkFollowHandler::reconnectWhenPaced);
+    m_survival.setSingleShot(true);
+    m_survival.setInterval(SURVIVAL_MS);
+    connect(&m_survival, &QTimer::timeout, this, &NetworkFollowHandler::survivalUnseen);
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
@@ -74,6 +78,15 @@ void NetworkFollowHandler::onRemote(Remote &remote)
     m_holdLimit.start();
 }
 
+void NetworkFollowHandler::onByteCount(const ByteCount &count)
+{
+    m_received = count.getBytesReceived();
+    if (m_survival.isActive() && m_received > m_receivedAtResume) {
+        m_survival.stop();
+        qCInfo(lcBackend) << "NetworkFollowHandler: the session survived; it goes on";
+    }
+}
+
 void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 {
     if (!isFollowing())
@@ -90,6 +103,13 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
         m_pins.repin();
         return;
+    case OuterNetworkChange::Kind::Resumed:
+        if (m_life.phase().stage() == ConnectionPhase::Stage::Connected) {
+            keepIfAlive(change);
+            return;
+        }
+        // A connect under way starts afresh, as after any change.
+        break;
     case OuterNetworkChange::Kind::WayChanged: break;
     }
     qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << change.now().toString()
@@ -100,6 +120,24 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         answerHeldRemote();
     else
         reconnectWhenPaced();
+}
+
+void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
+{
+    qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was; the session is"
+                      << "started again if nothing reaches it within" << SURVIVAL_MS << "ms";
+    if (!change.now().lostPins().isEmpty())
+        m_pins.repin();
+    m_receivedAtResume = m_received;
+    m_survival.start();
+}
+
+void NetworkFollowHandler::survivalUnseen()
+{
+    if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
+        return;
+    qCInfo(lcBackend) << "NetworkFollowHandler: nothing reached the session since the sleep; connecting again";
+    reconnectWhenPaced();
 }
 
 void NetworkFollowHandler::reconnectWhenPaced()
@@ -124,7 +162,11 @@ void NetworkFollowHandler::reconnect()
     // life told.
     if (!m_socket.reconnect())
         return;
-    m_pacing.restarted(m_clock());
+    // Without a network the request only has the engine wait for it: the
+    // tunnel loses nothing the network did not take, and the restart that
+    // follows the network's return is the one that counts.
+    if (!m_waitingForNetwork)
+        m_pacing.restarted(m_clock());
     m_life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
 }
 
@@ -140,6 +182,7 @@ void NetworkFollowHandler::stopFollowing()
 {
     m_watcher->stop();
     m_pacedReconnect.stop();
+    m_survival.stop();
     m_waitingForNetwork = false;
     answerHeldRemote();
 }

@@ -27,11 +27,17 @@ class RemoteLock;
 // once, a connect under way too (its attempt would go to an address that is
 // gone); a host route lost while the way stayed (a renewal, a route deleted,
 // notices the system lost) is pinned again alone, and the session goes on.
+// After a sleep, or a stop of the client, with the ways as they were, a
+// connected session may have survived: it is started again only if the
+// engine tells of nothing received within SURVIVAL_MS (the server forgot it,
+// or what lies beyond changed); an engine whose own keep-alive found it dead
+// connects again by itself meanwhile.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
 // the tunnel from carrying traffic for long; the routes are pinned again at
-// once all the same.
+// once all the same. A request while there is no network only has the engine
+// wait for one, and does not count.
 // While there is no way to the servers, the engine is asked once (its state
 // becomes RECONNECTING) and then waits for the network instead of trying:
 // its question for the server (OpenVPN's remote query) is held until the
@@ -44,19 +50,24 @@ class NetworkFollowHandler : public QObject, public NullHandler
 
 public:
     static constexpr int HOLD_LIMIT_MS = 30000;
+    // Longer than the engines' intervals between byte counts (OpenConnect's
+    // status every 3 s, OpenVPN's each second).
+    static constexpr int SURVIVAL_MS = 4000;
 
     NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                          QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
                          SteadyClock clock = steadyMilliseconds);
     ~NetworkFollowHandler() override;
 
-    // A shorter limit for tests; the default is the product's.
+    // Shorter limits for tests; the defaults are the product's.
     void setHoldLimit(int milliseconds) { m_holdLimit.setInterval(milliseconds); }
+    void setSurvivalWindow(int milliseconds) { m_survival.setInterval(milliseconds); }
 
     void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onRemote(Remote &remote) override;
+    void onByteCount(const ByteCount &count) override;
 
     // What the watcher reports.
     void networkChanged(const OuterNetworkChange &change);
@@ -66,6 +77,9 @@ private:
     bool isFollowing() const;
     void stopFollowing();
     void answerHeldRemote();
+    // Back after a sleep with the ways as they were: the session is kept if it shows life.
+    void keepIfAlive(const OuterNetworkChange &change);
+    void survivalUnseen();
     // Asks the engine to connect again as soon as the pacing lets it.
     void reconnectWhenPaced();
     // Asks the engine to connect again now, the connection's life told why.
@@ -82,4 +96,8 @@ private:
     bool m_waitingForNetwork = false;
     QPointer<RemoteLock> m_heldRemote;
     QTimer m_holdLimit;
+    // The engine's bytes received at its last byte count, and at the resume.
+    quint64 m_received = 0;
+    quint64 m_receivedAtResume = 0;
+    QTimer m_survival;
 };

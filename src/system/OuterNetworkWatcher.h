@@ -18,8 +18,10 @@
 //   with the network as it ended (OuterNetworkChange); a pin lost while the
 //   ways stay is told at once besides:
 //   - WayChanged: pin the hosts again, then start the engine's session again.
-//     Also once the ways are back after Unusable, and after a sleep or a
-//     stop of the client, even when the network looks as before.
+//     Also once the ways are back after Unusable.
+//   - Resumed: after a sleep or a stop of the client, the ways as they
+//     were: pin again a pin lost; start the engine's session again only if
+//     it did not survive.
 //   - PinLost: the ways are as they were but a pin went (a renewal of the
 //     same address and gateway, notices the system lost, a host route
 //     deleted by someone or put through another gateway or interface): pin

@@ -5,6 +5,7 @@
 
 #include "backend/NetworkFollowHandler.h"
 #include "backend/RestartPacing.h"
+#include "core/ByteCount.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "system/ConnectionPins.h"
@@ -49,6 +50,15 @@ OuterNetworkChange network(const QString &gateway, bool woke = false)
 OuterNetworkChange noNetwork()
 {
     return OuterNetworkChange(OuterNetworkChange::Kind::Unusable, outerNetwork({}), false);
+}
+
+// Back after a sleep or a stop, the way as it was, the pin kept or gone.
+OuterNetworkChange resumed(bool pinKept = true)
+{
+    QList<Route4Entry> routes {Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)};
+    if (pinKept)
+        routes << Route4Entry("en0", QHostAddress("198.51.100.3"), ~quint32(0), QHostAddress("192.0.2.1"), 1);
+    return OuterNetworkChange(OuterNetworkChange::Kind::Resumed, outerNetwork(routes), true);
 }
 
 OuterNetworkChange pinLost()
@@ -171,7 +181,7 @@ private slots:
     {
         QTest::addColumn<bool>("woke");
         QTest::newRow("a change of the network") << false;
-        QTest::newRow("a wake") << true;
+        QTest::newRow("a wake to another network") << true;
     }
     void changeHasTheServersPinnedAgainThenTheEngineReconnect()
     {
@@ -213,6 +223,79 @@ private slots:
         f.calls.clear();
         f.watcher->report(pinLost());
         QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+    }
+
+    // The request at a link's drop only has the engine wait for the network:
+    // the one after its return goes at once, not a floor later.
+    void aRequestWithoutNetworkDoesNotCount()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(noNetwork());
+        QCOMPARE(f.calls.count("reconnect"), 1);
+        f.now = 1000;
+        f.watcher->report(network("192.0.2.1"));
+        QCOMPARE(f.calls.count("reconnect"), 2);
+        // That one counts: a change soon after waits for the floor.
+        f.now = 1500;
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(f.calls.count("reconnect"), 2);
+    }
+
+    // Back after a sleep or a stop with the way as it was: a session that
+    // shows life (bytes received since) goes on, one that does not is
+    // started again once the window passed; a pin the sleep cost is pinned
+    // again either way.
+    void aResumedSessionIsStartedAgainOnlyIfDead_data()
+    {
+        QTest::addColumn<bool>("pinKept");
+        QTest::addColumn<QList<quint64>>("receivedAfter");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList repin {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
+        QTest::newRow("traffic since") << true << QList<quint64> {1000, 1400} << QStringList();
+        QTest::newRow("traffic since, the pin gone") << false << QList<quint64> {1000, 1400} << repin;
+        QTest::newRow("byte counts, nothing received")
+            << true << QList<quint64> {1000, 1000} << QStringList {"reconnect"};
+        QTest::newRow("no byte count") << true << QList<quint64> {1000} << QStringList {"reconnect"};
+        QTest::newRow("nothing received, the pin gone")
+            << false << QList<quint64> {1000, 1000} << repin + QStringList {"reconnect"};
+    }
+    void aResumedSessionIsStartedAgainOnlyIfDead()
+    {
+        QFETCH(bool, pinKept);
+        QFETCH(QList<quint64>, receivedAfter);
+        QFETCH(QStringList, calls);
+        Fixture f;
+        f.follow.setSurvivalWindow(100);
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.handler.onByteCount(ByteCount(receivedAfter.takeFirst(), 500));
+        f.calls.clear();
+        f.watcher->report(resumed(pinKept));
+        for (const quint64 received : receivedAfter)
+            f.handler.onByteCount(ByteCount(received, 900));
+        // Past the window, whatever it was to bring.
+        QTest::qWait(300);
+        QTRY_COMPARE(f.calls, calls);
+        QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
+    }
+
+    // The engine's own keep-alive found the session dead and it connects
+    // again by itself: nothing more is asked of it. And a connect under way
+    // when the client stood still starts afresh at once.
+    void aResumeAnswersWhatTheEngineIsDoing()
+    {
+        Fixture f;
+        f.follow.setSurvivalWindow(100);
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.calls.clear();
+        f.watcher->report(resumed());
+        sendEvent(f.handler, "RECONNECTING");
+        QTest::qWait(300);
+        QCOMPARE(f.calls, QStringList());
+
+        f.quiet();
+        f.watcher->report(resumed());
+        QCOMPARE(f.calls, followed);
     }
 
     // Without a way to the server: one request, so the engine stops showing a

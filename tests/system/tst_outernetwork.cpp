@@ -257,7 +257,12 @@ private slots:
         QTest::newRow("the link went down and came back") << pinned << pinned << true << false << wayChanged;
         QTest::newRow("the link went down and came back, the pin gone")
             << pinned << network({DEFAULT}) << true << false << wayChanged;
-        QTest::newRow("a sleep, all as it was") << pinned << pinned << false << true << wayChanged;
+        const int resumed = int(OuterNetworkChange::Kind::Resumed);
+        QTest::newRow("a sleep, all as it was") << pinned << pinned << false << true << resumed;
+        QTest::newRow("a sleep, the pin gone") << pinned << network({DEFAULT}) << false << true << resumed;
+        QTest::newRow("a sleep, another gateway")
+            << pinned << network({route("0.0.0.0/0", "192.0.2.9", "en0"), PIN}) << false << true << wayChanged;
+        QTest::newRow("a sleep, the link down and back") << pinned << pinned << true << true << wayChanged;
         QTest::newRow("the pin gone and another gateway")
             << pinned << network({route("0.0.0.0/0", "192.0.2.9", "en0")}) << false << false << wayChanged;
         QTest::newRow("the ways back") << none << pinned << false << false << wayChanged;

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(f.fake.notices.tell(routeChanged("10.99.0.0/16")));
         QVERIFY(f.settle());
         QCOMPARE(f.reports.size(), 1);
-        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::WayChanged);
+        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Resumed);
         QVERIFY(f.report(0).woke());
     }
 
@@ -371,7 +371,8 @@ private slots:
     }
 
     // The process went on after a stop: the whole client may have stood
-    // still, the engine too, as across a sleep.
+    // still, the engine too, as across a sleep; with the way as it was, the
+    // session may have survived.
     void aContinueIsToldAsASleep()
     {
         Fixture f;
@@ -379,7 +380,7 @@ private slots:
         QTRY_VERIFY(f.watcher.hasLookPending());
         QVERIFY(f.settle());
         QCOMPARE(f.reports.size(), 1);
-        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::WayChanged);
+        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Resumed);
         QVERIFY(f.report(0).woke());
     }
 

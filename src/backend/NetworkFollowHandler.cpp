@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                                            QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
                                            SteadyClock clock)
@@ -31,7 +33,6 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     m_pacedReconnect.setSingleShot(true);
     connect(&m_pacedReconnect, &QTimer::timeout, this, &NetworkFollowHandler::reconnectWhenPaced);
     m_survival.setSingleShot(true);
-    m_survival.setInterval(SURVIVAL_MS);
     connect(&m_survival, &QTimer::timeout, this, &NetworkFollowHandler::survivalUnseen);
 }
 
@@ -80,8 +81,19 @@ void NetworkFollowHandler::onRemote(Remote &remote)
 
 void NetworkFollowHandler::onByteCount(const ByteCount &count)
 {
-    m_received = count.getBytesReceived();
-    if (m_survival.isActive() && m_received > m_receivedAtResume) {
+    const qint64 now = m_clock();
+    if (!m_survival.isActive()) {
+        // Between two counts without a stop, the engine's own interval.
+        if (m_lastCountAt >= 0)
+            m_countIntervalMs = std::min(now - m_lastCountAt, COUNT_INTERVAL_MS);
+        m_lastCountAt = now;
+        return;
+    }
+    m_lastCountAt = now;
+    const quint64 received = count.getBytesReceived();
+    if (!m_receivedAtResume) {
+        m_receivedAtResume = received;
+    } else if (received > *m_receivedAtResume) {
         m_survival.stop();
         qCInfo(lcBackend) << "NetworkFollowHandler: the session survived; it goes on";
     }
@@ -124,12 +136,13 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 
 void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
 {
+    const int window = int(m_countIntervalMs * 5 / 2);
     qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was; the session is"
-                      << "started again if nothing reaches it within" << SURVIVAL_MS << "ms";
+                      << "started again if nothing reaches it within" << window << "ms";
     if (!change.now().lostPins().isEmpty())
         m_pins.repin();
-    m_receivedAtResume = m_received;
-    m_survival.start();
+    m_receivedAtResume.reset();
+    m_survival.start(window);
 }
 
 void NetworkFollowHandler::survivalUnseen()

@@ -9,6 +9,8 @@
 #include <QSharedPointer>
 #include <QTimer>
 
+#include <optional>
+
 class AbstractManagementSocket;
 class ConnectionLife;
 class ConnectionPins;
@@ -29,9 +31,11 @@ class RemoteLock;
 // notices the system lost) is pinned again alone, and the session goes on.
 // After a sleep, or a stop of the client, with the ways as they were, a
 // connected session may have survived: it is started again only if the
-// engine tells of nothing received within SURVIVAL_MS (the server forgot it,
-// or what lies beyond changed); an engine whose own keep-alive found it dead
-// connects again by itself meanwhile.
+// engine's byte counts tell of nothing received since within two and a half
+// of its intervals between them (the server forgot it, or what lies beyond
+// changed): the first count after the resume may still count what came
+// before. An engine whose own keep-alive found it dead connects again by
+// itself meanwhile.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -50,18 +54,18 @@ class NetworkFollowHandler : public QObject, public NullHandler
 
 public:
     static constexpr int HOLD_LIMIT_MS = 30000;
-    // Longer than the engines' intervals between byte counts (OpenConnect's
-    // status every 3 s, OpenVPN's each second).
-    static constexpr int SURVIVAL_MS = 4000;
+    // The engine's interval between byte counts until one is seen, and the
+    // longest taken (OpenConnect's status comes every 3 s, OpenVPN's count
+    // each second).
+    static constexpr qint64 COUNT_INTERVAL_MS = 3000;
 
     NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                          QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
                          SteadyClock clock = steadyMilliseconds);
     ~NetworkFollowHandler() override;
 
-    // Shorter limits for tests; the defaults are the product's.
+    // A shorter limit for tests; the default is the product's.
     void setHoldLimit(int milliseconds) { m_holdLimit.setInterval(milliseconds); }
-    void setSurvivalWindow(int milliseconds) { m_survival.setInterval(milliseconds); }
 
     void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
@@ -96,8 +100,12 @@ private:
     bool m_waitingForNetwork = false;
     QPointer<RemoteLock> m_heldRemote;
     QTimer m_holdLimit;
-    // The engine's bytes received at its last byte count, and at the resume.
-    quint64 m_received = 0;
-    quint64 m_receivedAtResume = 0;
+    // The engine's interval between byte counts, and its last count's time.
+    qint64 m_countIntervalMs = COUNT_INTERVAL_MS;
+    qint64 m_lastCountAt = -1;
+    // While a resumed session's life is awaited: the bytes received at the
+    // first byte count since, which may still hold what came before the
+    // sleep; a later count beyond it is the session's life.
+    std::optional<quint64> m_receivedAtResume;
     QTimer m_survival;
 };

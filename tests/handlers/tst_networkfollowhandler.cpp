@@ -118,6 +118,15 @@ class TestNetworkFollowHandler : public QObject
         }
         // The pacing's quiet spell passes.
         void quiet() { now += RestartPacing::QUIET_MS; }
+        // The engine's byte counts come every `ms` before the change: a
+        // resumed session waits two and a half of them for its life.
+        void countEvery(qint64 ms)
+        {
+            for (int count = 0; count < 2; ++count) {
+                now += ms;
+                handler.onByteCount(ByteCount(1000, 500));
+            }
+        }
     };
 
     static const QStringList followed;
@@ -243,40 +252,55 @@ private slots:
     }
 
     // Back after a sleep or a stop with the way as it was: a session that
-    // shows life (bytes received since) goes on, one that does not is
-    // started again once the window passed; a pin the sleep cost is pinned
-    // again either way.
+    // shows life (bytes received beyond the first count since, which may
+    // still count what came before) goes on, one that does not is started
+    // again once the window passed; a pin the sleep cost is pinned again
+    // either way.
     void aResumedSessionIsStartedAgainOnlyIfDead_data()
     {
         QTest::addColumn<bool>("pinKept");
-        QTest::addColumn<QList<quint64>>("receivedAfter");
+        QTest::addColumn<QList<quint64>>("receivedSince");
         QTest::addColumn<QStringList>("calls");
         const QStringList repin {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
-        QTest::newRow("traffic since") << true << QList<quint64> {1000, 1400} << QStringList();
-        QTest::newRow("traffic since, the pin gone") << false << QList<quint64> {1000, 1400} << repin;
-        QTest::newRow("byte counts, nothing received")
-            << true << QList<quint64> {1000, 1000} << QStringList {"reconnect"};
-        QTest::newRow("no byte count") << true << QList<quint64> {1000} << QStringList {"reconnect"};
-        QTest::newRow("nothing received, the pin gone")
-            << false << QList<quint64> {1000, 1000} << repin + QStringList {"reconnect"};
+        QTest::newRow("traffic since") << true << QList<quint64> {1200, 1400} << QStringList();
+        QTest::newRow("traffic since, the pin gone") << false << QList<quint64> {1200, 1400} << repin;
+        QTest::newRow("what came before the sleep alone")
+            << true << QList<quint64> {1200, 1200, 1200} << QStringList {"reconnect"};
+        QTest::newRow("one count") << true << QList<quint64> {1200} << QStringList {"reconnect"};
+        QTest::newRow("no count") << true << QList<quint64>() << QStringList {"reconnect"};
+        QTest::newRow("nothing since, the pin gone")
+            << false << QList<quint64> {1200, 1200} << repin + QStringList {"reconnect"};
     }
     void aResumedSessionIsStartedAgainOnlyIfDead()
     {
         QFETCH(bool, pinKept);
-        QFETCH(QList<quint64>, receivedAfter);
+        QFETCH(QList<quint64>, receivedSince);
         QFETCH(QStringList, calls);
         Fixture f;
-        f.follow.setSurvivalWindow(100);
         sendEvents(f.handler, {"started", "CONNECTED"});
-        f.handler.onByteCount(ByteCount(receivedAfter.takeFirst(), 500));
+        f.countEvery(40);
         f.calls.clear();
         f.watcher->report(resumed(pinKept));
-        for (const quint64 received : receivedAfter)
+        for (const quint64 received : receivedSince)
             f.handler.onByteCount(ByteCount(received, 900));
         // Past the window, whatever it was to bring.
         QTest::qWait(300);
         QTRY_COMPARE(f.calls, calls);
         QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
+    }
+
+    // The wait is the engine's own pace: two and a half of its intervals
+    // between byte counts.
+    void aResumedSessionWaitsAtTheEnginesPace()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.countEvery(400);
+        f.calls.clear();
+        f.watcher->report(resumed());
+        QTest::qWait(500);
+        QCOMPARE(f.calls, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList {"reconnect"}, 3000);
     }
 
     // The engine's own keep-alive found the session dead and it connects
@@ -285,8 +309,8 @@ private slots:
     void aResumeAnswersWhatTheEngineIsDoing()
     {
         Fixture f;
-        f.follow.setSurvivalWindow(100);
         sendEvents(f.handler, {"started", "CONNECTED"});
+        f.countEvery(40);
         f.calls.clear();
         f.watcher->report(resumed());
         sendEvent(f.handler, "RECONNECTING");

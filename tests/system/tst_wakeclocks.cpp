@@ -59,8 +59,8 @@ private slots:
         QTest::addColumn<qint64>("growthMs");
         QTest::newRow("the boot-time clock on by ten minutes, as across a sleep")
             << QStringList {"--boottime", "600"} << qint64(600000);
-        QTest::newRow("both on alike: no sleep") << QStringList {"--boottime", "600", "--monotonic", "600"}
-                                                 << qint64(0);
+        QTest::newRow("both on alike: no sleep")
+            << QStringList {"--boottime", "600", "--monotonic", "600"} << qint64(0);
         QTest::newRow("the steady clock alone on") << QStringList {"--monotonic", "600"} << qint64(-600000);
     }
     void sleepIsTheBootClocksLeadOverTheSteadyOne()

@@ -1,7 +1,6 @@
 #include "backend/NetworkFollowHandler.h"
 
 #include "backend/BackendLogging.h"
-#include "core/ByteCount.h"
 #include "core/ConnectionLife.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
@@ -90,12 +89,16 @@ void NetworkFollowHandler::onByteCount(const ByteCount &count)
         return;
     }
     m_lastCountAt = now;
-    const quint64 received = count.getBytesReceived();
-    if (!m_receivedAtResume) {
-        m_receivedAtResume = received;
-    } else if (received > *m_receivedAtResume) {
+    if (!m_countAtResume) {
+        m_countAtResume = count;
+        return;
+    }
+    if (count.getBytesReceived() > m_countAtResume->getBytesReceived()) {
         m_survival.stop();
         qCInfo(lcBackend) << "NetworkFollowHandler: the session survived; it goes on";
+    } else if (count.getBytesSent() > m_countAtResume->getBytesSent()) {
+        qCInfo(lcBackend) << "NetworkFollowHandler: the session sent since the sleep and heard nothing back";
+        sessionLost();
     }
 }
 
@@ -141,15 +144,23 @@ void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
                       << "started again if nothing reaches it within" << window << "ms";
     if (!change.now().lostPins().isEmpty())
         m_pins.repin();
-    m_receivedAtResume.reset();
+    m_countAtResume.reset();
     m_survival.start(window);
 }
 
 void NetworkFollowHandler::survivalUnseen()
 {
+    qCInfo(lcBackend) << "NetworkFollowHandler: nothing reached the session since the sleep";
+    sessionLost();
+}
+
+void NetworkFollowHandler::sessionLost()
+{
+    m_survival.stop();
+    // An engine that found its session dead by itself is connecting again already.
     if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
         return;
-    qCInfo(lcBackend) << "NetworkFollowHandler: nothing reached the session since the sleep; connecting again";
+    qCInfo(lcBackend) << "NetworkFollowHandler: connecting again";
     reconnectWhenPaced();
 }
 

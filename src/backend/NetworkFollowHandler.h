@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RestartPacing.h"
+#include "core/ByteCount.h"
 #include "core/NullHandler.h"
 #include "core/SteadyClock.h"
 
@@ -31,11 +32,13 @@ class RemoteLock;
 // notices the system lost) is pinned again alone, and the session goes on.
 // After a sleep, or a stop of the client, with the ways as they were, a
 // connected session may have survived: it is started again only if the
-// engine's byte counts tell of nothing received since within two and a half
-// of its intervals between them (the server forgot it, or what lies beyond
-// changed): the first count after the resume may still count what came
-// before. An engine whose own keep-alive found it dead connects again by
-// itself meanwhile.
+// engine's byte counts tell of nothing received since (the server forgot it,
+// or what lies beyond changed): at a count that shows bytes sent and none
+// received, or once two and a half of its intervals between counts passed
+// without one that shows bytes received. The first count after the resume
+// may still count what came before it and only sets the base. An engine
+// whose own keep-alive found the session dead connects again by itself
+// meanwhile.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -84,6 +87,8 @@ private:
     // Back after a sleep with the ways as they were: the session is kept if it shows life.
     void keepIfAlive(const OuterNetworkChange &change);
     void survivalUnseen();
+    // Nothing reached the resumed session: it is started again, unless the engine does so already.
+    void sessionLost();
     // Asks the engine to connect again as soon as the pacing lets it.
     void reconnectWhenPaced();
     // Asks the engine to connect again now, the connection's life told why.
@@ -103,9 +108,8 @@ private:
     // The engine's interval between byte counts, and its last count's time.
     qint64 m_countIntervalMs = COUNT_INTERVAL_MS;
     qint64 m_lastCountAt = -1;
-    // While a resumed session's life is awaited: the bytes received at the
-    // first byte count since, which may still hold what came before the
-    // sleep; a later count beyond it is the session's life.
-    std::optional<quint64> m_receivedAtResume;
+    // While a resumed session's life is awaited: the first byte count since,
+    // which may still count what came before the sleep.
+    std::optional<ByteCount> m_countAtResume;
     QTimer m_survival;
 };

@@ -253,40 +253,58 @@ private slots:
 
     // Back after a sleep or a stop with the way as it was: a session that
     // shows life (bytes received beyond the first count since, which may
-    // still count what came before) goes on, one that does not is started
-    // again once the window passed; a pin the sleep cost is pinned again
-    // either way.
+    // still count what came before) goes on; one that sent and heard
+    // nothing back is started again at once, one with neither once the wait
+    // passed; a pin the sleep cost is pinned again either way.
     void aResumedSessionIsStartedAgainOnlyIfDead_data()
     {
         QTest::addColumn<bool>("pinKept");
-        QTest::addColumn<QList<quint64>>("receivedSince");
+        QTest::addColumn<QStringList>("countsSince");
         QTest::addColumn<QStringList>("calls");
         const QStringList repin {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
-        QTest::newRow("traffic since") << true << QList<quint64> {1200, 1400} << QStringList();
-        QTest::newRow("traffic since, the pin gone") << false << QList<quint64> {1200, 1400} << repin;
+        const QStringList restart {"reconnect"};
+        QTest::newRow("traffic since") << true << QStringList {"1200/900", "1400/950"} << QStringList();
+        QTest::newRow("traffic since, the pin gone") << false << QStringList {"1200/900", "1400/950"} << repin;
+        QTest::newRow("sent since, nothing back") << true << QStringList {"1200/900", "1200/950"} << restart;
         QTest::newRow("what came before the sleep alone")
-            << true << QList<quint64> {1200, 1200, 1200} << QStringList {"reconnect"};
-        QTest::newRow("one count") << true << QList<quint64> {1200} << QStringList {"reconnect"};
-        QTest::newRow("no count") << true << QList<quint64>() << QStringList {"reconnect"};
-        QTest::newRow("nothing since, the pin gone")
-            << false << QList<quint64> {1200, 1200} << repin + QStringList {"reconnect"};
+            << true << QStringList {"1200/900", "1200/900", "1200/900"} << restart;
+        QTest::newRow("one count") << true << QStringList {"1200/900"} << restart;
+        QTest::newRow("no count") << true << QStringList() << restart;
+        QTest::newRow("sent since, nothing back, the pin gone")
+            << false << QStringList {"1200/900", "1200/950"} << repin + restart;
     }
     void aResumedSessionIsStartedAgainOnlyIfDead()
     {
         QFETCH(bool, pinKept);
-        QFETCH(QList<quint64>, receivedSince);
+        QFETCH(QStringList, countsSince);
         QFETCH(QStringList, calls);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.countEvery(40);
         f.calls.clear();
         f.watcher->report(resumed(pinKept));
-        for (const quint64 received : receivedSince)
-            f.handler.onByteCount(ByteCount(received, 900));
-        // Past the window, whatever it was to bring.
+        for (const QString &count : countsSince)
+            f.handler.onByteCount(
+                ByteCount(count.section('/', 0, 0).toULongLong(), count.section('/', 1).toULongLong()));
+        // Past the wait, whatever it was to bring.
         QTest::qWait(300);
         QTRY_COMPARE(f.calls, calls);
         QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
+    }
+
+    // Bytes sent since the sleep and none received: the session is started
+    // again at that count, not at the end of the wait.
+    void aSessionThatHearsNothingBackIsStartedAgainAtOnce()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.countEvery(RestartPacing::FLOOR_MS);
+        f.calls.clear();
+        f.watcher->report(resumed());
+        f.handler.onByteCount(ByteCount(1200, 900));
+        QCOMPARE(f.calls, QStringList());
+        f.handler.onByteCount(ByteCount(1200, 950));
+        QCOMPARE(f.calls, QStringList {"reconnect"});
     }
 
     // The wait is the engine's own pace: two and a half of its intervals

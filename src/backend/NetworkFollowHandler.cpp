@@ -11,8 +11,6 @@
 
 #include <QDebug>
 
-#include <algorithm>
-
 NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                                            QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
                                            SteadyClock clock)
@@ -21,6 +19,7 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     , m_watcher(std::move(watcher))
     , m_life(life)
     , m_clock(std::move(clock))
+    , m_doubt(socket, m_clock)
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
     m_holdLimit.setSingleShot(true);
@@ -31,8 +30,15 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     });
     m_pacedReconnect.setSingleShot(true);
     connect(&m_pacedReconnect, &QTimer::timeout, this, &NetworkFollowHandler::reconnectWhenPaced);
-    m_survival.setSingleShot(true);
-    connect(&m_survival, &QTimer::timeout, this, &NetworkFollowHandler::survivalUnseen);
+    connect(&m_doubt, &SessionDoubt::died, this, &NetworkFollowHandler::sessionLost);
+    m_stormOver.setSingleShot(true);
+    m_stormOver.setInterval(STORM_OVER_MS);
+    connect(&m_stormOver, &QTimer::timeout, this, [this] {
+        if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
+            return;
+        qCInfo(lcBackend) << "NetworkFollowHandler: the storm of lost host routes is over; is the session alive?";
+        m_doubt.begin();
+    });
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
@@ -80,26 +86,7 @@ void NetworkFollowHandler::onRemote(Remote &remote)
 
 void NetworkFollowHandler::onByteCount(const ByteCount &count)
 {
-    const qint64 now = m_clock();
-    if (!m_survival.isActive()) {
-        // Between two counts without a stop, the engine's own interval.
-        if (m_lastCountAt >= 0)
-            m_countIntervalMs = std::min(now - m_lastCountAt, COUNT_INTERVAL_MS);
-        m_lastCountAt = now;
-        return;
-    }
-    m_lastCountAt = now;
-    if (!m_countAtResume) {
-        m_countAtResume = count;
-        return;
-    }
-    if (count.getBytesReceived() > m_countAtResume->getBytesReceived()) {
-        m_survival.stop();
-        qCInfo(lcBackend) << "NetworkFollowHandler: the session survived; it goes on";
-    } else if (count.getBytesSent() > m_countAtResume->getBytesSent()) {
-        qCInfo(lcBackend) << "NetworkFollowHandler: the session sent since the sleep and heard nothing back";
-        sessionLost();
-    }
+    m_doubt.counted(count);
 }
 
 void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
@@ -114,10 +101,7 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         m_waitingForNetwork = true;
         reconnectWhenPaced();
         return;
-    case OuterNetworkChange::Kind::PinLost:
-        qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
-        m_pins.repin();
-        return;
+    case OuterNetworkChange::Kind::PinLost: pinAgain(); return;
     case OuterNetworkChange::Kind::Resumed:
         if (m_life.phase().stage() == ConnectionPhase::Stage::Connected) {
             keepIfAlive(change);
@@ -137,26 +121,26 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         reconnectWhenPaced();
 }
 
-void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
+void NetworkFollowHandler::pinAgain()
 {
-    const int window = int(m_countIntervalMs * 5 / 2);
-    qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was; the session is"
-                      << "started again if nothing reaches it within" << window << "ms";
-    if (!change.now().lostPins().isEmpty())
-        m_pins.repin();
-    m_countAtResume.reset();
-    m_survival.start(window);
+    qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
+    m_pins.repin();
+    const qint64 now = m_clock();
+    if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS)
+        m_stormOver.start();
+    m_lastPinLost = now;
 }
 
-void NetworkFollowHandler::survivalUnseen()
+void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
 {
-    qCInfo(lcBackend) << "NetworkFollowHandler: nothing reached the session since the sleep";
-    sessionLost();
+    qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was";
+    if (!change.now().lostPins().isEmpty())
+        m_pins.repin();
+    m_doubt.begin();
 }
 
 void NetworkFollowHandler::sessionLost()
 {
-    m_survival.stop();
     // An engine that found its session dead by itself is connecting again already.
     if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
         return;
@@ -206,7 +190,8 @@ void NetworkFollowHandler::stopFollowing()
 {
     m_watcher->stop();
     m_pacedReconnect.stop();
-    m_survival.stop();
+    m_stormOver.stop();
+    m_doubt.clear();
     m_waitingForNetwork = false;
     answerHeldRemote();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/RestartPacing.h"
-#include "core/ByteCount.h"
+#include "backend/SessionDoubt.h"
 #include "core/NullHandler.h"
 #include "core/SteadyClock.h"
 
@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
-
-#include <optional>
 
 class AbstractManagementSocket;
 class ConnectionLife;
@@ -30,15 +28,12 @@ class RemoteLock;
 // once, a connect under way too (its attempt would go to an address that is
 // gone); a host route lost while the way stayed (a renewal, a route deleted,
 // notices the system lost) is pinned again alone, and the session goes on.
-// After a sleep, or a stop of the client, with the ways as they were, a
-// connected session may have survived: it is started again only if the
-// engine's byte counts tell of nothing received since (the server forgot it,
-// or what lies beyond changed): at a count that shows bytes sent and none
-// received, or once two and a half of its intervals between counts passed
-// without one that shows bytes received. The first count after the resume
-// may still count what came before it and only sets the base. An engine
-// whose own keep-alive found the session dead connects again by itself
-// meanwhile.
+// After a sleep, or a stop of the client, with the ways as they were, and
+// after a storm of lost host routes (each pinned again at once, but an
+// engine on TCP backs off its retransmissions meanwhile), a connected
+// session may live or not: it is started again only if its byte counts show
+// it dead (SessionDoubt). An engine whose own keep-alive found it dead
+// connects again by itself meanwhile.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -57,10 +52,10 @@ class NetworkFollowHandler : public QObject, public NullHandler
 
 public:
     static constexpr int HOLD_LIMIT_MS = 30000;
-    // The engine's interval between byte counts until one is seen, and the
-    // longest taken (OpenConnect's status comes every 3 s, OpenVPN's count
-    // each second).
-    static constexpr qint64 COUNT_INTERVAL_MS = 3000;
+    // A host route lost again within this of the last is a storm's; the
+    // storm is over once the routes held this long.
+    static constexpr int PIN_STORM_MS = 1000;
+    static constexpr int STORM_OVER_MS = 300;
 
     NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                          QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
@@ -84,10 +79,10 @@ private:
     bool isFollowing() const;
     void stopFollowing();
     void answerHeldRemote();
+    void pinAgain();
     // Back after a sleep with the ways as they were: the session is kept if it shows life.
     void keepIfAlive(const OuterNetworkChange &change);
-    void survivalUnseen();
-    // Nothing reached the resumed session: it is started again, unless the engine does so already.
+    // A session in doubt showed itself dead: it is started again, unless the engine does so already.
     void sessionLost();
     // Asks the engine to connect again as soon as the pacing lets it.
     void reconnectWhenPaced();
@@ -105,11 +100,8 @@ private:
     bool m_waitingForNetwork = false;
     QPointer<RemoteLock> m_heldRemote;
     QTimer m_holdLimit;
-    // The engine's interval between byte counts, and its last count's time.
-    qint64 m_countIntervalMs = COUNT_INTERVAL_MS;
-    qint64 m_lastCountAt = -1;
-    // While a resumed session's life is awaited: the first byte count since,
-    // which may still count what came before the sleep.
-    std::optional<ByteCount> m_countAtResume;
-    QTimer m_survival;
+    SessionDoubt m_doubt;
+    // The last host route lost (steady milliseconds), and the end of a storm of them.
+    qint64 m_lastPinLost = -1;
+    QTimer m_stormOver;
 };

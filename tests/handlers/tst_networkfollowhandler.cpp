@@ -118,14 +118,11 @@ class TestNetworkFollowHandler : public QObject
         }
         // The pacing's quiet spell passes.
         void quiet() { now += RestartPacing::QUIET_MS; }
-        // The engine's byte counts come every `ms` before the change: a
-        // resumed session waits two and a half of them for its life.
-        void countEvery(qint64 ms)
+        // The engine's byte count: "received/sent".
+        void count(const QString &receivedSlashSent)
         {
-            for (int count = 0; count < 2; ++count) {
-                now += ms;
-                handler.onByteCount(ByteCount(1000, 500));
-            }
+            handler.onByteCount(ByteCount(receivedSlashSent.section('/', 0, 0).toULongLong(),
+                                          receivedSlashSent.section('/', 1).toULongLong()));
         }
     };
 
@@ -252,10 +249,9 @@ private slots:
     }
 
     // Back after a sleep or a stop with the way as it was: a session that
-    // shows life (bytes received beyond the first count since, which may
-    // still count what came before) goes on; one that sent and heard
-    // nothing back is started again at once, one with neither once the wait
-    // passed; a pin the sleep cost is pinned again either way.
+    // shows life goes on, one that shows itself dead (bytes sent since,
+    // none received, SessionDoubt) is started again; a pin the sleep cost
+    // is pinned again either way.
     void aResumedSessionIsStartedAgainOnlyIfDead_data()
     {
         QTest::addColumn<bool>("pinKept");
@@ -263,15 +259,12 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         const QStringList repin {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
         const QStringList restart {"reconnect"};
-        QTest::newRow("traffic since") << true << QStringList {"1200/900", "1400/950"} << QStringList();
-        QTest::newRow("traffic since, the pin gone") << false << QStringList {"1200/900", "1400/950"} << repin;
-        QTest::newRow("sent since, nothing back") << true << QStringList {"1200/900", "1200/950"} << restart;
-        QTest::newRow("what came before the sleep alone")
-            << true << QStringList {"1200/900", "1200/900", "1200/900"} << restart;
-        QTest::newRow("one count") << true << QStringList {"1200/900"} << restart;
-        QTest::newRow("no count") << true << QStringList() << restart;
-        QTest::newRow("sent since, nothing back, the pin gone")
-            << false << QStringList {"1200/900", "1200/950"} << repin + restart;
+        const QStringList alive {"1200/900", "1400/950"};
+        const QStringList dead {"1200/900", "1200/950"};
+        QTest::newRow("alive") << true << alive << QStringList();
+        QTest::newRow("alive, the pin gone") << false << alive << repin;
+        QTest::newRow("dead") << true << dead << restart;
+        QTest::newRow("dead, the pin gone") << false << dead << repin + restart;
     }
     void aResumedSessionIsStartedAgainOnlyIfDead()
     {
@@ -280,45 +273,44 @@ private slots:
         QFETCH(QStringList, calls);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        f.countEvery(40);
         f.calls.clear();
         f.watcher->report(resumed(pinKept));
         for (const QString &count : countsSince)
-            f.handler.onByteCount(
-                ByteCount(count.section('/', 0, 0).toULongLong(), count.section('/', 1).toULongLong()));
-        // Past the wait, whatever it was to bring.
-        QTest::qWait(300);
-        QTRY_COMPARE(f.calls, calls);
+            f.count(count);
+        QCOMPARE(f.calls, calls);
         QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
     }
 
-    // Bytes sent since the sleep and none received: the session is started
-    // again at that count, not at the end of the wait.
-    void aSessionThatHearsNothingBackIsStartedAgainAtOnce()
+    // Host routes lost one after the other (another user deleting them):
+    // each pinned again at once, and once the storm is over the session is
+    // started again if it shows itself dead (an engine on TCP backed off
+    // meanwhile); a route lost alone leaves the session be.
+    void aStormOfLostPinsLeavesTheSessionInDoubt_data()
     {
-        Fixture f;
-        sendEvents(f.handler, {"started", "CONNECTED"});
-        f.countEvery(RestartPacing::FLOOR_MS);
-        f.calls.clear();
-        f.watcher->report(resumed());
-        f.handler.onByteCount(ByteCount(1200, 900));
-        QCOMPARE(f.calls, QStringList());
-        f.handler.onByteCount(ByteCount(1200, 950));
-        QCOMPARE(f.calls, QStringList {"reconnect"});
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("apartMs");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("one lost") << 1 << 0 << 0;
+        QTest::newRow("two lost apart") << 2 << NetworkFollowHandler::PIN_STORM_MS + 1 << 0;
+        QTest::newRow("a storm") << 5 << 50 << 1;
     }
-
-    // The wait is the engine's own pace: two and a half of its intervals
-    // between byte counts.
-    void aResumedSessionWaitsAtTheEnginesPace()
+    void aStormOfLostPinsLeavesTheSessionInDoubt()
     {
+        QFETCH(int, lost);
+        QFETCH(int, apartMs);
+        QFETCH(int, restarts);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        f.countEvery(400);
-        f.calls.clear();
-        f.watcher->report(resumed());
-        QTest::qWait(500);
-        QCOMPARE(f.calls, QStringList());
-        QTRY_COMPARE_WITH_TIMEOUT(f.calls, QStringList {"reconnect"}, 3000);
+        for (int pin = 0; pin < lost; ++pin) {
+            f.now += apartMs;
+            f.watcher->report(pinLost());
+        }
+        QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
+        // Once the storm is over, what the engine shows.
+        QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
+        f.count("1200/900");
+        f.count("1200/950");
+        QCOMPARE(f.calls.count("reconnect"), restarts);
     }
 
     // The engine's own keep-alive found the session dead and it connects
@@ -328,11 +320,11 @@ private slots:
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        f.countEvery(40);
         f.calls.clear();
         f.watcher->report(resumed());
         sendEvent(f.handler, "RECONNECTING");
-        QTest::qWait(300);
+        f.count("1200/900");
+        f.count("1200/950");
         QCOMPARE(f.calls, QStringList());
 
         f.quiet();

@@ -101,7 +101,7 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         m_waitingForNetwork = true;
         reconnectWhenPaced();
         return;
-    case OuterNetworkChange::Kind::PinLost: pinAgain(); return;
+    case OuterNetworkChange::Kind::PinLost: pinAgain(change.now()); return;
     case OuterNetworkChange::Kind::Resumed:
         if (m_life.phase().stage() == ConnectionPhase::Stage::Connected) {
             keepIfAlive(change);
@@ -121,10 +121,10 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         reconnectWhenPaced();
 }
 
-void NetworkFollowHandler::pinAgain()
+void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
 {
     qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
-    m_pins.repin();
+    m_pins.pinAgain(network);
     const qint64 now = m_clock();
     if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS)
         m_stormOver.start();
@@ -134,8 +134,7 @@ void NetworkFollowHandler::pinAgain()
 void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
 {
     qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was";
-    if (!change.now().lostPins().isEmpty())
-        m_pins.repin();
+    m_pins.pinAgain(change.now());
     m_doubt.begin();
 }
 

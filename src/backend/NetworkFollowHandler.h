@@ -13,6 +13,7 @@
 class AbstractManagementSocket;
 class ConnectionLife;
 class ConnectionPins;
+class OuterNetwork;
 class OuterNetworkChange;
 class OuterNetworkWatcher;
 class RemoteLock;
@@ -79,7 +80,7 @@ private:
     bool isFollowing() const;
     void stopFollowing();
     void answerHeldRemote();
-    void pinAgain();
+    void pinAgain(const OuterNetwork &now);
     // Back after a sleep with the ways as they were: the session is kept if it shows life.
     void keepIfAlive(const OuterNetworkChange &change);
     // A session in doubt showed itself dead: it is started again, unless the engine does so already.

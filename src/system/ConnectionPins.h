@@ -5,6 +5,7 @@
 #include <QObject>
 
 class HostRoutes;
+class OuterNetwork;
 
 // The host routes of one connection: its parts (the engine's remote, its
 // transport, the tunnel's script) pin and release their hosts through it, as
@@ -30,6 +31,10 @@ public:
     // Routes its hosts again through the current gateway, as
     // PinnedHostRoutes::repin does: after a change of the network under them.
     void repin();
+    // Pins again each of its hosts whose pin `now` shows lost: a host route
+    // through another way is removed first, one that is gone only added,
+    // so that the host is back the sooner.
+    void pinAgain(const OuterNetwork &now);
 
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }

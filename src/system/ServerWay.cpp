@@ -58,6 +58,7 @@ ServerWay ServerWay::of(const QHostAddress &host, const QList<Route4Entry> &rout
     if (!host.isNull()) {
         const Route4Entry *pin =
             kernelsChoice(routes, [&host](const Route4Entry &entry) { return isHostRoute(entry, host); });
+        way.m_hostRouted = pin != nullptr;
         way.m_pinned = pin && pin->gateway == way.m_gateway && pin->iface == way.m_interface;
     }
     return way;

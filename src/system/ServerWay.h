@@ -53,6 +53,8 @@ public:
     // The host route the kernel takes to the host is the client's pin: it
     // goes through the way's gateway and interface. Always so for a null host.
     bool isPinned() const { return m_pinned; }
+    // A host route to the host is in the table, the client's pin or another.
+    bool isHostRouted() const { return m_hostRouted; }
     // Null for a way without a gateway (the host on the link).
     const QHostAddress &gateway() const { return m_gateway; }
     const QString &interface() const { return m_interface; }
@@ -66,6 +68,7 @@ private:
     QHostAddress m_host;
     bool m_exists = false;
     bool m_pinned = false;
+    bool m_hostRouted = false;
     QHostAddress m_gateway;
     QString m_interface;
     QHostAddress m_source;

@@ -34,7 +34,7 @@ SystemOuterNetworkWatcher::SystemOuterNetworkWatcher(System system, QObject *par
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &SystemOuterNetworkWatcher::settle);
     m_pinLook.setSingleShot(true);
-    connect(&m_pinLook, &QTimer::timeout, this, &SystemOuterNetworkWatcher::lookAtPins);
+    connect(&m_pinLook, &QTimer::timeout, this, &SystemOuterNetworkWatcher::pinLookDue);
 }
 
 SystemOuterNetworkWatcher::~SystemOuterNetworkWatcher()
@@ -210,11 +210,19 @@ void SystemOuterNetworkWatcher::lookAtPinsSoon()
 {
     if (m_pinLook.isActive())
         return;
-    const qint64 wait = m_lastPinLook < 0 ? 0 : m_lastPinLook + PIN_SPACING_MS - m_system.steadyMs();
-    if (wait <= 0)
-        lookAtPins();
+    const qint64 now = m_system.steadyMs();
+    m_pinLookAt = m_lastPinLook < 0 ? now : m_lastPinLook + PIN_SPACING_MS;
+    pinLookDue();
+}
+
+// As for the burst's look, the timer only wakes the watcher; the clock decides.
+void SystemOuterNetworkWatcher::pinLookDue()
+{
+    const qint64 now = m_system.steadyMs();
+    if (now < m_pinLookAt)
+        m_pinLook.start(int(m_pinLookAt - now));
     else
-        m_pinLook.start(int(wait));
+        lookAtPins();
 }
 
 void SystemOuterNetworkWatcher::lookAtPins()

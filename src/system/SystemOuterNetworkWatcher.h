@@ -40,7 +40,7 @@ class SystemOuterNetworkWatcher : public OuterNetworkWatcher
 public:
     static constexpr int SETTLE_MS = 300;
     static constexpr int MAX_SETTLE_MS = 2000;
-    static constexpr int PIN_SPACING_MS = 50;
+    static constexpr int PIN_SPACING_MS = 20;
     // Slept longer than this since the clocks were last compared: a sleep.
     static constexpr qint64 SLEEP_MS = 1000;
 
@@ -101,6 +101,7 @@ private:
     bool mayLeadToAHost(const NetworkNotices::Route &route) const;
     bool touchesAPin(const NetworkNotices::Pending &pending) const;
     void lookAtPinsSoon();
+    void pinLookDue();
     // Tells a pin lost while the ways stay; leaves the rest to the burst's look.
     void lookAtPins();
     void watchHosts();
@@ -130,6 +131,8 @@ private:
     bool m_linkDropped = false;
     bool m_woke = false;
     QTimer m_pinLook;
-    // The last look at the pins (steady milliseconds); -1 before any.
+    // The last look at the pins, and when the next is due (steady
+    // milliseconds); -1 before any.
     qint64 m_lastPinLook = -1;
+    qint64 m_pinLookAt = -1;
 };

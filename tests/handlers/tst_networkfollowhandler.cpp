@@ -61,11 +61,13 @@ OuterNetworkChange resumed(bool pinKept = true)
     return OuterNetworkChange(OuterNetworkChange::Kind::Resumed, outerNetwork(routes), true);
 }
 
-OuterNetworkChange pinLost()
+// The server's host route gone, or through `nextHop` (not the client's pin).
+OuterNetworkChange pinLost(const QString &nextHop = QString())
 {
-    return OuterNetworkChange(
-        OuterNetworkChange::Kind::PinLost,
-        outerNetwork({Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)}), false);
+    QList<Route4Entry> routes {Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)};
+    if (!nextHop.isEmpty())
+        routes << Route4Entry("en0", QHostAddress("198.51.100.3"), ~quint32(0), QHostAddress(nextHop), 1);
+    return OuterNetworkChange(OuterNetworkChange::Kind::PinLost, outerNetwork(routes), false);
 }
 
 // The engine's remote query as the socket hands it to the handlers, its own
@@ -203,15 +205,26 @@ private slots:
         QCOMPARE(f.calls, followed + followed);
     }
 
-    // The way to the server as it was, its host route gone (a renewal of the
-    // same address and gateway, a route deleted by someone): pinned again,
-    // the engine's session left to go on.
+    // The way to the server as it was, its host route gone (a renewal of
+    // the same address and gateway, a route deleted by someone) or put
+    // through another next hop: pinned again (another's route removed
+    // first), the engine's session left to go on.
+    void pinLostHasTheServersPinnedAgainAlone_data()
+    {
+        QTest::addColumn<QString>("nextHop");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("gone") << QString() << QStringList {"protectHost 198.51.100.3"};
+        QTest::newRow("through another next hop")
+            << "192.0.2.66" << QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
+    }
     void pinLostHasTheServersPinnedAgainAlone()
     {
+        QFETCH(QString, nextHop);
+        QFETCH(QStringList, calls);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        f.watcher->report(pinLost());
-        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+        f.watcher->report(pinLost(nextHop));
+        QCOMPARE(f.calls, calls);
         // A change of the way after it restarts the engine as ever.
         f.calls.clear();
         f.watcher->report(network("203.0.113.1"));
@@ -228,7 +241,7 @@ private slots:
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.calls.clear();
         f.watcher->report(pinLost());
-        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+        QCOMPARE(f.calls, QStringList {"protectHost 198.51.100.3"});
     }
 
     // The request at a link's drop only has the engine wait for the network:
@@ -257,7 +270,7 @@ private slots:
         QTest::addColumn<bool>("pinKept");
         QTest::addColumn<QStringList>("countsSince");
         QTest::addColumn<QStringList>("calls");
-        const QStringList repin {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
+        const QStringList repin {"protectHost 198.51.100.3"};
         const QStringList restart {"reconnect"};
         const QStringList alive {"1200/900", "1400/950"};
         const QStringList dead {"1200/900", "1200/950"};

@@ -60,8 +60,7 @@ private slots:
         QTest::newRow("received since: alive") << QStringList {"1200/900", "1400/950"} << false << 0;
         QTest::newRow("received alone since: alive") << QStringList {"1200/900", "1400/900"} << false << 0;
         QTest::newRow("sent since, nothing received: dead") << QStringList {"1200/900", "1200/950"} << false << 1;
-        QTest::newRow("the first count alone grew: in doubt")
-            << QStringList {"5000/4000", "5000/4000"} << true << 0;
+        QTest::newRow("the first count alone grew: in doubt") << QStringList {"5000/4000", "5000/4000"} << true << 0;
         QTest::newRow("no count: in doubt") << QStringList() << true << 0;
     }
     void countsSinceTheDoubtTell()

@@ -235,7 +235,7 @@ private slots:
             ++pinsLost;
             // Before the look that waits for the notices to settle.
             toldAtOnce += watcher.hasLookPending() ? 1 : 0;
-            pins.repin();
+            pins.pinAgain(told.now());
         });
         watcher.start();
         QVERIFY(ip(change));

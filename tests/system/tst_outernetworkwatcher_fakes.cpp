@@ -289,8 +289,10 @@ private slots:
             f.fake.steady += SystemOuterNetworkWatcher::PIN_SPACING_MS / 5;
             QVERIFY(f.fake.notices.tell(routeChanged("198.51.100.3/32")));
         }
+        QTest::qWait(2 * SystemOuterNetworkWatcher::PIN_SPACING_MS);
         QCOMPARE(f.reports.size(), 1);
         QCOMPARE(f.fake.tableReads, 1);
+        f.fake.steady += SystemOuterNetworkWatcher::PIN_SPACING_MS;
         QTRY_COMPARE(f.reports.size(), 2);
         QCOMPARE(f.fake.tableReads, 2);
         QCOMPARE(f.report(1).kind(), OuterNetworkChange::Kind::PinLost);

@@ -47,6 +47,17 @@ void ConnectionPins::repin()
     PinnedHostRoutes::repin(m_hostRoutes, m_hosts);
 }
 
+void ConnectionPins::pinNamed(const QString &name, const QHostAddress &address)
+{
+    m_named.insert(name, address);
+    pin(address);
+}
+
+QHostAddress ConnectionPins::namedHost(const QString &name) const
+{
+    return m_named.value(name);
+}
+
 void ConnectionPins::pinAgain(const OuterNetwork &now)
 {
     QList<QHostAddress> taken;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -36,6 +37,14 @@ public:
     // so that the host is back the sooner.
     void pinAgain(const OuterNetwork &now);
 
+    // A host given by name (the engine's first peer), looked up by the
+    // start-up through the network's own name servers before the
+    // connection's took over: pinned as any, and its address kept for the
+    // part that reaches it by that name.
+    void pinNamed(const QString &name, const QHostAddress &address);
+    // The address pinned for `name`; null when none was.
+    QHostAddress namedHost(const QString &name) const;
+
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }
 
@@ -50,4 +59,5 @@ private:
 
     HostRoutes &m_hostRoutes;
     QList<QHostAddress> m_hosts;
+    QHash<QString, QHostAddress> m_named;
 };

@@ -444,15 +444,20 @@ private slots:
         QTest::addColumn<QString>("tunnelServer");
         QTest::addColumn<int>("change");
         QTest::addColumn<int>("customProxy");
+        QTest::addColumn<bool>("peerByName");
         const struct
         {
             const char *name;
             QStringList transport;
             CustomProxy proxy;
-        } carried[] = {{"OpenVPN stunnel", {"--protocol", "tcp", "--stunnel"}, CustomProxy::None},
-                       {"OpenVPN stealth proxy", {"--via", "stealth"}, CustomProxy::None},
-                       {"OpenVPN custom HTTP proxy", {"--via", "custom"}, CustomProxy::Http},
-                       {"OpenVPN custom SOCKS5 proxy", {"--via", "custom"}, CustomProxy::Socks5}};
+            // The stealth proxy or the custom proxy given by name.
+            bool byName;
+        } carried[] = {{"OpenVPN stunnel", {"--protocol", "tcp", "--stunnel"}, CustomProxy::None, false},
+                       {"OpenVPN stealth proxy", {"--via", "stealth"}, CustomProxy::None, false},
+                       {"OpenVPN stealth proxy by name", {"--via", "stealth"}, CustomProxy::None, true},
+                       {"OpenVPN custom HTTP proxy", {"--via", "custom"}, CustomProxy::Http, false},
+                       {"OpenVPN custom HTTP proxy by name", {"--via", "custom"}, CustomProxy::Http, true},
+                       {"OpenVPN custom SOCKS5 proxy", {"--via", "custom"}, CustomProxy::Socks5, false}};
         const struct
         {
             const char *name;
@@ -461,17 +466,17 @@ private slots:
         for (const Tunnel &tunnel : TUNNELS) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
-                    << tunnel.transport << tunnel.tunnelServer << int(change.change) << int(CustomProxy::None);
+                    << tunnel.transport << tunnel.tunnelServer << int(change.change) << int(CustomProxy::None) << false;
             }
         }
         for (const auto &carrier : carried) {
-            QTest::addRow("%s, move", carrier.name)
-                << carrier.transport << OPENVPN_TCP.tunnelServer << int(Change::Move) << int(carrier.proxy);
+            QTest::addRow("%s, move", carrier.name) << carrier.transport << OPENVPN_TCP.tunnelServer
+                                                    << int(Change::Move) << int(carrier.proxy) << carrier.byName;
         }
         // No notice tells of this one: only the client's clock shows the sleep.
         QTest::newRow("OpenVPN UDP, sleep, the server forgets the session")
             << OPENVPN_UDP.transport << OPENVPN_UDP.tunnelServer << int(Change::SleepServerForgets)
-            << int(CustomProxy::None);
+            << int(CustomProxy::None) << false;
     }
 
     void followsTheNetwork()
@@ -482,9 +487,12 @@ private slots:
         QFETCH(int, customProxy);
         const Change kind = Change(change);
         const OuterNetwork &end = kind == Change::Move ? SECOND : FIRST;
+        QFETCH(bool, peerByName);
         const FirstPeer peer = firstPeerOf(transport, CustomProxy(customProxy));
         if (CustomProxy(customProxy) != CustomProxy::None)
-            m_lab->chooseCustomProxy(CustomProxy(customProxy) == CustomProxy::Socks5);
+            m_lab->chooseCustomProxy(CustomProxy(customProxy) == CustomProxy::Socks5, peerByName);
+        else if (peerByName)
+            m_lab->chooseStealthProxyByName();
 
         QElapsedTimer connecting;
         connecting.start();

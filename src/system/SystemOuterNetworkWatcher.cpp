@@ -215,13 +215,9 @@ void SystemOuterNetworkWatcher::lookAtPinsSoon()
     pinLookDue();
 }
 
-// As for the burst's look, the timer only wakes the watcher; the clock decides.
 void SystemOuterNetworkWatcher::pinLookDue()
 {
-    const qint64 now = m_system.steadyMs();
-    if (now < m_pinLookAt)
-        m_pinLook.start(int(m_pinLookAt - now));
-    else
+    if (isDue(m_pinLook, m_pinLookAt))
         lookAtPins();
 }
 
@@ -251,14 +247,20 @@ void SystemOuterNetworkWatcher::lookLater()
     m_settle.start(int(std::max<qint64>(0, m_lookAt - now)));
 }
 
-// The timer only wakes the watcher; the clock decides whether the burst settled.
 void SystemOuterNetworkWatcher::settle()
 {
-    const qint64 now = m_system.steadyMs();
-    if (now < m_lookAt)
-        m_settle.start(int(m_lookAt - now));
-    else
+    if (isDue(m_settle, m_lookAt))
         look();
+}
+
+// The timers only wake the watcher; the clock decides whether what they wait for is due.
+bool SystemOuterNetworkWatcher::isDue(QTimer &timer, qint64 at) const
+{
+    const qint64 now = m_system.steadyMs();
+    if (now >= at)
+        return true;
+    timer.start(int(at - now));
+    return false;
 }
 
 void SystemOuterNetworkWatcher::look()

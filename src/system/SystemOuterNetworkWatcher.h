@@ -107,6 +107,8 @@ private:
     void watchHosts();
     void lookLater();
     void settle();
+    // Whether the steady clock reached `at`; if not, `timer` wakes the watcher then.
+    bool isDue(QTimer &timer, qint64 at) const;
     void look();
     // The network now; false, logged, when it cannot be read.
     bool readNetwork(OuterNetwork &network) const;

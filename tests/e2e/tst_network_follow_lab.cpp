@@ -72,6 +72,8 @@ enum class Stay {
 enum class Change {
     // The link goes down and comes back, DHCP giving the same address and gateway.
     LinkDrop,
+    // The same, the link away for a moment only (SHORT_OUTAGE_MS).
+    ShortLinkDrop,
     // The link goes down and comes back on another network: address, gateway, name server.
     Move,
     // The client and its engine stand still (SIGSTOP) while the link goes
@@ -98,6 +100,8 @@ constexpr int CONNECTED_DELAY_MS = 10000;
 
 // How long the outer network stays away.
 constexpr int OUTAGE_MS = 3000;
+// A short gap, well within the pacing's floor after the restart at its start.
+constexpr int SHORT_OUTAGE_MS = 1000;
 // A sleep: long enough for the client's clock to show a gap.
 constexpr int SLEEP_MS = 8000;
 // From the change showing to the client until its state leaves CONNECTED.
@@ -462,7 +466,10 @@ private slots:
         {
             const char *name;
             Change change;
-        } changes[] = {{"link drop", Change::LinkDrop}, {"move", Change::Move}, {"sleep", Change::Sleep}};
+        } changes[] = {{"link drop", Change::LinkDrop},
+                       {"short link drop", Change::ShortLinkDrop},
+                       {"move", Change::Move},
+                       {"sleep", Change::Sleep}};
         for (const Tunnel &tunnel : TUNNELS) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
@@ -503,6 +510,7 @@ private slots:
                  qPrintable(ipv4Routes().join('\n')));
         QVERIFY2(protection().size() == 6, qPrintable(ipv4Routes().join('\n')));
         const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
 
         PacketCapture capture;
         QVERIFY(startOutsideTheTunnel(capture, peer));
@@ -517,12 +525,13 @@ private slots:
         qint64 shown = 0;
         int leftConnected = -1;
         qint64 reaction = -1;
-        if (kind == Change::LinkDrop || kind == Change::Move) {
+        const int outage = kind == Change::ShortLinkDrop ? SHORT_OUTAGE_MS : OUTAGE_MS;
+        if (kind == Change::LinkDrop || kind == Change::ShortLinkDrop || kind == Change::Move) {
             QVERIFY(ConnectionLab::ip("link set eth0 down"));
             shown = clock.elapsed();
-            leftConnected = m_lab->waitFor("state RECONNECTING", OUTAGE_MS, before);
+            leftConnected = m_lab->waitFor("state RECONNECTING", outage, before);
             reaction = clock.elapsed() - shown;
-            QThread::msleep(ulong(qMax<qint64>(0, OUTAGE_MS - (clock.elapsed() - shown))));
+            QThread::msleep(ulong(qMax<qint64>(0, outage - (clock.elapsed() - shown))));
             QVERIFY(joinNetwork(end));
         } else {
             QVERIFY2(freeze(true), "no engine runs");
@@ -553,6 +562,10 @@ private slots:
                                  .arg(trafficBack < 0 ? -1 : clock.elapsed() - back);
         QVERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, qPrintable(m_lab->diagnostics()));
         QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        // The request at the link's drop only had the engine wait: the one at its return went at once.
+        QVERIFY2(kind != Change::ShortLinkDrop
+                     || !m_lab->driverLog().mid(logStart).contains("the engine is asked again in"),
+                 qPrintable(m_lab->diagnostics()));
         QVERIFY2(protectionAtReturn.size() == 6, qPrintable(protectionAtReturn.join('\n')));
         QVERIFY2(routeTo(peer.address).contains("via " + end.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));

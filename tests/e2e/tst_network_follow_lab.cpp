@@ -688,7 +688,9 @@ private slots:
         // engine's intervals between byte counts (OpenConnect's 3 s).
         const bool followed =
             QTest::qWaitFor([&] { return (resumed ? survived() : pinnedAndLookedAgain()) || restarted(); }, 10000);
-        const qint64 trafficBack = msUntilAnswered(tunnelServer, 2000);
+        // Traffic through the tunnel still (an engine on TCP retransmits what
+        // a lost pin took when its own timer says); the figures are the probe's.
+        const qint64 trafficBack = msUntilAnswered(tunnelServer, 5000);
         // What the sleep took is the engine's stop, not the client's doing.
         const qint64 silence = resumed && kind == Stay::Sleep ? 0 : probe.longestSilenceMs();
         probe.stop();

@@ -119,7 +119,9 @@ bool VpnStartupImpl::waitForTheNetwork()
     }
     if (!m_waits.checkDefaultRoute())
         return false;
-    return !m_settings.getLookupHostnameBeforeConnecting() || m_waits.lookupHostnameBeforeConnecting();
+    if (m_settings.getLookupHostnameBeforeConnecting() && !m_waits.lookupHostnameBeforeConnecting())
+        return false;
+    return m_waits.lookUpFirstPeer(*m_pins);
 }
 
 void VpnStartupImpl::prepareEnvironment(Credentials &credentials, VpnConnectionState &connectionState,

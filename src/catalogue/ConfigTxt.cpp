@@ -59,7 +59,7 @@ QUrl ConfigTxt::getUrlOfConfigZip() const
 bool ConfigTxt::isOlderThanInstalled() const
 {
     bool ok = false;
-    const int installed = QSettings().value(QStringLiteral("config/version"), 0).toInt(&ok);
+    const int installed = PreferenceStore().value(QStringLiteral("config/version"), 0).toInt(&ok);
     return ok && installed > m_version;
 }
 

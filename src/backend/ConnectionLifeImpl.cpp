@@ -220,14 +220,21 @@ void ConnectionLifeImpl::tellEnd()
         holdUntilAnswered();
         return;
     }
-    if (m_phase.cause().isToldByItsOwnNotice()) {
-        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-        return;
-    }
-    const ConnectionPhase ended = m_phase;
+    const ErrorMessage notice = endNotice();
     setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-    m_frontend.onReceiveFatalErrorMessage(
-        ErrorMessage::GetVpnFatalErrorMessage(m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
+    m_frontend.onReceiveFatalErrorMessage(notice);
+}
+
+ErrorMessage ConnectionLifeImpl::endNotice() const
+{
+    const ConnectionFailure &cause = m_phase.cause();
+    if (!cause.isToldByItsPart())
+        return ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_phase.endHeadline(),
+                                                     m_parameters->getConnectionInfo());
+    const QString detail = cause.partDetail();
+    return ErrorMessage(m_parameters, true, cause.partHeadline(),
+                        (detail.isEmpty() ? QString() : detail + QStringLiteral("\n\n"))
+                            + m_parameters->getConnectionInfo());
 }
 
 void ConnectionLifeImpl::holdUntilAnswered()

@@ -8,6 +8,7 @@ class BlackHoleRoute;
 class BlackHoleRouteManager;
 class ConnectionParameters;
 class DnsStack;
+class ErrorMessage;
 class VpnFrontend;
 
 // The one owner of the connection's life in the backend: its phase and the
@@ -18,10 +19,13 @@ class VpnFrontend;
 // the connection's name servers, the notice) it gives back at one release:
 // the notice answered, a Disconnect or a new start.
 //
-// Every end reaches the user exactly once, from the event loop after the
-// handlers have put the system back: one notice naming the end's cause
-// ("Could not connect: ..." when the run never connected, "Disconnected: ..."
-// when it had), none when the user asked for the end.
+// Every end reaches the user exactly once, and from here alone, from the
+// event loop after the handlers have put the system back: none when the user
+// asked for the end; a held end's notice, which names its cause; else one
+// notice in the words of the part that failed where it has its own (a refused
+// login, a stealth transport that could not be started), or naming the end's
+// cause ("Could not connect: ..." when the run never connected,
+// "Disconnected: ..." when it had). Drivers and transports only report.
 class ConnectionLifeImpl : public QObject, public ConnectionLife
 {
     Q_OBJECT
@@ -70,6 +74,8 @@ private:
     ConnectionFailure endCause() const;
     // Once the handlers have run: the notice, and held or idle.
     void tellEnd();
+    // The notice of an end that holds nothing.
+    ErrorMessage endNotice() const;
     void holdUntilAnswered();
     void releaseNameServers();
     void releaseHeld();

@@ -245,7 +245,7 @@ void VpnStartupImpl::addTunnelHandler(ConnectionParameters::STunnelMode mode)
     switch (mode) {
     case ConnectionParameters::WITH_STUNNEL:
         m_handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new STunnelHandler(
-            *m_pins, m_parameters, m_ipPools, m_parameters->getCipher().getStunnelPort(), m_frontend, m_stateTracker)));
+            *m_pins, m_ipPools, m_parameters->getCipher().getStunnelPort(), m_handlers, m_stateTracker)));
         return;
     case ConnectionParameters::NO_STUNNEL:
         m_handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new NullTunnelHandler(m_stateTracker)));

@@ -155,6 +155,14 @@ ConnectionFailure::ConnectionFailure(const QString &cause, const QString &where,
 {
 }
 
+ConnectionFailure ConnectionFailure::localTransportFailed(const QString &program, bool hadRun, const QString &headline,
+                                                          const QString &detail)
+{
+    if (hadRun)
+        return ConnectionFailure(QLatin1String(LOCAL_TRANSPORT_ENDED), program);
+    return ConnectionFailure(QLatin1String(LOCAL_TRANSPORT_NOT_STARTED), program).toldAs(headline, detail);
+}
+
 QString ConnectionFailure::describe() const
 {
     if (m_cause == QLatin1String(ENGINE_FATAL) && !m_serverText.isEmpty())
@@ -238,12 +246,16 @@ bool ConnectionFailure::endsTheConnection() const
     return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
 }
 
-bool ConnectionFailure::isToldByItsOwnNotice() const
+ConnectionFailure ConnectionFailure::toldAs(const QString &headline, const QString &detail) const
 {
-    return m_cause == QLatin1String(LOGIN_FAILED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
+    ConnectionFailure told(*this);
+    told.m_partHeadline = headline;
+    told.m_partDetail = detail;
+    return told;
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const
 {
-    return m_cause == other.m_cause && m_where == other.m_where && m_serverText == other.m_serverText;
+    return m_cause == other.m_cause && m_where == other.m_where && m_serverText == other.m_serverText
+           && m_partHeadline == other.m_partHeadline && m_partDetail == other.m_partDetail;
 }

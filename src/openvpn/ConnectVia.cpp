@@ -42,11 +42,10 @@ public:
     }
     QString toString() const override { return QStringLiteral("TCP_WITH_STEALTH_PROXY"); }
     bool isProxy() const override { return true; }
-    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
-                      VpnFrontend &frontend) const override
+    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
+                      VpnFrontend &) const override
     {
-        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(
-            new ShadowSocksLauncher(pins, std::move(parameters), frontend, handlers)));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ShadowSocksLauncher(pins, handlers)));
     }
 };
 

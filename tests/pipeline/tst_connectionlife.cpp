@@ -45,21 +45,32 @@ namespace {
 const QString Local = QStringLiteral("http://127.0.0.1:9/");
 
 // What an event of the table is: "connected", "reconnecting:<cause>",
-// "failure:<cause>[:<where>]", "fatal:<text>", "exiting:<cause>", "asked"
-// (the client asks the engine to connect again: the network changed),
-// "stop" (the user's Disconnect), "end" (the engine's end reported),
-// "failed" (the engine could not be started), "answer" (the user answers the
-// end's notice).
+// "failure:<cause>[:<where>]", "told:<cause>:<where>:<headline>:<detail>"
+// (a failure its part tells in its own words), "fatal:<text>",
+// "exiting:<cause>", "asked" (the client asks the engine to connect again:
+// the network changed), "stop" (the user's Disconnect), "end" (the engine's
+// end reported), "failed" (the engine could not be started), "answer" (the
+// user answers the end's notice).
 struct Event
 {
     QString kind;
     QString cause;
     QString where;
+    QString headline;
+    QString detail;
 
     static Event parse(const QString &text)
     {
         const QStringList parts = text.split(QLatin1Char(':'));
-        return {parts.value(0), parts.mid(1, text.startsWith("failure") ? 1 : -1).join(':'), parts.value(2)};
+        const bool failure = text.startsWith("failure") || text.startsWith("told");
+        return {parts.value(0), parts.mid(1, failure ? 1 : -1).join(':'), parts.value(2), parts.value(3),
+                parts.value(4)};
+    }
+
+    ConnectionFailure failure() const
+    {
+        const ConnectionFailure failure(cause, where);
+        return kind == "told" ? failure.toldAs(headline, detail) : failure;
     }
 };
 
@@ -71,10 +82,11 @@ public:
         : m_life(life)
     {
     }
-    // A refused login ends the connection at once, as the cause handler ends it.
+    // A refused login, and a failure that allows no other attempt, end the
+    // connection at once, as the cause handler ends it.
     void onFailure(const ConnectionFailure &failure) override
     {
-        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED))
+        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED) || failure.endsTheConnection())
             m_life.endBegins(failure);
         else
             m_life.causeKnown(failure);
@@ -135,8 +147,8 @@ class TestConnectionLife : public QObject
                 list.onState(state("CONNECTED", "SUCCESS"));
             else if (event.kind == "reconnecting")
                 list.onState(state("RECONNECTING", event.cause));
-            else if (event.kind == "failure")
-                list.onFailure(ConnectionFailure(event.cause, event.where));
+            else if (event.kind == "failure" || event.kind == "told")
+                list.onFailure(event.failure());
             else if (event.kind == "fatal")
                 list.onFatal(event.cause);
             else if (event.kind == "exiting")
@@ -311,24 +323,40 @@ private slots:
             << true << heldBy + "engine-stopped";
         QTest::newRow("the engine could not be started")
             << QStringList {"failed"} << true << couldNot("the VPN engine could not be started.") << false << "idle";
-        // A stealth transport that could not be started told the user in a
-        // notice of its own; one that died and could not be started again
-        // ends the connection with the one notice.
-        QTest::newRow("a stealth transport that could not be started")
-            << QStringList {"failure:local-transport-not-started:stunnel", "end"} << true << QStringList() << false
-            << "idle";
+        // Who tells each end: the life alone, once, in the words of the part
+        // that failed where it has them (a stealth transport, the login),
+        // else naming the cause; an end that holds the traffic by its own
+        // notice, which names the cause. The client's own stop of the engine
+        // that follows names nothing more.
+        QTest::newRow("a stealth transport not started")
+            << QStringList {"told:local-transport-not-started:stunnel:Error while starting STunnel:STunnel could "
+                            "not be started",
+                            "exiting:SIGTERM", "end"}
+            << true << QStringList {"fatal Error while starting STunnel vpnFatal=1"} << false << "idle";
+        QTest::newRow("a stealth proxy whose name does not resolve")
+            << QStringList {"told:local-transport-not-started:ss-local:Stealth Proxy can't resolve stealth proxy. DNS "
+                            "request failed.:",
+                            "exiting:SIGTERM", "end"}
+            << true << QStringList {"fatal Stealth Proxy can't resolve stealth proxy. DNS request failed. vpnFatal=1"}
+            << false << "idle";
+        QTest::newRow("a stealth transport that exits at once")
+            << QStringList {"failure:local-transport-not-started:stunnel", "exiting:SIGTERM", "end"} << true
+            << couldNot("stunnel on this computer could not be started.") << false << "idle";
         QTest::newRow("a stealth transport that could not be started again")
             << QStringList {"connected", "failure:local-transport-ended:ss-local", "end"} << true
             << disconnected("ss-local on this computer stopped and could not be started again.") << true
             << heldBy + "local-transport-ended";
-        // The login flow has a box of its own.
-        QTest::newRow("the login failed")
-            << QStringList {"failure:login-failed", "end"} << true << QStringList() << false << "idle";
+        const QString refusedLogin = QStringLiteral("told:login-failed::Login Failed. Please try to connect again.");
+        const QStringList loginNotice {"fatal Login Failed. Please try to connect again. vpnFatal=1"};
+        QTest::newRow("a login refused") << QStringList {refusedLogin, "end"} << true << loginNotice << false << "idle";
         // Refused in the engine's own reconnection, the login is what ends a
-        // working connection, the traffic held.
-        QTest::newRow("a login refused in the engine's own reconnection")
-            << QStringList {"connected", "reconnecting:ping-restart", "failure:login-failed", "end"} << true
+        // working connection.
+        QTest::newRow("a login refused after a working connection, held")
+            << QStringList {"connected", "reconnecting:ping-restart", refusedLogin, "end"} << true
             << disconnected("the server refused the login.") << true << heldBy + "login-failed";
+        QTest::newRow("a login refused after a working connection, nothing to hold")
+            << QStringList {"connected", "reconnecting:ping-restart", refusedLogin, "end"} << false << loginNotice
+            << false << "idle";
         QTest::newRow("the user's Disconnect")
             << QStringList {"connected", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's Disconnect while the end is under way")

@@ -102,19 +102,11 @@ void ConnectionLifeImpl::reconnectionAsked(Reason reason)
     }
 }
 
-ConnectionFailure ConnectionLifeImpl::asTold(const ConnectionFailure &cause) const
-{
-    const bool newLogin = m_phase.stage() == Stage::Reconnecting && m_phase.reason() == Reason::ServerRestarted;
-    const bool refused = cause.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)
-                         || cause.cause() == QLatin1String(ConnectionFailure::AUTH_FAILURE);
-    return newLogin && refused ? ConnectionFailure(QLatin1String(ConnectionFailure::SESSION_LOST)) : cause;
-}
-
 void ConnectionLifeImpl::causeKnown(const ConnectionFailure &cause)
 {
     if (cause.isNull())
         return;
-    m_attemptCause = asTold(cause);
+    m_attemptCause = cause;
     // The engine's own retry shows the client's reading of why.
     if (m_phase.stage() == Stage::Reconnecting)
         setPhase(Stage::Reconnecting, m_phase.reason(), m_attemptCause);
@@ -129,7 +121,7 @@ void ConnectionLifeImpl::endBegins(const ConnectionFailure &cause)
     // would only stand in the way.
     if (m_phase.hasConnected() && routes && routes->blocksTraffic())
         m_heldRoutes = routes;
-    setPhase(Stage::Ending, Reason::Unasked, asTold(cause));
+    setPhase(Stage::Ending, Reason::Unasked, cause);
 }
 
 void ConnectionLifeImpl::engineConnected()

@@ -64,9 +64,6 @@ signals:
 
 private:
     void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
-    // `cause` as this connection tells it: the refusal of the new login the
-    // client made for a session the server forgot is the session lost.
-    ConnectionFailure asTold(const ConnectionFailure &cause) const;
     // The run's last cause: the attempt's, else the engine's last words.
     ConnectionFailure lastCause() const;
     // What an end nobody named names: the run's last cause, else what the

@@ -357,6 +357,14 @@ private slots:
         QTest::newRow("a login refused after a working connection, nothing to hold")
             << QStringList {"connected", "reconnecting:ping-restart", refusedLogin, "end"} << false << loginNotice
             << false << "idle";
+        // The new login the client makes for a session the server forgot is
+        // a login like any: refused, the user is to give the credentials again.
+        QTest::newRow("the forgotten session's new login refused, held")
+            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed", refusedLogin, "end"} << true
+            << disconnected("the server refused the login.") << true << heldBy + "login-failed";
+        QTest::newRow("the forgotten session's new login refused, nothing to hold")
+            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed", refusedLogin, "end"} << false
+            << loginNotice << false << "idle";
         QTest::newRow("the user's Disconnect")
             << QStringList {"connected", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's Disconnect while the end is under way")
@@ -387,9 +395,13 @@ private slots:
         m_life->startReturned(true);
         ConnectionLifeHandler handler(*m_life);
         CauseReader causes(*m_life);
+        QStringList socketCalls;
+        RecordingManagementSocket socket(socketCalls);
+        SessionRenewalHandler renewal(*m_life, socket);
         HandlerList list;
-        list.list << QSharedPointer<OpenVpnLifeCycleHandler>(&handler, [](OpenVpnLifeCycleHandler *) {})
-                  << QSharedPointer<OpenVpnLifeCycleHandler>(&causes, [](OpenVpnLifeCycleHandler *) {});
+        for (OpenVpnLifeCycleHandler *each :
+             std::initializer_list<OpenVpnLifeCycleHandler *> {&handler, &causes, &renewal})
+            list.list << QSharedPointer<OpenVpnLifeCycleHandler>(each, [](OpenVpnLifeCycleHandler *) {});
         play(events, list, [&] { routes.reset(); });
         check(events, held, phase, expected);
     }
@@ -502,9 +514,11 @@ private slots:
                                                          "lost and could not be restored. vpnFatal=1"};
         QTest::newRow("the new login fails too")
             << QStringList {"connected", "failure:reconnect-failed", "failure:reconnect-failed", "end"} << 1 << lost;
-        // Refused, the new login leaves the session lost, not a login to try again.
+        // Refused, the new login is told as a refused login.
         QTest::newRow("the new login refused")
-            << QStringList {"connected", "failure:reconnect-failed", "failure:login-failed", "end"} << 1 << lost;
+            << QStringList {"connected", "failure:reconnect-failed",
+                            "told:login-failed::Login Failed. Please try to connect again.", "end"}
+            << 1 << QStringList {"fatal Login Failed. Please try to connect again. vpnFatal=1"};
         QTest::newRow("forgotten again after the new login worked")
             << QStringList {"connected", "failure:reconnect-failed", "connected", "failure:reconnect-failed"} << 2
             << QStringList();

@@ -692,6 +692,12 @@ private slots:
                                        << QStringList();
         QTest::newRow("short cipher suite")
             << QByteArrayList {">VPNINFO_PROGRESS CSTP Ciphersuite: (TLS1.2)"} << QStringList();
+        // The server ended the session: its end, not the engine's failure.
+        QTest::newRow("the server's goodbye") << QByteArrayList {">VPNINFO_PROGRESS Received server disconnect"}
+                                              << QStringList {"failure server-pushed-halt "};
+        QTest::newRow("the server's goodbye with its reason")
+            << QByteArrayList {">VPNINFO_PROGRESS Received server disconnect: 00 'Server shutdown'"}
+            << QStringList {"failure server-pushed-halt "};
     }
 
     void messageTable()

@@ -58,7 +58,6 @@ void ConnectionLifeImpl::starting(QSharedPointer<ConnectionParameters> parameter
     m_parameters = std::move(parameters);
     m_attemptCause = ConnectionFailure();
     m_otherwise = ConnectionFailure();
-    m_lastWords.clear();
     m_phase = ConnectionPhase();
     setPhase(Stage::Starting, Reason::None, ConnectionFailure());
 }
@@ -155,32 +154,26 @@ void ConnectionLifeImpl::engineReconnecting(const ConnectionFailure &cause)
 
 void ConnectionLifeImpl::engineExiting(const QString &cause)
 {
-    if (!cause.isEmpty())
-        endBegins(ConnectionFailure(cause));
+    // Exiting in the middle of its restart, the engine still gives the
+    // restart's word: no cause of its end.
+    const ConnectionFailure exit(cause);
+    if (!exit.isNull() && !exit.isEnginesRestart())
+        endBegins(exit);
 }
 
 void ConnectionLifeImpl::engineSaid(const QString &fatal)
 {
-    m_lastWords = fatal;
+    // Its last words outlive the cause of an attempt before them.
+    m_attemptCause = ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), fatal);
 }
 
 ConnectionFailure ConnectionLifeImpl::endCause() const
 {
-    const ConnectionFailure last = lastCause();
-    if (!last.isNull())
-        return last;
+    if (!m_attemptCause.isNull())
+        return m_attemptCause;
     if (!m_otherwise.isNull())
         return m_otherwise;
     return ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_STOPPED));
-}
-
-ConnectionFailure ConnectionLifeImpl::lastCause() const
-{
-    if (!m_attemptCause.isNull())
-        return m_attemptCause;
-    if (!m_lastWords.isEmpty())
-        return ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), m_lastWords);
-    return ConnectionFailure();
 }
 
 void ConnectionLifeImpl::engineEnded(const ConnectionFailure &otherwise)

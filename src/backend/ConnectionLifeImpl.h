@@ -64,8 +64,6 @@ signals:
 
 private:
     void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
-    // The run's last cause: the attempt's, else the engine's last words.
-    ConnectionFailure lastCause() const;
     // What an end nobody named names: the run's last cause, else what the
     // end's report gave, else that the engine stopped.
     ConnectionFailure endCause() const;
@@ -82,8 +80,9 @@ private:
     VpnFrontend &m_frontend;
     QSharedPointer<ConnectionParameters> m_parameters;
     ConnectionPhase m_phase;
+    // The run's last cause, the latest said: the client's reading of why
+    // the attempt failed, the engine's word for its retry, its last words.
     ConnectionFailure m_attemptCause;
-    QString m_lastWords;
     // What an end names when the run gave no cause at all.
     ConnectionFailure m_otherwise;
     // What a held end keeps until it is given back.

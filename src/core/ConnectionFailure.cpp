@@ -12,6 +12,9 @@ struct Sentence
     const char *withWhere;
 };
 
+// The engine's words for its own restart.
+const char *const RESTARTED = QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted");
+
 // Each cause the engines report, in one sentence: the client's own words for
 // what it read in the engines' messages, and every word OpenVPN gives for a
 // restart or an exit (its signal reasons, which its RECONNECTING and EXITING
@@ -98,10 +101,10 @@ const Sentence SENTENCES[] = {
     {"delayed-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
     {"SIGTERM", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
     {"SIGINT", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
-    {"close_context", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
-    {"close_context usr1 to hup", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
-    {"SIGUSR1", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
-    {"SIGHUP", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
+    {"close_context", RESTARTED, nullptr},
+    {"close_context usr1 to hup", RESTARTED, nullptr},
+    {"SIGUSR1", RESTARTED, nullptr},
+    {"SIGHUP", RESTARTED, nullptr},
     {"port-share-redirect", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was passed to another server"),
      nullptr},
     {ConnectionFailure::NETWORK_CHANGED, QT_TRANSLATE_NOOP("ConnectionFailure", "the network changed"), nullptr},
@@ -239,6 +242,12 @@ bool ConnectionFailure::isLasting() const
 {
     return m_cause == QLatin1String(CERTIFICATE) || m_cause == QLatin1String(CERTIFICATE_EXPIRED)
            || m_cause == QLatin1String(TLS_ERROR) || hasServerReason();
+}
+
+bool ConnectionFailure::isEnginesRestart() const
+{
+    const Sentence *sentence = sentenceOf(m_cause);
+    return sentence && sentence->plain == RESTARTED;
 }
 
 bool ConnectionFailure::endsTheConnection() const

@@ -114,6 +114,9 @@ public:
     // TLS exchange the server answered but could not complete, a refusal
     // with the server's own reason.
     bool isLasting() const;
+    // The engine's word for its own restart (its restart signal): the cause
+    // of no end.
+    bool isEnginesRestart() const;
     // A cause the client cannot wait out nor try again: the connection ends
     // at once (a stealth transport that could not be started, or again).
     bool endsTheConnection() const;

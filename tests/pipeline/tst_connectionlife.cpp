@@ -82,11 +82,13 @@ public:
         : m_life(life)
     {
     }
-    // A refused login, and a failure that allows no other attempt, end the
-    // connection at once, as the cause handler ends it.
+    // A refused login, the server's end of the session and a failure that
+    // allows no other attempt end the connection at once, as the cause
+    // handler ends it.
     void onFailure(const ConnectionFailure &failure) override
     {
-        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED) || failure.endsTheConnection())
+        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)
+            || failure.cause() == QLatin1String(ConnectionFailure::SERVER_HALT) || failure.endsTheConnection())
             m_life.endBegins(failure);
         else
             m_life.causeKnown(failure);
@@ -118,6 +120,8 @@ class TestConnectionLife : public QObject
     DnsStack m_dnsStack {m_os};
     BlackHoleRouteManager m_routes {m_os, m_frontend};
     QScopedPointer<ConnectionLifeImpl> m_life;
+    // What the handlers asked of the engine's driver.
+    QStringList m_socketCalls;
 
     QSharedPointer<ConnectionParameters> parameters() const
     {
@@ -193,8 +197,8 @@ class TestConnectionLife : public QObject
     {
         Settings settings;
         settings.setPreventIPv6Leak(false);
-        QStringList socketCalls;
-        RecordingManagementSocket socket(socketCalls);
+        m_socketCalls.clear();
+        RecordingManagementSocket socket(m_socketCalls);
         RecordingStateTracker tracker;
         tracker.realLife = m_life.data();
         QNetworkAccessManager network;
@@ -291,6 +295,18 @@ private slots:
             << couldNot("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or directory "
                         "(errno=2).")
             << false << "idle";
+        // Its last words outlive the cause of the attempt before them.
+        QTest::newRow("a FATAL line after a retry cause")
+            << QStringList {"connected", "reconnecting:connection-reset", "fatal:" + tun, "end"} << true
+            << disconnected("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or "
+                            "directory (errno=2).")
+            << true << heldBy + "engine-fatal";
+        QTest::newRow("a FATAL line after a retry cause, never connected")
+            << QStringList {"failure:no-answer:UDP 1194", "reconnecting:connection-reset", "fatal:" + tun, "end"}
+            << true
+            << couldNot("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or directory "
+                        "(errno=2).")
+            << false << "idle";
         // The engine's texts that another path answers name nothing.
         QTest::newRow("a filtered FATAL line") << QStringList {"connected", "fatal:Blocking DNS failed!", "end"} << true
                                                << disconnected(stopped) << true << heldBy + "engine-stopped";
@@ -312,9 +328,28 @@ private slots:
             QTest::newRow(qPrintable("EXITING," + exit.first))
                 << QStringList {"connected", "exiting:" + exit.first, "end"} << true << disconnected(exit.second)
                 << true << heldBy + exit.first;
-        QTest::newRow("OpenConnect: Reconnect failed")
-            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed",
-                            "fatal:The VPN connection ended unexpectedly.", "end"}
+        // The server ended the session ("Received server disconnect"): its
+        // end, whatever the engine says after it.
+        QTest::newRow("OpenConnect: the server's goodbye")
+            << QStringList {"connected", "failure:server-pushed-halt", "fatal:The VPN connection ended unexpectedly.",
+                            "end"}
+            << true << disconnected("the server ended the connection.") << true << heldBy + "server-pushed-halt";
+        // The session lost, and the new login's engine could not resume its
+        // own either: the end names that, whatever the engine says after it.
+        // Stopped in the middle of its restart, the engine still gives the
+        // restart's word: its end names why it restarted.
+        for (const QString restart : {"SIGUSR1", "SIGHUP", "close_context usr1 to hup"})
+            QTest::newRow(qPrintable("EXITING," + restart + " during the engine's restart"))
+                << QStringList {"connected", "reconnecting:ping-restart", "exiting:" + restart, "end"} << true
+                << disconnected("the server stopped answering.") << true << heldBy + "ping-restart";
+        QTest::newRow("OpenConnect: Reconnect failed after the new login")
+            << QStringList {"connected",
+                            "reconnecting:",
+                            "failure:reconnect-failed",
+                            "reconnecting:",
+                            "failure:reconnect-failed",
+                            "fatal:The VPN connection ended unexpectedly.",
+                            "end"}
             << true << disconnected("the connection to the server was lost and could not be restored.") << true
             << heldBy + "reconnect-failed";
         // The client's own reconnection is no cause.
@@ -417,6 +452,43 @@ private slots:
         Settings().setSeamlessReconnect(protection);
         runThroughTheHandlerList(events, true);
         check(events, held, phase, expected);
+    }
+
+    // The kill switch's step on RECONNECTING (seamless reconnection off)
+    // stops the engine itself: its stop is no cause, and the end names why
+    // the engine connected again, whatever word its EXITING gives; before
+    // CONNECTED (armed from the first attempt), why the attempt failed.
+    void theClientsOwnStopNamesTheCauseBeforeIt_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("armedBeforeConnected");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("after ping-restart")
+            << QStringList {"connected", "reconnecting:ping-restart", "exiting:SIGTERM", "end"} << false
+            << "Disconnected: the server stopped answering.";
+        QTest::newRow("after the server closed the connection")
+            << QStringList {"connected", "reconnecting:connection-reset", "exiting:SIGTERM", "end"} << false
+            << "Disconnected: the server closed the connection.";
+        QTest::newRow("before CONNECTED")
+            << QStringList {"failure:no-answer:UDP 1194", "reconnecting:connection-reset", "exiting:SIGTERM", "end"}
+            << true << "Could not connect: no answer from the server on UDP 1194.";
+        QTest::newRow("during the engine's restart")
+            << QStringList {"connected", "reconnecting:ping-restart", "exiting:close_context usr1 to hup", "end"}
+            << false << "Disconnected: the server stopped answering.";
+    }
+    void theClientsOwnStopNamesTheCauseBeforeIt()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(bool, armedBeforeConnected);
+        QFETCH(QString, notice);
+        Settings settings;
+        settings.setSeamlessReconnect(false);
+        settings.setInternetKillSwitch(true);
+        settings.setArmKillswitchAfterFirstConnection(!armedBeforeConnected);
+        runThroughTheHandlerList(events, true);
+        check(events, false, "idle", {"fatal " + notice + " vpnFatal=1"});
+        QCOMPARE(m_socketCalls.count("sendSigTerm"), 1);
+        QCOMPARE(m_os.callsOf("disableKillSwitchInterfaces").size(), 2);
     }
 
     // An engine the client never heard: the end says so, and where its own

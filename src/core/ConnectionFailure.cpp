@@ -108,6 +108,8 @@ const Sentence SENTENCES[] = {
     {"port-share-redirect", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was passed to another server"),
      nullptr},
     {ConnectionFailure::NETWORK_CHANGED, QT_TRANSLATE_NOOP("ConnectionFailure", "the network changed"), nullptr},
+    {ConnectionFailure::NEW_LOGIN,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server no longer knew the session, logging in again"), nullptr},
     {ConnectionFailure::LOGIN_FAILED, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"), nullptr},
     {ConnectionFailure::ENGINE_STOPPED, QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine stopped unexpectedly"),
      nullptr},
@@ -248,6 +250,11 @@ bool ConnectionFailure::isEnginesRestart() const
 {
     const Sentence *sentence = sentenceOf(m_cause);
     return sentence && sentence->plain == RESTARTED;
+}
+
+bool ConnectionFailure::isClientsOwnRequest() const
+{
+    return m_cause == QLatin1String(NETWORK_CHANGED) || m_cause == QLatin1String(NEW_LOGIN);
 }
 
 bool ConnectionFailure::endsTheConnection() const

@@ -39,6 +39,8 @@ public:
     // The client ended the attempt itself: the network outside the tunnel
     // changed (or the machine woke), and it asked the engine to connect again.
     static constexpr const char *NETWORK_CHANGED = "network-changed";
+    // The client logs in again for the session the server no longer knows.
+    static constexpr const char *NEW_LOGIN = "new-login";
     // The engine could not resume its session: the server forgot it, or could
     // not be reached for as long as the engine tries.
     static constexpr const char *SESSION_LOST = "reconnect-failed";
@@ -117,6 +119,9 @@ public:
     // The engine's word for its own restart (its restart signal): the cause
     // of no end.
     bool isEnginesRestart() const;
+    // What the client itself does (it connects again for a change of the
+    // network, it logs in again): shown while it does, the cause of no end.
+    bool isClientsOwnRequest() const;
     // A cause the client cannot wait out nor try again: the connection ends
     // at once (a stealth transport that could not be started, or again).
     bool endsTheConnection() const;

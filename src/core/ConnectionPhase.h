@@ -39,6 +39,8 @@ public:
     bool isHeld() const { return m_stage == Stage::Held; }
     // The client asked the engine to connect again (the network changed).
     bool isReconnectionAsked() const { return m_stage == Stage::Reconnecting && m_reason == Reason::NetworkChanged; }
+    // The client logs in again for a session the server forgot.
+    bool isNewLogin() const { return m_stage == Stage::Reconnecting && m_reason == Reason::ServerRestarted; }
     // The headline of an end's notice: "Disconnected: ..." once the run had
     // connected, "Could not connect: ..." before.
     QString endHeadline() const;

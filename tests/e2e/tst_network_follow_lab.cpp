@@ -811,6 +811,13 @@ private slots:
         QCOMPARE(since.filter(QRegularExpression("^password ")), QStringList());
         QVERIFY2(since.contains("phase reconnecting (the server restarted)"), qPrintable(since.join('\n')));
         QVERIFY2(notices == (accepted ? 0 : 1), qPrintable(since.join('\n')));
+        // While it logs in again the status says so, never that the session
+        // could not be restored.
+        const QStringList causes =
+            since.mid(since.indexOf("phase reconnecting (the server restarted)")).filter(QRegularExpression("^cause "));
+        QVERIFY2(causes.value(0) == "cause the server no longer knew the session, logging in again"
+                     && causes.filter("could not be restored").isEmpty(),
+                 qPrintable(since.join('\n')));
         if (!accepted) {
             // The login the client made in the user's place was refused: the
             // end, which holds the traffic, says so.

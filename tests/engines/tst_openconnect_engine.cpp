@@ -255,7 +255,7 @@ private slots:
         QProcess engine;
         client.start(engine);
         QTRY_VERIFY_WITH_TIMEOUT(client.seen(">VPNINFO_PROGRESS >DNS_UP END"), 30000);
-        Lab::stop(server);
+        Lab::stopOcserv(server);
         QTRY_VERIFY_WITH_TIMEOUT(engine.state() == QProcess::NotRunning, 30000);
         QVERIFY2(client.seen(">VPNINFO_PROGRESS Received server disconnect"), qPrintable(client.lines.join('\n')));
         QVERIFY2(!client.seen(">VPNINFO_PROGRESS >VYXERR"), qPrintable(client.lines.join('\n')));

@@ -180,6 +180,31 @@ class TestGuiLab : public QObject
         QFile::remove(taken);
     }
 
+    // OpenConnect, connected from the tray's menu (the window's connect page
+    // offers OpenVPN): set before the GUI starts.
+    void chooseOpenConnectInTheTray()
+    {
+        Settings settings(m_lab->settingsFile());
+        settings.setTrayIconEnabled(true);
+        settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
+        // Chosen by the user: the store keeps no site equal to the built-in
+        // default, and the tray connects only to a chosen one.
+        settings.setDefaultServerSite(QStringLiteral("USA-New York"));
+    }
+
+    // Connect in the tray's menu; the credentials typed on the login page
+    // that asks for them.
+    bool connectFromTheTray(const QString &password)
+    {
+        m_lab->send("menu Connect");
+        if (m_lab->waitFor("password 0") < 0)
+            return fail("Connect asked for no login");
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password " + password);
+        m_lab->send("click loginWidget/login");
+        return true;
+    }
+
     // The open message box as "TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTONS", once one
     // shows within the bound; empty when none does.
     QString waitForBox(int timeoutMs)
@@ -756,21 +781,10 @@ private slots:
     // while the user reads it.
     void wrongOpenConnectPasswordIsToldWithTheSystemRestored()
     {
-        {
-            Settings settings(m_lab->settingsFile());
-            settings.setTrayIconEnabled(true);
-            settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
-            // Chosen by the user: the store keeps no site equal to the
-            // built-in default, and the tray connects only to a chosen one.
-            settings.setDefaultServerSite(QStringLiteral("USA-New York"));
-        }
+        chooseOpenConnectInTheTray();
         const SystemSnapshot before;
         QVERIFY(startGui());
-        m_lab->send("menu Connect");
-        QVERIFY2(m_lab->waitFor("password 0") >= 0, qPrintable(m_lab->diagnostics()));
-        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
-        m_lab->send("type loginWidget/password wrong-password");
-        m_lab->send("click loginWidget/login");
+        QVERIFY(connectFromTheTray("wrong-password"));
         const int shown = m_lab->waitFor("box-shown ", 60000);
         QVERIFY2(shown >= 0, qPrintable(m_lab->diagnostics()));
         // Read while the box is open; its first moment came after the end.
@@ -793,6 +807,103 @@ private slots:
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The OpenConnect server is stopped while connected, as its
+    // administrator stops it: the box says the server ended the connection,
+    // and traffic is held until it is answered.
+    void openConnectServerStoppedIsTheServersEnd()
+    {
+        chooseOpenConnectInTheTray();
+        const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheTray(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY(!blackHoles.isEmpty());
+        m_lab->stopOpenConnectServer();
+        const QString box = waitForBox(60000);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        shoot("openconnect-server-stopped");
+        qInfo().noquote() << "box:" << box;
+        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the server ended the connection."));
+        QVERIFY2(box.section(" | ", 3, 3).startsWith("No traffic leaves outside the VPN until you close this message."),
+                 qPrintable(box));
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+        m_lab->send("answer OK");
+        QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openconnect"), QList<qint64>(), 15000);
+        expectRestored(before);
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The OpenConnect server restarted while the client slept (here the
+    // client and its engine stopped meanwhile), so that it no longer knows
+    // the session: the client logs in again by itself, the status page and
+    // the tray saying so meanwhile, and is connected again; no box.
+    void openConnectServerRestartIsSurvivedByANewLogin()
+    {
+        chooseOpenConnectInTheTray();
+        const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheTray(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        const int connected = m_lab->eventsStartingWith("connected").size();
+        const QList<qint64> engines = Lab::clientProcesses("openconnect");
+        QVERIFY(!engines.isEmpty());
+        m_lab->signalDriver(SIGSTOP);
+        for (const qint64 pid : engines)
+            ::kill(pid_t(pid), SIGSTOP);
+        m_lab->killOpenConnectServer();
+        QVERIFY(m_lab->restartOpenConnectServer(60));
+        QTest::qWait(3000);
+        for (const qint64 pid : engines)
+            ::kill(pid_t(pid), SIGCONT);
+        m_lab->signalDriver(SIGCONT);
+        const QString newLogin("Reconnecting: the server no longer knew the session, logging in again");
+        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/failure"), newLogin, 60000);
+        const QString tray = trayText();
+        shoot("openconnect-new-login");
+        qInfo().noquote() << "tray:" << tray << "| status bar:" << read("ConnectionStatus/state");
+        QVERIFY2(tray.section(" | ", 0, 0).contains(newLogin), qPrintable(tray));
+        QTRY_VERIFY_WITH_TIMEOUT(m_lab->eventsStartingWith("connected").size() > connected, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/failure"), QString(), 10000);
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // With the kill switch on and no seamless reconnection, the server stops
+    // answering while connected: the engine's ping-restart takes the link
+    // down and the client stops the engine; the box names the server's
+    // silence, not the client's own stop. Quitting brings the link back.
+    void killSwitchStopNamesTheServersSilence()
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setInternetKillSwitch(true);
+            settings.setInternetKillSwitchInterface(NetworkInterface("eth0"));
+            settings.setRemoveInternetKillSwitchOnClose(true);
+            settings.setSeamlessReconnect(false);
+        }
+        const auto usualServer = serverWith(false, {"--keepalive", "1", "4"});
+        const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(m_lab->freezeServer(false, true));
+        const QString box = waitForBox(60000);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        shoot("kill-switch-after-ping-restart");
+        qInfo().noquote() << "box:" << box;
+        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the server stopped answering."));
+        m_lab->send("answer OK");
+        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+        expectRestored(before);
     }
 
     void firstConnectionThatCannotSucceed_data()

@@ -43,8 +43,10 @@ bool ConnectionLifeImpl::mayLogInAgain() const
 
 void ConnectionLifeImpl::setPhase(Stage stage, Reason reason, const ConnectionFailure &cause)
 {
+    // A new cause or reason within the stage keeps the time the stage began.
+    const QDateTime since = stage == m_phase.stage() ? m_phase.since() : QDateTime::currentDateTime();
     const ConnectionPhase next(stage, reason, cause, m_phase.hasConnected() || stage == Stage::Connected,
-                               stage == Stage::Held ? m_phase.noticeId() : 0);
+                               stage == Stage::Held ? m_phase.noticeId() : 0, since);
     if (next == m_phase)
         return;
     m_phase = next;
@@ -225,11 +227,12 @@ ErrorMessage ConnectionLifeImpl::endNotice() const
 void ConnectionLifeImpl::holdUntilAnswered()
 {
     const ErrorMessage notice(m_parameters, true, m_phase.endHeadline(),
-                              tr("No traffic leaves outside the VPN until you close this message.")
-                                  + QStringLiteral("\n\n") + m_parameters->getConnectionInfo());
+                              ConnectionPhase::heldWayOut() + QStringLiteral("\n\n")
+                                  + m_parameters->getConnectionInfo());
     qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
     // The phase first: whoever hears the notice knows it for the held end's.
-    m_phase = ConnectionPhase(Stage::Held, m_phase.reason(), m_phase.cause(), m_phase.hasConnected(), notice.getId());
+    m_phase = ConnectionPhase(Stage::Held, m_phase.reason(), m_phase.cause(), m_phase.hasConnected(), notice.getId(),
+                              QDateTime::currentDateTime());
     qCInfo(lcBackend).noquote() << "Connection:" << m_phase.toString();
     emit phaseChanged(m_phase);
     m_frontend.onReceiveFatalErrorMessage(notice);

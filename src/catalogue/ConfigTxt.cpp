@@ -56,6 +56,13 @@ QUrl ConfigTxt::getUrlOfConfigZip() const
     return m_url;
 }
 
+bool ConfigTxt::isOlderThanInstalled() const
+{
+    bool ok = false;
+    const int installed = QSettings().value(QStringLiteral("config/version"), 0).toInt(&ok);
+    return ok && installed > m_version;
+}
+
 bool ConfigTxt::isNewVersion() const
 {
     const QSettings settings;

@@ -20,6 +20,8 @@ public:
 
     // True when the parsed version is above the installed one ("config/version").
     bool isNewVersion() const;
+    // True when the installed version is above the parsed one.
+    bool isOlderThanInstalled() const;
 
 private:
     QByteArray m_raw;

@@ -42,8 +42,12 @@ void LocalConfigSource::execute()
     }
 
     // An install that never got onto the disk (the program or the system
-    // ended first) may have lost bytes: it is made again.
-    const bool installed = HalvorixConfig::hasValidConfig() && !CatalogueDiskSync::isUnfinished();
+    // ended first) may have lost bytes: it is made again. A newer one than
+    // the built-in came from the web, whose install waits for the disk
+    // before it is recorded: the record left unfinished is an earlier
+    // built-in install's, and the newer catalogue stays.
+    const bool onDisk = !CatalogueDiskSync::isUnfinished() || txt.isOlderThanInstalled();
+    const bool installed = HalvorixConfig::hasValidConfig() && onDisk;
     if (installed && !txt.isNewVersion())
         return;
 

@@ -2,9 +2,9 @@
 
 // Installs the configuration archive built into the program when none is
 // installed, the installed one never reached the disk, or the built-in one is
-// newer; without waiting for the disk (ConfigZip::execute), recorded as
-// unfinished until CatalogueDiskSync brings it there. Failures are logged,
-// never thrown.
+// newer, never over a newer one; without waiting for the disk
+// (ConfigZip::execute), recorded as unfinished until CatalogueDiskSync brings
+// it there. Failures are logged, never thrown.
 class LocalConfigSource
 {
 public:

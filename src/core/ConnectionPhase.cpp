@@ -1,5 +1,10 @@
 #include "core/ConnectionPhase.h"
 
+#include "core/OpenVpnGenericState.h"
+#include "core/VpnConnectionState.h"
+
+#include <QLocale>
+
 namespace {
 const char *stageName(ConnectionPhase::Stage stage)
 {
@@ -35,12 +40,13 @@ ConnectionFailure endCause(const ConnectionFailure &cause)
 } // namespace
 
 ConnectionPhase::ConnectionPhase(Stage stage, Reason reason, const ConnectionFailure &cause, bool hasConnected,
-                                 quint64 noticeId)
+                                 quint64 noticeId, const QDateTime &since)
     : m_stage(stage)
     , m_reason(reason)
     , m_cause(cause)
     , m_hasConnected(hasConnected)
     , m_noticeId(noticeId)
+    , m_since(since)
 {
 }
 
@@ -50,16 +56,37 @@ QString ConnectionPhase::endHeadline() const
     return m_hasConnected ? cause.endMessage() : cause.stopMessage();
 }
 
+QString ConnectionPhase::heldState()
+{
+    return tr("Traffic held");
+}
+
 QString ConnectionPhase::heldLine() const
 {
     if (!isHeld())
         return QString();
-    return tr("Traffic held: %1.").arg(endCause(m_cause).sentenceWithoutStop());
+    return tr("%1 \u2014 %2").arg(heldState(), endHeadline());
 }
 
 QString ConnectionPhase::heldWayOut()
 {
     return tr("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
+}
+
+QString ConnectionPhase::retryLine() const
+{
+    if (m_stage != Stage::Reconnecting || m_cause.isNull())
+        return QString();
+    return tr("Reconnecting since %1: %2.")
+        .arg(QLocale().toString(m_since.time(), QLocale::ShortFormat), m_cause.sentenceWithoutStop());
+}
+
+QString ConnectionPhase::attemptLine(const VpnConnectionState &state) const
+{
+    if (state.getState() == OpenVpnGenericState::nameOf(OpenVpnState::CONNECTED))
+        return QString();
+    const QString retry = retryLine();
+    return retry.isEmpty() ? state.attemptLine() : retry;
 }
 
 QString ConnectionPhase::toString() const
@@ -75,5 +102,5 @@ QString ConnectionPhase::toString() const
 bool ConnectionPhase::operator==(const ConnectionPhase &other) const
 {
     return m_stage == other.m_stage && m_reason == other.m_reason && m_cause == other.m_cause
-           && m_hasConnected == other.m_hasConnected && m_noticeId == other.m_noticeId;
+           && m_hasConnected == other.m_hasConnected && m_noticeId == other.m_noticeId && m_since == other.m_since;
 }

@@ -2,8 +2,11 @@
 #include "core/ConnectionFailure.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
+
+class VpnConnectionState;
 
 // Where the connection is in its life and why, as its one owner in the
 // backend holds it and the frontends hear it: starting (the engine tries and
@@ -24,8 +27,8 @@ public:
 
     // Idle.
     ConnectionPhase() = default;
-    ConnectionPhase(Stage stage, Reason reason, const ConnectionFailure &cause, bool hasConnected,
-                    quint64 noticeId = 0);
+    ConnectionPhase(Stage stage, Reason reason, const ConnectionFailure &cause, bool hasConnected, quint64 noticeId = 0,
+                    const QDateTime &since = QDateTime());
 
     Stage stage() const { return m_stage; }
     Reason reason() const { return m_reason; }
@@ -35,6 +38,8 @@ public:
     bool hasConnected() const { return m_hasConnected; }
     // Held: the notice whose answer gives the traffic back; 0 otherwise.
     quint64 noticeId() const { return m_noticeId; }
+    // When the connection entered its stage.
+    QDateTime since() const { return m_since; }
 
     bool isHeld() const { return m_stage == Stage::Held; }
     // The client asked the engine to connect again (the network changed).
@@ -44,11 +49,20 @@ public:
     // The headline of an end's notice: "Disconnected: ..." once the run had
     // connected, "Could not connect: ..." before.
     QString endHeadline() const;
-    // What a status bar, a tool tip or a status page says while traffic is
-    // held; empty in every other stage.
+    // The state a status bar, a tool tip or a status page names while traffic
+    // is held, beside the end's headline and the way out.
+    static QString heldState();
+    // The three in one line, for a menu entry; empty in every other stage.
     QString heldLine() const;
-    // The way out of a held end, for the same places.
+    // The way out of a held end, for every place that tells it, its notice too.
     static QString heldWayOut();
+    // While the engine connects again and the last cause is known: since
+    // when, and why; empty otherwise.
+    QString retryLine() const;
+    // The line beside the engine's state word: nothing once connected; the
+    // retry line while there is one; else the state's own (why the attempt
+    // failed, what it waits for).
+    QString attemptLine(const VpnConnectionState &state) const;
     // For the log.
     QString toString() const;
 
@@ -61,6 +75,7 @@ private:
     ConnectionFailure m_cause;
     bool m_hasConnected = false;
     quint64 m_noticeId = 0;
+    QDateTime m_since;
 };
 
 Q_DECLARE_METATYPE(ConnectionPhase)

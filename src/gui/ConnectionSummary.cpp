@@ -20,13 +20,29 @@ void ConnectionSummary::show(const Labels &labels, const ConnectionParameters &p
 {
     const HalvorixServerSite site = parameters.getServerSite();
     showSite(*labels.flag, *labels.country, *labels.city, site);
-    // The connection's own mode: a stealth site is reached with plain
-    // ciphers too (UDP 1194), and such a connection is no stealth one.
-    const bool stealth = parameters.isCipherStealth();
+    const bool stealth = isStealth(parameters);
     labels.stealthIcon->setVisible(stealth);
     labels.stealthLabel->setVisible(stealth);
     labels.protocol->setText(HalvorixServerSite::toString(parameters.getProtocol()));
     const QString cipher = parameters.getCipherName();
     labels.cipher->setText(cipher);
     labels.cipherWarningSign->setVisible(cipher == QLatin1String("none"));
+}
+
+void ConnectionSummary::showNone(const Labels &labels)
+{
+    showSite(*labels.flag, *labels.country, *labels.city, HalvorixServerSite());
+    const QString none = QStringLiteral("n/a");
+    labels.country->setText(none);
+    labels.city->setText(none);
+    labels.protocol->setText(none);
+    labels.cipher->setText(none);
+    labels.stealthIcon->hide();
+    labels.stealthLabel->hide();
+    labels.cipherWarningSign->hide();
+}
+
+bool ConnectionSummary::isStealth(const ConnectionParameters &parameters)
+{
+    return parameters.getServerSite().isStealth() || parameters.isCipherStealth();
 }

@@ -41,6 +41,10 @@ MessageBoxFactory *MessageBoxFactory::getInstance()
 
 int MessageBoxFactory::runModal(QDialog &dialog)
 {
+    // Modal to the window it belongs to, not to the application: the tray's
+    // menu, and with it Disconnect and Connect, stay the user's.
+    if (dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
     return dialog.exec();
 }
 

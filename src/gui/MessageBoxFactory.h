@@ -70,7 +70,8 @@ public:
     static const QString showLogButtonText;
 
 protected:
-    // Runs a box or dialog modally. Tests install a factory that answers here.
+    // Runs a box or dialog modally, to its window when it has a parent. Tests
+    // install a factory that answers here.
     virtual int runModal(QDialog &dialog);
 
     QString m_title;

@@ -21,6 +21,14 @@ OrvalVPNLoadingWidget::OrvalVPNLoadingWidget(QWidget *parent)
     m_ui->timeoutWarning->hide();
     m_ui->skip->hide();
     m_ui->disconnect->setShortcut(Qt::Key_Return);
+    // Nothing of the form's design-time texts until a start names its connection.
+    ConnectionSummary::showNone(summary());
+}
+
+ConnectionSummary::Labels OrvalVPNLoadingWidget::summary() const
+{
+    return {m_ui->flag,         m_ui->country,  m_ui->city,   m_ui->stealthIcon,
+            m_ui->stealthLabel, m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign};
 }
 
 OrvalVPNLoadingWidget::~OrvalVPNLoadingWidget() = default;
@@ -69,9 +77,9 @@ void OrvalVPNLoadingWidget::configure(QSharedPointer<ConnectionParameters> param
 {
     m_ui->timeoutWarning->hide();
     if (parameters)
-        ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
-                                 m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
-                                *parameters);
+        ConnectionSummary::show(summary(), *parameters);
+    else
+        ConnectionSummary::showNone(summary());
     clearLoadingMessage();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/ConnectionSummary.h"
+
 #include <QPointer>
 #include <QScopedPointer>
 #include <QSharedPointer>
@@ -28,7 +30,8 @@ public:
     ~OrvalVPNLoadingWidget() override;
 
     void updateProgress(const VpnStartupProgress &progress);
-    // Fills the facts of a new attempt and empties the list of stages.
+    // Fills the facts of a new attempt ("n/a" without one) and empties the
+    // list of stages.
     void configure(QSharedPointer<ConnectionParameters> parameters);
     // Re-arms the banner with this text; a blank text leaves it off.
     void startWarningTimer(const QString &warning);
@@ -57,6 +60,7 @@ private slots:
 
 private:
     void addStage(const QString &label, const QString &toolTip);
+    ConnectionSummary::Labels summary() const;
 
     QScopedPointer<Ui::OrvalVPNLoadingWidget> m_ui;
     QTimer m_warningTimer;

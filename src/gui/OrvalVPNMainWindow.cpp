@@ -17,6 +17,7 @@
 #include "gui/OrvalVPNConnectWidget.h"
 #include "gui/SettingsDialogLauncher.h"
 #include "gui/StyleSheet.h"
+#include "gui/ToolTipText.h"
 #include "gui/settings/BoundedComboPopup.h"
 #include "gui/settings/LogDialog.h"
 #include "prefs/Settings.h"
@@ -56,7 +57,7 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_session(session)
     , m_networkManager(networkManager)
     , m_connectionStatus(new ConnectionStatus(this))
-    , m_heldLine(new QLabel(this))
+    , m_phaseLine(new QLabel(this))
     , m_userStatistics(userStatistics)
     , m_backend(backend)
     , m_firstLiveEventId(EventMessage::peekNextEventId())
@@ -73,12 +74,12 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/mainwindow.qss")));
     m_ui->statusWidget->setUpdateServer(QString::fromUtf8(BuildConfig::websiteUrl) + IP_CHECK_PAGE);
     m_ui->statusbar->addPermanentWidget(m_connectionStatus, 0);
-    m_connectionStatus->reserveWidthFor({terminatedText(), credentialsRequiredText()});
+    m_connectionStatus->reserveWidthFor({terminatedText(), credentialsRequiredText(), ConnectionPhase::heldState()});
     // Its cause may be long: it takes the room the status bar has, and no more.
-    m_heldLine->setObjectName(QStringLiteral("heldLine"));
-    m_heldLine->setTextFormat(Qt::PlainText);
-    m_heldLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_ui->statusbar->addWidget(m_heldLine, 1);
+    m_phaseLine->setObjectName(QStringLiteral("phaseLine"));
+    m_phaseLine->setTextFormat(Qt::PlainText);
+    m_phaseLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->statusbar->addWidget(m_phaseLine, 1);
 
     m_ui->blockingWidget->blocking = false;
     m_ui->serverListBlockingWidget->blocking = false;
@@ -314,19 +315,28 @@ void OrvalVPNMainWindow::onConnectionPhase(const ConnectionPhase &phase)
 void OrvalVPNMainWindow::showPhase()
 {
     const ConnectionPhase &phase = m_session.phase();
-    m_heldLine->setText(phase.heldLine());
+    // Held: the end's headline, and the way out in its tool tip; while the
+    // engine connects again: since when and why, beside its state word.
+    const QString line = phase.isHeld() ? phase.endHeadline() : phase.retryLine();
+    m_phaseLine->setText(line);
     // Whole in the tool tip, where the status bar cuts a long cause.
-    m_heldLine->setToolTip(phase.isHeld() ? phase.heldLine() + QLatin1Char('\n') + ConnectionPhase::heldWayOut()
-                                          : QString());
-    m_heldLine->setVisible(phase.isHeld());
-    if (phase.isHeld())
-        showStatusPage();
+    m_phaseLine->setToolTip(
+        ToolTipText::bounded(phase.isHeld() ? line + QLatin1Char('\n') + ConnectionPhase::heldWayOut() : line));
+    m_phaseLine->setVisible(!line.isEmpty());
+    if (!phase.isHeld())
+        return;
+    // The engine's last word was its end; the connection's state is now the held one.
+    if (!m_quitting)
+        m_connectionStatus->setState(ConnectionPhase::heldState());
+    showStatusPage();
 }
 
 void OrvalVPNMainWindow::onHoldReleased(quint64 noticeId)
 {
     // Given back by Disconnect or a new start, the notice is answered too.
     closeMessageBox(noticeId);
+    if (!m_quitting)
+        m_connectionStatus->setState(terminatedText());
     showConnectPage();
 }
 

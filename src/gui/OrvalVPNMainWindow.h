@@ -39,7 +39,8 @@ class OrvalVPNMainWindow;
 // the session took before the window was there. While an end holds the
 // traffic (the session's phase) the status bar says so and why, and the
 // status page shows it with its Disconnect; a held end's notice replayed to a
-// window made later is presented once the window is up.
+// window made later is presented once the window is up. While the engine
+// connects again, the status bar says since when and why beside its state.
 class OrvalVPNMainWindow : public QMainWindow, public VpnFrontend, public EventMessageCloserImpl
 {
     Q_OBJECT
@@ -148,8 +149,9 @@ private:
     const ConnectionSessionModel &m_session;
     QNetworkAccessManager *m_networkManager;
     ConnectionStatus *m_connectionStatus;
-    // At the left of the status bar while an end holds the traffic.
-    QLabel *m_heldLine;
+    // At the left of the status bar while an end holds the traffic, or the
+    // engine connects again.
+    QLabel *m_phaseLine;
     // Where the keyboard focus was in the connect panel when a connection page hid it.
     QPointer<QWidget> m_panelFocus;
     UserStatistics &m_userStatistics;

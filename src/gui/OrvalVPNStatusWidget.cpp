@@ -60,8 +60,12 @@ void OrvalVPNStatusWidget::setSession(const ConnectionSessionModel &session)
     m_session = &session;
     connect(&session, &ConnectionSessionModel::parametersChanged, this, &OrvalVPNStatusWidget::showParameters);
     connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session->state()); });
-    connect(&session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNStatusWidget::showHeld);
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNStatusWidget::showPhase);
     connect(&session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNStatusWidget::showReleased);
+    // Filled before it is ever shown, from what the session holds: a window
+    // made during a connection, or during a held end, never shows the form's
+    // design-time texts.
+    initialize();
     showHeld();
 }
 
@@ -98,12 +102,13 @@ void OrvalVPNStatusWidget::initialize()
 void OrvalVPNStatusWidget::showParameters()
 {
     const QSharedPointer<ConnectionParameters> parameters = m_session->parameters();
-    if (!parameters)
-        return;
-    ConnectionSummary::show({m_ui->flag, m_ui->country, m_ui->city, m_ui->stealthIcon, m_ui->stealthLabel,
-                             m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign},
-                            *parameters);
-    m_ui->hmac->setText(orNotAvailable(parameters->getCipherAuthName()));
+    const ConnectionSummary::Labels summary {m_ui->flag,         m_ui->country,  m_ui->city,   m_ui->stealthIcon,
+                                             m_ui->stealthLabel, m_ui->protocol, m_ui->cipher, m_ui->cipherWarningSign};
+    if (parameters)
+        ConnectionSummary::show(summary, *parameters);
+    else
+        ConnectionSummary::showNone(summary);
+    m_ui->hmac->setText(parameters ? orNotAvailable(parameters->getCipherAuthName()) : NOT_AVAILABLE);
     updateRemoteIp(m_lastState, m_lastRemoteIp);
 }
 
@@ -133,7 +138,7 @@ void OrvalVPNStatusWidget::showState(const VpnConnectionState &connectionState)
     m_connectedAt = connectionState.getConnectedAtTimestamp().toUTC();
     onUpdateState(connectionState.getState(), connectionState.getCause(), connectionState.getLocalIp(),
                   connectionState.getRemoteIp());
-    showFailure(connectionState.attemptLine());
+    showFailure(m_session->phase().attemptLine(connectionState));
     tlsCipherChanged(connectionState.getIsPfs(), connectionState.getTlsVersion(), connectionState.getCipherInfo());
     showDataCipher(connectionState.getDataCipher());
     onPublicIp(connectionState);
@@ -160,13 +165,25 @@ void OrvalVPNStatusWidget::showFailure(const QString &text)
     m_ui->failure->setVisible(!text.isEmpty());
 }
 
+void OrvalVPNStatusWidget::showPhase()
+{
+    const ConnectionPhase &phase = m_session->phase();
+    if (phase.isHeld())
+        showHeld();
+    else if (!phase.retryLine().isEmpty())
+        showFailure(phase.retryLine());
+}
+
 void OrvalVPNStatusWidget::showHeld()
 {
     const ConnectionPhase &phase = m_session->phase();
     if (!phase.isHeld())
         return;
+    // No tunnel: nothing of the one that ended (its addresses, its channel,
+    // its counts and time), only the site, the held state and why.
     m_connectionTimer.stop();
-    m_ui->status->setText(tr("Traffic held"));
+    initialize();
+    m_ui->status->setText(ConnectionPhase::heldState());
     showFailure(phase.endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut());
 }
 

@@ -24,7 +24,8 @@ class OrvalVPNStatusWidget;
 // Disconnect, "detect the public IP again" and the pin of the server address.
 // The connection's parameters and site are the session's; the page follows
 // its changes. While an end holds the traffic (the session's phase), the
-// state says so, and the line under it why and how it is given back.
+// state says so, and the line under it why and how it is given back; while
+// the engine connects again, that line says since when and why.
 class OrvalVPNStatusWidget : public QWidget
 {
     Q_OBJECT
@@ -80,7 +81,10 @@ private:
     void onUpdateState(const QString &state, const QString &cause, const QString &localIp, const QString &remoteIp);
     // Why the engine tries again; hidden when empty.
     void showFailure(const QString &text);
-    // The session's phase, when it holds the traffic.
+    // The session's phase: a held end, or since when and why the engine
+    // connects again.
+    void showPhase();
+    // A held end: no tunnel, the site, the held state and why.
     void showHeld();
     // The hold is over: the last state again, without its line.
     void showReleased();

@@ -4,6 +4,7 @@
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/VpnConnectionState.h"
+#include "gui/ConnectionSummary.h"
 #include "gui/MapProjection.h"
 #include "gui/MapSiteGrid.h"
 #include "gui/OrvalVpnMapCallouts.h"
@@ -358,7 +359,7 @@ PaintOrvalVpnMap OrvalVpnMapWidget::frame() const
     view.resources = &m_resources;
     view.connected = m_connected;
     view.connectedServerSite = m_session->site();
-    view.connectionStealth = m_session->parameters() && m_session->parameters()->isCipherStealth();
+    view.connectionStealth = m_session->parameters() && ConnectionSummary::isStealth(*m_session->parameters());
     view.viewMatrix = matrix(0, 0);
     view.serverSites = siteGrid();
     view.startLocation = m_session->ownLocation();

@@ -50,8 +50,8 @@ public:
         const OrvalVpnMapResources *resources = nullptr;
         bool connected = false;
         HalvorixServerSite connectedServerSite;
-        // Whether the connection's cipher is a stealth one: the connected
-        // site's callout says so of the connection, not of the site.
+        // Whether the connection is a stealth one (ConnectionSummary::isStealth):
+        // the connected site's callout then says so.
         bool connectionStealth = false;
         // Takes map pixels of the central copy to widget pixels.
         QTransform viewMatrix;

@@ -14,9 +14,11 @@
 #include "gui/GuiLogging.h"
 #include "gui/GuiVpnStartup.h"
 #include "gui/QuitConfirmation.h"
+#include "gui/ToolTipText.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 #include "system/EngineSurroundings.h"
+#include "system/TrayMessages.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -73,7 +75,7 @@ TrayIcon::TrayIcon(VpnBackend &backend, EngineSurroundings &surroundings, Backen
 {
     m_trayIconMenu->setObjectName(QStringLiteral("trayIconMenu"));
     m_trayIcon->setIcon(QIcon(DISCONNECTED_IMAGE));
-    m_trayIcon->setToolTip(displayName());
+    setToolTip(displayName());
     m_connectAction->setEnabled(Settings().hasDefaultServerSite());
     m_disconnectAction->setEnabled(false);
 
@@ -96,7 +98,7 @@ TrayIcon::TrayIcon(VpnBackend &backend, EngineSurroundings &surroundings, Backen
     setServerSites(serverSites.sites());
     connect(&serverSites, &ServerSiteModel::changed, this, [this] { setServerSites(m_serverSites.sites()); });
     connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session.state()); });
-    connect(&session, &ConnectionSessionModel::phaseChanged, this, &TrayIcon::showHeld);
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, &TrayIcon::showPhase);
     connect(&session, &ConnectionSessionModel::heldNoticeCame, this, &TrayIcon::presentHeldNotice);
     connect(&session, &ConnectionSessionModel::holdReleased, this, &TrayIcon::showReleased);
     connect(m_heldAction, &QAction::triggered, this, &TrayIcon::bringHeldNoticeForward);
@@ -171,7 +173,7 @@ void TrayIcon::onUpdateState(const VpnConnectionState &state)
 
 void TrayIcon::showState(const VpnConnectionState &state)
 {
-    m_failureText = state.attemptLine();
+    m_failureText = m_session.phase().attemptLine(state);
     if (state.isFailureChange()) {
         // A tray attached meanwhile hears of the state with its cause.
         m_stateText = state.getState();
@@ -290,7 +292,7 @@ void TrayIcon::displayNotifications(const QString &title, const QString &msg, QS
         return;
     m_lastNotification = key;
     if (notificationsWanted())
-        showTrayMessage(title, msg, icon, msecs);
+        showTrayMessage(title, ToolTipText::bounded(msg), icon, msecs);
 }
 
 bool TrayIcon::notificationsWanted() const
@@ -301,6 +303,12 @@ bool TrayIcon::notificationsWanted() const
 void TrayIcon::showTrayMessage(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon, int msecs)
 {
     m_trayIcon->showMessage(title, msg, icon, msecs);
+}
+
+void TrayIcon::withdrawTrayMessage()
+{
+    if (TrayMessages::emptyMessageWithdrawsTheShownOne())
+        m_trayIcon->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 0);
 }
 
 void TrayIcon::notifyUserForCredentials()
@@ -319,8 +327,11 @@ void TrayIcon::notifyUserLoginFailed(const QString &serverText)
 void TrayIcon::onDisconnected()
 {
     showDisconnectedLook();
-    displayNotifications(tr("Disconnected!"), tr("Disconnected from %1 service!").arg(displayName()),
-                         QSystemTrayIcon::Information);
+    // A start that never connected is told by its own notice ("Could not
+    // connect: ..."), or needs none (the user's Cancel): nothing was disconnected.
+    if (m_session.phase().hasConnected())
+        displayNotifications(tr("Disconnected!"), tr("Disconnected from %1 service!").arg(displayName()),
+                             QSystemTrayIcon::Information);
 }
 
 void TrayIcon::setServerSites(QList<HalvorixServerSite> serverSites)
@@ -441,13 +452,16 @@ void TrayIcon::onIconActivated(QSystemTrayIcon::ActivationReason reason)
 QString TrayIcon::shownCity() const
 {
     const QString city = m_session.site().getCity();
-    return city == QLatin1String("Los Angeles (Asia Optimized)") ? tr("L.A.(Asia Opt.)") : city;
+    // A name of any length takes one line of the tool tip and the notification.
+    return city == QLatin1String("Los Angeles (Asia Optimized)")
+               ? tr("L.A.(Asia Opt.)")
+               : ToolTipText::oneLine(city, ToolTipText::NAME_CHARACTERS);
 }
 
 void TrayIcon::updateTooltip()
 {
     if (m_session.phase().isHeld()) {
-        m_trayIcon->setToolTip(heldToolTip());
+        setToolTip(heldToolTip());
         return;
     }
     QString text = tr("%1 - %2").arg(displayName(), m_stateText);
@@ -461,7 +475,12 @@ void TrayIcon::updateTooltip()
         text += tr("\nLocal IP: %1").arg(m_localIp);
         text += tr("\nRemote IP: %1").arg(m_remoteIp);
     }
-    m_trayIcon->setToolTip(text);
+    setToolTip(text);
+}
+
+void TrayIcon::setToolTip(const QString &text)
+{
+    m_trayIcon->setToolTip(ToolTipText::bounded(text));
 }
 
 void TrayIcon::onQuitApplication()
@@ -486,7 +505,18 @@ void TrayIcon::showDisconnectedLook()
 {
     setLook(DISCONNECTED_IMAGE, true, false);
     m_failureText.clear();
-    m_trayIcon->setToolTip(tr("%1 - Disconnected").arg(displayName()));
+    setToolTip(tr("%1 - Disconnected").arg(displayName()));
+}
+
+void TrayIcon::showPhase()
+{
+    const ConnectionPhase &phase = m_session.phase();
+    if (phase.isHeld()) {
+        showHeld();
+    } else if (!phase.retryLine().isEmpty()) {
+        m_failureText = phase.attemptLine(m_session.state());
+        updateTooltip();
+    }
 }
 
 void TrayIcon::showHeld()
@@ -496,10 +526,10 @@ void TrayIcon::showHeld()
         return;
     // Disconnect and a new start give the traffic back, as the notice's answer does.
     setLook(HELD_IMAGE, true, true);
-    m_heldAction->setText(phase.heldLine());
+    m_heldAction->setText(ToolTipText::oneLine(phase.heldLine()));
     if (!m_trayIconMenu->actions().contains(m_heldAction))
         m_trayIconMenu->insertAction(m_showHideAction, m_heldAction);
-    m_trayIcon->setToolTip(heldToolTip());
+    setToolTip(heldToolTip());
     displayNotifications(tr("Traffic held!"), phase.endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut(),
                          QSystemTrayIcon::Warning);
 }
@@ -507,6 +537,8 @@ void TrayIcon::showHeld()
 void TrayIcon::showReleased(quint64 noticeId)
 {
     m_notice->withdraw(noticeId);
+    // Its balloon says what is over now.
+    withdrawTrayMessage();
     m_trayIconMenu->removeAction(m_heldAction);
     showDisconnectedLook();
 }
@@ -526,8 +558,8 @@ void TrayIcon::bringHeldNoticeForward()
 
 QString TrayIcon::heldToolTip() const
 {
-    return tr("%1 - %2").arg(displayName(), m_session.phase().heldLine()) + QLatin1Char('\n')
-           + ConnectionPhase::heldWayOut();
+    return tr("%1 - %2").arg(displayName(), ConnectionPhase::heldState()) + QLatin1Char('\n')
+           + m_session.phase().endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut();
 }
 
 void TrayIcon::setLook(const QString &image, bool connectable, bool disconnectable)

@@ -115,6 +115,8 @@ protected:
     // Shows a balloon on the tray icon; tests override it to see notifications.
     virtual void showTrayMessage(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon,
                                  int msecs);
+    // Takes the shown balloon down, where the desktop lets it be.
+    virtual void withdrawTrayMessage();
 
 private:
     static QString displayName();
@@ -122,6 +124,9 @@ private:
     void showState(const VpnConnectionState &state);
     // The disconnected look and tool tip.
     void showDisconnectedLook();
+    // The session's phase: a held end, or since when and why the engine
+    // connects again.
+    void showPhase();
     // What a held end shows, while the session's phase is held.
     void showHeld();
     // The hold is over: the disconnected look, without its notification.
@@ -131,6 +136,8 @@ private:
     // The held notice in front: the tray's box, else the window that shows it.
     void bringHeldNoticeForward();
     QString heldToolTip() const;
+    // Every tool tip of the tray, bounded as the window's are.
+    void setToolTip(const QString &text);
     void setLook(const QString &image, bool connectable, bool disconnectable);
     // Aborts a start-up still in its pipeline, else stops the connection.
     void endRunOrStart();
@@ -165,7 +172,7 @@ private:
     DetachedNotice *m_notice;
     bool m_windowPresentsNotices = false;
     QString m_stateText;
-    // Why the engine tries again, while it does.
+    // Why the engine tries again (since when, once its life knows), while it does.
     QString m_failureText;
     QString m_sentText;
     QString m_receivedText;

@@ -1,13 +1,17 @@
 #include "catalogue/CatalogueDiskSync.h"
+#include "catalogue/ConfigZip.h"
+#include "catalogue/ConfigZipInstall.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/zip_archive.h"
 
 #include "../fixtures/RecordingFileSyncer.h"
+#include "ZipWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -52,6 +56,25 @@ void finishOnDisk()
     CatalogueDiskSync diskSync(syncer);
     diskSync.start();
     QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+}
+
+// A downloaded catalogue of that version, installed as the web check installs
+// one (the disk waited for between its steps), its catalogue file `catalogue`.
+void installDownloaded(int version, const QByteArray &catalogue)
+{
+    const zip_archive builtIn(resource(":/config/default.zip"));
+    QList<ZipWriter::Member> members;
+    for (const zip_file &file : builtIn.files)
+        members.append({file.name, file.name == "configs2.csv" ? catalogue : builtIn.get_file_data(file)});
+    const QByteArray zip = ZipWriter::write(members);
+    RecordingFileSyncer syncer;
+    syncer.autoEnd = true;
+    ConfigZipInstall install(
+        std::make_unique<ConfigZip>(zip, QCryptographicHash::hash(zip, QCryptographicHash::Md5).toHex(), version),
+        syncer);
+    QSignalSpy finished(&install, &ConfigZipInstall::finished);
+    install.start();
+    QVERIFY(finished.wait());
 }
 
 } // namespace
@@ -145,6 +168,39 @@ private slots:
         QCOMPARE(QSettings().value("config/version").toInt(),
                  reinstalls ? builtInVersion() : builtInVersion() + versionOffset);
         QCOMPARE(CatalogueDiskSync::isUnfinished(), unfinishedAfter);
+    }
+
+    // The next start after a catalogue came from the web, by the versions
+    // and by whether the built-in install before it had reached the disk
+    // (a run that ended first leaves it recorded as unfinished).
+    void nextStartAfterADownload_data()
+    {
+        QTest::addColumn<int>("versionOffset");
+        QTest::addColumn<bool>("builtInOnDisk");
+        QTest::addColumn<bool>("keepsTheDownload");
+        QTest::newRow("downloaded newer, the built-in install unfinished") << 1 << false << true;
+        QTest::newRow("built-in newer") << -1 << true << false;
+        QTest::newRow("both on the disk, downloaded newer") << 1 << true << true;
+    }
+
+    void nextStartAfterADownload()
+    {
+        QFETCH(int, versionOffset);
+        QFETCH(bool, builtInOnDisk);
+        QFETCH(bool, keepsTheDownload);
+        LocalConfigSource().execute();
+        if (builtInOnDisk)
+            finishOnDisk();
+        const QString catalogue = configsDir() + "/configs2.csv";
+        const QByteArray builtIn = read(catalogue);
+        installDownloaded(builtInVersion() + versionOffset, "downloaded");
+        QCOMPARE(read(catalogue), QByteArray("downloaded"));
+
+        LocalConfigSource().execute();
+
+        QCOMPARE(read(catalogue), keepsTheDownload ? QByteArray("downloaded") : builtIn);
+        QCOMPARE(QSettings().value("config/version").toInt(),
+                 keepsTheDownload ? builtInVersion() + versionOffset : builtInVersion());
     }
 
     // A start cut short while its install of the built-in catalogue reaches

@@ -1090,7 +1090,10 @@ private slots:
         }
         // The notice comes once the end has been dealt with: a removal of the
         // routes or a restore of the name servers would have come first.
-        QVERIFY(seen("fatal " + notice + " | No traffic leaves outside the VPN until you close this message.", 90000));
+        QVERIFY(
+            seen("fatal " + notice
+                     + " | No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.",
+                 90000));
         QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
         QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
         QVERIFY(!ping(OUTSIDE_ADDRESS));

@@ -83,9 +83,12 @@ protected:
         durations.append(msecs);
     }
 
+    void withdrawTrayMessage() override { ++withdrawals; }
+
 public:
     QList<QSystemTrayIcon::MessageIcon> icons;
     QList<int> durations;
+    int withdrawals = 0;
 
 private:
     ConnectionSessionModel &m_session;
@@ -189,9 +192,10 @@ inline QList<QMessageBox *> parentlessBoxes()
 // then its notice.
 struct HeldEnd
 {
-    const ErrorMessage notice {QSharedPointer<ConnectionParameters>(), true,
-                               QStringLiteral("Disconnected: the VPN engine stopped unexpectedly."),
-                               QStringLiteral("No traffic leaves outside the VPN until you close this message.")};
+    const ErrorMessage notice {
+        QSharedPointer<ConnectionParameters>(), true,
+        QStringLiteral("Disconnected: the VPN engine stopped unexpectedly."),
+        QStringLiteral("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.")};
 
     ConnectionPhase phase() const
     {

@@ -6,6 +6,7 @@
 #include "BuiltInCatalogue.h"
 #include "MainWindowMapSteps.h"
 #include "MainWindowServices.h"
+#include "PlaceholderTexts.h"
 #include "SiteConnectionParameters.h"
 #include "TrayIconFixture.h"
 
@@ -62,6 +63,17 @@ QSharedPointer<ConnectionParameters> parameters()
 {
     return QSharedPointer<ConnectionParameters>(new SiteConnectionParameters(
         BuiltInCatalogue::site(QStringLiteral("JPN-Tokyo")), HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
+}
+
+// "CONNECTED", or "CONNECTED verified": the public address found is the server's.
+VpnConnectionState stateOf(const QString &step)
+{
+    VpnConnectionState state(parameters());
+    state.updateState(step.section(' ', 0, 0), QString(), QStringLiteral("10.8.0.6"), QStringLiteral("198.51.100.1"));
+    state.updateConnectionTimes(1, QDateTime::currentDateTime(), 0, QDateTime::currentDateTime().addSecs(-5));
+    if (step.endsWith(" verified"))
+        state.updatedDetectedPublicIp(VpnConnectionState::FOUND, QHostAddress(QStringLiteral("198.51.100.1")), 1);
+    return state;
 }
 
 // The window's services, with the questions the tables ask about the window.
@@ -125,9 +137,7 @@ struct WindowWorld : MainWindowServices
         } else if (step.startsWith("answer ")) {
             factory->answerWith({argument});
         } else if (step.startsWith("state ")) {
-            VpnConnectionState state(parameters());
-            state.updateState(argument, QString(), QStringLiteral("10.8.0.6"), QStringLiteral("198.51.100.1"));
-            w.onUpdateState(state);
+            w.onUpdateState(stateOf(argument));
         } else if (step.startsWith("password ")) {
             // "password FAILURES[ | THE SERVER'S WORDS]"
             w.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.section(" | ", 0, 0).toInt(),
@@ -788,6 +798,58 @@ private slots:
         QVERIFY(!interfaces->isEnabled());
     }
 
+    // Service names hold what the system's network configuration lets them
+    // hold: a device ticked in the preferences is saved, shows ticked when
+    // they open again, and makes the Tools action one that does something.
+    void killSwitchDeviceNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "Ethernet";
+        QTest::newRow("slashes") << "USB 10/100/1000 LAN";
+        QTest::newRow("backslash") << "Thunderbolt \\ Bridge";
+        QTest::newRow("equals sign") << "Dock=2";
+    }
+
+    void killSwitchDeviceNames()
+    {
+        QFETCH(QString, name);
+        Settings().setInternetKillSwitch(true);
+        WindowWorld world;
+        world.os.networkInterfaces = {NetworkInterface(QStringLiteral("Wi-Fi")), NetworkInterface(name)};
+        OrvalVPNMainWindow &window = world.make();
+        QVERIFY(QObject::connect(&window, SIGNAL(settingsSaved()), &window, SLOT(onSettingsSaved())));
+        QAction &interfaces = *window.findChild<QAction *>("actionIksEnableNetwork");
+        QVERIFY(!interfaces.isEnabled());
+        // The preferences' network tab opens the chooser; what it shows of
+        // the device comes back here.
+        Qt::CheckState shown = Qt::PartiallyChecked;
+        const auto chooseAndThen = [&](QDialogButtonBox::StandardButton which) {
+            m_factory->answers << [which](QDialog &dialog) {
+                dialog.findChild<QPushButton *>("internetKillSwitchShowDialogButton")->click();
+                AnsweringMessageBoxFactory::pressInButtonBox(which)(dialog);
+            };
+            m_factory->answers << [&shown, name](QDialog &chooser) {
+                auto &list = *chooser.findChild<QListWidget *>("internetKillSwitchInterfaces");
+                QListWidgetItem &device = *list.findItems(name, Qt::MatchExactly).value(0);
+                shown = device.checkState();
+                device.setCheckState(Qt::Checked);
+                chooser.findChild<QPushButton *>("okButton")->click();
+            };
+            window.findChild<QAction *>("actionPreferences")->trigger();
+        };
+
+        chooseAndThen(QDialogButtonBox::Save);
+        QCOMPARE(shown, Qt::Unchecked);
+        QVERIFY(Settings().isInternetKillSwitchInterface(NetworkInterface(name)));
+        QVERIFY(!Settings().isInternetKillSwitchInterface(NetworkInterface(QStringLiteral("Wi-Fi"))));
+        QVERIFY(interfaces.isEnabled());
+        QCOMPARE(interfaces.text(), QStringLiteral("Disable selected network devices"));
+
+        chooseAndThen(QDialogButtonBox::Cancel);
+        QCOMPARE(shown, Qt::Checked);
+        QCOMPARE(m_factory->shown.size(), 4);
+    }
+
     void autoConnectAction()
     {
         WindowWorld world;
@@ -919,24 +981,27 @@ private slots:
     // attached: it shows the loading page and never detaches itself.
     // An end that holds the traffic: the status bar says so and why, with
     // the way out as its tool tip, the status page shows it with its
-    // Disconnect, and the end of the hold gives the connect page back. Steps
-    // of deliver(); "held" is the held phase (its notice is the next test's).
+    // Disconnect and nothing of the tunnel that is gone, and the end of the
+    // hold gives the connect page back. Steps of deliver(); "held" is the
+    // held phase (its notice is the next test's).
     void heldEndShowsInTheStatusBarAndPage_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("heldLine");
+        QTest::addColumn<QString>("phaseLine");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("pageState");
         QTest::addColumn<QString>("pageLine");
-        const QStringList held {"progress initial", "state CONNECTED", "terminated", "held"};
-        const QString heldLine = "Traffic held: the VPN engine stopped unexpectedly.";
+        const QStringList held {"progress initial", "state CONNECTED verified", "terminated", "held"};
+        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
         const QString terminated = "VPN Connection Terminated";
-        QTest::newRow("held") << held << "status" << heldLine << terminated << "Traffic held"
-                              << "Disconnected: the VPN engine stopped unexpectedly.\nNo traffic leaves outside the "
-                                 "VPN until you answer the notice, disconnect or connect again.";
-        QTest::newRow("released") << held + QStringList {"phase idle"} << "connect" << QString() << terminated
-                                  << "CONNECTED" << QString();
+        QTest::newRow("held") << held << "status" << headline << "Traffic held"
+                              << "Traffic held"
+                              << headline
+                                     + "\nNo traffic leaves outside the VPN until you answer the notice, "
+                                       "disconnect or connect again.";
+        QTest::newRow("released") << held + QStringList {"phase idle"} << "connect" << QString() << terminated << "n/a"
+                                  << QString();
         QTest::newRow("connected again") << held + QStringList {"phase starting", "progress initial"} << "loading"
                                          << QString() << "Starting"
                                          << "n/a" << QString();
@@ -954,36 +1019,84 @@ private slots:
         for (const QString &step : steps)
             world.deliver(step);
         QTEST(world.page(), "page");
-        QFETCH(QString, heldLine);
-        const QLabel &line = child<QLabel>(*world.window, "heldLine");
-        QCOMPARE(line.isVisible(), !heldLine.isEmpty());
-        if (!heldLine.isEmpty()) {
-            QCOMPARE(line.text(), heldLine);
-            QCOMPARE(line.toolTip(), heldLine + '\n' + ConnectionPhase::heldWayOut());
+        QFETCH(QString, phaseLine);
+        const QLabel &line = child<QLabel>(*world.window, "phaseLine");
+        QCOMPARE(line.isVisible(), !phaseLine.isEmpty());
+        if (!phaseLine.isEmpty()) {
+            QCOMPARE(line.text(), phaseLine);
+            QCOMPARE(line.toolTip(), phaseLine + '\n' + ConnectionPhase::heldWayOut());
         }
         QTEST(world.statusText(), "state");
-        QTEST(child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "status").text(), "pageState");
+        const QWidget &page = child<QWidget>(*world.window, "statusWidget");
+        QTEST(child<QLabel>(page, "status").text(), "pageState");
         QFETCH(QString, pageLine);
-        const QLabel &failure = child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "failure");
+        const QLabel &failure = child<QLabel>(page, "failure");
         QCOMPARE(failure.text(), pageLine);
         QCOMPARE(failure.isVisible(), !pageLine.isEmpty() && world.page() == "status");
-        // The page shows no connected time going on while the traffic is held.
-        const auto *clock = child<QWidget>(*world.window, "statusWidget").findChild<QTimer *>("connectionTimer");
-        QVERIFY(clock);
-        if (!heldLine.isEmpty())
-            QVERIFY(!clock->isActive());
+        QCOMPARE(PlaceholderTexts::shown(), QStringList());
+        if (phaseLine.isEmpty())
+            return;
+        // No tunnel: neither its address, nor a verified public address, nor
+        // a connected time going on.
+        for (const char *value : {"localIp", "publicIp", "connectedFor", "pfsAndTlsVersion"})
+            QVERIFY2(child<QLabel>(page, value).text().startsWith("n/a"), value);
+        QVERIFY(!page.findChild<QTimer *>("connectionTimer")->isActive());
+        QCOMPARE(child<QLabel>(page, "city").text(), QString("Tokyo"));
     }
 
-    // A window made during a held end (shown from the tray) shows it at once.
+    // A connection that tries again and again (a server gone silent): beside
+    // the engine's state word the status bar says since when and the last
+    // cause, as the status page does under it; connected again, neither.
+    void retryingSaysSinceWhenAndWhy()
+    {
+        WindowWorld world;
+        world.make();
+        world.deliver("progress initial");
+        world.deliver("state CONNECTED");
+        const QDateTime since(QDate(2026, 1, 1), QTime(14, 3));
+        const ConnectionFailure silent(ConnectionFailure::NO_ANSWER, "UDP 1194");
+        world.window->onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
+                                                        ConnectionPhase::Reason::Engine, silent, true, 0, since));
+        VpnConnectionState waiting = stateOf("WAIT");
+        waiting.updateFailure(silent);
+        world.window->onUpdateState(waiting);
+        const QString line = "Reconnecting since " + QLocale().toString(QTime(14, 3), QLocale::ShortFormat)
+                             + ": no answer from the server on UDP 1194.";
+        QCOMPARE(world.statusText(), QString("WAIT"));
+        const QLabel &phaseLine = child<QLabel>(*world.window, "phaseLine");
+        QVERIFY(phaseLine.isVisible());
+        QCOMPARE(phaseLine.text(), line);
+        const QWidget &page = child<QWidget>(*world.window, "statusWidget");
+        QCOMPARE(child<QLabel>(page, "status").text(), QString("WAIT"));
+        QCOMPARE(child<QLabel>(page, "failure").text(), line);
+
+        world.window->onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected,
+                                                        ConnectionPhase::Reason::None, ConnectionFailure(), true));
+        world.deliver("state CONNECTED");
+        QVERIFY(!phaseLine.isVisible());
+        QCOMPARE(child<QLabel>(page, "failure").text(), QString());
+    }
+
+    // A window made during a held end (shown again from the tray, the
+    // dispatcher keeping nothing of the ended run) shows it at once, from what
+    // the session holds: the site, the held state, nothing of the tunnel.
     void windowMadeDuringAHeldEndShowsIt()
     {
         WindowWorld world;
+        world.session.onVpnStartupProgress(
+            VpnStartupProgress(parameters(), QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+        world.session.onUpdateState(stateOf("CONNECTED verified"));
         world.session.onConnectionPhase(world.heldEnd.phase());
         world.make();
         QCOMPARE(world.page(), QString("status"));
-        QVERIFY(child<QLabel>(*world.window, "heldLine").isVisible());
-        QCOMPARE(child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "status").text(),
-                 QString("Traffic held"));
+        QVERIFY(child<QLabel>(*world.window, "phaseLine").isVisible());
+        QCOMPARE(world.statusText(), QString("Traffic held"));
+        const QWidget &page = child<QWidget>(*world.window, "statusWidget");
+        QCOMPARE(child<QLabel>(page, "status").text(), QString("Traffic held"));
+        QCOMPARE(child<QLabel>(page, "city").text(), QString("Tokyo"));
+        for (const char *value : {"localIp", "publicIp", "connectedFor", "sent", "received"})
+            QCOMPARE(child<QLabel>(page, value).text(), QString("n/a"));
+        QCOMPARE(PlaceholderTexts::shown(), QStringList());
     }
 
     void replayedHeldNoticeWaitsForTheWindow_data()

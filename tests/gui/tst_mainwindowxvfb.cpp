@@ -490,7 +490,7 @@ private slots:
         window.onUpdateState(state);
         window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         const QWidget &page = *window.findChild<QWidget *>(QStringLiteral("stackedWidget"));
-        const QLabel &heldLine = *window.statusBar()->findChild<QLabel *>(QStringLiteral("heldLine"));
+        const QLabel &phaseLine = *window.statusBar()->findChild<QLabel *>(QStringLiteral("phaseLine"));
         const QString longWords =
             QStringLiteral("Cannot open TUN/TAP dev /dev/net/tun: No such file or directory (errno=2); the engine gave "
                            "up after 5 tries on every device it was allowed");
@@ -503,8 +503,8 @@ private slots:
                 ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked, cause, true, 1));
             QTest::qWait(20);
             QCOMPARE(window.size(), QSize(787, 602));
-            QVERIFY(heldLine.isVisible());
-            QVERIFY(heldLine.text().startsWith(QStringLiteral("Traffic held: the VPN engine stopped")));
+            QVERIFY(phaseLine.isVisible());
+            QVERIFY(phaseLine.text().startsWith(QStringLiteral("Disconnected: the VPN engine stopped")));
             // The status bar keeps its one line.
             QCOMPARE(window.statusBar()->height(), window.statusBar()->sizeHint().height());
             const QString name = fatal.isEmpty() ? QStringLiteral("held") : QStringLiteral("held-long-cause");

@@ -7,6 +7,7 @@
 #include "gui/VyxMessageBox.h"
 #include "gui/settings/LogDialog.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -160,6 +161,61 @@ private slots:
             factory.execMessageBox(nullptr, "event", QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
                                    QString(), QString(), QMessageBox::No, 42, &closer);
         QCOMPARE(result, int(QMessageBox::No));
+    }
+
+    // A box that belongs to a window is modal to that window alone: the
+    // application's other windows (the tray's, a second one) take input
+    // while it runs; one without a window keeps the application's modality.
+    void aRunningBoxBlocksItsWindowAlone_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("with its window") << true;
+        QTest::newRow("without a window") << false;
+    }
+
+    void aRunningBoxBlocksItsWindowAlone()
+    {
+        QFETCH(bool, withParent);
+        MessageBoxOrvalVPN factory;
+        EventMessageCloserImpl closer;
+        QWidget window;
+        QWidget other;
+        window.show();
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(&other));
+        bool otherClicked = false;
+        bool windowClicked = false;
+        const auto clicks = [](QWidget &widget, bool &clicked) {
+            struct Probe : QObject
+            {
+                bool *clicked;
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    if (event->type() == QEvent::MouseButtonPress)
+                        *clicked = true;
+                    return false;
+                }
+            };
+            auto *probe = new Probe;
+            probe->clicked = &clicked;
+            probe->setParent(&widget);
+            widget.installEventFilter(probe);
+        };
+        clicks(window, windowClicked);
+        clicks(other, otherClicked);
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer::singleShot(0, [&] {
+            modality = QApplication::activeModalWidget()->windowModality();
+            // As the window system delivers clicks, which modality filters.
+            QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            closer.closeMessageBox(7);
+        });
+        factory.execErrorMessageBox(withParent ? &window : nullptr, "Disconnected: the server ended the connection.",
+                                    QString(), QString(), {}, 7, &closer);
+        QCOMPARE(modality, withParent ? Qt::WindowModal : Qt::ApplicationModal);
+        QCOMPARE(otherClicked, withParent);
+        QVERIFY(!windowClicked);
     }
 
     void closerRegistry()

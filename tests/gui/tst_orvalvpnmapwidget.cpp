@@ -8,6 +8,7 @@
 #include "FedMapWidget.h"
 #include "MapTestSites.h"
 #include "SameColours.h"
+#include "StealthConnections.h"
 
 #include "core/VpnConnectionState.h"
 #include "gui/MapProjection.h"
@@ -686,19 +687,27 @@ private slots:
         QCOMPARE(view.getPan(), QPointF(0, 0));
     }
 
-    // The connected site's callout tags the connection, not the site: a
-    // stealth site reached with a plain cipher has no "Stealth" line.
-    void connectedCalloutTagsTheConnection()
+    void connectedCalloutTagsAStealthConnection_data() { StealthConnections::addRows(); }
+
+    // The connected site's callout has its third line, "Stealth", for a
+    // stealth site however it is reached, and for a stealth cipher.
+    void connectedCalloutTagsAStealthConnection()
     {
+        QFETCH(QSharedPointer<ConnectionParameters>, parameters);
+        QFETCH(bool, stealth);
         FedMapWidget &view = map(787, 560);
-        const auto calloutHeight = [&view](bool stealthCipher) {
-            view.setConnectedServerSite(MapTestSites::connectionTo(MapTestSites::london(), stealthCipher));
+        const auto calloutHeight = [&view](const QSharedPointer<ConnectionParameters> &connection) {
+            view.setConnectedServerSite(connection);
             const QList<QRectF> callouts = view.calloutRects();
             return callouts.size() == 1 ? callouts.first().height() : -1.0;
         };
-        const double plain = calloutHeight(false);
-        const double stealth = calloutHeight(true);
-        QVERIFY2(plain > 0 && stealth > plain, qPrintable(QStringLiteral("%1, %2").arg(plain).arg(stealth)));
+        const HalvorixServerSite site = parameters->getServerSite();
+        const double plain = calloutHeight(MapTestSites::connectionTo(
+            MapTestSites::site(site.getCountryCode(), site.getCity(), site.getLocation().getLatitude(),
+                               site.getLocation().getLongitude())));
+        const double shown = calloutHeight(parameters);
+        QVERIFY2(plain > 0, qPrintable(QString::number(plain)));
+        QCOMPARE(shown > plain, stealth);
     }
 
     void noParametersChangeNothing()

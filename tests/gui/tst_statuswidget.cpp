@@ -1,5 +1,6 @@
 // The status page of a running connection: addresses, pin, counters and time.
 #include "SiteConnectionParameters.h"
+#include "StealthConnections.h"
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/ByteCount.h"
@@ -170,35 +171,24 @@ private slots:
         QVERIFY(!connectionTimer(page).isActive());
     }
 
-    void stealthLineShowsTheConnection_data()
-    {
-        QTest::addColumn<bool>("stealthSite");
-        QTest::addColumn<bool>("stealthCipher");
-        QTest::newRow("stealth site, plain cipher") << true << false;
-        QTest::newRow("plain site, stealth cipher") << false << true;
-        QTest::newRow("stealth site, stealth cipher") << true << true;
-    }
+    void stealthLineShowsTheConnection_data() { StealthConnections::addRows(); }
 
-    // "Stealth Connection" says what the connection is, on this page and on
-    // the loading page before it: a stealth site reached with a plain cipher
-    // (UDP 1194) is no stealth connection.
+    // "Stealth Connection" on this page and on the loading page before it:
+    // for a stealth site, however it is reached, and for a stealth cipher.
     void stealthLineShowsTheConnection()
     {
-        QFETCH(bool, stealthSite);
-        QFETCH(bool, stealthCipher);
-        const QSharedPointer<ConnectionParameters> started(new SiteConnectionParameters(
-            SiteConnectionParameters::makeSite(QStringLiteral("US"), QStringLiteral("Dallas"), stealthSite),
-            HalvorixServerSite::UDP, QStringLiteral("AES-256-CBC"), QStringLiteral("SHA1"), stealthCipher));
+        QFETCH(QSharedPointer<ConnectionParameters>, parameters);
+        QFETCH(bool, stealth);
         OrvalVPNLoadingWidget loading;
         loading.show();
         loading.updateProgress(
-            VpnStartupProgress(started, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+            VpnStartupProgress(parameters, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         OrvalVPNStatusWidget status;
         status.show();
-        start(status, m_session, started);
+        start(status, m_session, parameters);
         for (QWidget *page : {static_cast<QWidget *>(&loading), static_cast<QWidget *>(&status)}) {
-            QCOMPARE(child(*page, "stealthLabel").isVisible(), stealthCipher);
-            QCOMPARE(child(*page, "stealthIcon").isVisible(), stealthCipher);
+            QCOMPARE(child(*page, "stealthLabel").isVisible(), stealth);
+            QCOMPARE(child(*page, "stealthIcon").isVisible(), stealth);
         }
     }
 

@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QTranslator>
 
 namespace {
@@ -34,7 +37,8 @@ VpnConnectionState state(const QString &name, const HalvorixServerSite &where = 
 
 // One frontend message of a table: "progress initial", "progress running",
 // "result started|aborted|checks failed|unknown", "state NAME", "connected",
-// "terminated", "fatal", "error", "bytes".
+// "terminated", "fatal", "error", "bytes", "phase connected" (the connection's
+// life: it has connected).
 void deliver(TrayIcon &tray, const QString &message)
 {
     const QSharedPointer<ConnectionParameters> parameters = parametersFor(LOS_ANGELES_ASIA);
@@ -57,6 +61,9 @@ void deliver(TrayIcon &tray, const QString &message)
         tray.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(parameters, "Fatal", "text"));
     } else if (message == "error") {
         tray.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(parameters, "Error", "text"));
+    } else if (message == "phase connected") {
+        tray.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
+                                               ConnectionFailure(), true));
     } else {
         qFatal("Unknown message in the test table: %s", qPrintable(message));
     }
@@ -266,6 +273,36 @@ private slots:
                  qPrintable(world.tray.icon().toolTip()));
     }
 
+    // A connection that tries again and again: the tool tip says since when
+    // and the last cause beside the engine's state word, a new cause as it
+    // comes; connected again, neither.
+    void tooltipSaysSinceWhenTheConnectionRetries()
+    {
+        TrayWorld world;
+        const QDateTime since(QDate(2026, 1, 1), QTime(14, 3));
+        const QString at = QLocale().toString(QTime(14, 3), QLocale::ShortFormat);
+        const auto retrying = [&](const ConnectionFailure &cause) {
+            world.tray.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
+                                                         ConnectionPhase::Reason::Engine, cause, true, 0, since));
+        };
+        VpnConnectionState connection = state("RECONNECTING");
+        connection.updateFailure(ConnectionFailure("ping-restart"));
+        retrying(ConnectionFailure("ping-restart"));
+        world.tray.onUpdateState(connection);
+        QCOMPARE(world.tray.icon().toolTip(),
+                 "OrvalVPN - RECONNECTING\nReconnecting since " + at + ": the server stopped answering.");
+        connection.updateState("WAIT", QString(), QString(), QString());
+        world.tray.onUpdateState(connection);
+        retrying(ConnectionFailure(ConnectionFailure::NO_ANSWER, "UDP 1194"));
+        QCOMPARE(world.tray.icon().toolTip(),
+                 "OrvalVPN - WAIT\nReconnecting since " + at + ": no answer from the server on UDP 1194.");
+        connection.updateState("CONNECTED", "SUCCESS", "10.8.0.6", "198.51.100.1");
+        world.tray.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
+                                                     ConnectionFailure(), true));
+        world.tray.onUpdateState(connection);
+        QVERIFY2(!world.tray.icon().toolTip().contains("Reconnecting"), qPrintable(world.tray.icon().toolTip()));
+    }
+
     // A state the session takes reaches the tray wherever the dispatcher has
     // the session among the frontends, the tray not told of it yet, or at all.
     void followsTheSessionsStates()
@@ -312,11 +349,16 @@ private slots:
             "Remote IP: 198.51.100.1";
         QTest::newRow("connected") << QStringList {"state CONNECTED"} << true << QStringList {established};
         QTest::newRow("exiting then terminated shows once")
-            << QStringList {"state EXITING", "terminated"} << true << QStringList {disconnected};
+            << QStringList {"phase connected", "state EXITING", "terminated"} << true << QStringList {disconnected};
         QTest::newRow("another one in between lets it show again")
-            << QStringList {"terminated", "state CONNECTED", "terminated"} << true
+            << QStringList {"phase connected", "terminated", "state CONNECTED", "terminated"} << true
             << QStringList {disconnected, established, disconnected};
-        QTest::newRow("switched off") << QStringList {"terminated", "state CONNECTED"} << false << QStringList {};
+        // Its own notice tells why ("Could not connect: ..."): nothing was disconnected.
+        QTest::newRow("a start that never connected")
+            << QStringList {"progress initial", "result started", "state EXITING", "terminated"} << true
+            << QStringList {};
+        QTest::newRow("switched off") << QStringList {"phase connected", "terminated", "state CONNECTED"} << false
+                                      << QStringList {};
     }
 
     void notifications()
@@ -341,6 +383,7 @@ private slots:
     {
         setNotificationPreferences(true, false);
         TrayWorld world;
+        deliver(world.tray, "phase connected");
         deliver(world.tray, "terminated");
         setNotificationPreferences(true, true);
         deliver(world.tray, "terminated");
@@ -353,6 +396,7 @@ private slots:
     {
         setNotificationPreferences(false, true);
         TrayWorld world;
+        deliver(world.tray, "phase connected");
         deliver(world.tray, "terminated");
         QCOMPARE(world.tray.notifications, QStringList());
     }
@@ -497,12 +541,13 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         const QString held = "trayicon-held.png";
         const QString disconnected = "trayicon-disconnected.png";
-        const QString heldLine = "Traffic held: the VPN engine stopped unexpectedly.";
-        const QString heldTip = "OrvalVPN - " + heldLine
+        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
+        const QString heldLine = QString::fromUtf8("Traffic held \u2014 ") + headline;
+        const QString heldTip = "OrvalVPN - Traffic held\n" + headline
                                 + "\nNo traffic leaves outside the VPN until you answer the notice, disconnect or "
                                   "connect again.";
-        const QStringList notice {"Disconnected: the VPN engine stopped unexpectedly."};
-        const QStringList end {"connected", "terminated", "held"};
+        const QStringList notice {headline};
+        const QStringList end {"phase connected", "connected", "terminated", "held"};
         QTest::newRow("held") << end << held << "CDS" << heldLine << heldTip << notice << QStringList();
         QTest::newRow("byte counts keep the tool tip")
             << end + QStringList {"bytes"} << held << "CDS" << heldLine << heldTip << notice << QStringList();
@@ -573,6 +618,75 @@ private slots:
         QFETCH(QStringList, calls);
         calls.replaceInStrings("ID", QString::number(heldEnd.notice.getId()));
         QCOMPARE(world.backend.calls, calls);
+        // The "Traffic held!" balloon goes with the hold.
+        const bool released = !steps.filter(QRegularExpression("^phase (idle|starting)$")).isEmpty();
+        QCOMPARE(world.tray.withdrawals, released ? 1 : 0);
+    }
+
+    // A name of thousands of characters, or a server's words as long: every
+    // text of the tray stays within the eight lines of a readable measure
+    // that the window's tool tips keep, and keeps its other facts.
+    void longTextsStayBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("begins");
+        QTest::addColumn<QString>("holds");
+        QTest::newRow("tool tip, connected to a long name") << "tool tip connected"
+                                                            << "OrvalVPN - CONNECTED\nUSA - WWW"
+                                                            << "\nRemote IP: 198.51.100.1";
+        QTest::newRow("balloon, connected to a long name") << "balloon connected"
+                                                           << "Connection established! | Connected to  WWW"
+                                                           << "\nRemote IP: 198.51.100.1";
+        QTest::newRow("tool tip, the server's long words while reconnecting")
+            << "tool tip reconnecting"
+            << "OrvalVPN - RECONNECTING\nReconnecting: the server refused the connection:\nWWW"
+            << "";
+        QTest::newRow("tool tip, held on the engine's long words")
+            << "tool tip held"
+            << "OrvalVPN - Traffic held\nDisconnected: the VPN engine stopped:\nWWW"
+            << "";
+        QTest::newRow("balloon, held on the engine's long words") << "balloon held"
+                                                                  << "Traffic held! | Disconnected: the VPN engine "
+                                                                     "stopped:\nWWW"
+                                                                  << "";
+        QTest::newRow("balloon, the server's long refusal of the login") << "balloon login refused"
+                                                                         << "Login Failed! | WWW"
+                                                                         << "";
+    }
+
+    void longTextsStayBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, begins);
+        QFETCH(QString, holds);
+        const QString words = QString("W").repeated(5000);
+        const HalvorixServerSite longName = site("USA", words);
+        TrayWorld world;
+        world.session.onVpnStartupProgress(VpnStartupProgress(
+            parametersFor(longName), QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+        const ConnectionFailure long_(QString(ConnectionFailure::ENGINE_FATAL), QString(), words);
+        if (text.endsWith("connected")) {
+            world.tray.onUpdateState(state("CONNECTED", longName));
+        } else if (text.endsWith("reconnecting")) {
+            VpnConnectionState connection = state("RECONNECTING", longName);
+            connection.updateFailure(ConnectionFailure("tls-error", QString(), words));
+            world.tray.onUpdateState(connection);
+        } else if (text.endsWith("held")) {
+            world.tray.onConnectionPhase(
+                ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked, long_, true, 7));
+        } else {
+            world.tray.notifyUserLoginFailed(words);
+        }
+        const QString shown =
+            text.startsWith("tool tip") ? world.tray.icon().toolTip() : world.tray.notifications.value(0);
+        QVERIFY2(shown.startsWith(begins), qPrintable(shown.left(200)));
+        QVERIFY2(shown.endsWith(holds), qPrintable(shown.right(200)));
+        const QStringList lines = shown.section(" | ", -1).split('\n');
+        QVERIFY2(lines.size() <= 8, qPrintable(QString::number(lines.size())));
+        const QFontMetrics metrics(QToolTip::font());
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= 100 * metrics.averageCharWidth(), qPrintable(line));
+        QVERIFY2(shown.contains(QChar(0x2026)), "a cut text says so");
     }
 
     // An end that holds nothing is told in the tray's own box where no window
@@ -613,6 +727,7 @@ private slots:
     void heldEndBalloon()
     {
         TrayWorld world;
+        deliver(world.tray, "phase connected");
         deliver(world.tray, "connected");
         deliver(world.tray, "terminated");
         HeldEnd().tell(world.tray);

@@ -15,12 +15,14 @@
 #include "prefs/UserStatistics.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QToolTip>
 #include <QTranslator>
 
 namespace {
@@ -68,6 +70,28 @@ class TestTrayIconXvfb : public QObject
     {
         return widget.geometry().united(icon().geometry()).adjusted(-20, -20, 20, 20)
                & QGuiApplication::primaryScreen()->geometry();
+    }
+
+    // The tool tip the docked icon shows as the pointer rests on it; a
+    // picture of it goes to `picture`, and it must fit the screen.
+    QString hoverToolTip(const QString &picture)
+    {
+        QWidget *docked = visibleTopLevel("QSystemTrayIconSys");
+        if (!docked)
+            return QString();
+        QHelpEvent hover(QEvent::ToolTip, docked->rect().center(), docked->mapToGlobal(docked->rect().center()));
+        QApplication::sendEvent(docked, &hover);
+        if (!QTest::qWaitFor([] { return visibleTopLevel("QTipLabel"); }, 10000))
+            return QString();
+        QWidget *tip = visibleTopLevel("QTipLabel");
+        if (!QTest::qWaitForWindowExposed(tip))
+            return QString();
+        QTest::qWait(300);
+        Screenshot::save(Screenshot::grabScreen(cornerOf(*tip)), picture);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        if (!screen.contains(tip->geometry()))
+            qWarning() << "The tool tip" << tip->geometry() << "leaves the screen" << screen;
+        return screen.contains(tip->geometry()) ? qobject_cast<QLabel *>(tip)->text() : QString();
     }
 
     // The docked icon, four times enlarged, as the tray shows it.
@@ -125,9 +149,11 @@ private slots:
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
-    // The end of the connection shows its balloon with the product's name.
+    // The end of a connection that was up shows its balloon with the product's name.
     void disconnectedBalloon()
     {
+        m_session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
+                                                    ConnectionFailure(), true));
         m_tray->onDisconnected();
         QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel("QBalloonTip"), 10000);
         QWidget *balloon = visibleTopLevel("QBalloonTip");
@@ -161,27 +187,20 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!Screenshot::saveScreen(QStringLiteral("held-box")).isEmpty());
 
-        // The docked icon asked for its tool tip, as the pointer resting on it does.
-        QWidget *docked = visibleTopLevel("QSystemTrayIconSys");
-        QVERIFY(docked);
-        QHelpEvent hover(QEvent::ToolTip, docked->rect().center(), docked->mapToGlobal(docked->rect().center()));
-        QApplication::sendEvent(docked, &hover);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel("QTipLabel"), 10000);
-        QWidget *tip = visibleTopLevel("QTipLabel");
-        QVERIFY(QTest::qWaitForWindowExposed(tip));
-        const QString tipText = qobject_cast<QLabel *>(tip)->text();
-        QVERIFY2(tipText.contains("Traffic held: the VPN engine stopped unexpectedly."), qPrintable(tipText));
+        const QString tipText = hoverToolTip(QStringLiteral("held-tool-tip-close-up"));
+        QVERIFY2(tipText.startsWith("OrvalVPN - Traffic held\nDisconnected: the VPN engine stopped unexpectedly.\n"),
+                 qPrintable(tipText));
         QVERIFY2(tipText.contains("until you answer the notice, disconnect or connect again"), qPrintable(tipText));
-        QTest::qWait(300);
-        Screenshot::save(Screenshot::grabScreen(cornerOf(*tip)), QStringLiteral("held-tool-tip-close-up"));
 
         // The box leaves the menu to the user.
         QMenu *menu = nullptr;
         openMenu(menu);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(menuTexts(*menu), QStringList({"Traffic held: the VPN engine stopped unexpectedly.", "Show/Hide",
-                                                "Server", "Connect", "Disconnect", "Quit"}));
+        QCOMPARE(
+            menuTexts(*menu),
+            QStringList({QString::fromUtf8("Traffic held \u2014 Disconnected: the VPN engine stopped unexpectedly."),
+                         "Show/Hide", "Server", "Connect", "Disconnect", "Quit"}));
         QTest::qWait(300);
         QVERIFY(!Screenshot::saveScreen(QStringLiteral("held-menu")).isEmpty());
         Screenshot::save(Screenshot::grabScreen(cornerOf(*menu)), QStringLiteral("held-menu-close-up"));
@@ -194,6 +213,58 @@ private slots:
         QCOMPARE(lookOf(icon().icon()), lookOf(TrayIcon::DISCONNECTED_IMAGE));
         QCOMPARE(icon().toolTip(), QString("OrvalVPN - Disconnected"));
         QVERIFY(parentlessBoxes().isEmpty());
+    }
+
+    // The "Traffic held!" balloon, still up when the hold is given back,
+    // goes with it, long before its time.
+    void heldBalloonGoesWithTheHold()
+    {
+        // Another cause than the held end's above: the same balloon twice in a row shows once.
+        m_session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked,
+                                                    ConnectionFailure(QStringLiteral("ping-exit")), true, 99));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel("QBalloonTip"), 10000);
+        QVERIFY2(labelTexts(*visibleTopLevel("QBalloonTip")).contains("Traffic held!"),
+                 qPrintable(labelTexts(*visibleTopLevel("QBalloonTip")).join(" | ")));
+        QElapsedTimer released;
+        released.start();
+        m_session.onConnectionPhase(ConnectionPhase());
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleTopLevel("QBalloonTip"), 5000);
+        QVERIFY(released.elapsed() < TrayIcon::NOTIFICATION_MS / 2);
+        QCOMPARE(icon().toolTip(), QString("OrvalVPN - Disconnected"));
+    }
+
+    // A site named with 5,000 characters: the tool tip and the balloon of
+    // the connection stay on the screen, the name cut to a line, their
+    // beginning in sight and their other facts kept.
+    void longSiteName()
+    {
+        const HalvorixServerSite site(QStringLiteral("USA"), QString("W").repeated(5000), QString(), QString(), false,
+                                      false, QDir(), {}, QHostAddress(), GeoLocation(), QString(), 0);
+        m_session.onVpnStartupProgress(
+            VpnStartupProgress(parametersFor(site), QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
+        VpnConnectionState connected(parametersFor(site));
+        connected.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
+                              QStringLiteral("198.51.100.1"));
+        m_session.onUpdateState(connected);
+
+        QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel("QBalloonTip"), 10000);
+        QWidget *balloon = visibleTopLevel("QBalloonTip");
+        QVERIFY(QTest::qWaitForWindowExposed(balloon));
+        QTest::qWait(300);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(screen.contains(balloon->geometry()) && balloon->height() <= screen.height() / 3,
+                 qPrintable(QStringLiteral("balloon %1 x %2").arg(balloon->width()).arg(balloon->height())));
+        const QString message = labelTexts(*balloon).join(QStringLiteral(" | "));
+        QVERIFY2(message.contains("Connected to  WWW") && message.contains("Remote IP: 198.51.100.1"),
+                 qPrintable(message.left(300)));
+        QVERIFY(!Screenshot::saveScreen(QStringLiteral("long-name-balloon")).isEmpty());
+
+        const QString tipText = hoverToolTip(QStringLiteral("long-name-tool-tip"));
+        QVERIFY2(tipText.startsWith("OrvalVPN - CONNECTED\nUSA - WWW") && tipText.endsWith("Remote IP: 198.51.100.1"),
+                 qPrintable(tipText.left(300)));
+        QVERIFY(visibleTopLevel("QTipLabel")->height() <= screen.height() / 3);
+        QVERIFY(!Screenshot::saveScreen(QStringLiteral("long-name-tool-tip-screen")).isEmpty());
+        QToolTip::hideText();
     }
 };
 

@@ -708,9 +708,10 @@ private slots:
         QCOMPARE(world.frontend.fatals.size(), 1);
         const ErrorMessage notice = world.frontend.fatals.first();
         QCOMPARE(notice.getMessage(), QStringLiteral("Disconnected: the server ended the connection."));
-        QVERIFY2(notice.getInformativeText().startsWith("No traffic leaves outside the VPN until you close this "
-                                                        "message."),
-                 qPrintable(notice.getInformativeText()));
+        QVERIFY2(
+            notice.getInformativeText().startsWith("No traffic leaves outside the VPN until you answer the notice, "
+                                                   "disconnect or connect again."),
+            qPrintable(notice.getInformativeText()));
         const QStringList added = world.os.calls.filter("addProtective");
         QVERIFY(!added.isEmpty());
         QCOMPARE(world.os.calls.filter("removeProtective"), QStringList());
@@ -760,7 +761,7 @@ private slots:
         runAndEnd(world, true, false, &held);
         QVERIFY(!held);
         QCOMPARE(world.frontend.fatals.size(), 1);
-        QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you close this message"),
+        QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you answer the notice"),
                  qPrintable(world.frontend.fatals.first().getInformativeText()));
         QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList());
     }

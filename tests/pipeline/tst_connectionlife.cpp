@@ -188,7 +188,9 @@ class TestConnectionLife : public QObject
         QCOMPARE(m_life->phase().isHeld(), stillHeld);
         QCOMPARE(protectiveRoutesLeft() > 0, stillHeld);
         for (const QString &detail : qAsConst(m_frontend.fatalDetails))
-            QCOMPARE(detail.startsWith("No traffic leaves outside the VPN until you close this message."), held);
+            QCOMPARE(detail.startsWith(
+                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
+                     held);
     }
 
     // A connection's start-up with its real handler list, the engine played
@@ -524,6 +526,32 @@ private slots:
         QCOMPARE(phases, QStringList({"starting", "connected", "reconnecting (the network changed)", "connected",
                                       "reconnecting (the engine's own): ping-restart",
                                       "reconnecting (the engine's own): connection-reset"}));
+    }
+
+    // A connection that tries again says since when, the time its
+    // reconnection began, and the last cause: a new cause keeps that time,
+    // a new reconnection after it had connected again takes a new one.
+    void aReconnectionSaysSinceWhenAndWhy()
+    {
+        m_life->starting(parameters());
+        m_life->startReturned(true);
+        ConnectionLifeHandler handler(*m_life);
+        handler.onState(state("CONNECTED", "SUCCESS"));
+        QCOMPARE(m_life->phase().retryLine(), QString());
+        const QDateTime before = QDateTime::currentDateTime();
+        handler.onState(state("RECONNECTING", "ping-restart"));
+        const QDateTime since = m_life->phase().since();
+        QVERIFY(since >= before && since <= QDateTime::currentDateTime());
+        const QString at = QLocale().toString(since.time(), QLocale::ShortFormat);
+        QCOMPARE(m_life->phase().retryLine(), "Reconnecting since " + at + ": the server stopped answering.");
+        QTest::qWait(20);
+        m_life->causeKnown(ConnectionFailure(ConnectionFailure::NO_ANSWER, "UDP 1194"));
+        QCOMPARE(m_life->phase().since(), since);
+        QCOMPARE(m_life->phase().retryLine(), "Reconnecting since " + at + ": no answer from the server on UDP 1194.");
+        handler.onState(state("CONNECTED", "SUCCESS"));
+        QCOMPARE(m_life->phase().retryLine(), QString());
+        handler.onState(state("RECONNECTING", "ping-restart"));
+        QVERIFY(m_life->phase().since() > since);
     }
 
     // The engine's pause before its next attempt is waited out, but for the

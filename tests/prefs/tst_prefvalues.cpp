@@ -91,6 +91,38 @@ private slots:
         QVERIFY(store.allKeys().isEmpty());
     }
 
+    // A name with a slash is one key of the group, apart from every other
+    // name; the record an earlier version split into groups at its slashes
+    // still counts, and goes once the name's record is written or removed.
+    void killSwitchRecordOfANameWithSlashes()
+    {
+        QSettings store;
+        const NetworkInterface usb(QStringLiteral("USB 10/100/1000 LAN"));
+        const NetworkInterface doubled(QStringLiteral("a//b"));
+        const NetworkInterface single(QStringLiteral("a/b"));
+        doubled.writeTo(store);
+        QCOMPARE(store.childKeys().size(), 1);
+        QVERIFY(NetworkInterface::anyInternetKillSwitchInterface(store));
+        QVERIFY(doubled.isInternetKillSwitchInterface(store));
+        QVERIFY(!single.isInternetKillSwitchInterface(store));
+        doubled.removeFrom(store);
+        QVERIFY(!NetworkInterface::anyInternetKillSwitchInterface(store));
+
+        store.setValue(QStringLiteral("internet-kill-switch-interface.USB 10/100/1000 LAN.%2"), true);
+        QVERIFY(usb.isInternetKillSwitchInterface(store));
+        QVERIFY(NetworkInterface::anyInternetKillSwitchInterface(store));
+        usb.writeTo(store);
+        QCOMPARE(store.allKeys(), store.childKeys());
+        QVERIFY(usb.isInternetKillSwitchInterface(store));
+        usb.removeFrom(store);
+        QVERIFY(!usb.isInternetKillSwitchInterface(store));
+        QVERIFY(store.allKeys().isEmpty());
+
+        store.setValue(QStringLiteral("internet-kill-switch-interface.USB 10/100/1000 LAN.%2"), true);
+        usb.removeFrom(store);
+        QVERIFY(!NetworkInterface::anyInternetKillSwitchInterface(store));
+    }
+
     // MTU
 
     void mtuChoices_data()

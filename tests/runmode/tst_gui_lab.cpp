@@ -152,6 +152,27 @@ class TestGuiLab : public QObject
         return m_lab->waitFor("progress ") >= 0 || fail("Connect started nothing");
     }
 
+    // Starts the GUI and connects from the connect page: the protective
+    // routes are in place, as `blackHoles`.
+    bool connectedBehindBlackHoles(QStringList &blackHoles)
+    {
+        if (!startGui() || !connectFromTheConnectPage(ConnectionLab::PASSWORD))
+            return false;
+        if (m_lab->waitFor("connected") < 0)
+            return fail("not connected");
+        blackHoles = ConnectionLab::blackHoleRoutes();
+        return !blackHoles.isEmpty() || fail("no protective routes");
+    }
+
+    // The engine dies, as a crash ends it.
+    static bool killEngine()
+    {
+        const QList<qint64> engines = Lab::clientProcesses("openvpn");
+        for (const qint64 pid : engines)
+            ::kill(pid_t(pid), SIGKILL);
+        return !engines.isEmpty();
+    }
+
     // The text a widget shows now.
     QString read(const QString &name)
     {
@@ -170,6 +191,8 @@ class TestGuiLab : public QObject
         const QString taken = m_lab->clientFolder() + base;
         m_lab->send("screen " + taken);
         QVERIFY2(m_lab->waitFor("shot " + taken, 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        // No picture shows a form's design-time text.
+        QCOMPARE(m_lab->eventsStartingWith("placeholders "), QStringList());
         // Another run of these cases may save the same picture at the same
         // time: staged under this process's own name, then put in place in one step.
         const QString target = Screenshot::directory() + base;
@@ -525,20 +548,16 @@ private slots:
     void engineDeathHoldsTheTrafficUntilTheBoxIsAnswered()
     {
         const SystemSnapshot before;
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
-        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
-        QVERIFY(!blackHoles.isEmpty());
-        const QList<qint64> engines = Lab::clientProcesses("openvpn");
-        QVERIFY(!engines.isEmpty());
-        for (const qint64 pid : engines)
-            ::kill(pid_t(pid), SIGKILL);
+        QStringList blackHoles;
+        QVERIFY(connectedBehindBlackHoles(blackHoles));
+        QVERIFY(killEngine());
         const QString box = waitForBox(30000);
         QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
         shoot("connection-lost");
         QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
-        QVERIFY2(box.section(" | ", 3, 3).startsWith("No traffic leaves outside the VPN until you close this message."),
+        QVERIFY2(box.section(" | ", 3, 3)
+                     .startsWith(
+                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
                  qPrintable(box));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
         m_lab->send("answer OK");
@@ -561,30 +580,29 @@ private slots:
         ping(OUTSIDE_ADDRESS);
         QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the capture sees no packet of an unprotected ping");
         const SystemSnapshot before;
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
-        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
-        QVERIFY(!blackHoles.isEmpty());
+        QStringList blackHoles;
+        QVERIFY(connectedBehindBlackHoles(blackHoles));
         m_lab->send("menu Show/Hide");
         QTRY_VERIFY2_WITH_TIMEOUT(noWindow(), qPrintable(m_lab->diagnostics()), 10000);
 
-        for (const qint64 pid : Lab::clientProcesses("openvpn"))
-            ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(killEngine());
         const QString box = waitForBox(30000);
         QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
         QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN VPN Fatal Error"));
         QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
-        QVERIFY2(box.section(" | ", 3, 3).startsWith("No traffic leaves outside the VPN until you close this message."),
+        QVERIFY2(box.section(" | ", 3, 3)
+                     .startsWith(
+                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
                  qPrintable(box));
         QVERIFY(noWindow());
         const QString tray = trayText();
         QCOMPARE(tray.section(" | ", 0, 0),
-                 QString("OrvalVPN - Traffic held: the VPN engine stopped unexpectedly.\\nNo "
+                 QString("OrvalVPN - Traffic held\\nDisconnected: the VPN engine stopped unexpectedly.\\nNo "
                          "traffic leaves outside the VPN until you answer the notice, "
                          "disconnect or connect again."));
-        QCOMPARE(tray.section(" | ", 1), QString("Traffic held: the VPN engine stopped unexpectedly., Show/Hide, "
-                                                 "Server, Connect, Disconnect, Quit"));
+        QCOMPARE(tray.section(" | ", 1),
+                 QString::fromUtf8("Traffic held \u2014 Disconnected: the VPN engine stopped unexpectedly., Show/Hide, "
+                                   "Server, Connect, Disconnect, Quit"));
         shoot("held-with-the-window-in-the-tray");
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(pings.take(), 0);
@@ -597,6 +615,91 @@ private slots:
         QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the ping should leave once the user has answered");
         QCOMPARE(trayText(), QString("OrvalVPN - Disconnected | Show/Hide, Server, Connect, -Disconnect, Quit"));
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    void heldEndWaysOut_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("wayOut");
+        for (const char *window : {"shown", "hidden to the tray", "shown again"}) {
+            for (const char *wayOut : {"Disconnect", "Connect"})
+                QTest::addRow("window %s, %s from the tray", window, wayOut) << window << wayOut;
+        }
+    }
+
+    // The engine dies under a connection that worked, with the tray on:
+    // wherever the window is (shown with the notice's box over it, hidden
+    // to the tray, shown again from the tray), the tray's menu opens under
+    // the box and its Disconnect and Connect give the traffic back, the
+    // box going with the hold; every text says the same, and nothing on the
+    // screen is a form's design-time text.
+    void heldEndWaysOut()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, wayOut);
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            // The tray starts with the remembered credentials.
+            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
+            settings.setAutoLoginOnConnect(true);
+        }
+        const SystemSnapshot before;
+        QStringList blackHoles;
+        QVERIFY(connectedBehindBlackHoles(blackHoles));
+        if (window != "shown") {
+            m_lab->send("menu Show/Hide");
+            QTRY_VERIFY2_WITH_TIMEOUT(noWindow(), qPrintable(m_lab->diagnostics()), 10000);
+        }
+        QVERIFY(killEngine());
+        QVERIFY2(!waitForBox(30000).isEmpty(), qPrintable(m_lab->diagnostics()));
+        if (window == "shown again") {
+            m_lab->send("menu Show/Hide");
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+        }
+        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
+        const QString wayOutText =
+            "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.";
+        QTRY_COMPARE_WITH_TIMEOUT(waitForBox(10000).section(" | ", 2, 2), headline, 10000);
+        const QString box = waitForBox(10000);
+        QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN VPN Fatal Error"));
+        QVERIFY2(box.section(" | ", 3, 3).startsWith(wayOutText), qPrintable(box));
+        QCOMPARE(trayText().section(" | ", 0, 0), "OrvalVPN - Traffic held\\n" + headline + "\\n" + wayOutText);
+        if (window != "hidden to the tray") {
+            QCOMPARE(read("statusWidget/status"), QString("Traffic held"));
+            QCOMPARE(read("statusWidget/failure"), headline + "\\n" + wayOutText);
+            for (const char *value : {"localIp", "publicIp", "connectedFor"})
+                QCOMPARE(read(QStringLiteral("statusWidget/") + value), QString("n/a"));
+            QCOMPARE(read("state"), QString("Traffic held"));
+            QCOMPARE(read("phaseLine"), headline);
+        }
+        m_lab->send("placeholders");
+        // Answered in order: the tray's answer comes after any placeholders line.
+        QVERIFY(!trayText().isEmpty());
+        QCOMPARE(m_lab->eventsStartingWith("placeholders "), QStringList());
+        shoot("held-window-" + QString(window).replace(' ', '-'));
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+
+        const int asked = m_lab->events().size();
+        m_lab->send("menu " + wayOut);
+        QVERIFY2(m_lab->waitFor("menu-open " + QString::fromUtf8("Traffic held \u2014 ") + headline, 10000, asked) >= 0,
+                 qPrintable(m_lab->diagnostics()));
+        if (wayOut == "Connect") {
+            QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+            QCOMPARE(waitForBox(1000), QString());
+            QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
+            m_lab->send("menu Disconnect");
+            QVERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        }
+        QVERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        expectRestored(before);
+        QCOMPARE(waitForBox(1000), QString());
+        QCOMPARE(trayText(), QString("OrvalVPN - Disconnected | Show/Hide, Server, Connect, -Disconnect, Quit"));
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        // Every command reached what it named (the look-ups of a box or a window aside).
+        const QStringList errors = m_lab->eventsStartingWith("error ");
+        QCOMPARE(errors.filter(QRegularExpression("^error No (box|window) \\|")), errors);
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -828,7 +931,9 @@ private slots:
         shoot("openconnect-server-stopped");
         qInfo().noquote() << "box:" << box;
         QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the server ended the connection."));
-        QVERIFY2(box.section(" | ", 3, 3).startsWith("No traffic leaves outside the VPN until you close this message."),
+        QVERIFY2(box.section(" | ", 3, 3)
+                     .startsWith(
+                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
                  qPrintable(box));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
         m_lab->send("answer OK");
@@ -1019,9 +1124,14 @@ private slots:
         QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
         QVERIFY(m_lab->freezeServer(false, true));
         const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
-        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/failure"), QString("Reconnecting: the server stopped answering"),
-                                  30000);
+        // Since when, and why, beside the engine's state word: on the page and on the status bar.
+        const QRegularExpression retrying("^Reconnecting since [0-9:]+( [AP]M)?: the server stopped answering\\.$");
+        QTRY_VERIFY2_WITH_TIMEOUT(retrying.match(read("statusWidget/failure")).hasMatch(),
+                                  qPrintable(read("statusWidget/failure")), 30000);
         QVERIFY(read("statusWidget/status") != "CONNECTED");
+        // Read one after the other, while a new attempt may bring a new cause.
+        QTRY_COMPARE_WITH_TIMEOUT(read("phaseLine"), read("statusWidget/failure"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read("state"), read("statusWidget/status"), 10000);
         shoot("status-page-reconnecting");
         // Past the bound of a first connection.
         QTest::qWait(qMax(0, 65000 - int(sinceConnect.elapsed())));

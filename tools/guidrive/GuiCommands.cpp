@@ -1,6 +1,7 @@
 #include "GuiCommands.h"
 
 #include "EventLog.h"
+#include "PlaceholderTexts.h"
 
 #include "gui/OrvalVPNRunnable.h"
 
@@ -15,10 +16,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <csignal>
 
@@ -95,6 +98,8 @@ void GuiCommands::execute(const QString &line)
         quit();
     else if (command == QLatin1String("stop-at-hide"))
         m_stopAtHide = true;
+    else if (command == QLatin1String("placeholders"))
+        printPlaceholders();
     else
         fail(QStringLiteral("Unknown command"), line);
 }
@@ -159,23 +164,35 @@ void GuiCommands::describeBox()
                          buttons.join(QStringLiteral(", "))));
 }
 
+QWidget *GuiCommands::visibleTopLevel(const char *className)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits(className) && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget *GuiCommands::dockedTrayIcon()
+{
+    return visibleTopLevel("QSystemTrayIconSys");
+}
+
 void GuiCommands::describeTray()
 {
-    QWidget *docked = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
-            docked = widget;
-    }
+    QWidget *const docked = dockedTrayIcon();
     auto *const menu = qobject_cast<QMenu *>(find(QStringLiteral("trayIconMenu")));
     if (!docked || !menu)
         return fail(QStringLiteral("No tray icon"), QString());
-    // As the pointer resting on the icon asks for it. (A click on it would
-    // count as a click on a balloon it shows.)
-    const QPoint middle = docked->rect().center();
-    QHelpEvent hover(QEvent::ToolTip, middle, docked->mapToGlobal(middle));
-    QApplication::sendEvent(docked, &hover);
-    const QString toolTip = QToolTip::text();
+    // The pointer rests on the icon, as the window system tells it (a window
+    // that a modal box blocks hears nothing, and shows no tool tip). A click
+    // would count as one on a balloon it shows.
+    QWindow *const icon = docked->windowHandle();
+    QTest::mouseMove(icon, docked->rect().center());
+    const bool shown = QTest::qWaitFor([] { return QToolTip::isVisible(); }, TOOL_TIP_WAIT_MS);
+    const QString toolTip = shown ? QToolTip::text() : QString();
     QToolTip::hideText();
+    QTest::mouseMove(icon, QPoint(-10, -10));
     QStringList entries;
     for (const QAction *action : menu->actions())
         entries << (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text().remove(QLatin1Char('&'));
@@ -244,6 +261,7 @@ void GuiCommands::read(const QString &name)
 
 void GuiCommands::shot(const QString &file, bool wholeScreen)
 {
+    printPlaceholders();
     QPixmap picture;
     if (wholeScreen) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -254,6 +272,13 @@ void GuiCommands::shot(const QString &file, bool wholeScreen)
     if (picture.isNull() || !picture.save(file, "PNG"))
         return fail(QStringLiteral("No picture"), file);
     m_log.print(QStringLiteral("shot ") + file);
+}
+
+void GuiCommands::printPlaceholders()
+{
+    const QStringList shown = PlaceholderTexts::shown();
+    if (!shown.isEmpty())
+        m_log.print(QStringLiteral("placeholders ") + EventLog::oneLine(shown.join(QStringLiteral(" | "))));
 }
 
 void GuiCommands::printSize()
@@ -294,20 +319,38 @@ QMainWindow *GuiCommands::mainWindow(bool shownOnly)
 
 void GuiCommands::triggerMenuEntry(const QString &text)
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *const menu = qobject_cast<QMenu *>(widget);
-        if (!menu)
-            continue;
-        for (QAction *action : menu->actions()) {
-            if (action->text().remove(QLatin1Char('&')) != text)
-                continue;
-            if (!action->isEnabled())
-                return fail(QStringLiteral("Disabled"), text);
-            action->trigger();
-            return;
-        }
+    // As the user does: a right-click on the docked icon, as the window
+    // system delivers it (to a window that a modal box blocks, nothing), then
+    // a click on the entry in the menu it opened.
+    QWidget *const docked = dockedTrayIcon();
+    if (!docked)
+        return fail(QStringLiteral("No tray icon"), text);
+    // A click on the icon counts as one on the balloon it shows, which
+    // brings the main window: the balloon is closed first, as with its ✕.
+    if (QWidget *balloon = visibleTopLevel("QBalloonTip")) {
+        const QPointer<QWidget> shown = balloon;
+        balloon->close();
+        if (!QTest::qWaitFor([&shown] { return shown.isNull(); }, MENU_WAIT_MS))
+            return fail(QStringLiteral("Balloon not closed"), text);
     }
-    fail(QStringLiteral("No such entry"), text);
+    QTest::mouseClick(docked->windowHandle(), Qt::RightButton, Qt::NoModifier, docked->rect().center());
+    const auto openMenu = [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); };
+    if (!QTest::qWaitFor([&openMenu] { return openMenu() && openMenu()->isVisible(); }, MENU_WAIT_MS))
+        return fail(QStringLiteral("Menu not opened"), text);
+    QMenu &menu = *openMenu();
+    QStringList entries;
+    QAction *entry = nullptr;
+    for (QAction *action : menu.actions()) {
+        entries << action->text().remove(QLatin1Char('&'));
+        if (entries.last() == text)
+            entry = action;
+    }
+    m_log.print(QStringLiteral("menu-open ") + entries.join(QStringLiteral(", ")));
+    if (!entry || !entry->isEnabled()) {
+        menu.close();
+        return fail(entry ? QStringLiteral("Disabled") : QStringLiteral("No such entry"), text);
+    }
+    QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(entry).center());
 }
 
 void GuiCommands::quit()

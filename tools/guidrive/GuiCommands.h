@@ -24,17 +24,25 @@ class OrvalVPNRunnable;
 //   minimise          minimises the main window
 //   window            prints "window shown|hidden minimised|normal" of the main window
 //   shot FILE         saves a picture of the main window as PNG
-//   screen FILE       saves a picture of the whole screen as PNG
+//   screen FILE       saves a picture of the whole screen as PNG; both print
+//                     "placeholders WINDOW/OBJECT: TEXT | ..." first when the
+//                     screen shows a form's design-time text
+//   placeholders      prints that line when it does, nothing when not
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
 //   box               prints "box TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTON, BUTTON"
 //                     of the open message box, ICON the QMessageBox::Icon number;
 //                     the open box is the modal one, else one shown without a
 //                     parent (the tray's notice)
 //   tray              prints "tray TOOL TIP | ENTRY, ENTRY" of the docked tray
-//                     icon: the tool tip it shows on hover, the entries of
-//                     its menu (a disabled one as "-ENTRY")
-//   menu TEXT         triggers the entry TEXT ("Connect") of a menu of its own
-//                     (the tray's); the entry must be enabled
+//                     icon: the tool tip it shows while the pointer rests on
+//                     it (empty when none shows), the entries of its menu (a
+//                     disabled one as "-ENTRY")
+//   menu TEXT         right-clicks the docked tray icon (closing the balloon
+//                     it shows first), prints "menu-open ENTRY, ENTRY" of the
+//                     menu it opens, and clicks its entry TEXT ("Connect"),
+//                     which must be enabled; both clicks come as the window
+//                     system's, which a modal box may block ("error Menu not
+//                     opened")
 //   quit              File > Quit of the main window (the tray's Quit without one)
 //   stop-at-hide      the next time a main window is hidden, the program stops
 //                     itself (SIGSTOP) right after printing "window-hidden", so
@@ -64,6 +72,11 @@ private:
     // The modal message box, else one shown without a parent; null when none is open.
     static QMessageBox *openBox();
     void describeTray();
+    // The shown top-level widget of that class; null when none is shown.
+    static QWidget *visibleTopLevel(const char *className);
+    // The tray icon's window where the tray docked it.
+    static QWidget *dockedTrayIcon();
+    void printPlaceholders();
     void type(const QString &name, const QString &text);
     void choose(const QString &name, const QString &text);
     void chooseRow(QListWidget &list, const QString &text);
@@ -80,6 +93,10 @@ private:
     // top-level widget; null when none.
     static QObject *find(const QString &name);
     void fail(const QString &what, const QString &detail) const;
+
+    // How long a tool tip or a menu may take to show.
+    static const int TOOL_TIP_WAIT_MS = 3000;
+    static const int MENU_WAIT_MS = 5000;
 
     const EventLog &m_log;
     OrvalVPNRunnable &m_runnable;

@@ -108,8 +108,10 @@ void ConnectionLifeImpl::causeKnown(const ConnectionFailure &cause)
     if (cause.isNull())
         return;
     m_attemptCause = cause;
-    // The engine's own retry shows the client's reading of why.
-    if (m_phase.stage() == Stage::Reconnecting)
+    // The engine's own retry shows the client's reading of why; the loss a
+    // new login answers is no failure of that login.
+    const bool lossAnswered = m_phase.isNewLogin() && cause.cause() == QLatin1String(ConnectionFailure::SESSION_LOST);
+    if (m_phase.stage() == Stage::Reconnecting && !lossAnswered)
         setPhase(Stage::Reconnecting, m_phase.reason(), m_attemptCause);
 }
 

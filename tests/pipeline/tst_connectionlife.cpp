@@ -554,6 +554,34 @@ private slots:
         QVERIFY(m_life->phase().since() > since);
     }
 
+    // While the client logs in again for a session the server forgot, the
+    // status says so (the loss it answers is no failure of it) until an
+    // attempt of the new login fails or it is connected again.
+    void theStatusDuringANewLogin_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("why");
+        const QStringList forgotten {"connected", "reconnecting:", "failure:reconnect-failed"};
+        QTest::newRow("logging in again") << forgotten << "the server no longer knew the session, logging in again";
+        QTest::newRow("an attempt of the new login failed")
+            << forgotten + QStringList {"reconnecting:", "failure:refused:TCP 4443"}
+            << "the server refused the connection on TCP 4443";
+        QTest::newRow("connected again") << forgotten + QStringList {"connected"} << QString();
+    }
+    void theStatusDuringANewLogin()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, why);
+        Settings().setSeamlessReconnect(true);
+        runThroughTheHandlerList(events, true);
+        QCOMPARE(m_socketCalls.count("logInAgain"), 1);
+        const QString at = QLocale().toString(m_life->phase().since().time(), QLocale::ShortFormat);
+        QCOMPARE(m_life->phase().retryLine(),
+                 why.isEmpty() ? QString() : QStringLiteral("Reconnecting since %1: %2.").arg(at, why));
+        if (!why.isEmpty())
+            QCOMPARE(m_life->phase().reason(), ConnectionPhase::Reason::ServerRestarted);
+    }
+
     // The engine's pause before its next attempt is waited out, but for the
     // attempt the client itself asked for; a refusal's back-off always is.
     void theEnginesPauseIsWaitedOutButForTheClientsOwnRequest_data()

@@ -943,10 +943,11 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
-    // The OpenConnect server restarted while the client slept (here the
-    // client and its engine stopped meanwhile), so that it no longer knows
-    // the session: the client logs in again by itself, the status page and
-    // the tray saying so meanwhile, and is connected again; no box.
+    // The OpenConnect server restarted while the engine stood still (stopped
+    // meanwhile), so that it no longer knows the session: the client logs in
+    // again by itself, the status page, the status bar and the tray saying
+    // so meanwhile, and is connected again; no box. (The client itself runs
+    // on: a sleep of its own would also have it follow the network.)
     void openConnectServerRestartIsSurvivedByANewLogin()
     {
         chooseOpenConnectInTheTray();
@@ -957,21 +958,23 @@ private slots:
         const int connected = m_lab->eventsStartingWith("connected").size();
         const QList<qint64> engines = Lab::clientProcesses("openconnect");
         QVERIFY(!engines.isEmpty());
-        m_lab->signalDriver(SIGSTOP);
         for (const qint64 pid : engines)
             ::kill(pid_t(pid), SIGSTOP);
         m_lab->killOpenConnectServer();
         QVERIFY(m_lab->restartOpenConnectServer(60));
-        QTest::qWait(3000);
         for (const qint64 pid : engines)
             ::kill(pid_t(pid), SIGCONT);
-        m_lab->signalDriver(SIGCONT);
-        const QString newLogin("Reconnecting: the server no longer knew the session, logging in again");
-        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/failure"), newLogin, 60000);
+        const QRegularExpression newLogin(
+            "^Reconnecting since [0-9:]+( [AP]M)?: the server no longer knew the session, logging in again\\.$");
+        QTRY_VERIFY_WITH_TIMEOUT(newLogin.match(read("statusWidget/failure")).hasMatch(), 60000);
+        const QString page = read("statusWidget/failure");
+        const QString bar = read("phaseLine");
         const QString tray = trayText();
         shoot("openconnect-new-login");
-        qInfo().noquote() << "tray:" << tray << "| status bar:" << read("ConnectionStatus/state");
-        QVERIFY2(tray.section(" | ", 0, 0).contains(newLogin), qPrintable(tray));
+        qInfo().noquote() << "status page:" << page << "| status bar:" << read("ConnectionStatus/state") << bar
+                          << "| tray:" << tray;
+        QCOMPARE(bar, page);
+        QVERIFY2(tray.section(" | ", 0, 0).endsWith("\\n" + page), qPrintable(tray));
         QTRY_VERIFY_WITH_TIMEOUT(m_lab->eventsStartingWith("connected").size() > connected, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/failure"), QString(), 10000);
         QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());

@@ -6,3 +6,9 @@ std::vector<std::string> BundledEngines::processNames()
     // engine runs (platform/engines).
     return {ORVAL_OPENVPN_PROCESS, "openconnect", "stunnel", "ss-local"};
 }
+
+BundledEngines::Files BundledEngines::files(const std::string &helpers)
+{
+    // ORVAL_OPENVPN_PROGRAM: the system OpenVPN that the bundle's engine execs.
+    return {ORVAL_OPENVPN_PROGRAM, helpers + "/openconnect", helpers + "/stunnel", helpers + "/ss-local"};
+}

@@ -9,7 +9,9 @@ extern "C" {
 #include <openconnect.h>
 }
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,14 @@ namespace {
 using engines::CommandChannel;
 using engines::OpenConnectEngineOptions;
 
+// The library hears a cancel only where it waits on its own terms: in a TLS
+// handshake the server leaves unanswered it goes on until the handshake's
+// time-out, some 40 s, whatever it is told. An engine whose client is gone,
+// or whose client stopped it before it had a session (to start another in
+// its place), ends by itself this long after, whatever the library does; it
+// runs as root, and nobody else may end it.
+constexpr std::chrono::milliseconds STOP_BOUND {1000};
+
 struct Engine
 {
     OpenConnectEngineOptions options;
@@ -34,6 +44,10 @@ struct Engine
     // Reads the client's commands while the library runs; joined before the
     // library and the channel it uses are freed.
     std::thread forwarder;
+    // The tunnel's session is set up: the library hears a cancel from then on.
+    std::atomic<bool> hasSession {false};
+    // The engine ends its commands itself (the library returned).
+    std::atomic<bool> leaving {false};
     // The library passed the server's goodbye on: that says why the session
     // ends.
     bool serverEndedSession = false;
@@ -132,12 +146,26 @@ char libraryCommandFor(char command)
     }
 }
 
+void endWithinTheStopBound()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(STOP_BOUND);
+        std::cerr << "openconnect: not ended " << STOP_BOUND.count() << " ms after the stop: ending now" << std::endl;
+        std::_Exit(1);
+    }).detach();
+}
+
 void forwardCommands()
 {
     for (;;) {
-        const char libraryCommand = libraryCommandFor(engine.channel->readCommand());
-        if (libraryCommand == OC_CMD_CANCEL)
+        const char command = engine.channel->readCommand();
+        const char libraryCommand = libraryCommandFor(command);
+        if (libraryCommand == OC_CMD_CANCEL) {
             engine.channel->cancelAnswers(); // a question in flight will not be answered now
+            const bool clientGone = command == 0 && !engine.leaving;
+            if (clientGone || !engine.hasSession)
+                endWithinTheStopBound();
+        }
         if (::write(engine.commandPipe, &libraryCommand, 1) != 1 || libraryCommand == OC_CMD_CANCEL)
             return;
     }
@@ -185,6 +213,7 @@ int connectAndRun()
         reportError("Failed to establish the VPN connection.");
         return 1;
     }
+    engine.hasSession = true;
     if (!engine.options.disableDtls)
         openconnect_setup_dtls(engine.vpn, 60);
 
@@ -214,6 +243,7 @@ void stopForwardingCommands()
 {
     if (!engine.forwarder.joinable())
         return;
+    engine.leaving = true;
     engine.channel->endCommands();
     engine.forwarder.join();
 }

@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "app/AppLogging.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 BackendServices::WebSetup BackendServices::WebSetup::product()
@@ -36,6 +37,10 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
               [this] { backend.restoreStartNameServers(); });
     m_end.add(QStringLiteral("the backend's end: the usage counts"), [] { VpnBackendMain::saveUsageCounts(); });
     m_end.add(QStringLiteral("the global black holes"), [this] { blackHoleRoutes.releaseGlobalBlackHoleRoutes(); });
+    // Once the loop is left: what still reports then reports to the frontends
+    // that are still attached.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &backend, [this] { end(); });
 }
 
 BackendServices::~BackendServices()

@@ -30,7 +30,9 @@ class OsAbstraction;
 // as its run ends (once the connection has ended, or the wait for that has
 // passed its bound), while its frontends are still attached: the restores
 // and writes happen there, logged with their times, and the teardown only
-// checks that they did.
+// checks that they did. An application's event loop that ends otherwise
+// (the system's Quit, a log-out, with the window hidden) runs it as it ends:
+// every orderly exit runs it once.
 //
 // Teardown: the members go in reverse order, the backend first, while
 // everything it reports to and runs on is still there. The backend still

@@ -34,6 +34,7 @@ int CleanUpRunnable::run()
     system->cleanUpBlackHoleRoutes();
     if (Settings().shouldRemoveInternetKillSwitchOnClose())
         system->enableKillSwitchInterfaces();
-    RunLeftovers::remove(RunLeftovers::Asker::CleanUpRun);
+    RunLeftovers::remove(RunLeftovers::Asker::CleanUpRun,
+                         [&system](qint64 pid, quint64 started) { system->endLeftEngine(pid, started); });
     return 0;
 }

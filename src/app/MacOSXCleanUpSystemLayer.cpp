@@ -36,3 +36,8 @@ void MacOSXCleanUpSystemLayer::enableKillSwitchInterfaces()
     Settings settings;
     InternetKillSwitchManager::enableInterfaces(m_osAbstraction, settings);
 }
+
+void MacOSXCleanUpSystemLayer::endLeftEngine(qint64 pid, quint64 started)
+{
+    m_osAbstraction.endLeftEngine(pid, started);
+}

@@ -19,6 +19,7 @@ public:
     void removePinnedHostRoutes() override;
     void cleanUpBlackHoleRoutes() override;
     void enableKillSwitchInterfaces() override;
+    void endLeftEngine(qint64 pid, quint64 started) override;
 
 private:
     MacOSXAbstractionImpl m_osAbstraction;

@@ -7,16 +7,16 @@
 #include "core/VpnFrontend.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
-#include "system/DnsStack.h"
 
 #include <QDebug>
+
+#include <utility>
 
 using Stage = ConnectionPhase::Stage;
 using Reason = ConnectionPhase::Reason;
 
-ConnectionLifeImpl::ConnectionLifeImpl(BlackHoleRouteManager &routes, DnsStack &dnsStack, VpnFrontend &frontend)
+ConnectionLifeImpl::ConnectionLifeImpl(BlackHoleRouteManager &routes, VpnFrontend &frontend)
     : m_routes(routes)
-    , m_dnsStack(dnsStack)
     , m_frontend(frontend)
     , m_parameters(new NullConnectionParameters)
 {
@@ -33,6 +33,11 @@ bool ConnectionLifeImpl::isEndHeld() const
 {
     const bool ended = m_phase.stage() == Stage::Ending || m_phase.isHeld();
     return ended && m_heldRoutes;
+}
+
+void ConnectionLifeImpl::keepUntilReleased(std::function<void()> giveBack)
+{
+    m_heldNameServers = std::move(giveBack);
 }
 
 bool ConnectionLifeImpl::mayLogInAgain() const
@@ -188,9 +193,6 @@ void ConnectionLifeImpl::engineEnded(const ConnectionFailure &otherwise)
     if (m_phase.stage() != Stage::Ending)
         return;
     m_otherwise = otherwise;
-    // The handlers that hear the end after this one leave the name servers
-    // of a held end as they are.
-    m_holdsNameServers = isEndHeld();
     QMetaObject::invokeMethod(this, &ConnectionLifeImpl::tellEnd, Qt::QueuedConnection);
 }
 
@@ -242,10 +244,10 @@ void ConnectionLifeImpl::holdUntilAnswered()
 
 void ConnectionLifeImpl::releaseNameServers()
 {
-    if (!m_holdsNameServers)
+    if (!m_heldNameServers)
         return;
-    m_holdsNameServers = false;
-    m_dnsStack.popTo(DnsStack::beforeConnect);
+    const std::function<void()> giveBack = std::exchange(m_heldNameServers, nullptr);
+    giveBack();
 }
 
 void ConnectionLifeImpl::releaseHeld()

@@ -7,7 +7,6 @@
 class BlackHoleRoute;
 class BlackHoleRouteManager;
 class ConnectionParameters;
-class DnsStack;
 class ErrorMessage;
 class VpnFrontend;
 
@@ -31,11 +30,12 @@ class ConnectionLifeImpl : public QObject, public ConnectionLife
     Q_OBJECT
 
 public:
-    ConnectionLifeImpl(BlackHoleRouteManager &routes, DnsStack &dnsStack, VpnFrontend &frontend);
+    ConnectionLifeImpl(BlackHoleRouteManager &routes, VpnFrontend &frontend);
     ~ConnectionLifeImpl() override;
 
     ConnectionPhase phase() const override;
     bool isEndHeld() const override;
+    void keepUntilReleased(std::function<void()> giveBack) override;
     bool mayLogInAgain() const override;
     void reconnectionAsked(ConnectionPhase::Reason reason) override;
     void causeKnown(const ConnectionFailure &cause) override;
@@ -76,7 +76,6 @@ private:
     void releaseHeld();
 
     BlackHoleRouteManager &m_routes;
-    DnsStack &m_dnsStack;
     VpnFrontend &m_frontend;
     QSharedPointer<ConnectionParameters> m_parameters;
     ConnectionPhase m_phase;
@@ -87,5 +86,5 @@ private:
     ConnectionFailure m_otherwise;
     // What a held end keeps until it is given back.
     QSharedPointer<BlackHoleRoute> m_heldRoutes;
-    bool m_holdsNameServers = false;
+    std::function<void()> m_heldNameServers;
 };

@@ -6,18 +6,18 @@
 #include "openvpn/PushedOptions.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
-#include "system/DnsStack.h"
+#include "system/ConnectionNameServers.h"
 #include "system/DnsStages.h"
 #include "system/EngineSurroundings.h"
 #include "system/OutsideDnsBlokerAbstract.h"
 
 #include <QDebug>
 
-DnsHandler::DnsHandler(Settings &settings, EngineSurroundings &surroundings, DnsStack &dnsStack,
-                       const ConnectionLife &life)
+DnsHandler::DnsHandler(Settings &settings, EngineSurroundings &surroundings,
+                       QSharedPointer<ConnectionNameServers> nameServers, ConnectionLife &life)
     : m_settings(settings)
     , m_surroundings(surroundings)
-    , m_dnsStack(dnsStack)
+    , m_nameServers(std::move(nameServers))
     , m_life(life)
     , m_blockOutsideDns(settings.blockOutsideDns())
 {
@@ -28,34 +28,38 @@ DnsHandler::~DnsHandler() = default;
 void DnsHandler::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     m_engineProgram = command.getProgram();
-    m_dnsStack.push(DnsStack::beforeConnect, DnsStages::getOnConnectDns(m_settings));
+    // Every engine of the run is prepared; the connection's own are set once.
+    m_nameServers->setBeforeConnect(DnsStages::getOnConnectDns(m_settings));
     command.enableManagementUpDown();
 }
 
 void DnsHandler::onUp(const PushedOptions &options)
 {
     if (m_settings.getDnsPreferenceActionAfterConnect().getPreference() != DnsPreferenceAction::PUSHED) {
-        m_dnsStack.push(DnsStack::afterConnect, DnsStages::getAfterConnectDns(m_settings));
+        m_nameServers->setTunnel(DnsStages::getAfterConnectDns(m_settings));
         return;
     }
     const QStringList pushed = DnsStages::validNameServers(options.getDnsServers());
-    if (!pushed.isEmpty())
-        m_dnsStack.push(DnsStack::afterConnect, pushed);
+    // A tunnel whose server pushed none leaves the connection's own in force.
+    if (pushed.isEmpty())
+        m_nameServers->tunnelDown();
+    else
+        m_nameServers->setTunnel(pushed);
 }
 
 void DnsHandler::onDown(const PushedOptions &)
 {
-    m_dnsStack.popTo(DnsStack::afterConnect);
+    m_nameServers->tunnelDown();
 }
 
 void DnsHandler::onOpenVpnFailedToStart()
 {
-    end(false);
+    end();
 }
 
 void DnsHandler::onOpenVpnTerminated()
 {
-    end(m_life.isEndHeld());
+    end();
 }
 
 void DnsHandler::onState(const OpenVpnGenericState &state)
@@ -76,12 +80,14 @@ void DnsHandler::on(const OpenVpnStateReconnecting &)
     unblock();
 }
 
-void DnsHandler::end(bool held)
+void DnsHandler::end()
 {
     // Held, the connection's servers stay: their queries go where the held
     // routes block them, as while the engine reconnected.
-    if (!held)
-        m_dnsStack.popTo(DnsStack::beforeConnect);
+    if (m_life.isEndHeld())
+        m_life.keepUntilReleased([nameServers = m_nameServers] { nameServers->giveBack(); });
+    else
+        m_nameServers->giveBack();
     unblock();
 }
 

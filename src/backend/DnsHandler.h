@@ -7,22 +7,23 @@
 #include <QString>
 
 class ConnectionLife;
-class DnsStack;
+class ConnectionNameServers;
 class EngineSurroundings;
 class OutsideDnsBlokerAbstract;
 class Settings;
 
-// Moves the system's name servers through the connection's DNS stages:
-// "beforeConnect" before the engine starts, "afterConnect" when the tunnel is
-// up, back again when it goes down or the engine ends; at an end the
-// connection's life holds, they stay as they are (its release puts them back
-// once the user has acted). Holds an outside-DNS blocker while connected when the
-// preference asks for one.
+// Moves the connection's name servers through its DNS stages: its own
+// before its first engine starts, the tunnel's when the tunnel is up, back
+// again when it goes down; at the connection's end it gives them back, or,
+// when the end holds the traffic, hands them to the connection's life, which
+// gives them back at the end's release. Holds an outside-DNS blocker while
+// connected when the preference asks for one.
 class DnsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
     // Whether to block outside DNS is the preferences' when it is made.
-    DnsHandler(Settings &settings, EngineSurroundings &surroundings, DnsStack &dnsStack, const ConnectionLife &life);
+    DnsHandler(Settings &settings, EngineSurroundings &surroundings, QSharedPointer<ConnectionNameServers> nameServers,
+               ConnectionLife &life);
     ~DnsHandler() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -37,13 +38,13 @@ protected:
     void on(const OpenVpnStateReconnecting &) override;
 
 private:
-    void end(bool held);
+    void end();
     void unblock();
 
     Settings &m_settings;
     EngineSurroundings &m_surroundings;
-    DnsStack &m_dnsStack;
-    const ConnectionLife &m_life;
+    const QSharedPointer<ConnectionNameServers> m_nameServers;
+    ConnectionLife &m_life;
     QSharedPointer<OutsideDnsBlokerAbstract> m_outsideDnsBlocker;
     bool m_blockOutsideDns;
     QString m_engineProgram;

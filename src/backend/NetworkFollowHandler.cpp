@@ -19,6 +19,7 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     , m_watcher(std::move(watcher))
     , m_life(life)
     , m_clock(std::move(clock))
+    , m_doubt(socket, m_clock)
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
     m_holdLimit.setSingleShot(true);
@@ -29,6 +30,15 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     });
     m_pacedReconnect.setSingleShot(true);
     connect(&m_pacedReconnect, &QTimer::timeout, this, &NetworkFollowHandler::reconnectWhenPaced);
+    connect(&m_doubt, &SessionDoubt::died, this, &NetworkFollowHandler::sessionLost);
+    m_stormOver.setSingleShot(true);
+    m_stormOver.setInterval(STORM_OVER_MS);
+    connect(&m_stormOver, &QTimer::timeout, this, [this] {
+        if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
+            return;
+        qCInfo(lcBackend) << "NetworkFollowHandler: the storm of lost host routes is over; is the session alive?";
+        m_doubt.begin();
+    });
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
@@ -74,6 +84,11 @@ void NetworkFollowHandler::onRemote(Remote &remote)
     m_holdLimit.start();
 }
 
+void NetworkFollowHandler::onByteCount(const ByteCount &count)
+{
+    m_doubt.counted(count);
+}
+
 void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 {
     if (!isFollowing())
@@ -86,10 +101,14 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         m_waitingForNetwork = true;
         reconnectWhenPaced();
         return;
-    case OuterNetworkChange::Kind::PinLost:
-        qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
-        m_pins.repin();
-        return;
+    case OuterNetworkChange::Kind::PinLost: pinAgain(change.now()); return;
+    case OuterNetworkChange::Kind::Resumed:
+        if (m_life.phase().stage() == ConnectionPhase::Stage::Connected) {
+            keepIfAlive(change);
+            return;
+        }
+        // A connect under way starts afresh, as after any change.
+        break;
     case OuterNetworkChange::Kind::WayChanged: break;
     }
     qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << change.now().toString()
@@ -100,6 +119,32 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         answerHeldRemote();
     else
         reconnectWhenPaced();
+}
+
+void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
+{
+    qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
+    m_pins.pinAgain(network);
+    const qint64 now = m_clock();
+    if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS)
+        m_stormOver.start();
+    m_lastPinLost = now;
+}
+
+void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
+{
+    qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was";
+    m_pins.pinAgain(change.now());
+    m_doubt.begin();
+}
+
+void NetworkFollowHandler::sessionLost()
+{
+    // An engine that found its session dead by itself is connecting again already.
+    if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
+        return;
+    qCInfo(lcBackend) << "NetworkFollowHandler: connecting again";
+    reconnectWhenPaced();
 }
 
 void NetworkFollowHandler::reconnectWhenPaced()
@@ -124,7 +169,11 @@ void NetworkFollowHandler::reconnect()
     // life told.
     if (!m_socket.reconnect())
         return;
-    m_pacing.restarted(m_clock());
+    // Without a network the request only has the engine wait for it: the
+    // tunnel loses nothing the network did not take, and the restart that
+    // follows the network's return is the one that counts.
+    if (!m_waitingForNetwork)
+        m_pacing.restarted(m_clock());
     m_life.reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
 }
 
@@ -140,6 +189,8 @@ void NetworkFollowHandler::stopFollowing()
 {
     m_watcher->stop();
     m_pacedReconnect.stop();
+    m_stormOver.stop();
+    m_doubt.clear();
     m_waitingForNetwork = false;
     answerHeldRemote();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RestartPacing.h"
+#include "backend/SessionDoubt.h"
 #include "core/NullHandler.h"
 #include "core/SteadyClock.h"
 
@@ -12,6 +13,7 @@
 class AbstractManagementSocket;
 class ConnectionLife;
 class ConnectionPins;
+class OuterNetwork;
 class OuterNetworkChange;
 class OuterNetworkWatcher;
 class RemoteLock;
@@ -27,11 +29,18 @@ class RemoteLock;
 // once, a connect under way too (its attempt would go to an address that is
 // gone); a host route lost while the way stayed (a renewal, a route deleted,
 // notices the system lost) is pinned again alone, and the session goes on.
+// After a sleep, or a stop of the client, with the ways as they were, and
+// after a storm of lost host routes (each pinned again at once, but an
+// engine on TCP backs off its retransmissions meanwhile), a connected
+// session may live or not: it is started again only if its byte counts show
+// it dead (SessionDoubt). An engine whose own keep-alive found it dead
+// connects again by itself meanwhile.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
 // the tunnel from carrying traffic for long; the routes are pinned again at
-// once all the same.
+// once all the same. A request while there is no network only has the engine
+// wait for one, and does not count.
 // While there is no way to the servers, the engine is asked once (its state
 // becomes RECONNECTING) and then waits for the network instead of trying:
 // its question for the server (OpenVPN's remote query) is held until the
@@ -44,6 +53,10 @@ class NetworkFollowHandler : public QObject, public NullHandler
 
 public:
     static constexpr int HOLD_LIMIT_MS = 30000;
+    // A host route lost again within this of the last is a storm's; the
+    // storm is over once the routes held this long.
+    static constexpr int PIN_STORM_MS = 1000;
+    static constexpr int STORM_OVER_MS = 300;
 
     NetworkFollowHandler(ConnectionPins &pins, AbstractManagementSocket &socket,
                          QSharedPointer<OuterNetworkWatcher> watcher, ConnectionLife &life,
@@ -57,6 +70,7 @@ public:
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
     void onRemote(Remote &remote) override;
+    void onByteCount(const ByteCount &count) override;
 
     // What the watcher reports.
     void networkChanged(const OuterNetworkChange &change);
@@ -66,6 +80,11 @@ private:
     bool isFollowing() const;
     void stopFollowing();
     void answerHeldRemote();
+    void pinAgain(const OuterNetwork &now);
+    // Back after a sleep with the ways as they were: the session is kept if it shows life.
+    void keepIfAlive(const OuterNetworkChange &change);
+    // A session in doubt showed itself dead: it is started again, unless the engine does so already.
+    void sessionLost();
     // Asks the engine to connect again as soon as the pacing lets it.
     void reconnectWhenPaced();
     // Asks the engine to connect again now, the connection's life told why.
@@ -82,4 +101,8 @@ private:
     bool m_waitingForNetwork = false;
     QPointer<RemoteLock> m_heldRemote;
     QTimer m_holdLimit;
+    SessionDoubt m_doubt;
+    // The last host route lost (steady milliseconds), and the end of a storm of them.
+    qint64 m_lastPinLost = -1;
+    QTimer m_stormOver;
 };

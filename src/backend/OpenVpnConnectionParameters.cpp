@@ -160,6 +160,11 @@ BackendOpenVPNConfigCipher OpenVpnConnectionParameters::getCipher() const
     return m_cipher;
 }
 
+QString OpenVpnConnectionParameters::firstPeerName() const
+{
+    return m_via->firstPeerName();
+}
+
 QStringList OpenVpnConnectionParameters::getHostNamesList() const
 {
     const HalvorixServerSite site = getServerSite();

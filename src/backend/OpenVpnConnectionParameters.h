@@ -51,6 +51,7 @@ public:
     STunnelMode getSTunnelMode() const override;
     BackendOpenVPNConfigCipher getCipher() const override;
     QStringList getHostNamesList() const override;
+    QString firstPeerName() const override;
     const TunnelType &getTunnelType() const override;
 
     const ConnectVia &getConnectVia() const;

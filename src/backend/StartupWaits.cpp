@@ -6,11 +6,15 @@
 #include "core/ErrorMessage.h"
 #include "core/VpnFrontend.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 #include "system/NameServers.h"
 #include "system/NetworkServices.h"
 
 #include <QDebug>
+#include <QHostInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 StartupWaits::StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services,
                            NameServers &nameServers, QSharedPointer<ConnectionParameters> parameters,
@@ -140,26 +144,66 @@ void StartupWaits::disableInternetKillSwitchInterfaces()
 
 bool StartupWaits::lookupHostnameBeforeConnecting()
 {
-    const QString &key = VpnStartupProgress::LOOKUP_HOSTNAME_BEFORE_CONNECTING;
-    reportProgress(key, VpnStartupProgress::RUNNING_SKIPPABLE);
-    m_skipRequested = false;
-    bool lookupsFinished = false;
     // Destroyed on return, also while look-ups still run after a skip: the
     // connection then uses the cache as it stands.
     LocalDnsJsonRefresh refresh(m_parameters->getHostNamesList(), false);
-    QObject::connect(&refresh, &LocalDnsJsonRefresh::dnslookupfinished, [this, &lookupsFinished] {
-        lookupsFinished = true;
-        wakeUp();
-    });
-    // A refresh is created stopped; left so, it would never look anything up.
-    refresh.setStopFlag(false);
-    m_nameServers.protectRoutesToDns();
-    refresh.doNextLookUpIfNeeded();
-    qCDebug(lcBackend) << "Waiting while looking up hostname...";
-    const Outcome outcome = skippableWait(
-        [&lookupsFinished] { return lookupsFinished; }, true, key, QStringLiteral("Hostname could not be resolved."),
+    const bool looked = lookUpThroughTheNetwork(
+        [&refresh](const std::function<void()> &done) {
+            QObject::connect(&refresh, &LocalDnsJsonRefresh::dnslookupfinished, done);
+            // A refresh is created stopped; left so, it would never look anything up.
+            refresh.setStopFlag(false);
+            refresh.doNextLookUpIfNeeded();
+        },
         QStringLiteral("You can skip this step clicking on \"Continue\" and try to connect using the DNS cache."));
     refresh.setStopFlag(true);
+    return looked;
+}
+
+bool StartupWaits::lookUpFirstPeer(ConnectionPins &pins)
+{
+    const QString name = m_parameters->firstPeerName();
+    if (name.isEmpty())
+        return true;
+    QHostInfo answer;
+    QObject receiver;
+    const bool looked = lookUpThroughTheNetwork(
+        [&](const std::function<void()> &done) {
+            QHostInfo::lookupHost(name, &receiver, [&answer, done](const QHostInfo &info) {
+                answer = info;
+                done();
+            });
+        },
+        QStringLiteral("You can skip this step clicking on \"Continue\"; the proxy is then looked up as the "
+                       "connection starts."));
+    const QList<QHostAddress> addresses = answer.addresses();
+    const auto ipv4 = std::find_if(addresses.cbegin(), addresses.cend(), [](const QHostAddress &address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    if (ipv4 == addresses.cend()) {
+        qCInfo(lcBackend) << "The first peer" << name << "was not looked up:" << answer.errorString();
+        return looked;
+    }
+    qCInfo(lcBackend) << "The first peer" << name << "is at" << *ipv4;
+    pins.pinNamed(name, *ipv4);
+    return looked;
+}
+
+bool StartupWaits::lookUpThroughTheNetwork(const std::function<void(const std::function<void()> &done)> &start,
+                                           const QString &skipText)
+{
+    const QString &key = VpnStartupProgress::LOOKUP_HOSTNAME_BEFORE_CONNECTING;
+    reportProgress(key, VpnStartupProgress::RUNNING_SKIPPABLE);
+    m_skipRequested = false;
+    bool finished = false;
+    // The network's own name servers stay reachable beside the black holes meanwhile.
+    m_nameServers.protectRoutesToDns();
+    start([this, &finished] {
+        finished = true;
+        wakeUp();
+    });
+    qCDebug(lcBackend) << "Waiting while looking up hostname...";
+    const Outcome outcome = skippableWait([&finished] { return finished; }, true, key,
+                                          QStringLiteral("Hostname could not be resolved."), skipText);
     m_nameServers.removeRoutesToDns();
     if (outcome == SKIPPED) {
         reportProgress(key, VpnStartupProgress::SKIPPED);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class ConnectionParameters;
+class ConnectionPins;
 class NameServers;
 class NetworkServices;
 class Settings;
@@ -55,6 +56,11 @@ public:
     void disableInternetKillSwitchInterfaces();
     // Refreshes the DNS cache for the connection's host names; false when aborted.
     bool lookupHostnameBeforeConnecting();
+    // Looks up the engine's first peer given by name (a proxy) through the
+    // network's own name servers and pins it among `pins`; false when
+    // aborted. Nothing is pinned when it was skipped or not found: the part
+    // that reaches the peer then looks it up itself.
+    bool lookUpFirstPeer(ConnectionPins &pins);
 
     // Set by an activation, cleared when a disabling ends.
     bool areKillSwitchInterfacesActivated() const { return m_killSwitchInterfacesActivated; }
@@ -65,6 +71,11 @@ private:
     // ends it early when the awaited answer has arrived.
     void pause() const;
     void wakeUp() const;
+    // Runs the look-ups `start` begins, which call `done` once finished,
+    // with the network's name servers reachable beside the black holes, and
+    // waits for them as a skippable stage; false when aborted.
+    bool lookUpThroughTheNetwork(const std::function<void(const std::function<void()> &done)> &start,
+                                 const QString &skipText);
     Outcome skippableWait(const std::function<bool()> &predicate, bool abortable, const QString &key,
                           const QString &title, const QString &text) const;
 

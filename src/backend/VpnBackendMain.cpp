@@ -40,7 +40,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_frontend(frontend)
     , m_networkAccessManager(networkAccessManager)
     , m_blackHoleRouteManager(blackHoleRouteManager)
-    , m_life(blackHoleRouteManager, dnsStack, frontend)
+    , m_life(blackHoleRouteManager, frontend)
     , m_currentProcess(new NullVpnProcess)
     , m_managementSocket(os, m_handlers)
     , m_openConnectSocket(os, frontend, m_handlers)
@@ -82,7 +82,8 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
     // protective routes, and its programs and files (RunLeftovers); the
     // routes this start puts back stay meanwhile.
     PinnedHostRoutes::releaseAll(m_os);
-    RunLeftovers::remove(RunLeftovers::Asker::ClientRun);
+    RunLeftovers::remove(RunLeftovers::Asker::ClientRun,
+                         [this](qint64 pid, quint64 started) { m_os.endLeftEngine(pid, started); });
     const bool blockInternet = settings.shouldBlockInternetWhenNotConnected();
     ProtectiveRoutes::releaseRecorded(m_os, blockInternet, blockInternet && settings.preventIPv6Leak());
     // Recovery comes before the start stage, so that stage saves the

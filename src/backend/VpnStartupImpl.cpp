@@ -38,6 +38,7 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/ConnectionNameServers.h"
 #include "system/ConnectionPins.h"
 #include "system/FireAndForgetProcess.h"
 #include "system/OsAbstraction.h"
@@ -57,13 +58,13 @@ VpnStartupImpl::VpnStartupImpl(Settings &settings, QSharedPointer<ConnectionPara
     , m_frontend(frontend)
     , m_stateTracker(stateTracker)
     , m_os(os)
-    , m_dnsStack(dnsStack)
     , m_handlers(handlers)
     , m_ipPools(ipPools)
     , m_managementSocket(managementSocket)
     , m_additionalHandler(std::move(additionalHandler))
     , m_waits(settings, frontend, os, os, parameters, m_abortRequested, m_skipRequested, pauseMs)
     , m_pins(new ConnectionPins(os))
+    , m_nameServers(new ConnectionNameServers(dnsStack))
 {
 }
 
@@ -118,7 +119,9 @@ bool VpnStartupImpl::waitForTheNetwork()
     }
     if (!m_waits.checkDefaultRoute())
         return false;
-    return !m_settings.getLookupHostnameBeforeConnecting() || m_waits.lookupHostnameBeforeConnecting();
+    if (m_settings.getLookupHostnameBeforeConnecting() && !m_waits.lookupHostnameBeforeConnecting())
+        return false;
+    return m_waits.lookUpFirstPeer(*m_pins);
 }
 
 void VpnStartupImpl::prepareEnvironment(Credentials &credentials, VpnConnectionState &connectionState,
@@ -213,7 +216,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     // query reaches them in between.
     if (m_settings.internetKillSwitch())
         list.append(Handler(new InternetKillSwitchHandler(m_settings, m_os, m_managementSocket, life)));
-    list.append(Handler(new DnsHandler(m_settings, m_os, m_dnsStack, life)));
+    list.append(Handler(new DnsHandler(m_settings, m_os, m_nameServers, life)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));

@@ -6,6 +6,7 @@
 
 class AbstractManagementSocket;
 class BlackHoleRoute;
+class ConnectionNameServers;
 class ConnectionPins;
 class DnsStack;
 class HandlerList;
@@ -21,8 +22,10 @@ class VpnStateTracker;
 // stages, the handlers and pools of the attempt, then the engine start.
 // Everything is borrowed from the backend; the object lives for one call,
 // the handlers and pools it makes as long as the connection, reading the
-// preferences it was given. The connection's pins are made with it, before
-// the handlers that pin through them; the engine's process holds them.
+// preferences it was given. What the connection changes on the system has
+// one owner each, made with it before the handlers that change it: its pins,
+// which the engine's process holds, and its name servers, which the DNS
+// handler holds (and a held end, from the handler, until its release).
 class VpnStartupImpl : public VpnStartup
 {
     Q_OBJECT
@@ -73,11 +76,11 @@ private:
     VpnFrontend &m_frontend;
     VpnStateTracker &m_stateTracker;
     OsAbstraction &m_os;
-    DnsStack &m_dnsStack;
     HandlerList &m_handlers;
     IpPoolList &m_ipPools;
     AbstractManagementSocket &m_managementSocket;
     QSharedPointer<OpenVpnLifeCycleHandler> m_additionalHandler;
     StartupWaits m_waits;
     const QSharedPointer<ConnectionPins> m_pins;
+    const QSharedPointer<ConnectionNameServers> m_nameServers;
 };

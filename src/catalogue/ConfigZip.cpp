@@ -82,7 +82,9 @@ void ConfigZip::removeStagingLeftBy(const std::function<bool(qint64)> &runHasEnd
     // What QTemporaryDir makes of the template.
     const QRegularExpression staging(QStringLiteral("^%1([1-9][0-9]*)-[A-Za-z0-9]{6}$").arg(stagingPrefix));
     const QDir dir(location);
-    for (const QString &name : dir.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+    // A link named so is nobody's staging folder: what it leads to stays.
+    for (const QString &name :
+         dir.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         const QRegularExpressionMatch match = staging.match(name);
         if (!match.hasMatch() || !runHasEnded(match.captured(1).toLongLong()))
             continue;

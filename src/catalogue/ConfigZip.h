@@ -61,7 +61,8 @@ public:
 
     static bool isAcceptableMemberName(const QString &name);
     // Removes the staging directories in the per-user data location of the
-    // runs that `runHasEnded` (given the run's process id), with what they hold.
+    // runs that `runHasEnded` (given the run's process id), with what they
+    // hold; a link with such a name, and what it leads to, stay.
     static void removeStagingLeftBy(const std::function<bool(qint64 run)> &runHasEnded);
 
 protected:

@@ -81,6 +81,11 @@ public:
     // The remote servers of the configuration file (host names or literal
     // addresses), in file order.
     virtual QStringList getHostNamesList() const = 0;
+    // The host name the engine's first peer is given by when it is not the
+    // VPN server (a stealth proxy, the user's own proxy), for the start-up to
+    // look up before the connection's name servers take over; empty when it
+    // is given by address or there is none.
+    virtual QString firstPeerName() const { return QString(); }
     virtual const TunnelType &getTunnelType() const = 0;
 };
 

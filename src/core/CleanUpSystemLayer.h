@@ -18,4 +18,7 @@ public:
     virtual void cleanUpBlackHoleRoutes() = 0;
     // Re-enables the network services that the internet kill switch disabled.
     virtual void enableKillSwitchInterfaces() = 0;
+    // Ends engine process `pid`, started at `started`, that the ended run
+    // left, if it is still that engine (engines run as root: the helper ends it).
+    virtual void endLeftEngine(qint64 pid, quint64 started) = 0;
 };

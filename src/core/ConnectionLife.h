@@ -1,6 +1,8 @@
 #pragma once
 #include "core/ConnectionPhase.h"
 
+#include <functional>
+
 // The connection's life as the handlers see it: one owner in the backend
 // holds where the connection is and why (ConnectionPhase), whether it has
 // connected, and whether its end holds the traffic. Handlers ask it instead
@@ -15,6 +17,9 @@ public:
     // until the user acts. The handlers then leave the connection's name
     // servers for the owner of what is held to put back.
     virtual bool isEndHeld() const = 0;
+    // What the connection set on the system that a held end keeps (its name
+    // servers): `giveBack` puts it back at the end's release, once.
+    virtual void keepUntilReleased(std::function<void()> giveBack) = 0;
 
     // The server no longer knows the session of the connection that worked:
     // whether the client may log in again, once until the engine is

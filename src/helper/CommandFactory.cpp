@@ -13,6 +13,7 @@
 #include "helper/DeleteIPv4Address.h"
 #include "helper/DeleteIPv6Address.h"
 #include "helper/DialDestination.h"
+#include "helper/EndEngineCommand.h"
 #include "helper/ExceptionCommand.h"
 #include "helper/IllegalArgumentException.h"
 #include "helper/InterfaceCommand.h"
@@ -32,10 +33,12 @@
 #include "helper/SetInterfaceUp.h"
 #include "helper/UnknownCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <unistd.h>
 
 namespace stelvane {
@@ -73,6 +76,18 @@ int CommandFactory::requireIntArg(const std::string &name)
     if (end == start || errno == ERANGE || value < INT_MIN || value > INT_MAX)
         throw IllegalArgumentException(name, text);
     return static_cast<int>(value);
+}
+
+unsigned long long CommandFactory::requireCountArg(const std::string &name, unsigned long long maximum)
+{
+    const std::string text = requireArg(name);
+    const bool digits = !text.empty() && text.size() <= 20
+                        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    errno = 0;
+    const unsigned long long value = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE || value == 0 || value > maximum)
+        throw IllegalArgumentException(name, text);
+    return value;
 }
 
 bool CommandFactory::requireBoolArg(const std::string &name)
@@ -312,6 +327,12 @@ std::unique_ptr<Command> CommandFactory::buildSetDockIconVisibility()
     return std::make_unique<SetDockIconVisibility>(requireBoolArg("Visibility"));
 }
 
+std::unique_ptr<Command> CommandFactory::buildEndEngine()
+{
+    const auto pid = static_cast<pid_t>(requireCountArg("ProcessId", std::numeric_limits<pid_t>::max()));
+    return std::make_unique<EndEngineCommand>(pid, requireCountArg("Started", ULLONG_MAX));
+}
+
 const CommandFactory::Entry CommandFactory::COMMANDS[] = {
     {command::INTERFACE, &CommandFactory::buildInterface},
     {command::CHECK_INTERFACE_STATE, &CommandFactory::buildCheckInterfaceState},
@@ -335,6 +356,7 @@ const CommandFactory::Entry CommandFactory::COMMANDS[] = {
     {command::REMOVE_IPV6_UNREACHABLE_ROUTE,
      &CommandFactory::buildRouteByIndex<RemoveSimpleSplittedIPV6RouteToUnreachable>},
     {command::SET_DOCK_ICON_VISIBILITY, &CommandFactory::buildSetDockIconVisibility},
+    {command::END_ENGINE, &CommandFactory::buildEndEngine},
 };
 
 std::unique_ptr<Command> CommandFactory::buildCommand()

@@ -27,6 +27,8 @@ public:
 
     std::string requireArg(const std::string &name);
     int requireIntArg(const std::string &name);
+    // A number written as plain decimal digits alone, from 1 to `maximum`.
+    unsigned long long requireCountArg(const std::string &name, unsigned long long maximum);
     bool requireBoolArg(const std::string &name);
     std::list<std::string> requireListArg(const std::string &name);
     std::list<std::string> requireSizeListArg(const std::string &name);
@@ -62,6 +64,7 @@ private:
     template<typename RouteCommand>
     std::unique_ptr<Command> buildRouteByIndex();
     std::unique_ptr<Command> buildSetDockIconVisibility();
+    std::unique_ptr<Command> buildEndEngine();
     // The last gate before an engine starts, once its channels are held:
     // every local listener the engine's destinations could reach must be the
     // caller's own. Then reads the caller's secret for the engine.

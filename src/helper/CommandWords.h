@@ -26,6 +26,7 @@ inline constexpr char REMOVE_BLACKHOLE_ROUTE[] = "RemoveSimpleSplittedRouteToBla
 inline constexpr char ADD_IPV6_UNREACHABLE_ROUTE[] = "AddSimpleSplittedIPV6RouteToUnreachable";
 inline constexpr char REMOVE_IPV6_UNREACHABLE_ROUTE[] = "RemoveSimpleSplittedIPV6RouteToUnreachable";
 inline constexpr char SET_DOCK_ICON_VISIBILITY[] = "SetDockIconVisibility";
+inline constexpr char END_ENGINE[] = "EndEngine";
 
 // "SetNameServers" with this single server clears the service's name servers.
 inline constexpr char NO_NAME_SERVERS[] = "empty";

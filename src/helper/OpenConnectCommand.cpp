@@ -2,6 +2,7 @@
 
 #include "helper/ArgumentRules.h"
 #include "helper/CallerSocket.h"
+#include "helper/EngineCaller.h"
 #include "helper/ExecFailedException.h"
 #include "helper/IllegalArgumentException.h"
 #include "helper/RootOnlyPath.h"
@@ -101,7 +102,8 @@ int OpenConnectCommand::execute()
     // server reset (a server restarted while the computer slept) would end
     // it, where the failed write leads to its reconnection.
     std::signal(SIGPIPE, SIG_IGN);
-    exec(engine, m_program, arguments(script), {std::string(ENGINE_SECRET_VARIABLE) + "=" + m_engineSecret});
+    exec(engine, m_program, arguments(script),
+         {std::string(ENGINE_SECRET_VARIABLE) + "=" + m_engineSecret, EngineCaller::entry(getuid())});
     return -1;
 }
 

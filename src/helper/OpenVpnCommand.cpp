@@ -2,6 +2,7 @@
 
 #include "helper/ArgumentRules.h"
 #include "helper/CallerSocket.h"
+#include "helper/EngineCaller.h"
 #include "helper/EngineFiles.h"
 #include "helper/ExecFailedException.h"
 #include "helper/IllegalArgumentException.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace stelvane {
 
@@ -162,7 +164,7 @@ int OpenVpnCommand::execute()
     }
     if (m_config.empty() || !m_management)
         throw ExecFailedException(m_p.program, {}, "the configuration or the management socket was not checked");
-    exec(engine, m_p.program, engineArguments());
+    exec(engine, m_p.program, engineArguments(), {EngineCaller::entry(getuid())});
     return -1;
 }
 

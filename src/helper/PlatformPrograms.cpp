@@ -15,7 +15,17 @@ std::string PlatformPrograms::path(const std::string &name)
 {
     return name == NETWORKSETUP ? "/usr/sbin/networksetup" : "/sbin/" + name;
 }
+
+std::string PlatformPrograms::openVpnRunsAs(const std::string &engine)
+{
+    return engine;
+}
 #else
+std::string PlatformPrograms::openVpnRunsAs(const std::string &)
+{
+    return ORVAL_OPENVPN_PROGRAM;
+}
+
 // The stand-ins ship inside the helper's own bundle (whose place main has
 // verified), in "<bundle>/Contents/Platform/bin/". They run as root: wherever
 // the bundle lies, they may not be open to changes by anyone but root.

@@ -15,6 +15,9 @@ public:
     // The absolute path of the program named `name` (one of the above);
     // throws ExecFailedException when anyone but root could change it.
     static std::string path(const std::string &name);
+    // What the bundle's OpenVPN engine `engine` runs as once started: off
+    // macOS it hands over to the system's OpenVPN (platform/engines).
+    static std::string openVpnRunsAs(const std::string &engine);
 };
 
 } // namespace stelvane

@@ -3,6 +3,7 @@
 #include "helper/CommandWords.h"
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
+#include "system/BundlePrograms.h"
 #include "system/EngineProcess.h"
 #include "system/Ipv6Binding.h"
 
@@ -70,7 +71,7 @@ void OpenConnectCommand::start(EngineProcess &process)
     const QString program = getProgram();
     const QStringList arguments = getArgumentsMacOSX();
     qCDebug(lcEngine) << "Starting " << program << " with arguments " << arguments;
-    process.start(program, arguments, helperInput());
+    process.start(program, arguments, helperInput(), BundlePrograms::openConnectEngine());
 }
 
 void OpenConnectCommand::addRemote(const QHostAddress &address)

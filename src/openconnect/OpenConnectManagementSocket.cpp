@@ -333,6 +333,12 @@ void OpenConnectManagementSocket::statusRequest()
     sendCommandToCmdFdWriteSocket(QStringLiteral("s"));
 }
 
+void OpenConnectManagementSocket::requestByteCount()
+{
+    if (m_cmdFdConnected && !m_killTimer.isActive())
+        statusRequest();
+}
+
 void OpenConnectManagementSocket::sendConnectedState()
 {
     m_handler.onState(OpenVpnStateConnected(QString(), m_localIp, m_remoteIp));

@@ -57,6 +57,7 @@ public:
     QString lostEngineLink() const override;
     bool reconnect() override;
     bool logInAgain() override;
+    void requestByteCount() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);

@@ -41,6 +41,9 @@ public:
     virtual bool logInAgain() { return false; }
 
 public slots:
+    // Asks the engine for its byte count now, told to the handlers as its
+    // others are; nothing for an engine that tells them on its own.
+    virtual void requestByteCount() {}
     // Asks the engine to stop.
     virtual void sendSigTerm() = 0;
     // Answers the engine's request for credentials.

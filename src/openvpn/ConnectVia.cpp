@@ -4,6 +4,7 @@
 #include "openvpn/EngineLogging.h"
 #include "openvpn/ProxyConfigurator.h"
 #include "openvpn/ShadowSocksLauncher.h"
+#include "prefs/Settings.h"
 
 #include <QDebug>
 
@@ -42,6 +43,14 @@ public:
     }
     QString toString() const override { return QStringLiteral("TCP_WITH_STEALTH_PROXY"); }
     bool isProxy() const override { return true; }
+    QString firstPeerName() const override
+    {
+        QListIterator<StealthProxy> chosen = ShadowSocksLauncher::getCurrentStealthProxy();
+        if (!chosen.hasNext())
+            return QString();
+        const StealthProxy &proxy = chosen.next();
+        return proxy.getHostKind() == StealthProxy::HOSTNAME ? proxy.getHost() : QString();
+    }
     void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {
@@ -58,6 +67,7 @@ public:
     }
     QString toString() const override { return QStringLiteral("TCP_WITH_CUSTOM_PROXY"); }
     bool isProxy() const override { return true; }
+    QString firstPeerName() const override { return ProxyConfigurator::proxyName(Settings()); }
     void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {

@@ -31,6 +31,9 @@ public:
     virtual void setUpHandler(ConnectionPins &pins, HandlerList &handlers,
                               QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend) const;
     virtual bool isProxy() const = 0;
+    // The host name the engine's first peer is given by, when it is a proxy
+    // given by name (ConnectionParameters::firstPeerName).
+    virtual QString firstPeerName() const { return QString(); }
 
     Type getType() const;
     // The site protocol the engine uses with this transport.

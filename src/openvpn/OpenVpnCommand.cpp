@@ -5,6 +5,7 @@
 #include "openvpn/EngineLogging.h"
 #include "prefs/MtuPreference.h"
 #include "prefs/Settings.h"
+#include "system/BundlePrograms.h"
 #include "system/EngineProcess.h"
 #include "system/Ipv6Binding.h"
 
@@ -80,7 +81,7 @@ void OpenVpnCommand::start(EngineProcess &process)
         }
         return;
     }
-    process.start(helper, arguments, helperInput());
+    process.start(helper, arguments, helperInput(), BundlePrograms::openVpnEngine());
 }
 
 void OpenVpnCommand::enableManagementQueryRemote()

@@ -14,10 +14,18 @@ ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins)
 
 ProxyConfigurator::~ProxyConfigurator() = default;
 
+QString ProxyConfigurator::proxyName(const Settings &settings)
+{
+    const QString address = settings.getProxyAddress().trimmed();
+    return QHostAddress(address).isNull() ? address : QString();
+}
+
 void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     const Settings settings;
-    const QString address = settings.getProxyAddress();
+    const QString name = proxyName(settings);
+    const QHostAddress looked = name.isEmpty() ? QHostAddress() : m_pins.namedHost(name);
+    const QString address = looked.isNull() ? settings.getProxyAddress() : looked.toString();
     const QString port = settings.getProxyPort();
     if (settings.getProxyProtocol() == Settings::SOCKS5)
         command.setSocks5Proxy(address, port);
@@ -31,7 +39,8 @@ void ProxyConfigurator::onRemote(Remote &)
     if (m_pinned)
         return;
     // A proxy on this computer is reached on the loopback, which no route
-    // of the client's touches; one given by name the engine looks up itself.
+    // of the client's touches; one given by a name the start-up could not
+    // look up the engine looks up itself.
     if (m_proxy.isNull() || m_proxy.isLoopback()) {
         qCDebug(lcEngine) << "ProxyConfigurator: the proxy" << m_proxy << "needs no host route";
         return;

@@ -5,16 +5,24 @@
 #include <QHostAddress>
 
 class ConnectionPins;
+class Settings;
 
 // Gives the engine the user's own HTTP or SOCKS5 proxy from the preferences,
 // and pins the proxy outside the tunnel: the engine's connections go there
 // first, not to the server, so the proxy must stay reachable beside the
-// black holes that keep all else in the tunnel.
+// black holes that keep all else in the tunnel. A proxy given by name goes to
+// the engine as the address the start-up looked it up at (the connection's
+// pins keep it), since the engine would ask the connection's own name
+// servers, behind those black holes; one the start-up could not look up goes
+// by its name.
 class ProxyConfigurator : public NullHandler
 {
 public:
     explicit ProxyConfigurator(ConnectionPins &pins);
     ~ProxyConfigurator() override;
+
+    // The host name the preferences give the proxy by; empty for an address.
+    static QString proxyName(const Settings &settings);
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
     void onRemote(Remote &remote) override;
@@ -25,7 +33,7 @@ private:
     void release();
 
     ConnectionPins &m_pins;
-    // The proxy given to the engine; null when it is given by name.
+    // The proxy given to the engine; null when it goes by name.
     QHostAddress m_proxy;
     // Its host route stands, made at the engine's first remote question.
     bool m_pinned = false;

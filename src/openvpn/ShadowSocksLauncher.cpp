@@ -141,13 +141,15 @@ void ShadowSocksLauncher::onHold(Hold &hold)
     m_password = proxy.getPassword();
     m_method = proxy.getMethod();
     m_serverPort = proxy.getPort();
-    if (proxy.getHostKind() == StealthProxy::HOSTNAME) {
+    // Looked up by the start-up before the connection's name servers took over.
+    const QHostAddress looked = m_pins.namedHost(proxy.getHost());
+    if (proxy.getHostKind() == StealthProxy::HOSTNAME && looked.isNull()) {
         qCDebug(lcEngine) << "Need to resolve host name" << proxy.getHost();
         m_serverAddress = QHostAddress();
         QHostInfo::lookupHost(proxy.getHost(), this, &ShadowSocksLauncher::hostnameLookedUp);
         return;
     }
-    m_serverAddress = QHostAddress(proxy.getHost());
+    m_serverAddress = looked.isNull() ? QHostAddress(proxy.getHost()) : looked;
     startShadowSocks();
 }
 

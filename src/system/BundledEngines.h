@@ -13,4 +13,15 @@ namespace BundledEngines {
 
 std::vector<std::string> processNames();
 
+// The files the bundle's programs run from once started, given the bundle's
+// Helpers folder `helpers`; links in them are left for the caller to resolve.
+struct Files
+{
+    std::string openVpn;
+    std::string openConnect;
+    std::string stunnel;
+    std::string ssLocal;
+};
+Files files(const std::string &helpers);
+
 } // namespace BundledEngines

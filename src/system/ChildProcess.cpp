@@ -230,6 +230,14 @@ void ChildProcess::writeInput()
         closeInput();
 }
 
+void ChildProcess::write(const QByteArray &input)
+{
+    if (m_input < 0)
+        return;
+    m_pendingInput += input;
+    writeInput();
+}
+
 void ChildProcess::closeInput()
 {
     closeDescriptor(m_input);

@@ -52,6 +52,9 @@ public:
     // The descriptor to poll for writing while input waits to be written, else -1.
     int pendingInputFd() const;
     void writeInput();
+    // Adds `input` to what waits to be written on the program's standard
+    // input, and writes what it can now.
+    void write(const QByteArray &input);
     // The descriptor of an output, -1 once it has reached its end.
     int outputFd(QProcess::ProcessChannel channel) const;
     // What the output holds now; at its end (or on an error) the descriptor is closed.

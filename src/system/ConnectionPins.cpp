@@ -1,5 +1,6 @@
 #include "system/ConnectionPins.h"
 
+#include "system/OuterNetwork.h"
 #include "system/PinnedHostRoutes.h"
 #include "system/SystemLogging.h"
 
@@ -44,6 +45,29 @@ void ConnectionPins::release(const QList<QHostAddress> &hosts)
 void ConnectionPins::repin()
 {
     PinnedHostRoutes::repin(m_hostRoutes, m_hosts);
+}
+
+void ConnectionPins::pinNamed(const QString &name, const QHostAddress &address)
+{
+    m_named.insert(name, address);
+    pin(address);
+}
+
+QHostAddress ConnectionPins::namedHost(const QString &name) const
+{
+    return m_named.value(name);
+}
+
+void ConnectionPins::pinAgain(const OuterNetwork &now)
+{
+    QList<QHostAddress> taken;
+    QList<QHostAddress> gone;
+    for (const ServerWay &way : now.ways()) {
+        if (!way.isPinned() && m_hosts.contains(way.host()))
+            (way.isHostRouted() ? taken : gone) << way.host();
+    }
+    PinnedHostRoutes::repin(m_hostRoutes, taken);
+    PinnedHostRoutes::pin(m_hostRoutes, gone);
 }
 
 void ConnectionPins::take(const QList<QHostAddress> &hosts)

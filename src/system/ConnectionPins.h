@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 
 class HostRoutes;
+class OuterNetwork;
 
 // The host routes of one connection: its parts (the engine's remote, its
 // transport, the tunnel's script) pin and release their hosts through it, as
@@ -30,6 +32,18 @@ public:
     // Routes its hosts again through the current gateway, as
     // PinnedHostRoutes::repin does: after a change of the network under them.
     void repin();
+    // Pins again each of its hosts whose pin `now` shows lost: a host route
+    // through another way is removed first, one that is gone only added,
+    // so that the host is back the sooner.
+    void pinAgain(const OuterNetwork &now);
+
+    // A host given by name (the engine's first peer), looked up by the
+    // start-up through the network's own name servers before the
+    // connection's took over: pinned as any, and its address kept for the
+    // part that reaches it by that name.
+    void pinNamed(const QString &name, const QHostAddress &address);
+    // The address pinned for `name`; null when none was.
+    QHostAddress namedHost(const QString &name) const;
 
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }
@@ -45,4 +59,5 @@ private:
 
     HostRoutes &m_hostRoutes;
     QList<QHostAddress> m_hosts;
+    QHash<QString, QHostAddress> m_named;
 };

@@ -1,8 +1,11 @@
 #include "system/EngineProcess.h"
 
 #include "system/ChildProcess.h"
+#include "system/StartedPrograms.h"
+#include "system/SystemLogging.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
@@ -42,9 +45,13 @@ EngineProcess::EngineProcess(QObject *parent)
 EngineProcess::~EngineProcess()
 {
     stopWatching();
+    // The child, killed and reaped with this object, is gone by then.
+    m_child.reset();
+    forget();
 }
 
-void EngineProcess::start(const QString &program, const QStringList &arguments, const QByteArray &input)
+void EngineProcess::start(const QString &program, const QStringList &arguments, const QByteArray &input,
+                          const QString &engine)
 {
     if (m_child)
         return;
@@ -53,13 +60,22 @@ void EngineProcess::start(const QString &program, const QStringList &arguments, 
     m_exitCode = 0;
     m_exitStatus = QProcess::NormalExit;
     auto child = std::make_unique<ChildProcess>();
-    if (child->start(program, arguments, input, false) != 0) {
+    if (child->start(program, arguments, engine.isEmpty() ? input : QByteArray(), false) != 0) {
         // As a QProcess reports it: once the caller is back in the event loop.
         QMetaObject::invokeMethod(
             this, [this] { emit errorOccurred(QProcess::FailedToStart); }, Qt::QueuedConnection);
         return;
     }
     m_child = std::move(child);
+    if (!engine.isEmpty()) {
+        const qint64 pid = m_child->processId();
+        if (StartedPrograms::record(pid, engine))
+            m_recorded = pid;
+        else
+            qCWarning(lcSystem).noquote()
+                << "Not recorded, so not ended after a crash: the engine" << engine << "( process" << pid << ")";
+        m_child->write(input);
+    }
     m_input = watch(this, m_child->pendingInputFd(), QSocketNotifier::Write, [this] { writeInput(); });
     m_output = watch(this, m_child->outputFd(QProcess::StandardOutput), QSocketNotifier::Read,
                      [this] { readOutput(QProcess::StandardOutput); });
@@ -138,9 +154,18 @@ void EngineProcess::checkEnd()
         ended();
 }
 
+void EngineProcess::forget()
+{
+    if (m_recorded == 0)
+        return;
+    StartedPrograms::forget(m_recorded);
+    m_recorded = 0;
+}
+
 void EngineProcess::ended()
 {
     stopWatching();
+    forget();
     const std::unique_ptr<ChildProcess> child = std::move(m_child);
     const QByteArray output = child->readRest(QProcess::StandardOutput);
     const QByteArray error = child->readRest(QProcess::StandardError);

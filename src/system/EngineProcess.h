@@ -27,8 +27,13 @@ public:
     ~EngineProcess() override;
 
     // Starts `program` with `input` on its standard input, which stays open
-    // while the program runs. Ignored while a program runs.
-    void start(const QString &program, const QStringList &arguments, const QByteArray &input);
+    // while the program runs. Ignored while a program runs. With `engine`,
+    // the executable the program becomes (the helper becomes the engine),
+    // the run records it (StartedPrograms) before it has its input, which
+    // the helper waits for before it does anything, and forgets it once it
+    // has ended: a later start ends an engine a killed run left.
+    void start(const QString &program, const QStringList &arguments, const QByteArray &input,
+               const QString &engine = QString());
 
     QProcess::ProcessState state() const;
     // The running program's process id, else 0.
@@ -60,6 +65,8 @@ private:
     // What the ended program left in its outputs, then its report.
     void ended();
     void stopWatching();
+    // Forgets the program recorded, if any.
+    void forget();
 
     std::unique_ptr<ChildProcess> m_child;
     QSocketNotifier *m_input = nullptr;
@@ -70,6 +77,8 @@ private:
     QTimer *m_endCheck = nullptr;
     QByteArray m_standardOutput;
     QByteArray m_standardError;
+    // The program's process, recorded as an engine; 0 when none is.
+    qint64 m_recorded = 0;
     int m_exitCode = 0;
     QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
 };

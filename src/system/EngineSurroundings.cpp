@@ -44,3 +44,7 @@ QSharedPointer<OuterNetworkWatcher> EngineSurroundings::createOuterNetworkWatche
 {
     return QSharedPointer<OuterNetworkWatcher>::create();
 }
+
+void EngineSurroundings::endLeftEngine(qint64, quint64)
+{
+}

@@ -2,6 +2,7 @@
 
 #include <QSharedPointer>
 #include <QString>
+#include <QtGlobal>
 
 class ConnectionPins;
 class HandlerList;
@@ -37,4 +38,10 @@ public:
     // A watcher of the network outside the tunnel, for the ways to the hosts
     // of `pins`, not yet started; the base's tells nothing.
     virtual QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins);
+
+    // Ends engine process `pid`, started at `started`, that a run which
+    // ended without its shutdown left, if it is still that very engine and
+    // one started for this user: engines run as root, so the helper looks
+    // and ends it. The base has no engines to end.
+    virtual void endLeftEngine(qint64 pid, quint64 started);
 };

@@ -409,6 +409,21 @@ QSharedPointer<OuterNetworkWatcher> MacOSXAbstractionImpl::createOuterNetworkWat
     return watcher;
 }
 
+void MacOSXAbstractionImpl::endLeftEngine(qint64 pid, quint64 started)
+{
+    makeHeld();
+    // Nothing for the user to act on: an engine it could not end has ended by
+    // itself or is none of this user's.
+    try {
+        const QString said = m_runner->execute(StelvaneCommandLines::endEngine(pid, started), true).trimmed();
+        qCDebug(lcSystem).noquote() << "The engine" << pid << "that an ended run of the client left:" << said;
+    } catch (const StelvaneRunnerFailed &failure) {
+        qCWarning(lcSystem).noquote() << "The engine" << pid
+                                      << "that an ended run of the client left was not ended:" << failure.title()
+                                      << failure.text();
+    }
+}
+
 void MacOSXAbstractionImpl::helperRun(const std::function<void(StelvaneRunner &)> &run)
 {
     guarded([&] { run(*m_runner); });

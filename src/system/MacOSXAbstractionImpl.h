@@ -102,6 +102,7 @@ public:
     void addSigTermHandler(HandlerList &list) override;
     bool canRunRouteProgram() override;
     QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins) override;
+    void endLeftEngine(qint64 pid, quint64 started) override;
 
     // Desktop
     void printSystemInfo() override;

@@ -15,8 +15,10 @@ std::optional<OuterNetworkChange> OuterNetworkChange::between(const OuterNetwork
             return OuterNetworkChange(Kind::Unusable, now, woke);
         return std::nullopt;
     }
-    if (!before.isUsable() || woke || linkDropped || !now.hasSameWaysAs(before))
+    if (!before.isUsable() || linkDropped || !now.hasSameWaysAs(before))
         return OuterNetworkChange(Kind::WayChanged, now, woke);
+    if (woke)
+        return OuterNetworkChange(Kind::Resumed, now, woke);
     if (!now.lostPins().isEmpty())
         return OuterNetworkChange(Kind::PinLost, now, woke);
     return std::nullopt;
@@ -24,7 +26,7 @@ std::optional<OuterNetworkChange> OuterNetworkChange::between(const OuterNetwork
 
 QString OuterNetworkChange::toString() const
 {
-    static const char *const kinds[] = {"unusable", "the way changed", "a pin lost"};
+    static const char *const kinds[] = {"unusable", "the way changed", "a pin lost", "the ways as they were"};
     return QStringLiteral("%1%2: %3")
         .arg(QLatin1String(kinds[int(m_kind)]), m_woke ? QStringLiteral(" after a sleep") : QString(),
              m_now.toString());

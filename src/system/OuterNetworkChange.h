@@ -18,15 +18,20 @@ public:
         // for one. Told when the ways go, not again while none is back.
         Unusable,
         // The way to a pinned host changed (another gateway, interface or
-        // source address, or its link went down, even if back since), the
-        // ways came back, or the machine slept or the client stood still
-        // (what lies beyond may have changed too): pin the hosts again
-        // through the way now, then start the engine's session again.
+        // source address, or its link went down, even if back since), or
+        // the ways came back: pin the hosts again through the way now, then
+        // start the engine's session again.
         WayChanged,
         // Each way is as it was, but a pin is gone (a renewal of the same
-        // address and gateway, notices lost, a route deleted by someone):
+        // address and gateway, notices lost, a host route deleted by someone
+        // or put through another gateway or interface):
         // pin the hosts again; the engine's session goes on.
         PinLost,
+        // The machine slept or the client stood still, and each way is as
+        // it was: what lies beyond may have changed, or the server forgotten
+        // the session, or not. Pin again a pin lost; the engine's session is
+        // started again only if it shows no life.
+        Resumed,
     };
 
     OuterNetworkChange() = default;
@@ -34,7 +39,7 @@ public:
 
     // What `now` means after `before`, with what the notices showed
     // meanwhile: a way's link gone down, and a sleep. Nothing when neither a
-    // way nor a pin changed.
+    // way nor a pin changed and nothing slept.
     static std::optional<OuterNetworkChange> between(const OuterNetwork &before, const OuterNetwork &now,
                                                      bool linkDropped, bool woke);
 

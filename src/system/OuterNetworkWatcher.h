@@ -10,17 +10,22 @@
 // What a watcher tells, from start() until stop():
 // - It follows the way to each host its connection pinned (ConnectionPins:
 //   the VPN server, a proxy's server; while it pinned none, the way of the
-//   default route): the route the kernel takes there apart from the
-//   client's own routes (gateway, interface, source address), the link
-//   under it, and the host's own pinned route.
+//   default route) as the client pins it (ServerWay): the default route
+//   the pins go through (gateway, interface, source address), the link
+//   under it, and whether the host route the kernel takes there is the
+//   client's pin.
 // - One report per burst of the system's notices, once the burst settled,
-//   with the network as it ended (OuterNetworkChange):
+//   with the network as it ended (OuterNetworkChange); a pin lost while the
+//   ways stay is told at once besides:
 //   - WayChanged: pin the hosts again, then start the engine's session again.
-//     Also once the ways are back after Unusable, and after a sleep or a
-//     stop of the client, even when the network looks as before.
-//   - PinLost: the ways are as they were but a pinned route went (a renewal
-//     of the same address and gateway, notices the system lost, a route
-//     deleted by someone): pin the hosts again; the session goes on.
+//     Also once the ways are back after Unusable.
+//   - Resumed: after a sleep or a stop of the client, the ways as they
+//     were: pin again a pin lost; start the engine's session again only if
+//     it did not survive.
+//   - PinLost: the ways are as they were but a pin went (a renewal of the
+//     same address and gateway, notices the system lost, a host route
+//     deleted by someone or put through another gateway or interface): pin
+//     the hosts again; the session goes on.
 //   - Unusable: no route to a pinned host, or its link is down: wait. Told
 //     once when the ways go.
 //   Nothing for a change that leaves every way and pin as it was (another

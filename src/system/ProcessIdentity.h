@@ -20,5 +20,8 @@ struct Identity
 // The identity of process `pid`; false when no process has that id or the
 // system cannot tell both parts.
 bool of(long long pid, Identity &identity);
+// Its start alone, which the system tells of any user's process (a set-uid
+// one's executable it tells only its owner); false when it cannot.
+bool startOf(long long pid, unsigned long long &started);
 
 } // namespace ProcessIdentity

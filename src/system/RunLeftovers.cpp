@@ -3,7 +3,6 @@
 #include "catalogue/ConfigZip.h"
 #include "system/ChannelSocketName.h"
 #include "system/PrivateRuntimeDirectory.h"
-#include "system/StartedPrograms.h"
 #include "system/SystemLogging.h"
 
 #include <QCoreApplication>
@@ -16,10 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void RunLeftovers::remove(Asker asker)
+void RunLeftovers::remove(Asker asker, const StartedPrograms::EngineEnd &endEngine)
 {
     const auto ended = [asker](qint64 pid) { return hasEnded(pid, asker); };
-    StartedPrograms::endLeftBy(ended);
+    StartedPrograms::endLeftBy(ended, endEngine);
     removeChannelSockets(asker);
     ConfigZip::removeStagingLeftBy(ended);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/StartedPrograms.h"
+
 #include <QtGlobal>
 
 // What runs of the client that ended without their own shutdown (killed,
@@ -17,8 +19,8 @@ public:
     enum class Asker { ClientRun, CleanUpRun };
 
     // Ends the programs and removes the sockets and staging folders of every
-    // run that has ended.
-    static void remove(Asker asker);
+    // run that has ended; its engines through `endEngine`.
+    static void remove(Asker asker, const StartedPrograms::EngineEnd &endEngine);
     // Whether the run of process `pid` has ended: no process has that id,
     // or it is this one and `asker` the clean-up run. A process that has the
     // id is taken for the run, whatever it runs.

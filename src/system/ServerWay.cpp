@@ -5,25 +5,22 @@
 namespace {
 
 constexpr int HostPrefix = 32;
-// The halves and quarters of the address space: the client's own routes.
-constexpr int ClientsOwnLongestPrefix = 2;
 
-quint32 maskOf(int prefixLength)
+bool isHostRoute(const Route4Entry &route, const QHostAddress &host)
 {
-    return prefixLength <= 0 ? 0 : ~quint32(0) << (HostPrefix - prefixLength);
+    return !host.isNull() && route.mask == ~quint32(0) && route.destination == host;
 }
 
-int prefixLengthOf(quint32 mask)
+// Of the routes `matches` takes, the one the kernel takes: the lowest metric, then the first.
+template<typename Matches>
+const Route4Entry *kernelsChoice(const QList<Route4Entry> &routes, Matches matches)
 {
-    int length = 0;
-    while (length < HostPrefix && (mask & (quint32(1) << (HostPrefix - 1 - length))))
-        ++length;
-    return length;
-}
-
-bool isPin(const Route4Entry &route, const QHostAddress &host)
-{
-    return !host.isNull() && route.mask == maskOf(HostPrefix) && route.destination == host;
+    const Route4Entry *best = nullptr;
+    for (const Route4Entry &route : routes) {
+        if (matches(route) && (!best || route.metric < best->metric))
+            best = &route;
+    }
+    return best;
 }
 
 // The source address the kernel gives packets to `nextHop` over the link: its
@@ -41,12 +38,7 @@ QHostAddress sourceTowards(const ServerWay::Link &link, const QHostAddress &next
 
 bool ServerWay::mayLeadTo(quint32 destination, int prefixLength, const QHostAddress &host)
 {
-    if (prefixLength == 0)
-        return true;
-    if (host.isNull() || prefixLength <= ClientsOwnLongestPrefix || prefixLength > HostPrefix)
-        return false;
-    const quint32 mask = maskOf(prefixLength);
-    return (host.toIPv4Address() & mask) == (destination & mask);
+    return prefixLength == 0 || (prefixLength == HostPrefix && !host.isNull() && destination == host.toIPv4Address());
 }
 
 ServerWay ServerWay::of(const QHostAddress &host, const QList<Route4Entry> &routes, const LinkReader &readLink)
@@ -54,28 +46,21 @@ ServerWay ServerWay::of(const QHostAddress &host, const QList<Route4Entry> &rout
     ServerWay way;
     way.m_host = host;
     way.m_pinned = host.isNull();
-    const Route4Entry *best = nullptr;
-    int bestPrefix = -1;
-    for (const Route4Entry &route : routes) {
-        if (isPin(route, host)) {
-            way.m_pinned = true;
-            continue;
-        }
-        const int prefix = prefixLengthOf(route.mask);
-        if (!mayLeadTo(route.destination.toIPv4Address(), prefix, host))
-            continue;
-        if (prefix > bestPrefix || (prefix == bestPrefix && route.metric < best->metric)) {
-            best = &route;
-            bestPrefix = prefix;
-        }
-    }
-    if (!best)
+    // The route the pins go through, as they are made.
+    const Route4Entry *route = kernelsChoice(routes, [](const Route4Entry &entry) { return entry.isDefaultRoute(); });
+    if (!route)
         return way;
     way.m_exists = true;
-    way.m_gateway = best->gateway;
-    way.m_interface = best->iface;
-    way.m_link = readLink(best->iface);
+    way.m_gateway = route->gateway;
+    way.m_interface = route->iface;
+    way.m_link = readLink(route->iface);
     way.m_source = sourceTowards(way.m_link, way.m_gateway.isNull() ? host : way.m_gateway);
+    if (!host.isNull()) {
+        const Route4Entry *pin =
+            kernelsChoice(routes, [&host](const Route4Entry &entry) { return isHostRoute(entry, host); });
+        way.m_hostRouted = pin != nullptr;
+        way.m_pinned = pin && pin->gateway == way.m_gateway && pin->iface == way.m_interface;
+    }
     return way;
 }
 
@@ -110,5 +95,5 @@ QString ServerWay::toString() const
              m_interface.isEmpty() ? QStringLiteral("none") : m_interface,
              m_source.isNull() ? QStringLiteral("none") : m_source.toString(),
              m_link.up ? QStringLiteral("up") : QStringLiteral("down"),
-             m_pinned ? QStringLiteral("pinned") : QStringLiteral("pin gone"));
+             m_pinned ? QStringLiteral("pinned") : QStringLiteral("pin lost"));
 }

@@ -9,15 +9,18 @@
 
 #include <functional>
 
-// The way the kernel takes to one host a connection pinned (its VPN server,
-// a proxy's server, a name server), apart from the client's own routes: the
-// most specific of the other routes that hold the host (of those alike, the
-// lowest metric, then the first), its gateway and interface, the source
-// address the kernel gives the host's packets there, and the link under it;
-// and whether the host's own route, the pin, is in the table. The client's
-// own routes are the host route to the host (its pin) and the halves and
-// quarters of the address space (the split routes into the tunnel, the black
-// holes): no network outside routes a quarter of the internet as one.
+// The way to one host a connection pinned (its VPN server, a proxy's server,
+// a name server), judged as the client pins it: through the default route
+// its pins go through (the lowest metric, of those alike the first), that
+// route's gateway and interface, the source address the kernel gives the
+// host's packets there, and the link under it; and whether the host's pin is
+// the client's own: the host route the kernel takes to the host (of several,
+// the lowest metric, then the first) goes through that gateway and
+// interface. A host route to the host through anything else is no pin of the
+// client's but a pin lost. No other route is part of the way: one that
+// covers the host (a bridge's subnet, the client's own split routes and
+// black holes) is never taken while the pin holds, and the pin goes through
+// the default route whatever covers the host.
 // IPv4 only, as the routing table the client reads.
 class ServerWay
 {
@@ -39,8 +42,7 @@ public:
     // The interface now, as the system reports it.
     static Link systemLink(const QString &interface);
     // Whether a route to `destination` (host byte order) of `prefixLength`
-    // may be the way to `host` or its pin: a default route, or a route that
-    // holds the host and is no half or quarter of the address space.
+    // may be the way to `host` or its pin: a default route, or the host's own.
     static bool mayLeadTo(quint32 destination, int prefixLength, const QHostAddress &host);
 
     const QHostAddress &host() const { return m_host; }
@@ -48,8 +50,11 @@ public:
     bool exists() const { return m_exists; }
     // A route leads there over a link that is up.
     bool isUsable() const { return m_exists && m_link.up; }
-    // The host's own route is in the table; always so for a null host.
+    // The host route the kernel takes to the host is the client's pin: it
+    // goes through the way's gateway and interface. Always so for a null host.
     bool isPinned() const { return m_pinned; }
+    // A host route to the host is in the table, the client's pin or another.
+    bool isHostRouted() const { return m_hostRouted; }
     // Null for a way without a gateway (the host on the link).
     const QHostAddress &gateway() const { return m_gateway; }
     const QString &interface() const { return m_interface; }
@@ -63,6 +68,7 @@ private:
     QHostAddress m_host;
     bool m_exists = false;
     bool m_pinned = false;
+    bool m_hostRouted = false;
     QHostAddress m_gateway;
     QString m_interface;
     QHostAddress m_source;

@@ -1,6 +1,7 @@
 #include "system/StartedPrograms.h"
 
 #include "prefs/Settings.h"
+#include "system/BundlePrograms.h"
 #include "system/ProcessIdentity.h"
 #include "system/SystemLogging.h"
 
@@ -59,10 +60,10 @@ bool StartedPrograms::record(qint64 pid, const QString &program)
 {
     // As the system names a running executable.
     const QString executable = QFileInfo(program).canonicalFilePath();
-    ProcessIdentity::Identity identity;
-    if (executable.isEmpty() || !ProcessIdentity::of(pid, identity))
+    unsigned long long started = 0;
+    if (executable.isEmpty() || !ProcessIdentity::startOf(pid, started))
         return false;
-    const Entry entry {QCoreApplication::applicationPid(), pid, identity.started, executable};
+    const Entry entry {QCoreApplication::applicationPid(), pid, started, executable};
     store(Settings().startedPrograms() << entry.text());
     return true;
 }
@@ -78,7 +79,7 @@ void StartedPrograms::forget(qint64 pid)
         store(entries);
 }
 
-void StartedPrograms::endLeftBy(const std::function<bool(qint64)> &runHasEnded)
+void StartedPrograms::endLeftBy(const std::function<bool(qint64)> &runHasEnded, const EngineEnd &endEngine)
 {
     const QStringList entries = Settings().startedPrograms();
     QStringList kept;
@@ -88,10 +89,22 @@ void StartedPrograms::endLeftBy(const std::function<bool(qint64)> &runHasEnded)
             kept << text;
             continue;
         }
-        if (entry.isRunning()) {
-            qCDebug(lcSystem).noquote() << "Ending" << entry.executable << "( process" << entry.pid
-                                        << ") that an ended run of the client left running";
-            ::kill(pid_t(entry.pid), SIGKILL);
+        switch (BundlePrograms::kindOf(entry.executable)) {
+        case BundlePrograms::Kind::Other:
+            qCWarning(lcSystem).noquote() << "Not ending" << entry.executable << "( process" << entry.pid
+                                          << "): the record names none of the bundle's programs";
+            break;
+        case BundlePrograms::Kind::Engine:
+            // Root's: only the helper may look at it and end it.
+            endEngine(entry.pid, entry.started);
+            break;
+        case BundlePrograms::Kind::Transport:
+            if (entry.isRunning()) {
+                qCDebug(lcSystem).noquote() << "Ending" << entry.executable << "( process" << entry.pid
+                                            << ") that an ended run of the client left running";
+                ::kill(pid_t(entry.pid), SIGKILL);
+            }
+            break;
         }
     }
     if (kept != entries)

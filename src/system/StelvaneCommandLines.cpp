@@ -124,3 +124,8 @@ QList<QStringList> StelvaneCommandLines::indexedRuns(const QStringList &prefix, 
         runs << prefix + QStringList {QString::number(i)};
     return runs;
 }
+
+QStringList StelvaneCommandLines::endEngine(qint64 pid, quint64 started)
+{
+    return {word(stelvane::command::END_ENGINE), QString::number(pid), QString::number(started)};
+}

@@ -36,6 +36,8 @@ public:
     static QStringList setInterfaceState(const QString &service, bool up);
     static QStringList checkInterfaceState(const QString &service);
     static QStringList setDockIconVisibility(bool visible);
+    // Ends the caller's engine process `pid` if it started at `started`.
+    static QStringList endEngine(qint64 pid, quint64 started);
 
     // A command run once per index 1..count, in order.
     static QList<QStringList> indexedRuns(const QStringList &prefix, int count);

@@ -33,6 +33,8 @@ SystemOuterNetworkWatcher::SystemOuterNetworkWatcher(System system, QObject *par
 {
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &SystemOuterNetworkWatcher::settle);
+    m_pinLook.setSingleShot(true);
+    connect(&m_pinLook, &QTimer::timeout, this, &SystemOuterNetworkWatcher::pinLookDue);
 }
 
 SystemOuterNetworkWatcher::~SystemOuterNetworkWatcher()
@@ -60,6 +62,8 @@ void SystemOuterNetworkWatcher::stop()
     closeWakes();
     m_continue.reset();
     m_settle.stop();
+    m_pinLook.stop();
+    m_lastPinLook = -1;
     m_burstStart = -1;
     m_linkDropped = false;
     m_woke = false;
@@ -132,6 +136,8 @@ void SystemOuterNetworkWatcher::readNotices()
         qCInfo(lcSystem) << "The system lost network notices: reading the network and the pins afresh";
     if (concernsTheWays(pending))
         lookLater();
+    if (touchesAPin(pending))
+        lookAtPinsSoon();
     if (pending.broken) {
         qCWarning(lcSystem) << "The network notices failed; only a wake or a stop is told now";
         closeNotices();
@@ -192,6 +198,46 @@ bool SystemOuterNetworkWatcher::mayLeadToAHost(const NetworkNotices::Route &rout
     });
 }
 
+bool SystemOuterNetworkWatcher::touchesAPin(const NetworkNotices::Pending &pending) const
+{
+    // Of the routes that may lead to a host, all but the default routes are the hosts' own.
+    return std::any_of(pending.routes.cbegin(), pending.routes.cend(), [this](const NetworkNotices::Route &route) {
+        return route.prefixLength != 0 && mayLeadToAHost(route);
+    });
+}
+
+void SystemOuterNetworkWatcher::lookAtPinsSoon()
+{
+    if (m_pinLook.isActive())
+        return;
+    const qint64 now = m_system.steadyMs();
+    m_pinLookAt = m_lastPinLook < 0 ? now : m_lastPinLook + PIN_SPACING_MS;
+    pinLookDue();
+}
+
+void SystemOuterNetworkWatcher::pinLookDue()
+{
+    if (isDue(m_pinLook, m_pinLookAt))
+        lookAtPins();
+}
+
+void SystemOuterNetworkWatcher::lookAtPins()
+{
+    m_pinLook.stop();
+    m_lastPinLook = m_system.steadyMs();
+    // A link that dropped or a sleep has the burst's look pin them with the rest.
+    if (m_linkDropped || m_woke)
+        return;
+    OuterNetwork now;
+    if (!readNetwork(now))
+        return;
+    const std::optional<OuterNetworkChange> change = OuterNetworkChange::between(m_network, now, false, false);
+    if (change && change->kind() == OuterNetworkChange::Kind::PinLost) {
+        qCInfo(lcSystem).noquote() << "A pin is lost:" << now.toString();
+        emit changed(*change);
+    }
+}
+
 void SystemOuterNetworkWatcher::lookLater()
 {
     const qint64 now = m_system.steadyMs();
@@ -201,14 +247,20 @@ void SystemOuterNetworkWatcher::lookLater()
     m_settle.start(int(std::max<qint64>(0, m_lookAt - now)));
 }
 
-// The timer only wakes the watcher; the clock decides whether the burst settled.
 void SystemOuterNetworkWatcher::settle()
 {
-    const qint64 now = m_system.steadyMs();
-    if (now < m_lookAt)
-        m_settle.start(int(m_lookAt - now));
-    else
+    if (isDue(m_settle, m_lookAt))
         look();
+}
+
+// The timers only wake the watcher; the clock decides whether what they wait for is due.
+bool SystemOuterNetworkWatcher::isDue(QTimer &timer, qint64 at) const
+{
+    const qint64 now = m_system.steadyMs();
+    if (now >= at)
+        return true;
+    timer.start(int(at - now));
+    return false;
 }
 
 void SystemOuterNetworkWatcher::look()

@@ -29,6 +29,10 @@ class QSocketNotifier;
 // after its first notice for a burst that never settles. A way's link gone
 // down counts at the look even when it is back by then: the kernel dropped
 // the routes over it, the pins among them, without a notice of their own.
+// A notice of a host's own route has the pins looked at once besides: a pin
+// deleted or replaced while the ways stay is told at once (PinLost), no
+// sooner than PIN_SPACING_MS after the last such look while they keep
+// coming (a storm of them); anything else waits for the burst's look.
 class SystemOuterNetworkWatcher : public OuterNetworkWatcher
 {
     Q_OBJECT
@@ -36,6 +40,7 @@ class SystemOuterNetworkWatcher : public OuterNetworkWatcher
 public:
     static constexpr int SETTLE_MS = 300;
     static constexpr int MAX_SETTLE_MS = 2000;
+    static constexpr int PIN_SPACING_MS = 20;
     // Slept longer than this since the clocks were last compared: a sleep.
     static constexpr qint64 SLEEP_MS = 1000;
 
@@ -94,9 +99,16 @@ private:
     // Notes a way's link gone down, too.
     bool concernsTheWays(const NetworkNotices::Pending &pending);
     bool mayLeadToAHost(const NetworkNotices::Route &route) const;
+    bool touchesAPin(const NetworkNotices::Pending &pending) const;
+    void lookAtPinsSoon();
+    void pinLookDue();
+    // Tells a pin lost while the ways stay; leaves the rest to the burst's look.
+    void lookAtPins();
     void watchHosts();
     void lookLater();
     void settle();
+    // Whether the steady clock reached `at`; if not, `timer` wakes the watcher then.
+    bool isDue(QTimer &timer, qint64 at) const;
     void look();
     // The network now; false, logged, when it cannot be read.
     bool readNetwork(OuterNetwork &network) const;
@@ -120,4 +132,9 @@ private:
     // What the burst showed meanwhile: a way's link gone down, a sleep.
     bool m_linkDropped = false;
     bool m_woke = false;
+    QTimer m_pinLook;
+    // The last look at the pins, and when the next is due (steady
+    // milliseconds); -1 before any.
+    qint64 m_lastPinLook = -1;
+    qint64 m_pinLookAt = -1;
 };

@@ -27,6 +27,7 @@ public:
     void removePinnedHostRoutes() override { steps << "pinned"; }
     void cleanUpBlackHoleRoutes() override { steps << "blackholes"; }
     void enableKillSwitchInterfaces() override { steps << "interfaces"; }
+    void endLeftEngine(qint64 pid, quint64) override { steps << "engine:" + QString::number(pid); }
 
     QStringList &steps;
 };

@@ -46,8 +46,18 @@ private slots:
         QList<qint64> everySecond;
         for (qint64 t = 0; t <= 120000; t += 1000)
             everySecond << t;
-        QTest::newRow("a change every second")
-            << everySecond << QList<qint64> {0, 3000, 9000, 21000, 45000, 75000, 105000, 135000};
+        const QList<qint64> churned {0, 3000, 9000, 21000, 45000, 75000, 105000, 135000};
+        QTest::newRow("a change every second") << everySecond << churned;
+        // After the churn's last restart, two changes half a second apart:
+        // once the network was quiet for the spell the second waits only the
+        // first floor again, a moment sooner it still waits the cap.
+        const qint64 quiet = 135000 + RestartPacing::QUIET_MS;
+        QTest::newRow("a quiet spell after the churn: the floor afresh")
+            << everySecond + QList<qint64> {quiet, quiet + 500}
+            << churned + QList<qint64> {quiet, quiet + RestartPacing::FLOOR_MS};
+        QTest::newRow("a spell just short of quiet: the floor kept")
+            << everySecond + QList<qint64> {quiet - 100, quiet + 400}
+            << churned + QList<qint64> {quiet - 100, quiet - 100 + RestartPacing::CAP_MS};
     }
     void restartsOfAChangingNetwork()
     {

@@ -29,6 +29,12 @@ const QString VPN_HOST = QStringLiteral("vpn.lab.orvalvpn.example");
 // The custom proxies' own address on the server side, as a proxy has one of
 // its own: a host route that keeps it outside the tunnel leads there alone.
 const QString PROXY_ADDRESS = QStringLiteral("198.51.100.4");
+// The names the lab's name servers answer for the stealth transport's server
+// and the custom proxies: a catalogue and a user may give either by name.
+const QString STEALTH_HOST = QStringLiteral("stealth.lab.orvalvpn.example");
+const QString PROXY_HOST = QStringLiteral("proxy.lab.orvalvpn.example");
+// The catalogue's stealth proxy given by name.
+const QString STEALTH_BY_NAME_ID = QStringLiteral("USA-Named");
 // Beyond the router at the server's end of the link, as a real server is.
 const QString IPV6_VPN_ADDRESS = QStringLiteral("2001:db8:7::1");
 const QString IPV6_ROUTER = QStringLiteral("2001:db8:5::1");
@@ -239,10 +245,11 @@ bool ConnectionLab::serveCatalogue()
         options.extraMembers.insert(
             QStringLiteral("configs-stealth-proxies.csv"),
             CatalogueGenerator::encipherStealthProxies(QStringLiteral("COUNTRY;CITY;HOST;PORT;PASSWORD;METHOD\n"
-                                                                      "USA;Dallas;%1;%2;%3;%4\n")
+                                                                      "USA;Dallas;%1;%2;%3;%4\n"
+                                                                      "USA;Named;%5;%2;%3;%4\n")
                                                            .arg(VPN_ADDRESS)
                                                            .arg(STEALTH_PORT)
-                                                           .arg(STEALTH_PASSWORD, STEALTH_METHOD)
+                                                           .arg(STEALTH_PASSWORD, STEALTH_METHOD, STEALTH_HOST)
                                                            .toUtf8()));
         const QByteArray zip = ZipWriter::write(generator.members(options));
         const QString zipUrl = QStringLiteral("https://%1%2").arg(Lab::updateHost(), ZIP_PATH);
@@ -254,6 +261,8 @@ bool ConnectionLab::serveCatalogue()
         return false;
     }
     Lab::addDnsHost(VPN_HOST, VPN_ADDRESS);
+    Lab::addDnsHost(STEALTH_HOST, VPN_ADDRESS);
+    Lab::addDnsHost(PROXY_HOST, PROXY_ADDRESS);
     return true;
 }
 
@@ -357,13 +366,18 @@ bool ConnectionLab::startProxies()
     return true;
 }
 
-void ConnectionLab::chooseCustomProxy(bool socks)
+void ConnectionLab::chooseCustomProxy(bool socks, bool byName)
 {
     Settings settings(settingsFile());
     settings.setProxySettings(Settings::CUSTOM);
     settings.setProxyProtocol(socks ? Settings::SOCKS5 : Settings::HTTP);
-    settings.setProxyAddress(PROXY_ADDRESS);
+    settings.setProxyAddress(byName ? PROXY_HOST : PROXY_ADDRESS);
     settings.setProxyPort(QString::number(socks ? SOCKS_PROXY_PORT : HTTP_PROXY_PORT));
+}
+
+void ConnectionLab::chooseStealthProxyByName()
+{
+    Settings(settingsFile()).setStealthProxyId(STEALTH_BY_NAME_ID);
 }
 
 QByteArray ConnectionLab::httpProxyLog() const

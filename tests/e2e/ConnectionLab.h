@@ -91,8 +91,13 @@ public:
     // The driver's preferences: write them with Settings(settingsFile())
     // before starting the driver.
     QString settingsFile() const;
-    // Chooses the lab's HTTP or SOCKS5 proxy as the custom proxy in the preferences.
-    void chooseCustomProxy(bool socks);
+    // Chooses the lab's HTTP or SOCKS5 proxy as the custom proxy in the
+    // preferences, given by its address or by the name the lab's name
+    // servers answer for it.
+    void chooseCustomProxy(bool socks, bool byName = false);
+    // Chooses the catalogue's stealth proxy given by name, the one the lab's
+    // name servers answer for the stealth transport's server.
+    void chooseStealthProxyByName();
     // Removes the driver's preferences and installed catalogue: the next
     // driver starts as on a fresh installation.
     void resetHome();

@@ -65,6 +65,23 @@ QString networkState()
     return ConnectionLab::routes() + addresses + links + QString::fromUtf8(resolvConf());
 }
 
+// The lines only one of two network states holds, for a failure's message.
+QString linesDiffering(const QString &before, const QString &after)
+{
+    const QStringList was = before.split('\n');
+    const QStringList is = after.split('\n');
+    QStringList differing;
+    for (const QString &line : was) {
+        if (!is.contains(line))
+            differing << "gone: " + line;
+    }
+    for (const QString &line : is) {
+        if (!was.contains(line))
+            differing << "new: " + line;
+    }
+    return "the network differs from before the connect:\n" + differing.join('\n') + "\nnow:\n" + after;
+}
+
 // Stops (SIGSTOP) or resumes the engines in the client namespace; true when
 // there was one.
 bool freezeEngines(bool frozen)
@@ -936,7 +953,8 @@ private slots:
         // The link-local address comes back after its duplicate detection.
         // The comparison below tells what differs, should it never come back.
         (void)QTest::qWaitFor([&before] { return networkState() == before; }, 15000);
-        QCOMPARE(networkState().split('\n'), before.split('\n'));
+        const QString after = networkState();
+        QVERIFY2(after == before, qPrintable(linesDiffering(before, after)));
         QCOMPARE(Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces(), QStringList());
         QCOMPARE(enginesLeft(), QStringList());
     }

@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -29,6 +32,10 @@ struct OuterNetwork
 };
 const OuterNetwork FIRST {"192.0.2.2", "192.0.2.1", "198.51.100.1"};
 const OuterNetwork SECOND {"203.0.113.2", "203.0.113.1", "203.0.113.1"};
+// A next hop on the client's link that nothing answers for.
+const QString DEAD_NEXT_HOP = QStringLiteral("192.0.2.66");
+// The bridge a container tool makes, its subnet holding the VPN server.
+const QString BRIDGE = QStringLiteral("orvbr0");
 
 // The engines the rows run, each with the driver's arguments and the
 // address of the server's end of its tunnel.
@@ -53,11 +60,23 @@ enum class Stay {
     SecondAddress,
     // Someone deletes the server's host route (ip route del).
     PinDeleted,
+    // Someone puts the server's host route through a next hop that does not
+    // answer, on the same link.
+    PinThroughADeadNextHop,
+    // A container tool's empty bridge whose subnet holds the server.
+    CoveringBridge,
+    // The client and its engine stand still for a while, the network as it
+    // was and the server keeping the session.
+    Sleep,
+    // The client is told to go on (SIGCONT) without having been stopped.
+    ContinueWithoutAStop,
 };
 
 enum class Change {
     // The link goes down and comes back, DHCP giving the same address and gateway.
     LinkDrop,
+    // The same, the link away for a moment only (SHORT_OUTAGE_MS).
+    ShortLinkDrop,
     // The link goes down and comes back on another network: address, gateway, name server.
     Move,
     // The client and its engine stand still (SIGSTOP) while the link goes
@@ -84,6 +103,8 @@ constexpr int CONNECTED_DELAY_MS = 10000;
 
 // How long the outer network stays away.
 constexpr int OUTAGE_MS = 3000;
+// A short gap, well within the pacing's floor after the restart at its start.
+constexpr int SHORT_OUTAGE_MS = 1000;
 // A sleep: long enough for the client's clock to show a gap.
 constexpr int SLEEP_MS = 8000;
 // From the change showing to the client until its state leaves CONNECTED.
@@ -311,6 +332,39 @@ QStringList routesComingAndGoing(const QString &host, const QString &gateway, in
     return added + removed;
 }
 
+QByteArray resolvConf()
+{
+    QFile file("/etc/resolv.conf");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the records say each stage of the name servers saved, by stage: what
+// a restore of it brings back, "service=servers" for each service.
+QMap<QString, QStringList> savedNameServers(const QString &settingsFile)
+{
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    settings.beginGroup("saved-network-adapter-state");
+    QMap<QString, QStringList> saved;
+    for (const QString &stage : settings.childGroups()) {
+        settings.beginGroup(stage);
+        for (const QString &key : settings.allKeys())
+            saved[stage] << key.section('/', 0, -2) + '=' + settings.value(key).toStringList().join(',');
+        settings.endGroup();
+    }
+    return saved;
+}
+
+// Neither gone nor a zombie its parent has yet to reap.
+bool isAlive(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int nameEnd = text.lastIndexOf(')');
+    return nameEnd > 0 && text.mid(nameEnd + 2, 1) != "Z";
+}
+
 // Holds every thread of a process still, as a client busy elsewhere stands
 // (ptrace's interrupt): unlike a stop, it sees no signal when it goes on.
 // Lets it go when destroyed.
@@ -419,6 +473,7 @@ private slots:
     {
         if (!m_frozen.isEmpty())
             freeze(false);
+        ConnectionLab::run("ip", {"link", "del", BRIDGE});
         m_lab->quit();
         joinNetwork(FIRST);
     }
@@ -429,34 +484,42 @@ private slots:
         QTest::addColumn<QString>("tunnelServer");
         QTest::addColumn<int>("change");
         QTest::addColumn<int>("customProxy");
+        QTest::addColumn<bool>("peerByName");
         const struct
         {
             const char *name;
             QStringList transport;
             CustomProxy proxy;
-        } carried[] = {{"OpenVPN stunnel", {"--protocol", "tcp", "--stunnel"}, CustomProxy::None},
-                       {"OpenVPN stealth proxy", {"--via", "stealth"}, CustomProxy::None},
-                       {"OpenVPN custom HTTP proxy", {"--via", "custom"}, CustomProxy::Http},
-                       {"OpenVPN custom SOCKS5 proxy", {"--via", "custom"}, CustomProxy::Socks5}};
+            // The stealth proxy or the custom proxy given by name.
+            bool byName;
+        } carried[] = {{"OpenVPN stunnel", {"--protocol", "tcp", "--stunnel"}, CustomProxy::None, false},
+                       {"OpenVPN stealth proxy", {"--via", "stealth"}, CustomProxy::None, false},
+                       {"OpenVPN stealth proxy by name", {"--via", "stealth"}, CustomProxy::None, true},
+                       {"OpenVPN custom HTTP proxy", {"--via", "custom"}, CustomProxy::Http, false},
+                       {"OpenVPN custom HTTP proxy by name", {"--via", "custom"}, CustomProxy::Http, true},
+                       {"OpenVPN custom SOCKS5 proxy", {"--via", "custom"}, CustomProxy::Socks5, false}};
         const struct
         {
             const char *name;
             Change change;
-        } changes[] = {{"link drop", Change::LinkDrop}, {"move", Change::Move}, {"sleep", Change::Sleep}};
+        } changes[] = {{"link drop", Change::LinkDrop},
+                       {"short link drop", Change::ShortLinkDrop},
+                       {"move", Change::Move},
+                       {"sleep", Change::Sleep}};
         for (const Tunnel &tunnel : TUNNELS) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
-                    << tunnel.transport << tunnel.tunnelServer << int(change.change) << int(CustomProxy::None);
+                    << tunnel.transport << tunnel.tunnelServer << int(change.change) << int(CustomProxy::None) << false;
             }
         }
         for (const auto &carrier : carried) {
-            QTest::addRow("%s, move", carrier.name)
-                << carrier.transport << OPENVPN_TCP.tunnelServer << int(Change::Move) << int(carrier.proxy);
+            QTest::addRow("%s, move", carrier.name) << carrier.transport << OPENVPN_TCP.tunnelServer
+                                                    << int(Change::Move) << int(carrier.proxy) << carrier.byName;
         }
         // No notice tells of this one: only the client's clock shows the sleep.
         QTest::newRow("OpenVPN UDP, sleep, the server forgets the session")
             << OPENVPN_UDP.transport << OPENVPN_UDP.tunnelServer << int(Change::SleepServerForgets)
-            << int(CustomProxy::None);
+            << int(CustomProxy::None) << false;
     }
 
     void followsTheNetwork()
@@ -467,9 +530,12 @@ private slots:
         QFETCH(int, customProxy);
         const Change kind = Change(change);
         const OuterNetwork &end = kind == Change::Move ? SECOND : FIRST;
+        QFETCH(bool, peerByName);
         const FirstPeer peer = firstPeerOf(transport, CustomProxy(customProxy));
         if (CustomProxy(customProxy) != CustomProxy::None)
-            m_lab->chooseCustomProxy(CustomProxy(customProxy) == CustomProxy::Socks5);
+            m_lab->chooseCustomProxy(CustomProxy(customProxy) == CustomProxy::Socks5, peerByName);
+        else if (peerByName)
+            m_lab->chooseStealthProxyByName();
 
         QElapsedTimer connecting;
         connecting.start();
@@ -480,6 +546,7 @@ private slots:
                  qPrintable(ipv4Routes().join('\n')));
         QVERIFY2(protection().size() == 6, qPrintable(ipv4Routes().join('\n')));
         const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
 
         PacketCapture capture;
         QVERIFY(startOutsideTheTunnel(capture, peer));
@@ -494,12 +561,13 @@ private slots:
         qint64 shown = 0;
         int leftConnected = -1;
         qint64 reaction = -1;
-        if (kind == Change::LinkDrop || kind == Change::Move) {
+        const int outage = kind == Change::ShortLinkDrop ? SHORT_OUTAGE_MS : OUTAGE_MS;
+        if (kind == Change::LinkDrop || kind == Change::ShortLinkDrop || kind == Change::Move) {
             QVERIFY(ConnectionLab::ip("link set eth0 down"));
             shown = clock.elapsed();
-            leftConnected = m_lab->waitFor("state RECONNECTING", OUTAGE_MS, before);
+            leftConnected = m_lab->waitFor("state RECONNECTING", outage, before);
             reaction = clock.elapsed() - shown;
-            QThread::msleep(ulong(qMax<qint64>(0, OUTAGE_MS - (clock.elapsed() - shown))));
+            QThread::msleep(ulong(qMax<qint64>(0, outage - (clock.elapsed() - shown))));
             QVERIFY(joinNetwork(end));
         } else {
             QVERIFY2(freeze(true), "no engine runs");
@@ -530,6 +598,10 @@ private slots:
                                  .arg(trafficBack < 0 ? -1 : clock.elapsed() - back);
         QVERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, qPrintable(m_lab->diagnostics()));
         QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        // The request at the link's drop only had the engine wait: the one at its return went at once.
+        QVERIFY2(kind != Change::ShortLinkDrop
+                     || !m_lab->driverLog().mid(logStart).contains("the engine is asked again in"),
+                 qPrintable(m_lab->diagnostics()));
         QVERIFY2(protectionAtReturn.size() == 6, qPrintable(protectionAtReturn.join('\n')));
         QVERIFY2(routeTo(peer.address).contains("via " + end.gateway + " dev eth0"),
                  qPrintable(ipv4Routes().join('\n')));
@@ -557,7 +629,10 @@ private slots:
     // A change that leaves the way to the server as it was leaves the
     // engine's session going: no RECONNECTING, traffic through the tunnel
     // again once the server's host route is pinned again where the change
-    // took it.
+    // took it (within 2 s and by one re-pin where someone put it through a
+    // dead next hop); a bridge over the server costs the tunnel no second of
+    // its traffic; a session that survived a sleep, or a continue without a
+    // stop, goes on.
     void keepsTheSessionWhenTheWayStays_data()
     {
         QTest::addColumn<QStringList>("transport");
@@ -569,7 +644,11 @@ private slots:
             Stay change;
         } changes[] = {{"renewal", Stay::Renewal},
                        {"a second address", Stay::SecondAddress},
-                       {"host route deleted", Stay::PinDeleted}};
+                       {"host route deleted", Stay::PinDeleted},
+                       {"host route through a dead next hop", Stay::PinThroughADeadNextHop},
+                       {"a bridge over the server", Stay::CoveringBridge},
+                       {"sleep", Stay::Sleep},
+                       {"continued without a stop", Stay::ContinueWithoutAStop}};
         for (const Tunnel &tunnel : TUNNELS) {
             for (const auto &change : changes) {
                 QTest::addRow("%s, %s", tunnel.name, change.name)
@@ -597,6 +676,8 @@ private slots:
         const auto settledAsItWas = [&](int looks) {
             return m_lab->driverLog().mid(logStart).count("The outer network settled as it was") >= looks;
         };
+        const auto repins = [&] { return m_lab->driverLog().mid(logStart).count("pinning them again"); };
+        const auto survived = [&] { return m_lab->driverLog().mid(logStart).contains("the session survived"); };
         TunnelProbe probe(tunnelServer);
         QVERIFY(probe.start());
 
@@ -613,27 +694,61 @@ private slots:
             QVERIFY(ConnectionLab::ip("addr del 192.0.2.3/24 dev eth0"));
             break;
         case Stay::PinDeleted: QVERIFY(ConnectionLab::ip("route del " + ConnectionLab::vpnAddress())); break;
+        case Stay::PinThroughADeadNextHop:
+            QVERIFY(ConnectionLab::ip(
+                QString("route replace %1 via %2 dev eth0").arg(ConnectionLab::vpnAddress(), DEAD_NEXT_HOP)));
+            break;
+        case Stay::CoveringBridge: {
+            QVERIFY(ipBatch({"link add " + BRIDGE + " type bridge", "addr add 198.51.0.1/16 dev " + BRIDGE,
+                             "link set " + BRIDGE + " up"}));
+            // Then the pin deleted: its look tells that the bridge's notices were seen before.
+            QTRY_VERIFY(routeTo("198.51.0.0/16").contains(BRIDGE));
+            QVERIFY(ConnectionLab::ip("route del " + ConnectionLab::vpnAddress()));
+            break;
         }
+        case Stay::Sleep:
+            QVERIFY2(freeze(true), "no engine runs");
+            QThread::msleep(SLEEP_MS);
+            freeze(false);
+            break;
+        case Stay::ContinueWithoutAStop: m_lab->signalDriver(SIGCONT); break;
+        }
+        const bool resumed = kind == Stay::Sleep || kind == Stay::ContinueWithoutAStop;
         qint64 repinned = -1;
         const auto pinnedAndLookedAgain = [&] {
             if (repinned < 0 && routeTo(ConnectionLab::vpnAddress()).contains(pinned))
                 repinned = clock.elapsed();
             return repinned >= 0 && settledAsItWas(kind == Stay::SecondAddress ? 2 : 1);
         };
-        const bool followed = QTest::qWaitFor([&] { return pinnedAndLookedAgain() || restarted(); }, 10000);
-        const qint64 trafficBack = msUntilAnswered(tunnelServer, 2000);
+        // A resumed session's life shows within two and a half of the
+        // engine's intervals between byte counts (OpenConnect's 3 s).
+        const bool followed =
+            QTest::qWaitFor([&] { return (resumed ? survived() : pinnedAndLookedAgain()) || restarted(); }, 10000);
+        // Traffic through the tunnel still (an engine on TCP retransmits what
+        // a lost pin took when its own timer says); the figures are the probe's.
+        const qint64 trafficBack = msUntilAnswered(tunnelServer, 5000);
+        // What the sleep took is the engine's stop, not the client's doing.
+        const qint64 silence = resumed && kind == Stay::Sleep ? 0 : probe.longestSilenceMs();
         probe.stop();
         qInfo().noquote()
-            << QString("%1: pinned %2, traffic lost for %3 ms, restarts %4")
+            << QString("%1: pinned %2, traffic lost for %3 ms, re-pins %4, restarts %5")
                    .arg(QTest::currentDataTag())
-                   .arg(kind == Stay::SecondAddress ? QString("throughout")
-                                                    : QString("%1 ms after the change").arg(repinned))
-                   .arg(probe.longestSilenceMs())
+                   .arg(kind == Stay::SecondAddress || resumed ? QString("throughout")
+                                                               : QString("%1 ms after the change").arg(repinned))
+                   .arg(silence)
+                   .arg(repins())
                    .arg(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size());
-        QVERIFY2(followed,
-                 qPrintable("no host route to the server, or no look after the change:\n" + ipv4Routes().join('\n')));
+        QVERIFY2(followed, qPrintable("no host route to the server, no look after the change, or no sign of the "
+                                      "session's life:\n"
+                                      + ipv4Routes().join('\n') + "\n" + m_lab->diagnostics()));
         QVERIFY2(!restarted(), qPrintable(m_lab->diagnostics()));
         QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        if (kind == Stay::PinThroughADeadNextHop) {
+            QCOMPARE(repins(), 1);
+            QVERIFY2(silence <= 2000, qPrintable(QString::number(silence)));
+        }
+        if (kind == Stay::CoveringBridge)
+            QVERIFY2(silence < 1000, qPrintable(QString::number(silence)));
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -860,28 +975,215 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
-    // The engine's own reconnection, with the network as it was: the server's
-    // host route leads into the tunnel (another program replaced it), so the
-    // engine's packets enter its own tunnel until its dead-peer check ends
-    // the session. Before it tries again it runs the script for
-    // "attempt-reconnect": the client pins the server again through the
-    // gateway, the session comes back and nothing ends. The watcher takes no
-    // part: the way to the server is as it was, and a host route to it there.
-    void openConnectReconnectsByItselfAfterTheServersRouteWasLost()
+    void givesTheNameServersBackOnce_data()
     {
-        // A dead-peer time of seconds rather than the lab's minute.
-        QVERIFY(m_lab->restartOpenConnectServer(2));
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("end");
+        for (const char *run : {"an ordinary connect", "a move while it connects",
+                                "a forgotten session's login accepted", "a forgotten session's login refused"}) {
+            for (const char *end : {"Disconnect", "the engine killed and the notice answered", "Quit"})
+                QTest::addRow("%s, %s", run, end) << QString(run) << QString(end);
+        }
+    }
+    // The connection's name servers are its own, however many engines its
+    // run starts (OpenConnect starts a new one after a move during its
+    // connect, and for a session the server forgot): set once, given back
+    // once, a held end's at its release. After the end the name servers in
+    // force are those before the connect (the network's, the one moved to's
+    // after a move), the records say the connection's stage is gone and
+    // that the system had, before it, what it had at the start.
+    void givesTheNameServersBackOnce()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, end);
+        const QStringList transport = OPENCONNECT.transport;
+        const bool moved = run.startsWith("a move");
+        const bool refused = run.endsWith("refused");
+        QByteArray expected = resolvConf();
+        if (moved)
+            expected.replace("nameserver " + FIRST.nameServer.toUtf8(), "nameserver " + SECOND.nameServer.toUtf8());
+        const auto usualServer = qScopeGuard([this] { m_lab->freezeOpenConnectServer(false); });
+        if (moved) {
+            // In a handshake the server does not answer when the network goes.
+            QVERIFY(m_lab->freezeOpenConnectServer(true));
+            QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
+            QVERIFY2(QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000),
+                     qPrintable(m_lab->diagnostics()));
+            QVERIFY(ConnectionLab::ip("link set eth0 down"));
+            QThread::msleep(OUTAGE_MS);
+            QVERIFY(joinNetwork(SECOND));
+            QVERIFY(m_lab->freezeOpenConnectServer(false));
+            QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+            QVERIFY(m_lab->events().contains("phase reconnecting (the network changed)"));
+        } else {
+            QVERIFY(m_lab->connectDriver(transport));
+        }
+        if (run.startsWith("a forgotten session")) {
+            const auto usualPassword = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+            const int before = m_lab->events().size();
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY2(freeze(true), "no engine runs");
+            m_lab->killOpenConnectServer();
+            QVERIFY(m_lab->restartOpenConnectServer(60, refused ? "another password" : ConnectionLab::PASSWORD));
+            QThread::msleep(ulong(qMax<qint64>(0, SLEEP_MS - clock.elapsed())));
+            freeze(false);
+            QVERIFY2(m_lab->waitFor(refused ? "phase held" : "state CONNECTED", 60000, before) >= 0,
+                     qPrintable(m_lab->diagnostics()));
+            QVERIFY(m_lab->events().mid(before).contains("phase reconnecting (the server restarted)"));
+        }
+        const int ending = m_lab->events().size();
+        if (end == "Quit") {
+            QCOMPARE(m_lab->quit(), 0);
+        } else {
+            if (end.startsWith("the engine killed") && !refused) {
+                for (const qint64 engine : Lab::clientProcesses("openconnect"))
+                    ::kill(pid_t(engine), SIGKILL);
+                QVERIFY2(m_lab->waitFor("phase held", 30000, ending) >= 0, qPrintable(m_lab->diagnostics()));
+            }
+            m_lab->send(end == "Disconnect" ? "stop" : "answer");
+            QVERIFY2(m_lab->waitFor("phase idle", 30000, ending) >= 0, qPrintable(m_lab->diagnostics()));
+        }
+        QCOMPARE(resolvConf(), expected);
+        QCOMPARE(Settings(m_lab->settingsFile()).getDnsStackNames(),
+                 end == "Quit" ? QStringList() : QStringList {"start"});
+        const QMap<QString, QStringList> saved = savedNameServers(m_lab->settingsFile());
+        QVERIFY(!saved.value("start").isEmpty());
+        QCOMPARE(saved.value("beforeConnect"), saved.value("start"));
+    }
+
+    void noEngineOutlivesItsKilledClient_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("frozen");
+        for (const bool moved : {false, true}) {
+            for (const int signal : {SIGKILL, SIGTERM}) {
+                QTest::addRow("%s, %s", moved ? "a move while it hangs" : "the handshake hangs",
+                              signal == SIGKILL ? "client kill -9" : "SIGTERM")
+                    << OPENCONNECT.transport << moved << signal << false;
+            }
+        }
+        // Stopped with its client, as in a sleep, the engine cannot end by
+        // itself: the next start ends it.
+        QTest::newRow("the handshake hangs, the engine stopped with its client, client kill -9")
+            << OPENCONNECT.transport << false << int(SIGKILL) << true;
+        // OpenVPN, the management's client, ends when its management
+        // connection closes.
+        QTest::newRow("OpenVPN, the handshake hangs, client kill -9")
+            << OPENVPN_UDP.transport << false << int(SIGKILL) << false;
+        QTest::newRow("OpenVPN, the handshake hangs, the engine stopped with its client, client kill -9")
+            << OPENVPN_UDP.transport << false << int(SIGKILL) << true;
+    }
+    // The engine waits in a TLS handshake the server never answers (in
+    // OpenConnect's, which ends only at its own time-out, some 40 s) when its
+    // client is killed, or turned into the clean-up run; after a move the
+    // engine it replaced is gone before the next one starts. Its client's
+    // channel closed, an engine ends by itself within 2 s; one stopped
+    // meanwhile (a sleep) cannot, and the next start ends it: no engine of
+    // that run is alive 2 s after the client's next start.
+    void noEngineOutlivesItsKilledClient()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(bool, moved);
+        QFETCH(int, signal);
+        QFETCH(bool, frozen);
+        const bool openConnect = transport.contains("openconnect");
+        const QString engineName = openConnect ? "openconnect" : "openvpn";
+        const auto holdServer = [&](bool held) {
+            return openConnect ? m_lab->freezeOpenConnectServer(held) : m_lab->freezeServer(true, held);
+        };
+        const QStringList arguments = ConnectionLab::driverArguments(transport);
+        QList<qint64> engines;
+        const auto thaw = qScopeGuard([&] {
+            holdServer(false);
+            for (const qint64 engine : qAsConst(engines))
+                ::kill(pid_t(engine), SIGCONT);
+        });
+        QVERIFY(holdServer(true));
+        QVERIFY(m_lab->startDriver(arguments));
+        QVERIFY2(openConnect ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
+                             : m_lab->waitFor("state WAIT", 30000) >= 0,
+                 qPrintable(m_lab->diagnostics()));
+        engines = Lab::clientProcesses(engineName);
+        QCOMPARE(engines.size(), 1);
+        if (moved) {
+            QVERIFY(ConnectionLab::ip("link set eth0 down"));
+            QThread::msleep(OUTAGE_MS);
+            QVERIFY(joinNetwork(SECOND));
+            // The next engine waits in its own handshake, the one it replaced gone.
+            const auto replaced = [&] {
+                const QList<qint64> now = Lab::clientProcesses("openconnect");
+                return now.size() == 1 && !engines.contains(now.first())
+                       && sentToTheServer(ConnectionLab::OPENCONNECT_PORT);
+            };
+            QVERIFY2(QTest::qWaitFor(replaced, 30000), qPrintable(m_lab->diagnostics()));
+            engines += Lab::clientProcesses("openconnect");
+        }
+        if (frozen) {
+            for (const qint64 engine : qAsConst(engines))
+                ::kill(pid_t(engine), SIGSTOP);
+        }
+        const auto noneAlive = [&] { return std::none_of(engines.cbegin(), engines.cend(), isAlive); };
+        m_lab->signalDriver(signal);
+        QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
+        if (frozen) {
+            // Stopped, they outlive it: only the next start can end them.
+            QVERIFY(std::all_of(engines.cbegin(), engines.cend(), isAlive));
+        } else {
+            // Their client's channel closed, they end by themselves.
+            QElapsedTimer sinceTheEnd;
+            sinceTheEnd.start();
+            const bool endedByThemselves = QTest::qWaitFor(noneAlive, 2000);
+            qInfo().noquote() << QString("%1: the engines ended by themselves %2 ms after their client")
+                                     .arg(QTest::currentDataTag())
+                                     .arg(endedByThemselves ? sinceTheEnd.elapsed() : -1);
+            QVERIFY(endedByThemselves);
+        }
+        QElapsedTimer sinceTheStart;
+        sinceTheStart.start();
+        QVERIFY(m_lab->startDriver(arguments));
+        const bool ended = QTest::qWaitFor(noneAlive, 2000);
+        const qint64 endedAfter = sinceTheStart.elapsed();
+        const bool endedAtLast = QTest::qWaitFor(noneAlive, 60000);
+        qInfo().noquote() << QString("%1: the killed run's engines ended %2 ms after the next start (%3)")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(ended ? endedAfter : -1)
+                                 .arg(endedAtLast ? QString("at last %1 ms").arg(sinceTheStart.elapsed())
+                                                  : QString("not within a minute"));
+        QVERIFY2(ended, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // Another program puts the server's host route into the tunnel, so that
+    // the engine's packets would enter its own tunnel until its dead-peer
+    // check (here seconds) ended the session. The route is not the client's
+    // pin: the client pins the server again through the gateway at once,
+    // and the session goes on, never RECONNECTING, well past the dead-peer
+    // time.
+    void aHostRouteIntoTheTunnelIsPinnedAgainAtOnce()
+    {
+        constexpr int DeadPeerS = 2;
+        QVERIFY(m_lab->restartOpenConnectServer(DeadPeerS));
         const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
         QVERIFY(m_lab->connectDriver({"--tunnel", "openconnect", "--protocol", "tcp"}));
         QVERIFY(pingsOnce("198.18.0.1"));
         const QString tunnel = deviceTowards("198.18.0.1");
         QVERIFY(!tunnel.isEmpty());
         const int before = m_lab->events().size();
+        TunnelProbe probe("198.18.0.1");
+        QVERIFY(probe.start());
         QVERIFY(ConnectionLab::ip(QString("route replace %1 dev %2").arg(ConnectionLab::vpnAddress(), tunnel)));
-        QVERIFY2(m_lab->waitFor("state RECONNECTING", 20000, before) >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(msUntilAnswered("198.18.0.1", TRAFFIC_BOUND_MS) >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + FIRST.gateway + " dev eth0"),
-                 qPrintable(ipv4Routes().join('\n')));
+        const QString pinned = "via " + FIRST.gateway + " dev eth0";
+        QTRY_VERIFY_WITH_TIMEOUT(routeTo(ConnectionLab::vpnAddress()).contains(pinned), 5000);
+        // Three dead-peer times, in which a session without its way would end.
+        QTest::qWait(3 * DeadPeerS * 1000);
+        probe.stop();
+        qInfo().noquote() << QString("traffic lost for %1 ms").arg(probe.longestSilenceMs());
+        QVERIFY2(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).isEmpty(),
+                 qPrintable(m_lab->diagnostics()));
+        QVERIFY2(probe.longestSilenceMs() <= 2000, qPrintable(QString::number(probe.longestSilenceMs())));
         QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
                      && m_lab->eventsStartingWith("terminated").isEmpty(),
                  qPrintable(m_lab->events().join('\n')));

@@ -341,6 +341,97 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    void othersTakingThePinAwayCostLittle_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::addColumn<QString>("attack");
+        const struct
+        {
+            const char *name;
+            QStringList transport;
+            const char *tunnelServer;
+        } engines[] = {{"OpenVPN UDP", {"--protocol", "udp"}, "10.8.0.1"},
+                       {"OpenConnect", {"--tunnel", "openconnect", "--protocol", "tcp"}, "198.18.0.1"}};
+        for (const auto &engine : engines) {
+            QTest::addRow("%s, the pin through a dead next hop", engine.name)
+                << engine.transport << engine.tunnelServer << "misroute";
+            QTest::addRow("%s, the pin deleted back to back", engine.name)
+                << engine.transport << engine.tunnelServer << "unpin";
+        }
+    }
+    // Another user takes the server's host route away through the helper's
+    // commands open to every user: deletes it and routes the server through
+    // a next hop on the link that nothing answers for, or deletes it some 19
+    // times a second for half a minute. The route is not the client's pin,
+    // so it is pinned again at once each time, the engine not restarted:
+    // traffic back within 2 s of the first; through the second, OpenVPN's
+    // tunnel answering most pings (one the storm took is lost, where no pin
+    // answered one in ten before; bench/network-follow gives the share
+    // beside a quiet tunnel) and OpenConnect's back within 2 s of its end;
+    // the server's route through the gateway afterwards.
+    void othersTakingThePinAwayCostLittle()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, tunnelServer);
+        QFETCH(QString, attack);
+        QVERIFY(m_lab->connectDriver(transport));
+        const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
+        TunnelProbe probe(tunnelServer);
+        QVERIFY(probe.start());
+        QVERIFY(m_attacker->start(attack, m_lab->clientUid(), ConnectionLab::vpnAddress()));
+        QElapsedTimer storm;
+        storm.start();
+        if (attack == "misroute") {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_attacker->reported("misrout").isEmpty(), 30000);
+            // Two runs of the helper: the last may find the pin back already.
+            QTest::qWait(2000);
+        } else {
+            QTest::qWait(CHURN_MS);
+        }
+        const QStringList report = m_attacker->stop();
+        const qint64 stormMs = storm.elapsed();
+        const double share = probe.answeredShare();
+        const qint64 silence = probe.longestSilenceMs();
+        probe.stop();
+        QElapsedTimer after;
+        after.start();
+        bool back = false;
+        while (!back && after.elapsed() < 10000)
+            back = ConnectionLab::run("ping", {"-c", "1", "-W", "1", tunnelServer}) == 0;
+        const qint64 backMs = back ? after.elapsed() : -1;
+        const int restarts = m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size();
+        const int repins = m_lab->driverLog().mid(logStart).count("pinning them again");
+        QString route;
+        ConnectionLab::run("ip", {"-4", "route", "show", ConnectionLab::vpnAddress()}, &route);
+        qInfo().noquote() << QString("%1: over %2 ms, traffic %3 % of the time (the longest without %4 ms), back "
+                                     "%5 ms after the end, re-pins %6, restarts %7; %8")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(stormMs)
+                                 .arg(100 * share, 0, 'f', 1)
+                                 .arg(silence)
+                                 .arg(backMs)
+                                 .arg(repins)
+                                 .arg(restarts)
+                                 .arg(m_attacker->reported(attack == "unpin" ? "unpinned:" : "misrout").value(0));
+        // Through the gateway of the client's network behind the lab's router.
+        QVERIFY2(route.contains("via 192.0.2.1 dev eth0"), qPrintable(route));
+        QVERIFY2(restarts == 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(backMs >= 0 && backMs <= 2000, qPrintable(m_lab->diagnostics()));
+        if (attack == "misroute") {
+            QVERIFY2(m_attacker->reported("misrouted").size() == 1, qPrintable(report.join('\n')));
+            QVERIFY2(repins >= 1 && repins <= 2, qPrintable(QString::number(repins)));
+            QVERIFY2(silence <= 2000, qPrintable(QString::number(silence)));
+        } else {
+            const int runs = m_attacker->reported("unpinned:").value(0).section(' ', 1, 1).toInt();
+            QVERIFY2(repins >= runs / 2, qPrintable(QString("%1 re-pins for %2 deletions").arg(repins).arg(runs)));
+            if (tunnelServer == "10.8.0.1")
+                QVERIFY2(share >= 0.5, qPrintable(QString::number(share)));
+        }
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     void floodOfWhatOthersCanReach_data() { engines_data(); }
     // Another user floods whatever of the client it can find, its channels
     // and any loopback listener of its user's, with connections as fast as

@@ -1,14 +1,31 @@
 #include "Lab.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
+
+// Connections to the lab's ocserv that sent something and never heard back.
+int handshakesWaiting()
+{
+    QProcess ss;
+    ss.start("ss", {"-tniH", "state", "established", "dst", QStringLiteral("%1:4443").arg(Lab::serverAddress())});
+    ss.waitForFinished();
+    const QStringList lines = QString::fromUtf8(ss.readAllStandardOutput()).split('\n');
+    return int(std::count_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.contains(QRegularExpression(" bytes_sent:[1-9]")) && !line.contains(" bytes_received:");
+    }));
+}
 
 const QString USER = QStringLiteral("lab-user");
 const QString PASSWORD = QStringLiteral("lab \"pass\\word\"");
@@ -25,6 +42,7 @@ class ClientSide : public QObject
 public:
     QString password = PASSWORD;
     int passwordAnswers = 1000; // how many password requests get an answer
+    QString serverHost = Lab::serverAddress();
     quint16 serverPort = VPN_PORT;
     QStringList lines;
     QStringList scriptReasons;
@@ -59,7 +77,7 @@ public:
 
     QStringList engineArguments() const
     {
-        return {QStringLiteral("https://%1:%2/").arg(Lab::serverAddress()).arg(serverPort),
+        return {QStringLiteral("https://%1:%2/").arg(serverHost).arg(serverPort),
                 "--vyx-socket-cmd-fd",
                 m_commandServer.fullServerName(),
                 "--vyx-socket-cmd-fd-write",
@@ -299,6 +317,67 @@ private slots:
         client.send(client.commandWrite, "x");
         client.send(client.command, "");
         QTRY_VERIFY_WITH_TIMEOUT(engine.state() == QProcess::NotRunning, 5000);
+    }
+
+    void endsSoonAfterItsClientLeavesOrStopsIt_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("clientGone");
+        // The library does not hear a cancel in a handshake the server leaves unanswered.
+        QTest::newRow("in a hung handshake, its client gone") << false << true;
+        QTest::newRow("in a hung handshake, stopped by its client") << false << false;
+        QTest::newRow("connected, its client gone") << true << true;
+        QTest::newRow("reconnecting in a hung handshake, its client gone") << true << true;
+    }
+    // The engine runs as root: once its client is gone (killed, or turned
+    // into the clean-up run) or has stopped it to start another, nobody else
+    // may end it, and it ends by itself within 2 s, wherever it is.
+    void endsSoonAfterItsClientLeavesOrStopsIt()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, clientGone);
+        ClientSide client;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        if (!connected) {
+            client.serverHost = silent.serverAddress().toString();
+            client.serverPort = silent.serverPort();
+        }
+        QProcess engine;
+        const auto stop = qScopeGuard([&engine] {
+            engine.kill();
+            engine.waitForFinished();
+        });
+        client.start(engine);
+        const bool reconnecting = QByteArray(QTest::currentDataTag()).startsWith("reconnecting");
+        const auto thaw = qScopeGuard([this] { ::kill(pid_t(m_server.processId()), SIGCONT); });
+        if (connected) {
+            QTRY_VERIFY_WITH_TIMEOUT(client.seen(">VPNINFO_PROGRESS >DNS_UP END"), 30000);
+            if (reconnecting) {
+                // The server accepts no connection: the engine's next
+                // handshake waits in the system's queue of it.
+                QCOMPARE(::kill(pid_t(m_server.processId()), SIGSTOP), 0);
+                client.send(client.commandWrite, "r");
+                QTRY_VERIFY_WITH_TIMEOUT(client.scriptReasons.contains("attempt-reconnect") && handshakesWaiting() > 0,
+                                         30000);
+            }
+        } else {
+            // Its first words of the handshake arrived, and nothing answers them.
+            QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 30000);
+            QTcpSocket *handshake = silent.nextPendingConnection();
+            QTRY_VERIFY_WITH_TIMEOUT(handshake->bytesAvailable() > 0, 30000);
+        }
+        QVERIFY(client.command && client.commandWrite);
+        QElapsedTimer sinceTheEnd;
+        sinceTheEnd.start();
+        if (clientGone) {
+            client.command->abort();
+            client.commandWrite->abort();
+        } else {
+            client.send(client.commandWrite, "x");
+        }
+        QVERIFY(engine.waitForFinished(10000));
+        QVERIFY2(sinceTheEnd.elapsed() <= 2000, qPrintable(QString("%1 ms").arg(sinceTheEnd.elapsed())));
     }
 
 private:

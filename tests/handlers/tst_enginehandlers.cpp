@@ -12,6 +12,7 @@
 #include "openvpn/PushedOptions.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionNameServers.h"
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
 #include "system/OutsideDnsBlokerAbstract.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // The life of a connection whose end is not held.
-const RecordingConnectionLife NOT_HELD;
+RecordingConnectionLife NOT_HELD;
 
 QSharedPointer<ConnectionParameters> parameters()
 {
@@ -409,7 +410,7 @@ void TestEngineHandlers::dnsStagesPerAction()
     DnsStack stack(os);
     Settings preferences;
     preferences.setBlockOutsideDns(false);
-    DnsHandler handler(preferences, os, stack, NOT_HELD);
+    DnsHandler handler(preferences, os, QSharedPointer<ConnectionNameServers>::create(stack), NOT_HELD);
     handler.onUp(pushedDns(pushed));
     QCOMPARE(os.callsOf("pushNameServers"), expected);
     QCOMPARE(stack.getStack().contains(DnsStack::afterConnect), !expected.isEmpty());
@@ -440,7 +441,7 @@ void TestEngineHandlers::dnsBeforeConnectPerAction()
     DnsStack stack(os);
     Settings preferences;
     preferences.setBlockOutsideDns(false);
-    DnsHandler handler(preferences, os, stack, NOT_HELD);
+    DnsHandler handler(preferences, os, QSharedPointer<ConnectionNameServers>::create(stack), NOT_HELD);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);
@@ -457,7 +458,7 @@ void TestEngineHandlers::dnsBeforeConnect()
     DnsStack stack(os);
     Settings preferences;
     preferences.setBlockOutsideDns(false);
-    DnsHandler handler(preferences, os, stack, NOT_HELD);
+    DnsHandler handler(preferences, os, QSharedPointer<ConnectionNameServers>::create(stack), NOT_HELD);
 
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
@@ -499,7 +500,7 @@ void TestEngineHandlers::dnsEndPopsBeforeConnect()
     life.endHeld = held;
     Settings preferences;
     preferences.setBlockOutsideDns(false);
-    DnsHandler handler(preferences, os, stack, life);
+    DnsHandler handler(preferences, os, QSharedPointer<ConnectionNameServers>::create(stack), life);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);
@@ -527,7 +528,7 @@ void TestEngineHandlers::dnsBlockingWithoutPlatformBlocker()
     DnsStack stack(os);
     Settings preferences;
     preferences.setBlockOutsideDns(block);
-    DnsHandler handler(preferences, os, stack, NOT_HELD);
+    DnsHandler handler(preferences, os, QSharedPointer<ConnectionNameServers>::create(stack), NOT_HELD);
     debugLines.clear();
     qInstallMessageHandler(captureDebug);
     sendEvents(handler, {"CONNECTED", "CONNECTED", "RECONNECTING", "terminated"});
@@ -541,7 +542,7 @@ void TestEngineHandlers::dnsBlockerHeldWhileConnected()
     DnsStack stack(os);
     Settings preferences;
     preferences.setBlockOutsideDns(true);
-    DnsHandler handler(preferences, os, stack, NOT_HELD);
+    DnsHandler handler(preferences, os, QSharedPointer<ConnectionNameServers>::create(stack), NOT_HELD);
     QStringList commandCalls;
     RecordingVpnCommand command(commandCalls);
     handler.onOpenVpnPrepareArguments(command);

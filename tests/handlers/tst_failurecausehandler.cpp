@@ -13,7 +13,6 @@
 #include "core/Remote.h"
 #include "openvpn/OpenVpnFailureLog.h"
 #include "system/BlackHoleRouteManager.h"
-#include "system/DnsStack.h"
 
 #include <QtTest>
 
@@ -55,7 +54,6 @@ class TestFailureCauseHandler : public QObject
     RecordingStateTracker m_tracker;
     RecordingFrontendLog m_frontend;
     RecordingOsAbstraction m_os;
-    DnsStack m_dnsStack {m_os};
     BlackHoleRouteManager m_routes {m_os, m_frontend};
     QScopedPointer<ConnectionLifeImpl> m_life;
     HandlerList m_list;
@@ -81,7 +79,7 @@ private slots:
         m_tracker.calls.clear();
         m_frontend.calls.clear();
         m_frontend.fatalDetails.clear();
-        m_life.reset(new ConnectionLifeImpl(m_routes, m_dnsStack, m_frontend));
+        m_life.reset(new ConnectionLifeImpl(m_routes, m_frontend));
         m_life->starting(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters));
         m_tracker.realLife = m_life.data();
         m_list.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(*m_life)),

@@ -5,6 +5,7 @@
 
 #include "backend/NetworkFollowHandler.h"
 #include "backend/RestartPacing.h"
+#include "core/ByteCount.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "system/ConnectionPins.h"
@@ -51,11 +52,22 @@ OuterNetworkChange noNetwork()
     return OuterNetworkChange(OuterNetworkChange::Kind::Unusable, outerNetwork({}), false);
 }
 
-OuterNetworkChange pinLost()
+// Back after a sleep or a stop, the way as it was, the pin kept or gone.
+OuterNetworkChange resumed(bool pinKept = true)
 {
-    return OuterNetworkChange(
-        OuterNetworkChange::Kind::PinLost,
-        outerNetwork({Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)}), false);
+    QList<Route4Entry> routes {Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)};
+    if (pinKept)
+        routes << Route4Entry("en0", QHostAddress("198.51.100.3"), ~quint32(0), QHostAddress("192.0.2.1"), 1);
+    return OuterNetworkChange(OuterNetworkChange::Kind::Resumed, outerNetwork(routes), true);
+}
+
+// The server's host route gone, or through `nextHop` (not the client's pin).
+OuterNetworkChange pinLost(const QString &nextHop = QString())
+{
+    QList<Route4Entry> routes {Route4Entry("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1)};
+    if (!nextHop.isEmpty())
+        routes << Route4Entry("en0", QHostAddress("198.51.100.3"), ~quint32(0), QHostAddress(nextHop), 1);
+    return OuterNetworkChange(OuterNetworkChange::Kind::PinLost, outerNetwork(routes), false);
 }
 
 // The engine's remote query as the socket hands it to the handlers, its own
@@ -108,6 +120,12 @@ class TestNetworkFollowHandler : public QObject
         }
         // The pacing's quiet spell passes.
         void quiet() { now += RestartPacing::QUIET_MS; }
+        // The engine's byte count: "received/sent".
+        void count(const QString &receivedSlashSent)
+        {
+            handler.onByteCount(ByteCount(receivedSlashSent.section('/', 0, 0).toULongLong(),
+                                          receivedSlashSent.section('/', 1).toULongLong()));
+        }
     };
 
     static const QStringList followed;
@@ -171,7 +189,7 @@ private slots:
     {
         QTest::addColumn<bool>("woke");
         QTest::newRow("a change of the network") << false;
-        QTest::newRow("a wake") << true;
+        QTest::newRow("a wake to another network") << true;
     }
     void changeHasTheServersPinnedAgainThenTheEngineReconnect()
     {
@@ -187,15 +205,26 @@ private slots:
         QCOMPARE(f.calls, followed + followed);
     }
 
-    // The way to the server as it was, its host route gone (a renewal of the
-    // same address and gateway, a route deleted by someone): pinned again,
-    // the engine's session left to go on.
+    // The way to the server as it was, its host route gone (a renewal of
+    // the same address and gateway, a route deleted by someone) or put
+    // through another next hop: pinned again (another's route removed
+    // first), the engine's session left to go on.
+    void pinLostHasTheServersPinnedAgainAlone_data()
+    {
+        QTest::addColumn<QString>("nextHop");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("gone") << QString() << QStringList {"protectHost 198.51.100.3"};
+        QTest::newRow("through another next hop")
+            << "192.0.2.66" << QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"};
+    }
     void pinLostHasTheServersPinnedAgainAlone()
     {
+        QFETCH(QString, nextHop);
+        QFETCH(QStringList, calls);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        f.watcher->report(pinLost());
-        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+        f.watcher->report(pinLost(nextHop));
+        QCOMPARE(f.calls, calls);
         // A change of the way after it restarts the engine as ever.
         f.calls.clear();
         f.watcher->report(network("203.0.113.1"));
@@ -212,7 +241,108 @@ private slots:
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.calls.clear();
         f.watcher->report(pinLost());
-        QCOMPARE(f.calls, (QStringList {"releaseHost 198.51.100.3", "protectHost 198.51.100.3"}));
+        QCOMPARE(f.calls, QStringList {"protectHost 198.51.100.3"});
+    }
+
+    // The request at a link's drop only has the engine wait for the network:
+    // the one after its return goes at once, not a floor later.
+    void aRequestWithoutNetworkDoesNotCount()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(noNetwork());
+        QCOMPARE(f.calls.count("reconnect"), 1);
+        f.now = 1000;
+        f.watcher->report(network("192.0.2.1"));
+        QCOMPARE(f.calls.count("reconnect"), 2);
+        // That one counts: a change soon after waits for the floor.
+        f.now = 1500;
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(f.calls.count("reconnect"), 2);
+    }
+
+    // Back after a sleep or a stop with the way as it was: a session that
+    // shows life goes on, one that shows itself dead (bytes sent since,
+    // none received, SessionDoubt) is started again; a pin the sleep cost
+    // is pinned again either way.
+    void aResumedSessionIsStartedAgainOnlyIfDead_data()
+    {
+        QTest::addColumn<bool>("pinKept");
+        QTest::addColumn<QStringList>("countsSince");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList repin {"protectHost 198.51.100.3"};
+        const QStringList restart {"reconnect"};
+        const QStringList alive {"1200/900", "1400/950"};
+        const QStringList dead {"1200/900", "1200/950"};
+        QTest::newRow("alive") << true << alive << QStringList();
+        QTest::newRow("alive, the pin gone") << false << alive << repin;
+        QTest::newRow("dead") << true << dead << restart;
+        QTest::newRow("dead, the pin gone") << false << dead << repin + restart;
+    }
+    void aResumedSessionIsStartedAgainOnlyIfDead()
+    {
+        QFETCH(bool, pinKept);
+        QFETCH(QStringList, countsSince);
+        QFETCH(QStringList, calls);
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.calls.clear();
+        f.watcher->report(resumed(pinKept));
+        for (const QString &count : countsSince)
+            f.count(count);
+        QCOMPARE(f.calls, calls);
+        QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
+    }
+
+    // Host routes lost one after the other (another user deleting them):
+    // each pinned again at once, and once the storm is over the session is
+    // started again if it shows itself dead (an engine on TCP backed off
+    // meanwhile); a route lost alone leaves the session be.
+    void aStormOfLostPinsLeavesTheSessionInDoubt_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("apartMs");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("one lost") << 1 << 0 << 0;
+        QTest::newRow("two lost apart") << 2 << NetworkFollowHandler::PIN_STORM_MS + 1 << 0;
+        QTest::newRow("a storm") << 5 << 50 << 1;
+    }
+    void aStormOfLostPinsLeavesTheSessionInDoubt()
+    {
+        QFETCH(int, lost);
+        QFETCH(int, apartMs);
+        QFETCH(int, restarts);
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        for (int pin = 0; pin < lost; ++pin) {
+            f.now += apartMs;
+            f.watcher->report(pinLost());
+        }
+        QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
+        // Once the storm is over, what the engine shows.
+        QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
+        f.count("1200/900");
+        f.count("1200/950");
+        QCOMPARE(f.calls.count("reconnect"), restarts);
+    }
+
+    // The engine's own keep-alive found the session dead and it connects
+    // again by itself: nothing more is asked of it. And a connect under way
+    // when the client stood still starts afresh at once.
+    void aResumeAnswersWhatTheEngineIsDoing()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.calls.clear();
+        f.watcher->report(resumed());
+        sendEvent(f.handler, "RECONNECTING");
+        f.count("1200/900");
+        f.count("1200/950");
+        QCOMPARE(f.calls, QStringList());
+
+        f.quiet();
+        f.watcher->report(resumed());
+        QCOMPARE(f.calls, followed);
     }
 
     // Without a way to the server: one request, so the engine stops showing a

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include "helper/PropertyList.h"
+#include "processidentity/ProcStat.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -152,6 +153,14 @@ bool leaveSocketFile(const QString &path)
     return bound;
 }
 
+// Whether `pid` has ended: gone, or a zombie its parent has yet to reap.
+bool hasEnded(qint64 pid)
+{
+    const QByteArray stat = TestFiles::read(QString("/proc/%1/stat").arg(pid));
+    const int nameEnd = stat.lastIndexOf(')');
+    return nameEnd < 0 || stat.mid(nameEnd + 2, 1) == "Z";
+}
+
 QByteArray failure(const QString &command, const QStringList &arguments, const QString &message)
 {
     return ("Failure creating command '" + command + "' with arguments: " + arguments.join(' ')
@@ -215,6 +224,62 @@ private:
             const char *who = user == HelperBundle::User::Root ? "root: " : "nobody: ";
             QTest::newRow(qPrintable(who + name)) << arguments << input << user << exitCode << out << err;
         }
+    }
+
+    // An engine the helper starts for nobody, with a group of its own, as a
+    // client's, held at its first connection (to `listener`, which it
+    // starts); its process id, 0 (with the test failed) when it did not come.
+    qint64 startEngineOfNobody(bool openVpnEngine, CallersListener &listener, QProcess &caller)
+    {
+        const QString run = m_bundle.runFolder(HelperBundle::User::Nobody);
+        const QString channel = run + (openVpnEngine ? "/management" : "/cmd_fd");
+        if (!listener.start(openVpnEngine ? 0 : 1, {channel, run + "/cmd_fd_write"}))
+            return 0;
+        QStringList arguments;
+        if (openVpnEngine) {
+            // Complete enough for the engine to go on to its management socket.
+            const QString key = m_bundle.root() + "/hold-ca.key";
+            const QString certificate = m_bundle.root() + "/hold-ca.crt";
+            if (QProcess::execute("openssl",
+                                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                   "-nodes", "-days", "1", "-subj", "/CN=hold", "-keyout", key, "-out", certificate})
+                    != 0
+                || !TestFiles::write(m_config + "/hold.conf",
+                                     "client\ndev tun\nremote 192.0.2.1 1194\nauth-user-pass\n<ca>\n"
+                                         + TestFiles::read(certificate) + "</ca>\n"))
+                return 0;
+            arguments = openVpn(contents("Helpers/openvpn_v2_4"), "hold.conf");
+        } else {
+            // Its server is a listener that never answers: the engine waits there.
+            arguments = openConnect(contents("Helpers/openconnect"), contents("Resources/app/bin/vpnc-script"),
+                                    "https://127.0.0.1:" + listener.ports().at(0) + "/");
+        }
+        arguments.replaceInStrings(HelperBundle::RUN_FOLDER, run);
+        caller.setProcessChannelMode(QProcess::MergedChannels);
+        caller.start("setpriv", QStringList {"--reuid=65534", "--regid=65534", "--groups=4242", m_bundle.launcher(),
+                                             m_bundle.helper()}
+                                    + arguments);
+        if (!caller.waitForStarted())
+            return 0;
+        caller.write(HelperBundle::token());
+        caller.waitForBytesWritten(5000);
+        caller.closeWriteChannel();
+        if (!listener.waitForConnection(channel, 30000)) {
+            caller.waitForFinished(2000);
+            QTest::qFail(caller.readAll().constData(), __FILE__, __LINE__);
+            return 0;
+        }
+        return childOf(caller.processId());
+    }
+
+    // Ends what startEngineOfNobody() started, whatever became of it.
+    static void endEngineOfNobody(qint64 engine, QProcess &caller)
+    {
+        if (engine > 0)
+            ::kill(pid_t(engine), SIGKILL);
+        if (!caller.waitForFinished(10000))
+            caller.kill();
+        caller.waitForFinished(5000);
     }
 
 private slots:
@@ -283,6 +348,17 @@ private slots:
                         failure("SetNameServers", {"Wi-Fi"}, "Missing argument: <dns1> [dns2] [...]"));
         addForBothUsers("bad state", {"Interface", "Wi-Fi", "sideways"}, now, 255, "",
                         failure("Interface", {"Wi-Fi", "sideways"}, "IllegalArgumentException: state=sideways"));
+        // An engine to end is named by plain numbers alone.
+        for (const QStringList &end :
+             {QStringList {"0", "1"}, QStringList {"-7", "1"}, QStringList {"+7", "1"}, QStringList {"7 ", "1"},
+              QStringList {"0x7", "1"}, QStringList {"4294967297", "1"}}) {
+            addForBothUsers("engine to end " + end.first(), QStringList {"EndEngine"} + end, now, 255, "",
+                            failure("EndEngine", end, "IllegalArgumentException: ProcessId=" + end.first()));
+        }
+        addForBothUsers("engine's start 0", {"EndEngine", "7", "0"}, now, 255, "",
+                        failure("EndEngine", {"7", "0"}, "IllegalArgumentException: Started=0"));
+        addForBothUsers("engine's start missing", {"EndEngine", "7"}, now, 255, "",
+                        failure("EndEngine", {"7"}, "Missing argument: Started"));
         addForBothUsers("index 5", {"Add4SplittedRouteToGateway", "10.0.0.1", "5"}, now, 255, "", "");
         addForBothUsers(
             "proxy port 0", openVpn(contents("Helpers/openvpn_v2_4")).replaceInStrings(QRegularExpression("^1$"), "0"),
@@ -770,6 +846,84 @@ private slots:
     // the sealed copy of the checked configuration. Neither leaves loopback:
     // OpenVPN stops at the configuration; OpenConnect, past the caller's
     // command channels, at its server's closed port.
+    void endsOnlyItsCallersOwnEngine_data()
+    {
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<HelperBundle::User>("asker");
+        QTest::addColumn<int>("startShift");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("said");
+        const HelperBundle::User nobody = HelperBundle::User::Nobody;
+        const HelperBundle::User root = HelperBundle::User::Root;
+        const QByteArray ended = "ended\n";
+        const QByteArray refused = "refused: not an engine that a run of the caller's started\n";
+        for (const QString engine : {"OpenVPN engine", "OpenConnect engine"}) {
+            QTest::addRow("%s, asked by its caller", qPrintable(engine)) << engine << nobody << 0 << 0 << ended;
+            QTest::addRow("%s, asked by another user", qPrintable(engine)) << engine << root << 0 << 1 << refused;
+            QTest::addRow("%s, another start", qPrintable(engine)) << engine << nobody << 1 << 1 << refused;
+        }
+        QTest::newRow("a program marked for the caller, no engine") << "marked sleep" << nobody << 0 << 1 << refused;
+        QTest::newRow("the engine's program, unmarked") << "unmarked OpenVPN" << root << 0 << 1 << refused;
+        QTest::newRow("no such process") << "none" << nobody << 0 << 0 << QByteArray("no such process\n");
+    }
+    // The engines run as root, and a killed client leaves its engine to the
+    // next start, which asks the helper to end it: the caller's own engine
+    // alone, still the very process recorded, never another's, nor any
+    // other process, however it is named or marked.
+    void endsOnlyItsCallersOwnEngine()
+    {
+        QFETCH(QString, process);
+        QFETCH(HelperBundle::User, asker);
+        QFETCH(int, startShift);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, said);
+        if (placeholderEngines())
+            QSKIP("the staged engines are placeholders (see enginesRunAsRootWithTheCheckedFile)");
+        CallersListener listener;
+        QProcess caller;
+        QProcess other;
+        qint64 pid = 0;
+        const auto stop = qScopeGuard([&] {
+            endEngineOfNobody(pid, caller);
+            other.kill();
+            other.waitForFinished(5000);
+        });
+        if (process.endsWith("engine")) {
+            pid = startEngineOfNobody(process.startsWith("OpenVPN"), listener, caller);
+        } else if (process != "none") {
+            // Started as root, the way the helper starts nothing.
+            QProcessEnvironment environment;
+            if (process.startsWith("marked"))
+                environment.insert("VYX_ENGINE_CALLER", "65534");
+            other.setProcessEnvironment(environment);
+            if (process.startsWith("marked"))
+                other.start("/bin/sleep", {"600"});
+            else
+                other.start(ORVAL_OPENVPN_PROGRAM, {"--dev", "null", "--management", m_bundle.root() + "/hold.socket",
+                                                    "unix", "--management-hold"});
+            QVERIFY(other.waitForStarted());
+            pid = other.processId();
+        } else {
+            QProcess done;
+            done.start("/bin/true", QStringList());
+            QVERIFY(done.waitForStarted());
+            pid = done.processId();
+            done.waitForFinished();
+        }
+        QVERIFY(pid > 0);
+        // Any start for a process that is gone.
+        const unsigned long long started = std::max(procstat::startTicks(QString::number(pid).toStdString()), 1ULL);
+        const HelperBundle::Result result = m_bundle.run(
+            {"EndEngine", QString::number(pid), QString::number(started + startShift)}, HelperBundle::token(), asker);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.out, said);
+        QCOMPARE(result.exitCode, exitCode);
+        if (said == "ended\n")
+            QTRY_VERIFY(hasEnded(pid));
+        else if (process != "none")
+            QVERIFY(!hasEnded(pid));
+    }
+
     void realEnginesStartFromTheCheckedFiles_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -869,52 +1023,10 @@ private slots:
         QFETCH(bool, openVpnEngine);
         if (placeholderEngines())
             QSKIP("the staged engines are placeholders (see enginesRunAsRootWithTheCheckedFile)");
-        const QString run = m_bundle.runFolder(HelperBundle::User::Nobody);
-        const QString channel = run + (openVpnEngine ? "/management" : "/cmd_fd");
         CallersListener listener;
-        QVERIFY(listener.start(openVpnEngine ? 0 : 1, {channel, run + "/cmd_fd_write"}));
-        const QStringList ports = listener.ports();
-        QStringList arguments;
-        if (openVpnEngine) {
-            // Complete enough for the engine to go on to its management socket.
-            const QString key = m_bundle.root() + "/hold-ca.key";
-            const QString certificate = m_bundle.root() + "/hold-ca.crt";
-            QCOMPARE(QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                                   "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                                                   "/CN=hold", "-keyout", key, "-out", certificate}),
-                     0);
-            QVERIFY(TestFiles::write(m_config + "/hold.conf",
-                                     "client\ndev tun\nremote 192.0.2.1 1194\nauth-user-pass\n<ca>\n"
-                                         + TestFiles::read(certificate) + "</ca>\n"));
-            arguments = openVpn(contents("Helpers/openvpn_v2_4"), "hold.conf");
-        } else {
-            // Its server is a listener that never answers: the engine waits there.
-            arguments = openConnect(contents("Helpers/openconnect"), contents("Resources/app/bin/vpnc-script"),
-                                    "https://127.0.0.1:" + ports.at(0) + "/");
-        }
-        arguments.replaceInStrings(HelperBundle::RUN_FOLDER, run);
         QProcess caller;
-        caller.setProcessChannelMode(QProcess::MergedChannels);
-        caller.start("setpriv", QStringList {"--reuid=65534", "--regid=65534", "--groups=4242", m_bundle.launcher(),
-                                             m_bundle.helper()}
-                                    + arguments);
-        QVERIFY(caller.waitForStarted());
-        qint64 engine = 0;
-        const auto stop = qScopeGuard([&] {
-            if (engine > 0)
-                ::kill(pid_t(engine), SIGKILL);
-            if (!caller.waitForFinished(10000))
-                caller.kill();
-            caller.waitForFinished(5000);
-        });
-        caller.write(HelperBundle::token());
-        QVERIFY(caller.waitForBytesWritten(5000));
-        caller.closeWriteChannel();
-        if (!listener.waitForConnection(channel, 30000)) {
-            caller.waitForFinished(2000);
-            QFAIL(caller.readAll().constData());
-        }
-        engine = childOf(caller.processId());
+        const qint64 engine = startEngineOfNobody(openVpnEngine, listener, caller);
+        const auto stop = qScopeGuard([&] { endEngineOfNobody(engine, caller); });
         QVERIFY(engine > 0);
         const QMap<QString, QString> status = processStatus(engine);
         const QString program = QFileInfo(QFile::symLinkTarget(QString("/proc/%1/exe").arg(engine))).fileName();

@@ -5,6 +5,7 @@
 
 #include "backend/AbortedVpnProcess.h"
 #include "backend/ConnectionLifeHandler.h"
+#include "backend/DnsHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackendMain.h"
 #include "catalogue/CatalogueDiskSync.h"
@@ -21,6 +22,7 @@
 #include "system/BackgroundSyncs.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/ConnectionNameServers.h"
 #include "system/ConnectionPins.h"
 #include "system/DnsStack.h"
 #include "system/EngineProcess.h"
@@ -32,6 +34,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -91,11 +94,13 @@ class ScriptedStartup : public VpnStartup
 {
 public:
     ScriptedStartup(QSharedPointer<ConnectionParameters> parameters, const Script &script, OsAbstraction &os,
-                    ManagementSocket &socket, HandlerList &handlers, QSharedPointer<OpenVpnLifeCycleHandler> extra,
-                    ConnectionLife &life)
+                    DnsStack &dnsStack, ManagementSocket &socket, HandlerList &handlers,
+                    QSharedPointer<OpenVpnLifeCycleHandler> extra, ConnectionLife &life)
         : VpnStartup(std::move(parameters))
         , socket(socket)
         , pins(new ConnectionPins(os))
+        , m_os(os)
+        , m_nameServers(new ConnectionNameServers(dnsStack))
         , m_life(life)
         , m_handlers(handlers)
         , m_extra(std::move(extra))
@@ -111,11 +116,15 @@ public:
     }
 
     // Starts the engine on the backend's management socket, with the
-    // black-hole routes of the preferences, the connection's host routes and
-    // its life's handler first, as the pipeline does.
+    // black-hole routes of the preferences, the connection's host routes, its
+    // life's handler first and its name servers' handler, as the pipeline does.
     QSharedPointer<VpnProcess> startEngine()
     {
-        m_handlers.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)), m_extra};
+        m_preferences.setBlockOutsideDns(false);
+        m_handlers.list = {
+            QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)),
+            QSharedPointer<OpenVpnLifeCycleHandler>(new DnsHandler(m_preferences, m_os, m_nameServers, m_life)),
+            m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
         socket.startVPN(m_parameters, *pins);
@@ -135,6 +144,9 @@ public:
     const QSharedPointer<ConnectionPins> pins;
 
 private:
+    OsAbstraction &m_os;
+    Settings m_preferences;
+    const QSharedPointer<ConnectionNameServers> m_nameServers;
     ConnectionLife &m_life;
     HandlerList &m_handlers;
     QSharedPointer<OpenVpnLifeCycleHandler> m_extra;
@@ -153,19 +165,29 @@ public:
 
     QSharedPointer<VpnStartup> createVpnStartup(Settings &, QSharedPointer<ConnectionParameters> self,
                                                 QNetworkAccessManager *, VpnFrontend &, VpnStateTracker &tracker,
-                                                OsAbstraction &os, DnsStack &, HandlerList &handlers, IpPoolList &,
-                                                ManagementSocket &socket, OpenConnectManagementSocket &,
+                                                OsAbstraction &os, DnsStack &dnsStack, HandlerList &handlers,
+                                                IpPoolList &, ManagementSocket &socket, OpenConnectManagementSocket &,
                                                 QSharedPointer<OpenVpnLifeCycleHandler> extra) const override
     {
         ++m_starts;
         return QSharedPointer<VpnStartup>(
-            new ScriptedStartup(self, m_script, os, socket, handlers, extra, tracker.life()));
+            new ScriptedStartup(self, m_script, os, dnsStack, socket, handlers, extra, tracker.life()));
     }
 
 private:
     Script m_script;
     int &m_starts;
 };
+
+// How many times a run's end has been done, by its last log line.
+int runEndsDone = 0;
+QtMessageHandler usualMessageHandler = nullptr;
+void countRunEnds(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("The run's end - done in ")))
+        ++runEndsDone;
+    usualMessageHandler(type, context, message);
+}
 
 // Hears the engine events after the connection's own handlers.
 class ExtraHandler : public NullHandler
@@ -450,6 +472,44 @@ private slots:
         QCOMPARE(world.os.calls.mid(before), end);
     }
 
+    void everyOrderlyExitRunsTheRunsEndOnce_data()
+    {
+        QTest::addColumn<QString>("exit");
+        // As the GUI's lifecycle and the driver end a run: the end, then the loop.
+        QTest::newRow("the run mode's own end, then the loop's") << "end, then quit";
+        // The system's Quit or a log-out, the window hidden: the loop alone.
+        QTest::newRow("the event loop quit otherwise") << "quit";
+        QTest::newRow("the event loop ended with an exit code") << "exit 3";
+        QTest::newRow("the event loop run and ended twice") << "quit, quit";
+    }
+    // Whichever way a run's event loop ends, the run's end runs, once: the
+    // name servers of the start and the global black holes come back.
+    void everyOrderlyExitRunsTheRunsEndOnce()
+    {
+        QFETCH(QString, exit);
+        Settings().setBlockInternetWhenNotConnected(true);
+        World world;
+        const int before = world.os.calls.size();
+        runEndsDone = 0;
+        usualMessageHandler = qInstallMessageHandler(countRunEnds);
+        const auto uncount = qScopeGuard([] { qInstallMessageHandler(usualMessageHandler); });
+        for (const QString &step : exit.split(", ")) {
+            if (step == QLatin1String("end")) {
+                world.services.end();
+                continue;
+            }
+            const int code = step.startsWith(QLatin1String("exit ")) ? step.mid(5).toInt() : 0;
+            QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
+            QCOMPARE(QCoreApplication::exec(), code);
+        }
+        QCOMPARE(runEndsDone, 1);
+        const QStringList done = world.os.calls.mid(before);
+        QCOMPARE(done.filter(QRegularExpression("^restoreNameServers ")),
+                 QStringList {"restoreNameServers " + DnsStack::start});
+        QCOMPARE(done.filter(QRegularExpression("^removeProtective")).size(),
+                 world.os.calls.mid(0, before).filter(QRegularExpression("^addProtective")).size());
+    }
+
     // A holder that forgets the run's end: the teardown says so and does none
     // of it in its place.
     void aRunTornDownWithoutItsEndSaysSoAndRestoresNothing()
@@ -666,7 +726,6 @@ private slots:
             QTRY_VERIFY(world.backend.life().hasConnected());
             world.backend.life().causeKnown(ConnectionFailure(ConnectionFailure::SERVER_HALT));
         }
-        world.services.dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
         world.extra->onTerminated = [&] {
             if (heldAtTheEnd)
                 *heldAtTheEnd = world.backend.life().isEndHeld();
@@ -763,7 +822,7 @@ private slots:
         QCOMPARE(world.frontend.fatals.size(), 1);
         QVERIFY2(!world.frontend.fatals.first().getInformativeText().contains("until you answer the notice"),
                  qPrintable(world.frontend.fatals.first().getInformativeText()));
-        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList());
+        QCOMPARE(world.os.callsOf("restoreNameServers"), QStringList {"restoreNameServers beforeConnect"});
     }
 
     void endsThatHoldNothing_data()

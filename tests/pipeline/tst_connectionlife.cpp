@@ -29,6 +29,7 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "system/ConnectionNameServers.h"
 #include "system/DiskSyncQueue.h"
 #include "system/DnsStack.h"
 #include "websvc/LifeCycleClient.h"
@@ -255,7 +256,7 @@ private slots:
         m_os.routeProgram = true;
         m_frontend.calls.clear();
         m_frontend.fatalDetails.clear();
-        m_life.reset(new ConnectionLifeImpl(m_routes, m_dnsStack, m_frontend));
+        m_life.reset(new ConnectionLifeImpl(m_routes, m_frontend));
     }
 
     void ends_data()
@@ -696,9 +697,13 @@ private slots:
         m_life->starting(params);
         QSharedPointer<BlackHoleRoute> routes = m_routes.getBlackHoleRoutes(settings, params);
         m_life->startReturned(true);
-        m_dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
+        ConnectionNameServers nameServers(m_dnsStack);
+        nameServers.setBeforeConnect({"192.0.2.53"});
         ConnectionLifeHandler handler(*m_life);
         sendEvents(handler, {"CONNECTED", "terminated"});
+        // As the DNS handler hands them over when it hears the end.
+        QVERIFY(m_life->isEndHeld());
+        m_life->keepUntilReleased([&nameServers] { nameServers.giveBack(); });
         routes.reset();
         QTRY_VERIFY(m_life->phase().isHeld());
         const int added = m_os.calls.filter("addProtective").size();

@@ -8,9 +8,11 @@
 #include "core/NullVpnFrontend.h"
 #include "openvpn/ConnectVia.h"
 #include "prefs/Settings.h"
+#include "system/ConnectionPins.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -298,6 +300,45 @@ private slots:
         QVERIFY(m_frontend.lines.filter("error").isEmpty());
         QCOMPARE(m_os.callsOf("protectHost").size(), 1);
         QCOMPARE(m_os.callsOf("releaseHost").size(), 1);
+    }
+
+    // The engine's first peer given by name (here the user's proxy) is
+    // looked up through the network's own name servers, reachable beside the
+    // black holes meanwhile, before the connection's take over, and pinned
+    // among the connection's hosts under its name; one given by address, or
+    // none, costs no stage.
+    void theFirstPeerByNameIsLookedUpThroughTheNetworkAndPinned_data()
+    {
+        QTest::addColumn<bool>("proxy");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("routes");
+        QTest::newRow("the user's proxy by name")
+            << true << "localhost"
+            << QStringList {"protectHost 127.0.0.53", "releaseHost 127.0.0.53", "protectHost 127.0.0.1"};
+        QTest::newRow("the user's proxy by address") << true << "192.0.2.8" << QStringList();
+        QTest::newRow("no proxy") << false << "localhost" << QStringList();
+    }
+    void theFirstPeerByNameIsLookedUpThroughTheNetworkAndPinned()
+    {
+        QFETCH(bool, proxy);
+        QFETCH(QString, address);
+        QFETCH(QStringList, routes);
+        m_settings.setPinnedHostRoutes({});
+        m_settings.setProxyAddress(address);
+        const HalvorixServerSite site("DEU", "Berlin", "site-udp.conf", "site-tcp.conf", false, false, QDir(), {},
+                                      QHostAddress(), GeoLocation(), QString(), 0);
+        const QSharedPointer<ConnectionParameters> viaProxy(new OpenVpnConnectionParameters(
+            site, proxy ? ConnectVia::TCP_WITH_CUSTOM_PROXY() : ConnectVia::TCP(), BackendOpenVPNConfigCipher(),
+            ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true));
+        m_os.nameServers = {QHostAddress("127.0.0.53")};
+        StartupWaits stages(m_settings, m_frontend, m_os, m_os, viaProxy, m_abortRequested, m_skipRequested,
+                            TestPauseMs);
+        ConnectionPins pins(m_os);
+        QVERIFY(stages.lookUpFirstPeer(pins));
+        // In the order they were made.
+        QCOMPARE(m_os.calls.filter(QRegularExpression("^(protect|release)Host ")), routes);
+        QCOMPARE(pins.namedHost(address), routes.isEmpty() ? QHostAddress() : QHostAddress("127.0.0.1"));
+        QCOMPARE(m_frontend.lines.isEmpty(), routes.isEmpty());
     }
 };
 

@@ -315,7 +315,10 @@ private slots:
         m_settings.setInternetKillSwitch(true);
         m_settings.setArmKillswitchAfterFirstConnection(false);
         QVERIFY(start(parameters()).dynamicCast<StartedVpnProcess>());
-        m_dnsStack.push(DnsStack::beforeConnect, {"192.0.2.53"});
+        // The engine's start, as its driver prepares it.
+        QStringList commandCalls;
+        RecordingVpnCommand command(commandCalls);
+        m_handlers.onOpenVpnPrepareArguments(command);
         m_handlers.onOpenVpnTerminated();
         m_settings.setArmKillswitchAfterFirstConnection(true);
         const int cut = m_os.calls.indexOf(m_os.callsOf("disableKillSwitchInterfaces").value(0));

@@ -2,8 +2,12 @@
 // what a run killed at that moment leaves, says so on its standard output
 // and goes on until it is killed. The first argument chooses:
 //   channels  the engines' three channel sockets, one line with each path;
-//   program   `sleep` started beside the engine, a line with its process id;
+//   program   its bundle's transport started beside the engine, a line with
+//             its process id;
+//   engine    its bundle's OpenConnect engine, the same way (here a plain
+//             child, where the client's is the helper become root);
 //   staging   catalogue installs, one after the other.
+// Its bundle's Helpers folder holds the two as copies of sleep.
 #include "catalogue/ConfigZip.h"
 #include "openvpn/EngineGate.h"
 #include "system/RecordedProcess.h"
@@ -28,10 +32,11 @@ int holdChannels(QCoreApplication &application)
     return application.exec();
 }
 
-int runProgram(QCoreApplication &application)
+int runProgram(QCoreApplication &application, const QString &name)
 {
     RecordedProcess sleeper;
-    sleeper.startRecorded(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+    sleeper.startRecorded(QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/") + name,
+                          {QStringLiteral("600")});
     if (!sleeper.waitForStarted())
         return 1;
     std::printf("%lld\n", sleeper.processId());
@@ -62,9 +67,11 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("channels"))
         return holdChannels(application);
     if (mode == QLatin1String("program"))
-        return runProgram(application);
+        return runProgram(application, QStringLiteral("stunnel"));
+    if (mode == QLatin1String("engine"))
+        return runProgram(application, QStringLiteral("openconnect"));
     if (mode == QLatin1String("staging"))
         installForEver();
-    std::fprintf(stderr, "usage: leftovers_probe channels|program|staging\n");
+    std::fprintf(stderr, "usage: leftovers_probe channels|program|engine|staging\n");
     return 2;
 }

@@ -1,8 +1,10 @@
 #include "ClientMemory.h"
+#include "prefs/Settings.h"
 #include "system/EngineProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +56,56 @@ class TestEngineProcess : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("OrvalVPN"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvalVPN"));
+        Settings().setStartedPrograms({});
+    }
+
+    // The engine the helper becomes is recorded before the helper has its
+    // input, which it waits for before it does anything: a client killed at
+    // any moment after the start leaves a record of its engine for the next
+    // start to end.
+    void anEngineIsRecordedBeforeItHasItsInput()
+    {
+        EngineProcess process;
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("read go; grep -q \" $$ \" \"$1\" && echo recorded"),
+                       QStringLiteral("sh"), Settings().fileName()},
+                      "go\n", QStringLiteral("/bin/sh"));
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("recorded\n"));
+    }
+
+    void anEngineIsForgottenWhenItEnds_data()
+    {
+        QTest::addColumn<bool>("endsByItself");
+        QTest::newRow("it ends by itself") << true;
+        QTest::newRow("ended with the process object") << false;
+    }
+    // Recorded by the run, its process and start, and the executable it
+    // runs as, until it has ended.
+    void anEngineIsForgottenWhenItEnds()
+    {
+        QFETCH(bool, endsByItself);
+        {
+            EngineProcess process;
+            process.start(QStringLiteral("/bin/sh"), shell(QStringLiteral("read end")), {}, QStringLiteral("/bin/sh"));
+            const QStringList record = Settings().startedPrograms().value(0).split(QLatin1Char(' '));
+            QCOMPARE(record.size(), 4);
+            QCOMPARE(record.at(0).toLongLong(), QCoreApplication::applicationPid());
+            QCOMPARE(record.at(1).toLongLong(), process.processId());
+            QCOMPARE(record.at(3), QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath());
+            if (endsByItself) {
+                process.kill();
+                QVERIFY(process.waitForFinished(10000));
+                QCOMPARE(Settings().startedPrograms(), QStringList());
+            }
+        }
+        QCOMPARE(Settings().startedPrograms(), QStringList());
+    }
+
     // The engine starts without a copy of the client (see ClientMemory).
     void startingLeavesTheClientsMemoryAlone()
     {

@@ -70,7 +70,9 @@ class TestOuterNetwork : public QObject
     Q_OBJECT
 
 private slots:
-    void theWayIsTheMostSpecificRouteApartFromTheClientsOwn_data()
+    // The way is judged as the pins go: through the default route, whatever
+    // else holds the server.
+    void theWayIsTheDefaultRouteThePinsGoThrough_data()
     {
         QTest::addColumn<QList<Route4Entry>>("routes");
         QTest::addColumn<QString>("gateway");
@@ -83,10 +85,10 @@ private slots:
         QTest::newRow("the lowest metric of the default routes") << QList<Route4Entry> {other, DEFAULT} << "192.0.2.1"
                                                                  << "en0"
                                                                  << "192.0.2.2";
-        QTest::newRow("a route to the server's network before the default")
-            << QList<Route4Entry> {DEFAULT, route("198.51.0.0/16", "203.0.113.1", "en1")} << "203.0.113.1"
-            << "en1"
-            << "203.0.113.2";
+        QTest::newRow("a route to the server's network is none")
+            << QList<Route4Entry> {DEFAULT, route("198.51.0.0/16", "203.0.113.1", "en1")} << "192.0.2.1"
+            << "en0"
+            << "192.0.2.2";
         QTest::newRow("a route to another network is none")
             << QList<Route4Entry> {DEFAULT, route("10.0.0.0/8", "203.0.113.1", "en1")} << "192.0.2.1"
             << "en0"
@@ -100,11 +102,15 @@ private slots:
             << (SPLIT + QList<Route4Entry> {DEFAULT, route("0.0.0.0/1", "10.8.0.1", "tun0")}) << "192.0.2.1"
             << "en0"
             << "192.0.2.2";
-        QTest::newRow("the server on the link")
-            << QList<Route4Entry> {DEFAULT, route("198.51.100.0/24", QString(), "en1")} << QString() << "en1"
+        QTest::newRow("the server's subnet on another link is none")
+            << QList<Route4Entry> {route("198.51.100.0/24", QString(), "en1"), DEFAULT} << "192.0.2.1"
+            << "en0"
+            << "192.0.2.2";
+        QTest::newRow("a default route without a gateway")
+            << QList<Route4Entry> {route("0.0.0.0/0", QString(), "en1")} << QString() << "en1"
             << "203.0.113.2";
     }
-    void theWayIsTheMostSpecificRouteApartFromTheClientsOwn()
+    void theWayIsTheDefaultRouteThePinsGoThrough()
     {
         QFETCH(QList<Route4Entry>, routes);
         QFETCH(QString, gateway);
@@ -149,8 +155,9 @@ private slots:
         const QStringList server {SERVER.toString()};
         QTest::newRow("a default route") << QList<Route4Entry> {DEFAULT} << true << server << true;
         QTest::newRow("its link down") << QList<Route4Entry> {DEFAULT} << false << server << false;
-        QTest::newRow("no default route, a route to the server")
-            << QList<Route4Entry> {route("198.51.100.0/24", "192.0.2.1", "en0")} << true << server << true;
+        // Nothing to pin the server through.
+        QTest::newRow("no default route, a route to the server's network")
+            << QList<Route4Entry> {route("198.51.100.0/24", "192.0.2.1", "en0")} << true << server << false;
         QTest::newRow("routes to other networks alone")
             << QList<Route4Entry> {route("192.0.2.0/24", QString(), "en0"), route("10.0.0.0/8", "192.0.2.1", "en0")}
             << true << server << false;
@@ -159,6 +166,8 @@ private slots:
         QTest::newRow("one of two hosts without a way")
             << QList<Route4Entry> {route("198.51.100.0/24", "192.0.2.1", "en0")} << true
             << QStringList {SERVER.toString(), "203.0.113.80"} << false;
+        QTest::newRow("the default route's link down, a route to the server's network on another")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.0/24", "203.0.113.1", "en1")} << false << server << false;
         QTest::newRow("no host pinned: the default route's way")
             << QList<Route4Entry> {DEFAULT} << true << QStringList() << true;
         QTest::newRow("no host pinned, no default route")
@@ -180,13 +189,43 @@ private slots:
         QVERIFY(!OuterNetwork().isUsable());
     }
 
-    void thePinIsTheHostsOwnRoute()
+    // The pin is the client's by what it set: the host route the kernel
+    // takes to the server goes through the way's gateway and interface.
+    void thePinIsTheClientsByItsNextHopAndInterface_data()
     {
-        QVERIFY(network({DEFAULT, PIN}).lostPins().isEmpty());
-        QCOMPARE(network({DEFAULT}).lostPins(), QList<QHostAddress> {SERVER});
-        QCOMPARE(network({DEFAULT, route("198.51.100.0/24", "192.0.2.1", "en0")}).lostPins(),
-                 QList<QHostAddress> {SERVER});
-        QVERIFY(network({DEFAULT}, Links(), {}).lostPins().isEmpty());
+        QTest::addColumn<QList<Route4Entry>>("routes");
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<bool>("pinned");
+        const QStringList server {SERVER.toString()};
+        QTest::newRow("the client's pin") << QList<Route4Entry> {DEFAULT, PIN} << server << true;
+        QTest::newRow("no pin") << QList<Route4Entry> {DEFAULT} << server << false;
+        QTest::newRow("through another gateway")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.3/32", "192.0.2.66", "en0")} << server << false;
+        QTest::newRow("through another interface")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.3/32", "192.0.2.1", "en1")} << server << false;
+        QTest::newRow("on the link of another interface")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.3/32", QString(), "en1")} << server << false;
+        QTest::newRow("another host route taken before the client's")
+            << QList<Route4Entry> {DEFAULT, PIN, route("198.51.100.3/32", "192.0.2.66", "en0", 0)} << server << false;
+        QTest::newRow("the client's taken before another")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.3/32", "192.0.2.66", "en0", 2), PIN} << server << true;
+        QTest::newRow("a route to the server's network")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.0/24", "192.0.2.1", "en0")} << server << false;
+        QTest::newRow("a pin to another host")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.4/32", "192.0.2.1", "en0")} << server << false;
+        QTest::newRow("no host pinned") << QList<Route4Entry> {DEFAULT} << QStringList() << true;
+    }
+    void thePinIsTheClientsByItsNextHopAndInterface()
+    {
+        QFETCH(QList<Route4Entry>, routes);
+        QFETCH(QStringList, hosts);
+        QFETCH(bool, pinned);
+        QList<QHostAddress> addresses;
+        for (const QString &host : hosts)
+            addresses << QHostAddress(host);
+        const OuterNetwork now = network(routes, Links(), addresses);
+        QCOMPARE(now.ways().value(0).isPinned(), pinned);
+        QCOMPARE(now.lostPins(), pinned ? QList<QHostAddress>() : QList<QHostAddress> {SERVER});
     }
 
     // What the network at a look means after the one before, with what the
@@ -218,13 +257,23 @@ private slots:
         QTest::newRow("the link went down and came back") << pinned << pinned << true << false << wayChanged;
         QTest::newRow("the link went down and came back, the pin gone")
             << pinned << network({DEFAULT}) << true << false << wayChanged;
-        QTest::newRow("a sleep, all as it was") << pinned << pinned << false << true << wayChanged;
+        const int resumed = int(OuterNetworkChange::Kind::Resumed);
+        QTest::newRow("a sleep, all as it was") << pinned << pinned << false << true << resumed;
+        QTest::newRow("a sleep, the pin gone") << pinned << network({DEFAULT}) << false << true << resumed;
+        QTest::newRow("a sleep, another gateway")
+            << pinned << network({route("0.0.0.0/0", "192.0.2.9", "en0"), PIN}) << false << true << wayChanged;
+        QTest::newRow("a sleep, the link down and back") << pinned << pinned << true << true << wayChanged;
         QTest::newRow("the pin gone and another gateway")
             << pinned << network({route("0.0.0.0/0", "192.0.2.9", "en0")}) << false << false << wayChanged;
         QTest::newRow("the ways back") << none << pinned << false << false << wayChanged;
         // A renewal of the same address and gateway, notices the system lost,
         // a route deleted by someone: the kernel's or someone's, the pin went.
         QTest::newRow("the pin gone, the way as it was") << pinned << network({DEFAULT}) << false << false << pinLost;
+        QTest::newRow("the pin through another gateway, the way as it was")
+            << pinned << network({DEFAULT, route("198.51.100.3/32", "192.0.2.66", "en0")}) << false << false << pinLost;
+        QTest::newRow("the pin through another interface, the way as it was")
+            << pinned << network({DEFAULT, route("198.51.100.3/32", "203.0.113.1", "en1")}) << false << false
+            << pinLost;
         QTest::newRow("no route to the server") << pinned << network({PIN}) << false << false << unusable;
         QTest::newRow("the link down, the routes still there")
             << pinned << network({DEFAULT, PIN}, Links().with("en0", false, {"192.0.2.2/24"})) << false << false
@@ -243,9 +292,20 @@ private slots:
         QTest::newRow("the tunnel's routes")
             << pinned << network(SPLIT + QList<Route4Entry> {DEFAULT, PIN}) << false << false << nothing;
         QTest::newRow("the default route gone, a route to the server through the same gateway")
-            << pinned << network({route("198.51.100.0/24", "192.0.2.1", "en0"), PIN}) << false << false << nothing;
+            << pinned << network({route("198.51.100.0/24", "192.0.2.1", "en0"), PIN}) << false << false << unusable;
+        // A container tool's bridge: its subnet holds the server, with carrier or without.
+        QTest::newRow("a bridge's subnet over the server, its link down")
+            << pinned
+            << network({DEFAULT, PIN, route("198.51.0.0/16", QString(), "en1")},
+                       Links().with("en1", false, {"198.51.0.1/16"}))
+            << false << false << nothing;
+        QTest::newRow("a bridge's subnet over the server, its link up")
+            << pinned
+            << network({DEFAULT, PIN, route("198.51.0.0/16", QString(), "en1")},
+                       Links().with("en1", true, {"198.51.0.1/16"}))
+            << false << false << nothing;
         QTest::newRow("a host pinned since") << pinned
-                                             << network({DEFAULT, PIN, route("203.0.113.80/32", "203.0.113.1", "en1")},
+                                             << network({DEFAULT, PIN, route("203.0.113.80/32", "192.0.2.1", "en0")},
                                                         Links(), {SERVER, QHostAddress("203.0.113.80")})
                                              << false << false << nothing;
     }

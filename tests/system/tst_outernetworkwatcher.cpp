@@ -1,6 +1,11 @@
 #include "NetnsSandbox.h"
+#include "system/ConnectionPins.h"
+#include "system/HostRoutes.h"
 #include "system/NetworkNotices.h"
 #include "system/SystemOuterNetworkWatcher.h"
+
+#include <QProcess>
+#include <QSettings>
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -38,6 +43,31 @@ bool ipBatch(const QStringList &lines)
 const QHostAddress SERVER("198.51.100.3");
 const QString PIN = QStringLiteral("route replace 198.51.100.3 via 192.0.2.1 dev orvout0");
 const QString PIN_GONE = QStringLiteral("route del 198.51.100.3");
+
+// The route the kernel takes to the server: "via GATEWAY dev INTERFACE".
+QString routeToTheServer()
+{
+    QProcess process;
+    process.start("ip", {"-4", "route", "get", SERVER.toString()});
+    if (!process.waitForFinished(10000))
+        return QString();
+    const QStringList words = QString::fromLatin1(process.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    const int via = words.indexOf("via");
+    const int dev = words.indexOf("dev");
+    return via < 0 || dev < 0 ? words.join(' ')
+                              : QString("via %1 dev %2").arg(words.value(via + 1), words.value(dev + 1));
+}
+
+// Host routes as the route program pins them: through the default gateway.
+class TestHostRoutes : public HostRoutes
+{
+public:
+    void protectHost(const QHostAddress &host) override
+    {
+        NetnsSandbox::ip("route add " + host.toString() + " via 192.0.2.1");
+    }
+    void releaseHost(const QHostAddress &host) override { NetnsSandbox::ip("route del " + host.toString()); }
+};
 
 std::vector<NetworkNotices::Route> routeNotices(int descriptor)
 {
@@ -92,8 +122,10 @@ private slots:
 
     void init()
     {
-        NetnsSandbox::ip("link del orvtun0");
-        NetnsSandbox::ip("route del blackhole 0.0.0.0/1");
+        for (const char *leftover :
+             {"link del orvtun0", "route del blackhole 0.0.0.0/1", "link del orvbr0", "link del orvside0",
+              "link del orvport0", "route del 128.0.0.0/1", "route del 198.51.100.4"})
+            NetnsSandbox::ip(leftover);
         QVERIFY(ip({"link set orvout1 up", "link set orvout0 up", "addr flush dev orvout0",
                     "addr add 192.0.2.2/24 dev orvout0", "route replace default via 192.0.2.1 dev orvout0", PIN}));
     }
@@ -151,6 +183,71 @@ private slots:
         QVERIFY(ip(next));
         QCOMPARE(int(report(reports, 1).kind()), nextKind);
         QCOMPARE(reports.size(), 2);
+    }
+
+    // The pin is the client's by what it set, its next hop and interface: a
+    // host route to the server through anything else is a pin lost, pinned
+    // again at once; a route that covers the server elsewhere (the client's
+    // own halves, a container bridge's subnet, with carrier or without) or
+    // a route to another host changes nothing while the pin holds. The pin
+    // deleted afterwards is told next, so that what came before was seen.
+    void thePinIsTheClientsByWhatItSet_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<int>("repins");
+        const QStringList side {"link add orvside0 type veth peer name orvside1", "addr add 10.77.0.2/24 dev orvside0",
+                                "link set orvside1 up", "link set orvside0 up"};
+        const QStringList bridge {"link add orvbr0 type bridge", "addr add 198.51.0.1/16 dev orvbr0",
+                                  "link set orvbr0 up"};
+        QTest::newRow("the pin deleted") << QStringList {PIN_GONE} << 1;
+        QTest::newRow("the pin through another gateway")
+            << QStringList {"route replace 198.51.100.3 via 192.0.2.66 dev orvout0"} << 1;
+        QTest::newRow("the pin through another interface")
+            << (side + QStringList {"route replace 198.51.100.3 via 192.0.2.1 dev orvside0 onlink"}) << 1;
+        QTest::newRow("a half of the address space over the server")
+            << (side + QStringList {"route add 128.0.0.0/1 via 10.77.0.1 dev orvside0"}) << 0;
+        QTest::newRow("an empty bridge whose subnet holds the server") << bridge << 0;
+        QTest::newRow("a bridge with carrier whose subnet holds the server")
+            << (bridge
+                + QStringList {"link add orvport0 type veth peer name orvport1", "link set orvport0 master orvbr0",
+                               "link set orvport1 up", "link set orvport0 up"})
+            << 0;
+        QTest::newRow("a host route to another host") << QStringList {"route add 198.51.100.4 via 192.0.2.66"} << 0;
+    }
+    void thePinIsTheClientsByWhatItSet()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(int, repins);
+        QSettings().clear();
+        TestHostRoutes hostRoutes;
+        ConnectionPins pins(hostRoutes);
+        pins.pin(SERVER);
+        SystemOuterNetworkWatcher watcher(system());
+        int restarts = 0;
+        int pinsLost = 0;
+        int toldAtOnce = 0;
+        // As the connection answers: a pin lost pinned again alone, any other report a restart.
+        connect(&watcher, &OuterNetworkWatcher::changed, this, [&](const OuterNetworkChange &told) {
+            if (told.kind() != OuterNetworkChange::Kind::PinLost) {
+                ++restarts;
+                return;
+            }
+            ++pinsLost;
+            // Before the look that waits for the notices to settle.
+            toldAtOnce += watcher.hasLookPending() ? 1 : 0;
+            pins.pinAgain(told.now());
+        });
+        watcher.start();
+        QVERIFY(ip(change));
+        QTRY_COMPARE_WITH_TIMEOUT(pinsLost, repins, 5000);
+        QTRY_COMPARE(routeToTheServer(), QString("via 192.0.2.1 dev orvout0"));
+        QVERIFY(ip({PIN_GONE}));
+        QTRY_COMPARE_WITH_TIMEOUT(pinsLost, repins + 1, 5000);
+        QTRY_COMPARE(routeToTheServer(), QString("via 192.0.2.1 dev orvout0"));
+        QTRY_VERIFY(!watcher.hasLookPending());
+        QCOMPARE(restarts, 0);
+        QCOMPARE(pinsLost, repins + 1);
+        QCOMPARE(toldAtOnce, pinsLost);
     }
 
     // The network is as it was by the look, but the kernel dropped every

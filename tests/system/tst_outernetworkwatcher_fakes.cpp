@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(NetworkNotices::Pending)
+Q_DECLARE_METATYPE(Route4Entry)
 
 namespace {
 
@@ -187,7 +188,8 @@ private slots:
 
     // What the notice names decides: only what may touch the way to a pinned
     // host (its routes, the way's link and addresses) asks for a look, and
-    // so for a read of the network.
+    // so for a read of the network; the pin's own, a look at the pins at
+    // once besides.
     void onlyNoticesThatMayConcernAWayCostALook_data()
     {
         QTest::addColumn<NetworkNotices::Pending>("notice");
@@ -206,6 +208,8 @@ private slots:
         overrun.overrun = true;
         QTest::newRow("a route to another network") << routeChanged("10.99.0.0/16") << false;
         QTest::newRow("a route to another host") << routeChanged("198.51.100.4/32") << false;
+        // Never taken while the pin holds, nor by the pins.
+        QTest::newRow("a route to the server's network") << routeChanged("198.51.100.0/24") << false;
         // The client's own, holding the server as they do every address.
         QTest::newRow("a split route into the tunnel") << routeChanged("192.0.0.0/2") << false;
         QTest::newRow("a half of the address space") << routeChanged("128.0.0.0/1") << false;
@@ -213,7 +217,6 @@ private slots:
         QTest::newRow("another interface's addresses") << addresses(EN1) << false;
         QTest::newRow("nothing the client watches") << NetworkNotices::Pending() << false;
         QTest::newRow("a default route") << routeChanged("0.0.0.0/0") << true;
-        QTest::newRow("a route to the server's network") << routeChanged("198.51.100.0/24") << true;
         QTest::newRow("the pin") << routeChanged("198.51.100.3/32") << true;
         QTest::newRow("the way's link down") << link(EN0, false) << true;
         QTest::newRow("the way's link") << link(EN0, true) << true;
@@ -228,7 +231,75 @@ private slots:
         QVERIFY(f.fake.notices.tell(notice));
         QCOMPARE(f.watcher.hasLookPending(), looks);
         QVERIFY(f.settle());
-        QCOMPARE(f.fake.tableReads, looks ? 1 : 0);
+        const bool pin = notice.routes.size() == 1 && notice.routes.front().prefixLength == 32;
+        QCOMPARE(f.fake.tableReads, looks ? (pin ? 2 : 1) : 0);
+    }
+
+    // A notice of the server's own route has the pins looked at at once,
+    // before the burst settled: a pin gone or put through another gateway
+    // while the way stays is told then; a changed way waits for the burst.
+    void aLostPinIsToldAtOnce_data()
+    {
+        QTest::addColumn<QList<Route4Entry>>("routes");
+        QTest::addColumn<int>("atOnce");
+        QTest::addColumn<int>("settled");
+        const int nothing = -1;
+        const int pinLost = int(OuterNetworkChange::Kind::PinLost);
+        const int wayChanged = int(OuterNetworkChange::Kind::WayChanged);
+        QTest::newRow("the pin deleted") << QList<Route4Entry> {DEFAULT} << pinLost << nothing;
+        QTest::newRow("the pin through another gateway")
+            << QList<Route4Entry> {DEFAULT, route("198.51.100.3/32", "192.0.2.66", "en0")} << pinLost << nothing;
+        QTest::newRow("the pin as it was") << QList<Route4Entry> {DEFAULT, PIN} << nothing << nothing;
+        QTest::newRow("the pin deleted, another gateway")
+            << QList<Route4Entry> {route("0.0.0.0/0", "192.0.2.9", "en0")} << nothing << wayChanged;
+        QTest::newRow("the pin deleted, no way")
+            << QList<Route4Entry> {} << nothing << int(OuterNetworkChange::Kind::Unusable);
+    }
+    void aLostPinIsToldAtOnce()
+    {
+        QFETCH(QList<Route4Entry>, routes);
+        QFETCH(int, atOnce);
+        QFETCH(int, settled);
+        Fixture f;
+        f.fake.routes = routes;
+        QVERIFY(f.fake.notices.tell(routeChanged("198.51.100.3/32")));
+        QCOMPARE(f.reports.size(), atOnce < 0 ? 0 : 1);
+        if (atOnce >= 0)
+            QCOMPARE(int(f.report(0).kind()), atOnce);
+        QVERIFY(f.watcher.hasLookPending());
+        // The pin put back meanwhile, as the connection does.
+        if (atOnce >= 0)
+            f.fake.routes = {DEFAULT, PIN};
+        QVERIFY(f.settle());
+        QCOMPARE(f.reports.size(), (atOnce < 0 ? 0 : 1) + (settled < 0 ? 0 : 1));
+        if (settled >= 0)
+            QCOMPARE(int(f.report(f.reports.size() - 1).kind()), settled);
+    }
+
+    // Pins deleted back to back (another user through the helper): each
+    // told at once, but no sooner than PIN_SPACING_MS after the last look
+    // at them, those that came meanwhile told in one.
+    void lostPinsInAStormAreSpaced()
+    {
+        Fixture f;
+        f.fake.routes = {DEFAULT};
+        QVERIFY(f.fake.notices.tell(routeChanged("198.51.100.3/32")));
+        QCOMPARE(f.reports.size(), 1);
+        for (int notice = 0; notice < 3; ++notice) {
+            f.fake.steady += SystemOuterNetworkWatcher::PIN_SPACING_MS / 5;
+            QVERIFY(f.fake.notices.tell(routeChanged("198.51.100.3/32")));
+        }
+        QTest::qWait(2 * SystemOuterNetworkWatcher::PIN_SPACING_MS);
+        QCOMPARE(f.reports.size(), 1);
+        QCOMPARE(f.fake.tableReads, 1);
+        f.fake.steady += SystemOuterNetworkWatcher::PIN_SPACING_MS;
+        QTRY_COMPARE(f.reports.size(), 2);
+        QCOMPARE(f.fake.tableReads, 2);
+        QCOMPARE(f.report(1).kind(), OuterNetworkChange::Kind::PinLost);
+        // Once the storm is over, the next one is told at once again.
+        f.fake.steady += SystemOuterNetworkWatcher::PIN_SPACING_MS;
+        QVERIFY(f.fake.notices.tell(routeChanged("198.51.100.3/32")));
+        QCOMPARE(f.reports.size(), 3);
     }
 
     // The system dropped notices, the link's drop among them, and the kernel
@@ -275,7 +346,7 @@ private slots:
         QVERIFY(f.fake.notices.tell(routeChanged("10.99.0.0/16")));
         QVERIFY(f.settle());
         QCOMPARE(f.reports.size(), 1);
-        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::WayChanged);
+        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Resumed);
         QVERIFY(f.report(0).woke());
     }
 
@@ -302,7 +373,8 @@ private slots:
     }
 
     // The process went on after a stop: the whole client may have stood
-    // still, the engine too, as across a sleep.
+    // still, the engine too, as across a sleep; with the way as it was, the
+    // session may have survived.
     void aContinueIsToldAsASleep()
     {
         Fixture f;
@@ -310,7 +382,7 @@ private slots:
         QTRY_VERIFY(f.watcher.hasLookPending());
         QVERIFY(f.settle());
         QCOMPARE(f.reports.size(), 1);
-        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::WayChanged);
+        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Resumed);
         QVERIFY(f.report(0).woke());
     }
 
@@ -321,12 +393,12 @@ private slots:
         Fixture f;
         QCOMPARE(f.fake.watched, std::vector<std::uint32_t> {SERVER.toIPv4Address()});
         const QHostAddress proxy("203.0.113.80");
-        QVERIFY(f.fake.notices.tell(routeChanged("203.0.113.0/24")));
+        QVERIFY(f.fake.notices.tell(routeChanged("203.0.113.80/32")));
         QVERIFY(!f.watcher.hasLookPending());
         f.fake.hosts << proxy;
         f.watcher.hostsChanged();
         QCOMPARE(f.fake.watched, (std::vector<std::uint32_t> {SERVER.toIPv4Address(), proxy.toIPv4Address()}));
-        QVERIFY(f.fake.notices.tell(routeChanged("203.0.113.0/24")));
+        QVERIFY(f.fake.notices.tell(routeChanged("203.0.113.80/32")));
         QVERIFY(f.watcher.hasLookPending());
     }
 

@@ -9,8 +9,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -20,7 +24,19 @@ namespace {
 
 const QString APPLICATION = QStringLiteral("OrvalVPN");
 
-// The clean-up run's system-layer steps change nothing here.
+// The engines a cleaner asked the helper to end, each "PID STARTED".
+QStringList enginesAsked;
+
+// What the helper does when asked: here the probe's engine is a child of
+// the test's user, not root's.
+void endEngine(qint64 pid, quint64 started)
+{
+    enginesAsked << QStringLiteral("%1 %2").arg(pid).arg(started);
+    ::kill(pid_t(pid), SIGKILL);
+}
+
+// The clean-up run's system-layer steps change nothing here, but for ending
+// engines, which goes as the helper would.
 class NoSystemLayer : public CleanUpSystemLayer
 {
 public:
@@ -29,7 +45,14 @@ public:
     void removePinnedHostRoutes() override {}
     void cleanUpBlackHoleRoutes() override {}
     void enableKillSwitchInterfaces() override {}
+    void endLeftEngine(qint64 pid, quint64 started) override { endEngine(pid, started); }
 };
+
+// The next start's removal of what ended runs left.
+void removeAsAStart()
+{
+    RunLeftovers::remove(RunLeftovers::Asker::ClientRun, endEngine);
+}
 
 // The state letter of /proc/PID/stat; 0 when there is no such process.
 char processState(qint64 pid)
@@ -64,6 +87,22 @@ bool outlivesSignalsSentBefore(qint64 pid)
     return stopped;
 }
 
+// A process id that no process has any more.
+qint64 endedProcess()
+{
+    QProcess done;
+    done.start(QStringLiteral("/bin/true"), QStringList());
+    done.waitForStarted();
+    const qint64 pid = done.processId();
+    done.waitForFinished();
+    return pid;
+}
+
+QString bundleHelper(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/") + name;
+}
+
 QStringList recordedRunsOf(qint64 run)
 {
     QStringList entries;
@@ -75,7 +114,7 @@ QStringList recordedRunsOf(qint64 run)
 }
 
 // A run of the client (tests/system/leftovers_probe) that leaves one kind of
-// what a killed run leaves: "channels", "program" or "staging".
+// what a killed run leaves: "channels", "program", "engine" or "staging".
 class Probe
 {
 public:
@@ -124,7 +163,7 @@ public:
             else
                 m_process.waitForReadyRead(100);
         }
-        if (m_kind == QLatin1String("program") && read.size() == 1)
+        if (startsAProgram() && read.size() == 1)
             m_program = read.first().toLongLong();
         return read.size() == lines && !read.contains(QByteArray());
     }
@@ -158,6 +197,8 @@ public:
     qint64 program() const { return m_program; }
 
 private:
+    bool startsAProgram() const { return m_kind == QLatin1String("program") || m_kind == QLatin1String("engine"); }
+
     static QDir privateFolder() { return QDir(PrivateRuntimeDirectory(APPLICATION, QString()).path()); }
     static QDir dataLocation() { return QDir(QStandardPaths::writableLocation(QStandardPaths::DataLocation)); }
 
@@ -209,13 +250,14 @@ private slots:
         Settings settings;
         settings.clear();
         settings.setStartedPrograms({});
+        enginesAsked.clear();
     }
 
     void aKilledRunsLeftoversGo_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("cleanUpRun");
-        for (const char *kind : {"channels", "program", "staging"}) {
+        for (const char *kind : {"channels", "program", "engine", "staging"}) {
             QTest::addRow("%s, then a start", kind) << QString(kind) << false;
             QTest::addRow("%s, then the clean-up run", kind) << QString(kind) << true;
         }
@@ -238,12 +280,14 @@ private slots:
         if (cleanUpRun)
             QCOMPARE(CleanUpRunnable([] { return QSharedPointer<NoSystemLayer>::create(); }).run(), 0);
         else
-            RunLeftovers::remove(RunLeftovers::Asker::ClientRun);
+            removeAsAStart();
 
         QTRY_COMPARE(killed.left(), QStringList());
         QCOMPARE(running.left(), runningLeaves);
-        if (kind == QLatin1String("program"))
+        if (kind == QLatin1String("program") || kind == QLatin1String("engine"))
             QVERIFY(outlivesSignalsSentBefore(running.program()));
+        // Root's engines are the helper's to end; nothing else is asked of it.
+        QCOMPARE(enginesAsked.size(), kind == QLatin1String("engine") ? 1 : 0);
     }
 
     void onlyTheProgramRecordedIsEnded_data()
@@ -276,7 +320,7 @@ private slots:
             settings.sync();
         }
 
-        RunLeftovers::remove(RunLeftovers::Asker::ClientRun);
+        removeAsAStart();
 
         QCOMPARE(Settings().startedPrograms(), QStringList());
         if (ended)
@@ -285,16 +329,92 @@ private slots:
             QVERIFY(outlivesSignalsSentBefore(killed.program()));
     }
 
+    void touchesOnlyWhatIsItsOwn_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<bool>("ended");
+        // What it leads to is no leftover of a run: a folder of the user's,
+        // another program's socket.
+        QTest::newRow("a staging-named link") << "staging link" << false;
+        QTest::newRow("a socket-named link") << "socket link" << false;
+        // Records another user may plant where others may write the
+        // preferences: only the bundle's programs are ended.
+        QTest::newRow("a record naming a program outside the bundle") << "/bin/sleep" << false;
+        QTest::newRow("a record of the bundle's transport") << bundleHelper("stunnel") << true;
+        QTest::newRow("a record of the bundle's engine") << bundleHelper("openconnect") << true;
+    }
+    // What the next start finds under the names and records of a run that
+    // ended: it removes and ends its own leftovers alone.
+    void touchesOnlyWhatIsItsOwn()
+    {
+        QFETCH(QString, leftover);
+        QFETCH(bool, ended);
+        const qint64 run = endedProcess();
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        if (leftover.endsWith(QLatin1String(" link"))) {
+            const bool staging = leftover.startsWith(QLatin1String("staging"));
+            QLocalServer socket;
+            QVERIFY(socket.listen(elsewhere.filePath(QStringLiteral("other.socket"))));
+            QFile kept(elsewhere.filePath(QStringLiteral("kept")));
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+            kept.close();
+            const QDir folder(staging ? QStandardPaths::writableLocation(QStandardPaths::DataLocation)
+                                      : PrivateRuntimeDirectory(APPLICATION, QString()).path());
+            QVERIFY(folder.mkpath(QStringLiteral(".")));
+            const QString link =
+                folder.filePath(staging ? QStringLiteral("configs-staging-%1-aB3dE9").arg(run)
+                                        : QStringLiteral("%1-%2-1-management").arg(APPLICATION).arg(run));
+            QVERIFY(QFile::link(staging ? elsewhere.path() : socket.fullServerName(), link));
+            const auto removeLink = qScopeGuard([&link] { QFile::remove(link); });
+
+            removeAsAStart();
+
+            QVERIFY(QFileInfo(link).isSymLink());
+            QVERIFY(kept.exists());
+            QVERIFY(QFileInfo::exists(socket.fullServerName()));
+            return;
+        }
+        QProcess program;
+        program.start(leftover, {QStringLiteral("600")});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        const qint64 pid = program.processId();
+        ProcessIdentity::Identity identity;
+        QVERIFY(ProcessIdentity::of(pid, identity));
+        const QString record = QStringLiteral("%1 %2 %3 %4")
+                                   .arg(run)
+                                   .arg(pid)
+                                   .arg(identity.started)
+                                   .arg(QFileInfo(leftover).canonicalFilePath());
+        {
+            Settings settings;
+            settings.setStartedPrograms({record});
+            settings.sync();
+        }
+
+        removeAsAStart();
+
+        QCOMPARE(Settings().startedPrograms(), QStringList());
+        if (ended)
+            QVERIFY(program.waitForFinished(10000));
+        else
+            QVERIFY(outlivesSignalsSentBefore(pid));
+        // The engine, root's, is asked of the helper, and nothing else.
+        const bool engine = leftover.endsWith(QLatin1String("openconnect"));
+        QCOMPARE(enginesAsked,
+                 engine ? QStringList {QStringLiteral("%1 %2").arg(pid).arg(identity.started)} : QStringList());
+    }
+
     void whoseRunHasEnded_data()
     {
         QTest::addColumn<qint64>("pid");
         QTest::addColumn<bool>("askedByCleanUpRun");
         QTest::addColumn<bool>("ended");
-        QProcess done;
-        done.start(QStringLiteral("/bin/true"), QStringList());
-        QVERIFY(done.waitForStarted());
-        const qint64 ended = done.processId();
-        QVERIFY(done.waitForFinished());
+        const qint64 ended = endedProcess();
         const qint64 self = QCoreApplication::applicationPid();
         QTest::newRow("this process, asked by a run") << self << false << false;
         // A termination signal turns a run into the clean-up run in its own process.

@@ -263,6 +263,30 @@ private slots:
         QCOMPARE(m_os.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
     }
 
+    // A proxy given by name that the start-up looked up (and pinned) before
+    // the connection's name servers took over starts at that address, with
+    // no look-up of its own: the name here is one no resolver answers.
+    void aHostNameTheStartUpLookedUpIsNotLookedUpAgain()
+    {
+        const QString seen = m_dir.filePath("seen-looked-up.json");
+        const auto launcher =
+            makeLauncher({proxyAt("stealth.orval.invalid", 8388)},
+                         writeScript(m_dir, "ss-copy-looked-up",
+                                     "[ \"$1\" = -c ] && cp \"$2\" " + seen.toUtf8()
+                                         + "; echo ' INFO: listening at 127.0.0.1:1'; exec sleep 30"));
+        m_pins.pinNamed("stealth.orval.invalid", QHostAddress("127.0.0.1"));
+        HoldOutcome outcome(0);
+        outcome.run(*launcher);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.released.count(), 1, 10000);
+        QCOMPARE(outcome.aborted.count(), 0);
+        QFile written(seen);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), ShadowSocksLauncher::configDocument(QHostAddress("127.0.0.1"), 8388,
+                                                                        launcher->getLocalPort(), PASSWORD, METHOD)
+                                        .toJson(QJsonDocument::Indented));
+        m_pins.release(QHostAddress("127.0.0.1"));
+    }
+
     // Where no ss-local can start, the engine's hold is aborted and the
     // connection hears why, once; ss-local is never run. (A proxy whose name
     // does not resolve: the transports lab, whose name server answers.)

@@ -54,28 +54,75 @@ private slots:
         QVERIFY(os.calls.isEmpty());
     }
 
+    // The engine gets the user's proxy; one given by name, at the address
+    // the start-up looked it up at (its own look-up would ask the
+    // connection's name servers, behind the black holes), else by its name.
     void customProxyReplacesTheCommandsProxy_data()
     {
         QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("lookedUp");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("SOCKS5") << int(Settings::SOCKS5) << "socks5 10.0.0.1 1080";
-        QTest::newRow("HTTP") << int(Settings::HTTP) << "http 10.0.0.1 1080";
+        QTest::newRow("SOCKS5") << int(Settings::SOCKS5) << "10.0.0.1" << QString() << "socks5 10.0.0.1 1080";
+        QTest::newRow("HTTP") << int(Settings::HTTP) << "10.0.0.1" << QString() << "http 10.0.0.1 1080";
+        QTest::newRow("by name, looked up") << int(Settings::HTTP) << "proxy.example"
+                                            << "198.51.100.8"
+                                            << "http 198.51.100.8 1080";
+        QTest::newRow("by name, looked up, SOCKS5") << int(Settings::SOCKS5) << " proxy.example "
+                                                    << "198.51.100.8"
+                                                    << "socks5 198.51.100.8 1080";
+        QTest::newRow("by name, not looked up")
+            << int(Settings::HTTP) << "proxy.example" << QString() << "http proxy.example 1080";
     }
 
     void customProxyReplacesTheCommandsProxy()
     {
         QFETCH(int, protocol);
+        QFETCH(QString, address);
+        QFETCH(QString, lookedUp);
         QFETCH(QString, expected);
         Settings settings;
         settings.setProxyProtocol(Settings::ProxyProtocol(protocol));
-        settings.setProxyAddress("10.0.0.1");
+        settings.setProxyAddress(address);
         settings.setProxyPort("1080");
         RecordingVpnCommand command;
         command.setHttpProxy("192.0.2.1", "3128");
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
+        if (!lookedUp.isEmpty())
+            pins.pinNamed("proxy.example", QHostAddress(lookedUp));
         ProxyConfigurator(pins).onOpenVpnPrepareArguments(command);
         QCOMPARE(command.calls.last(), expected);
+    }
+
+    // The name the start-up looks up first: the chosen stealth proxy's or
+    // the user's proxy's when given by name, nothing otherwise.
+    void theFirstPeerNameIsTheProxysGivenByName_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("proxyAddress");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("custom proxy by name") << "TCP_WITH_CUSTOM_PROXY"
+                                              << " proxy.example "
+                                              << "proxy.example";
+        QTest::newRow("custom proxy by address") << "TCP_WITH_CUSTOM_PROXY"
+                                                 << "198.51.100.8" << QString();
+        QTest::newRow("custom proxy by IPv6 address") << "TCP_WITH_CUSTOM_PROXY"
+                                                      << "2001:db8::8" << QString();
+        QTest::newRow("custom proxy unset") << "TCP_WITH_CUSTOM_PROXY" << QString() << QString();
+        QTest::newRow("TCP") << "TCP"
+                             << "proxy.example" << QString();
+        QTest::newRow("UDP") << "UDP"
+                             << "proxy.example" << QString();
+    }
+
+    void theFirstPeerNameIsTheProxysGivenByName()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, proxyAddress);
+        QFETCH(QString, name);
+        Settings().setProxyAddress(proxyAddress);
+        QCOMPARE(ConnectVia::fromString(via).firstPeerName(), name);
     }
 
     // The engine's connections go to the proxy first: its host route keeps

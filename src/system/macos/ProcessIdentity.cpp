@@ -30,3 +30,9 @@ bool ProcessIdentity::of(long long pid, Identity &identity)
     identity.started = started;
     return true;
 }
+
+bool ProcessIdentity::startOf(long long pid, unsigned long long &started)
+{
+    started = pid > 0 ? startMicroseconds(static_cast<pid_t>(pid)) : 0;
+    return started != 0;
+}

@@ -306,6 +306,26 @@ class TestGuiLab : public QObject
         QCOMPARE(resolvConf(), before.resolvConf);
     }
 
+    // The held end's box, once it shows: its headline is `headline`, the way
+    // out follows it, and the black holes stay until it is answered; then
+    // the system is as `before`.
+    void expectHeldUntilAnswered(const QString &headline, const QStringList &blackHoles, const SystemSnapshot &before,
+                                 const QString &shot, int timeoutMs)
+    {
+        const QString box = waitForBox(timeoutMs);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        shoot(shot);
+        qInfo().noquote() << "box:" << box;
+        QCOMPARE(box.section(" | ", 2, 2), headline);
+        QVERIFY2(box.section(" | ", 3, 3)
+                     .startsWith(
+                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
+                 qPrintable(box));
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+        m_lab->send("answer OK");
+        expectRestored(before);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -551,17 +571,8 @@ private slots:
         QStringList blackHoles;
         QVERIFY(connectedBehindBlackHoles(blackHoles));
         QVERIFY(killEngine());
-        const QString box = waitForBox(30000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
-        shoot("connection-lost");
-        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
-        QVERIFY2(box.section(" | ", 3, 3)
-                     .startsWith(
-                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
-                 qPrintable(box));
-        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
-        m_lab->send("answer OK");
-        expectRestored(before);
+        expectHeldUntilAnswered("Disconnected: the VPN engine stopped unexpectedly.", blackHoles, before,
+                                "connection-lost", 30000);
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -926,19 +937,9 @@ private slots:
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
         QVERIFY(!blackHoles.isEmpty());
         m_lab->stopOpenConnectServer();
-        const QString box = waitForBox(60000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
-        shoot("openconnect-server-stopped");
-        qInfo().noquote() << "box:" << box;
-        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the server ended the connection."));
-        QVERIFY2(box.section(" | ", 3, 3)
-                     .startsWith(
-                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
-                 qPrintable(box));
-        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
-        m_lab->send("answer OK");
+        expectHeldUntilAnswered("Disconnected: the server ended the connection.", blackHoles, before,
+                                "openconnect-server-stopped", 60000);
         QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openconnect"), QList<qint64>(), 15000);
-        expectRestored(before);
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->quit(), 0);
     }

@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -47,7 +48,14 @@ struct Engine
     std::atomic<bool> hasSession {false};
     // The engine ends its commands itself (the library returned).
     std::atomic<bool> leaving {false};
+    // The library passed the server's goodbye on: that says why the session
+    // ends.
+    bool serverEndedSession = false;
 };
+
+// The library's words for the server's end of the session, with the
+// server's code and reason after them where it gives them.
+constexpr char SERVER_GOODBYE[] = "Received server disconnect";
 
 Engine engine;
 
@@ -76,6 +84,8 @@ void progress(void *, int level, const char *format, ...)
     if (length < 0)
         return;
     const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    if (std::strncmp(text, SERVER_GOODBYE, sizeof SERVER_GOODBYE - 1) == 0)
+        engine.serverEndedSession = true;
     if (level <= PRG_INFO)
         engine.channel->sendProgress(text);
     else if (engine.options.verbose)
@@ -224,7 +234,8 @@ int connectAndRun()
     } while (result == 0);
     if (result == -EINTR)
         return 0; // stopped by the client
-    reportError("The VPN connection ended unexpectedly.");
+    if (!engine.serverEndedSession)
+        reportError("The VPN connection ended unexpectedly.");
     return 1;
 }
 

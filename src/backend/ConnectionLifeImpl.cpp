@@ -65,7 +65,6 @@ void ConnectionLifeImpl::starting(QSharedPointer<ConnectionParameters> parameter
     m_parameters = std::move(parameters);
     m_attemptCause = ConnectionFailure();
     m_otherwise = ConnectionFailure();
-    m_lastWords.clear();
     m_phase = ConnectionPhase();
     setPhase(Stage::Starting, Reason::None, ConnectionFailure());
 }
@@ -109,21 +108,15 @@ void ConnectionLifeImpl::reconnectionAsked(Reason reason)
     }
 }
 
-ConnectionFailure ConnectionLifeImpl::asTold(const ConnectionFailure &cause) const
-{
-    const bool newLogin = m_phase.stage() == Stage::Reconnecting && m_phase.reason() == Reason::ServerRestarted;
-    const bool refused = cause.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)
-                         || cause.cause() == QLatin1String(ConnectionFailure::AUTH_FAILURE);
-    return newLogin && refused ? ConnectionFailure(QLatin1String(ConnectionFailure::SESSION_LOST)) : cause;
-}
-
 void ConnectionLifeImpl::causeKnown(const ConnectionFailure &cause)
 {
     if (cause.isNull())
         return;
-    m_attemptCause = asTold(cause);
-    // The engine's own retry shows the client's reading of why.
-    if (m_phase.stage() == Stage::Reconnecting)
+    m_attemptCause = cause;
+    // The engine's own retry shows the client's reading of why; the loss a
+    // new login answers is no failure of that login.
+    const bool lossAnswered = m_phase.isNewLogin() && cause.cause() == QLatin1String(ConnectionFailure::SESSION_LOST);
+    if (m_phase.stage() == Stage::Reconnecting && !lossAnswered)
         setPhase(Stage::Reconnecting, m_phase.reason(), m_attemptCause);
 }
 
@@ -136,7 +129,7 @@ void ConnectionLifeImpl::endBegins(const ConnectionFailure &cause)
     // would only stand in the way.
     if (m_phase.hasConnected() && routes && routes->blocksTraffic())
         m_heldRoutes = routes;
-    setPhase(Stage::Ending, Reason::Unasked, asTold(cause));
+    setPhase(Stage::Ending, Reason::Unasked, cause);
 }
 
 void ConnectionLifeImpl::engineConnected()
@@ -170,32 +163,26 @@ void ConnectionLifeImpl::engineReconnecting(const ConnectionFailure &cause)
 
 void ConnectionLifeImpl::engineExiting(const QString &cause)
 {
-    if (!cause.isEmpty())
-        endBegins(ConnectionFailure(cause));
+    // Exiting in the middle of its restart, the engine still gives the
+    // restart's word: no cause of its end.
+    const ConnectionFailure exit(cause);
+    if (!exit.isNull() && !exit.isEnginesRestart())
+        endBegins(exit);
 }
 
 void ConnectionLifeImpl::engineSaid(const QString &fatal)
 {
-    m_lastWords = fatal;
+    // Its last words outlive the cause of an attempt before them.
+    m_attemptCause = ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), fatal);
 }
 
 ConnectionFailure ConnectionLifeImpl::endCause() const
 {
-    const ConnectionFailure last = lastCause();
-    if (!last.isNull())
-        return last;
+    if (!m_attemptCause.isNull())
+        return m_attemptCause;
     if (!m_otherwise.isNull())
         return m_otherwise;
     return ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_STOPPED));
-}
-
-ConnectionFailure ConnectionLifeImpl::lastCause() const
-{
-    if (!m_attemptCause.isNull())
-        return m_attemptCause;
-    if (!m_lastWords.isEmpty())
-        return ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), m_lastWords);
-    return ConnectionFailure();
 }
 
 void ConnectionLifeImpl::engineEnded(const ConnectionFailure &otherwise)
@@ -224,14 +211,21 @@ void ConnectionLifeImpl::tellEnd()
         holdUntilAnswered();
         return;
     }
-    if (m_phase.cause().isToldByItsOwnNotice()) {
-        setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-        return;
-    }
-    const ConnectionPhase ended = m_phase;
+    const ErrorMessage notice = endNotice();
     setPhase(Stage::Idle, Reason::None, ConnectionFailure());
-    m_frontend.onReceiveFatalErrorMessage(
-        ErrorMessage::GetVpnFatalErrorMessage(m_parameters, ended.endHeadline(), m_parameters->getConnectionInfo()));
+    m_frontend.onReceiveFatalErrorMessage(notice);
+}
+
+ErrorMessage ConnectionLifeImpl::endNotice() const
+{
+    const ConnectionFailure &cause = m_phase.cause();
+    if (!cause.isToldByItsPart())
+        return ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_phase.endHeadline(),
+                                                     m_parameters->getConnectionInfo());
+    const QString detail = cause.partDetail();
+    return ErrorMessage(m_parameters, true, cause.partHeadline(),
+                        (detail.isEmpty() ? QString() : detail + QStringLiteral("\n\n"))
+                            + m_parameters->getConnectionInfo());
 }
 
 void ConnectionLifeImpl::holdUntilAnswered()

@@ -7,6 +7,7 @@
 class BlackHoleRoute;
 class BlackHoleRouteManager;
 class ConnectionParameters;
+class ErrorMessage;
 class VpnFrontend;
 
 // The one owner of the connection's life in the backend: its phase and the
@@ -17,10 +18,13 @@ class VpnFrontend;
 // the connection's name servers, the notice) it gives back at one release:
 // the notice answered, a Disconnect or a new start.
 //
-// Every end reaches the user exactly once, from the event loop after the
-// handlers have put the system back: one notice naming the end's cause
-// ("Could not connect: ..." when the run never connected, "Disconnected: ..."
-// when it had), none when the user asked for the end.
+// Every end reaches the user exactly once, and from here alone, from the
+// event loop after the handlers have put the system back: none when the user
+// asked for the end; a held end's notice, which names its cause; else one
+// notice in the words of the part that failed where it has its own (a refused
+// login, a stealth transport that could not be started), or naming the end's
+// cause ("Could not connect: ..." when the run never connected,
+// "Disconnected: ..." when it had). Drivers and transports only report.
 class ConnectionLifeImpl : public QObject, public ConnectionLife
 {
     Q_OBJECT
@@ -60,16 +64,13 @@ signals:
 
 private:
     void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
-    // `cause` as this connection tells it: the refusal of the new login the
-    // client made for a session the server forgot is the session lost.
-    ConnectionFailure asTold(const ConnectionFailure &cause) const;
-    // The run's last cause: the attempt's, else the engine's last words.
-    ConnectionFailure lastCause() const;
     // What an end nobody named names: the run's last cause, else what the
     // end's report gave, else that the engine stopped.
     ConnectionFailure endCause() const;
     // Once the handlers have run: the notice, and held or idle.
     void tellEnd();
+    // The notice of an end that holds nothing.
+    ErrorMessage endNotice() const;
     void holdUntilAnswered();
     void releaseNameServers();
     void releaseHeld();
@@ -78,8 +79,9 @@ private:
     VpnFrontend &m_frontend;
     QSharedPointer<ConnectionParameters> m_parameters;
     ConnectionPhase m_phase;
+    // The run's last cause, the latest said: the client's reading of why
+    // the attempt failed, the engine's word for its retry, its last words.
     ConnectionFailure m_attemptCause;
-    QString m_lastWords;
     // What an end names when the run gave no cause at all.
     ConnectionFailure m_otherwise;
     // What a held end keeps until it is given back.

@@ -72,6 +72,13 @@ void FailureCauseHandler::onFailure(const ConnectionFailure &failure)
         giveUp(failure);
         return;
     }
+    if (failure.cause() == QLatin1String(ConnectionFailure::SESSION_LOST) && m_life.phase().isNewLogin()) {
+        // What the connection does about it is what the user reads; the
+        // loss stays the cause an end would name.
+        m_life.causeKnown(failure);
+        publish(ConnectionFailure(QLatin1String(ConnectionFailure::NEW_LOGIN)));
+        return;
+    }
     m_pending = resolved(failure);
     publish(m_pending);
 }
@@ -174,8 +181,8 @@ void FailureCauseHandler::publish(const ConnectionFailure &failure)
     if (!failure.isNull())
         qCInfo(lcBackend).noquote() << "Connection failure:" << failure.cause() << failure.where();
     m_published = failure;
-    // The client's own reconnection is shown, but names no end.
-    if (failure.cause() != QLatin1String(ConnectionFailure::NETWORK_CHANGED))
+    // The client's own request is shown, but names no end.
+    if (!failure.isClientsOwnRequest())
         m_life.causeKnown(failure);
     m_stateTracker.updateFailure(failure);
 }

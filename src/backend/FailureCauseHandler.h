@@ -19,7 +19,9 @@ class VpnStateTracker;
 // waits for (its state in a sentence); each RECONNECTING turns the last
 // report (or the state's own cause word) into the attempt's failure, and the
 // connection's life hears it as the cause an end would name. A reconnection
-// the client asked for is no failed attempt. When the guard gives up, the end
+// the client asked for is no failed attempt, and a session the server forgot,
+// which the client logs in to again, shows as that new login (asked before
+// this handler hears of the loss). When the guard gives up, the end
 // begins with the guard's cause and the engine is stopped as a user stop
 // would; a session the server halted ends with that cause, and so does a
 // failure that allows no other attempt (a stealth transport on this computer

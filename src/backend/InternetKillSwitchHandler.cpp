@@ -1,6 +1,7 @@
 #include "backend/InternetKillSwitchHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "core/ConnectionFailure.h"
 #include "core/ConnectionLife.h"
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/AbstractVpnCommand.h"
@@ -10,8 +11,7 @@
 #include <QDebug>
 
 InternetKillSwitchHandler::InternetKillSwitchHandler(Settings &settings, NetworkServices &services,
-                                                     AbstractManagementSocket &managementSocket,
-                                                     const ConnectionLife &life)
+                                                     AbstractManagementSocket &managementSocket, ConnectionLife &life)
     : m_settings(settings)
     , m_services(services)
     , m_managementSocket(managementSocket)
@@ -42,6 +42,9 @@ void InternetKillSwitchHandler::on(const OpenVpnStateReconnecting &)
     if (!isArmed() || m_settings.seamlessReconnect())
         return;
     m_services.disableKillSwitchInterfaces();
+    // The connection ends here, for why the engine connects again: the
+    // engine's word for its stop would be this handler's own signal.
+    m_life.endBegins(ConnectionFailure());
     m_managementSocket.sendSigTerm();
 }
 

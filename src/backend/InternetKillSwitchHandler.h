@@ -9,12 +9,13 @@ class NetworkServices;
 class Settings;
 
 // Keeps the tunnel device across engine restarts and cuts the network
-// services chosen for the kill switch when the tunnel drops.
+// services chosen for the kill switch when the tunnel drops; without
+// seamless reconnection that ends the connection, named by why it dropped.
 class InternetKillSwitchHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
     InternetKillSwitchHandler(Settings &settings, NetworkServices &services, AbstractManagementSocket &managementSocket,
-                              const ConnectionLife &life);
+                              ConnectionLife &life);
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
     void onOpenVpnTerminated() override;
@@ -30,5 +31,5 @@ private:
     Settings &m_settings;
     NetworkServices &m_services;
     AbstractManagementSocket &m_managementSocket;
-    const ConnectionLife &m_life;
+    ConnectionLife &m_life;
 };

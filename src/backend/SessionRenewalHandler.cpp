@@ -11,8 +11,13 @@ SessionRenewalHandler::SessionRenewalHandler(ConnectionLife &life, AbstractManag
 
 void SessionRenewalHandler::onFailure(const ConnectionFailure &failure)
 {
-    if (failure.cause() != QLatin1String(ConnectionFailure::SESSION_LOST) || !m_life.mayLogInAgain())
+    if (failure.cause() != QLatin1String(ConnectionFailure::SESSION_LOST))
         return;
-    if (m_socket.logInAgain())
+    if (m_life.mayLogInAgain() && m_socket.logInAgain()) {
         m_life.reconnectionAsked(ConnectionPhase::Reason::ServerRestarted);
+        return;
+    }
+    // The engine ends, its session gone: the end names that, whatever the
+    // engine says after it.
+    m_life.endBegins(failure);
 }

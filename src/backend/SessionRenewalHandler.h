@@ -8,7 +8,8 @@ class ConnectionLife;
 // (OpenConnect's failed reconnection after a sleep long enough for the
 // server to forget it, or the server's restart), logs in again once with the
 // credentials the user gave, as a new connect to the same site would: the
-// user hears of the end only if that fails too.
+// user hears of the end only if that fails too. A session lost that is not
+// logged into again ends the connection.
 class SessionRenewalHandler : public NullHandler
 {
 public:

@@ -43,7 +43,7 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_life(blackHoleRouteManager, frontend)
     , m_currentProcess(new NullVpnProcess)
     , m_managementSocket(os, m_handlers)
-    , m_openConnectSocket(os, frontend, m_handlers, m_life)
+    , m_openConnectSocket(os, frontend, m_handlers)
     , m_extraHandlers(new HandlerList)
     , m_lifeCycleClient(lifeCycleClient)
     , m_webConfigSource(webConfigSource)

@@ -112,7 +112,7 @@ private:
     // long as they live: every instance in the process reads what any wrote.
     Settings m_settings;
     HandlerList m_handlers;
-    // Before the engines' sockets, which ask it.
+    // Before the engines' sockets: it outlives their last reports.
     ConnectionLifeImpl m_life;
     QSharedPointer<VpnProcess> m_currentProcess;
     ManagementSocket m_managementSocket;

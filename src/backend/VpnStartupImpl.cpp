@@ -229,10 +229,10 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
         Handler(new NetworkFollowHandler(*m_pins, m_managementSocket, m_os.createOuterNetworkWatcher(*m_pins), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
+    // Before the cause handler: it shows a new login for what it is.
+    list.append(Handler(new SessionRenewalHandler(life, m_managementSocket)));
     // Before the tunnel handler, which publishes the states.
     list.append(Handler(new FailureCauseHandler(m_stateTracker, m_managementSocket)));
-    // After it: the failure is the life's cause before a new login starts.
-    list.append(Handler(new SessionRenewalHandler(life, m_managementSocket)));
     addTunnelHandler(m_parameters->getSTunnelMode());
     m_parameters->setUpHandler(*m_pins, m_handlers, m_parameters, m_frontend);
     if (m_settings.getRefreshDNSCache())
@@ -248,7 +248,7 @@ void VpnStartupImpl::addTunnelHandler(ConnectionParameters::STunnelMode mode)
     switch (mode) {
     case ConnectionParameters::WITH_STUNNEL:
         m_handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new STunnelHandler(
-            *m_pins, m_parameters, m_ipPools, m_parameters->getCipher().getStunnelPort(), m_frontend, m_stateTracker)));
+            *m_pins, m_ipPools, m_parameters->getCipher().getStunnelPort(), m_handlers, m_stateTracker)));
         return;
     case ConnectionParameters::NO_STUNNEL:
         m_handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new NullTunnelHandler(m_stateTracker)));

@@ -12,6 +12,9 @@ struct Sentence
     const char *withWhere;
 };
 
+// The engine's words for its own restart.
+const char *const RESTARTED = QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted");
+
 // Each cause the engines report, in one sentence: the client's own words for
 // what it read in the engines' messages, and every word OpenVPN gives for a
 // restart or an exit (its signal reasons, which its RECONNECTING and EXITING
@@ -98,13 +101,15 @@ const Sentence SENTENCES[] = {
     {"delayed-exit", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
     {"SIGTERM", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
     {"SIGINT", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was stopped"), nullptr},
-    {"close_context", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
-    {"close_context usr1 to hup", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
-    {"SIGUSR1", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
-    {"SIGHUP", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was restarted"), nullptr},
+    {"close_context", RESTARTED, nullptr},
+    {"close_context usr1 to hup", RESTARTED, nullptr},
+    {"SIGUSR1", RESTARTED, nullptr},
+    {"SIGHUP", RESTARTED, nullptr},
     {"port-share-redirect", QT_TRANSLATE_NOOP("ConnectionFailure", "the connection was passed to another server"),
      nullptr},
     {ConnectionFailure::NETWORK_CHANGED, QT_TRANSLATE_NOOP("ConnectionFailure", "the network changed"), nullptr},
+    {ConnectionFailure::NEW_LOGIN,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the server no longer knew the session, logging in again"), nullptr},
     {ConnectionFailure::LOGIN_FAILED, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"), nullptr},
     {ConnectionFailure::ENGINE_STOPPED, QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine stopped unexpectedly"),
      nullptr},
@@ -153,6 +158,14 @@ ConnectionFailure::ConnectionFailure(const QString &cause, const QString &where,
     , m_where(where)
     , m_serverText(serverText)
 {
+}
+
+ConnectionFailure ConnectionFailure::localTransportFailed(const QString &program, bool hadRun, const QString &headline,
+                                                          const QString &detail)
+{
+    if (hadRun)
+        return ConnectionFailure(QLatin1String(LOCAL_TRANSPORT_ENDED), program);
+    return ConnectionFailure(QLatin1String(LOCAL_TRANSPORT_NOT_STARTED), program).toldAs(headline, detail);
 }
 
 QString ConnectionFailure::describe() const
@@ -233,17 +246,32 @@ bool ConnectionFailure::isLasting() const
            || m_cause == QLatin1String(TLS_ERROR) || hasServerReason();
 }
 
+bool ConnectionFailure::isEnginesRestart() const
+{
+    const Sentence *sentence = sentenceOf(m_cause);
+    return sentence && sentence->plain == RESTARTED;
+}
+
+bool ConnectionFailure::isClientsOwnRequest() const
+{
+    return m_cause == QLatin1String(NETWORK_CHANGED) || m_cause == QLatin1String(NEW_LOGIN);
+}
+
 bool ConnectionFailure::endsTheConnection() const
 {
     return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
 }
 
-bool ConnectionFailure::isToldByItsOwnNotice() const
+ConnectionFailure ConnectionFailure::toldAs(const QString &headline, const QString &detail) const
 {
-    return m_cause == QLatin1String(LOGIN_FAILED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
+    ConnectionFailure told(*this);
+    told.m_partHeadline = headline;
+    told.m_partDetail = detail;
+    return told;
 }
 
 bool ConnectionFailure::operator==(const ConnectionFailure &other) const
 {
-    return m_cause == other.m_cause && m_where == other.m_where && m_serverText == other.m_serverText;
+    return m_cause == other.m_cause && m_where == other.m_where && m_serverText == other.m_serverText
+           && m_partHeadline == other.m_partHeadline && m_partDetail == other.m_partDetail;
 }

@@ -4,8 +4,10 @@
 
 // Why an attempt to connect failed, as the engine told it: the engine's own
 // cause word (from its state line or a log message the driver recognised),
-// where the client tried ("UDP 1194") and the server's own text, if any.
-// Two failures are the same when all three match.
+// where the client tried ("UDP 1194") and the server's own text, if any; and,
+// where the part that failed has words of its own for it (a refused login, a
+// stealth transport that could not be started), those words. Two failures
+// are the same when all of it matches.
 class ConnectionFailure
 {
     Q_DECLARE_TR_FUNCTIONS(ConnectionFailure)
@@ -37,11 +39,12 @@ public:
     // The client ended the attempt itself: the network outside the tunnel
     // changed (or the machine woke), and it asked the engine to connect again.
     static constexpr const char *NETWORK_CHANGED = "network-changed";
+    // The client logs in again for the session the server no longer knows.
+    static constexpr const char *NEW_LOGIN = "new-login";
     // The engine could not resume its session: the server forgot it, or could
     // not be reached for as long as the engine tries.
     static constexpr const char *SESSION_LOST = "reconnect-failed";
-    // The server refused the credentials the engine was given; the login's
-    // own flow tells the user.
+    // The server refused the credentials the engine was given.
     static constexpr const char *LOGIN_FAILED = "login-failed";
     // The engine ended without a word of why.
     static constexpr const char *ENGINE_STOPPED = "engine-stopped";
@@ -65,17 +68,30 @@ public:
     // could not be started again: the connection cannot go on without it.
     static constexpr const char *LOCAL_TRANSPORT_ENDED = "local-transport-ended";
     // A stealth transport on this computer (where: its program) could not be
-    // started: its own notice says why, and the connection cannot go on.
+    // started: the connection cannot go on.
     static constexpr const char *LOCAL_TRANSPORT_NOT_STARTED = "local-transport-not-started";
 
     ConnectionFailure() = default;
     explicit ConnectionFailure(const QString &cause, const QString &where = QString(),
                                const QString &serverText = QString());
+    // The stealth transport `program` could not be started, told in its
+    // notice's words; or, where it replaced one that had run, could not be
+    // started again.
+    static ConnectionFailure localTransportFailed(const QString &program, bool hadRun, const QString &headline,
+                                                  const QString &detail);
 
     bool isNull() const { return m_cause.isEmpty(); }
     QString cause() const { return m_cause; }
     QString where() const { return m_where; }
     QString serverText() const { return m_serverText; }
+
+    // The same failure, told in the words of the part that failed: the
+    // headline and the detail of the notice of the end it causes.
+    ConnectionFailure toldAs(const QString &headline, const QString &detail = QString()) const;
+    // The part that failed has words of its own for it.
+    bool isToldByItsPart() const { return !m_partHeadline.isEmpty(); }
+    QString partHeadline() const { return m_partHeadline; }
+    QString partDetail() const { return m_partDetail; }
 
     // One short sentence for the user; a cause without a sentence of its own
     // reads as an interrupted connection, its word kept for the log.
@@ -100,13 +116,15 @@ public:
     // TLS exchange the server answered but could not complete, a refusal
     // with the server's own reason.
     bool isLasting() const;
+    // The engine's word for its own restart (its restart signal): the cause
+    // of no end.
+    bool isEnginesRestart() const;
+    // What the client itself does (it connects again for a change of the
+    // network, it logs in again): shown while it does, the cause of no end.
+    bool isClientsOwnRequest() const;
     // A cause the client cannot wait out nor try again: the connection ends
     // at once (a stealth transport that could not be started, or again).
     bool endsTheConnection() const;
-    // The end it causes is told by a notice of its own, with the words its
-    // part prescribes (the login that failed, a stealth transport that could
-    // not be started): no second notice names it.
-    bool isToldByItsOwnNotice() const;
 
     bool operator==(const ConnectionFailure &other) const;
     bool operator!=(const ConnectionFailure &other) const { return !(*this == other); }
@@ -121,4 +139,6 @@ private:
     QString m_cause;
     QString m_where;
     QString m_serverText;
+    QString m_partHeadline;
+    QString m_partDetail;
 };

@@ -34,7 +34,9 @@ public:
     // names unless the end brings its own cause.
     virtual void causeKnown(const ConnectionFailure &cause) = 0;
     // The client or the server ends the connection, the user did not: the
-    // end names `cause`. Nothing once an end has begun.
+    // end names `cause`, or, without one, the run's last cause (what the
+    // engine or the server said last, never the client's own stop of the
+    // engine that follows). Nothing once an end has begun.
     virtual void endBegins(const ConnectionFailure &cause) = 0;
 
     // What the engine did, as the connection's life handler hears it first.
@@ -42,7 +44,8 @@ public:
     virtual void engineReconnecting(const ConnectionFailure &cause) = 0;
     // Its EXITING state, with the cause it names.
     virtual void engineExiting(const QString &cause) = 0;
-    // An error the engine ended on (its FATAL line, its own last words).
+    // An error the engine ended on (its FATAL line, its own last words),
+    // which outlives the cause of an attempt before it.
     virtual void engineSaid(const QString &fatal) = 0;
     // The engine's end is being reported to the handlers: decides the end
     // if nobody began it (naming the run's last cause, else `otherwise`),

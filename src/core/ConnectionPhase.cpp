@@ -75,10 +75,13 @@ QString ConnectionPhase::heldWayOut()
 
 QString ConnectionPhase::retryLine() const
 {
-    if (m_stage != Stage::Reconnecting || m_cause.isNull())
+    // A new login says what it is until an attempt of it fails.
+    const ConnectionFailure why =
+        m_cause.isNull() && isNewLogin() ? ConnectionFailure(QLatin1String(ConnectionFailure::NEW_LOGIN)) : m_cause;
+    if (m_stage != Stage::Reconnecting || why.isNull())
         return QString();
     return tr("Reconnecting since %1: %2.")
-        .arg(QLocale().toString(m_since.time(), QLocale::ShortFormat), m_cause.sentenceWithoutStop());
+        .arg(QLocale().toString(m_since.time(), QLocale::ShortFormat), why.sentenceWithoutStop());
 }
 
 QString ConnectionPhase::attemptLine(const VpnConnectionState &state) const

@@ -44,6 +44,8 @@ public:
     bool isHeld() const { return m_stage == Stage::Held; }
     // The client asked the engine to connect again (the network changed).
     bool isReconnectionAsked() const { return m_stage == Stage::Reconnecting && m_reason == Reason::NetworkChanged; }
+    // The client logs in again for a session the server forgot.
+    bool isNewLogin() const { return m_stage == Stage::Reconnecting && m_reason == Reason::ServerRestarted; }
     // The headline of an end's notice: "Disconnected: ..." once the run had
     // connected, "Could not connect: ..." before.
     QString endHeadline() const;
@@ -54,8 +56,8 @@ public:
     QString heldLine() const;
     // The way out of a held end, for every place that tells it, its notice too.
     static QString heldWayOut();
-    // While the engine connects again and the last cause is known: since
-    // when, and why; empty otherwise.
+    // While the engine connects again and the last cause is known (or the
+    // client logs in again): since when, and why; empty otherwise.
     QString retryLine() const;
     // The line beside the engine's state word: nothing once connected; the
     // retry line while there is one; else the state's own (why the attempt

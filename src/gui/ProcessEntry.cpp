@@ -12,7 +12,6 @@
 #include "gui/GuiLogging.h"
 #include "gui/MessageBoxOrvalVPN.h"
 #include "gui/NullEventMessageCloser.h"
-#include "gui/OpenConnectLoginFailedBox.h"
 #include "gui/OpenVPNSimulatorDialog.h"
 #include "gui/OrvalVPNRunnable.h"
 #include "prefs/PreferenceFile.h"
@@ -44,7 +43,6 @@ QSharedPointer<AbstractMessageHandler> makeLogHandler()
 void ProcessEntry::main(int argc, char **argv)
 {
     OpenVPNSimulatorDialog::install();
-    OpenConnectLoginFailedBox::install();
     runAndExit(argc, argv, runCommandLine, [] { return QSharedPointer<MessageBoxOrvalVPN>::create(); });
 }
 

@@ -3,8 +3,6 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/NullConnectionParameters.h"
 #include "core/ByteCount.h"
-#include "core/ConnectionLife.h"
-#include "core/ErrorMessage.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
 #include "core/Remote.h"
@@ -51,32 +49,16 @@ OpenVpnGenericState genericState(OpenVpnState state)
     return OpenVpnGenericState(OpenVpnGenericState::nameOf(state), state);
 }
 
-OpenConnectManagementSocket::LoginFailedNotifier &loginFailedNotifier()
-{
-    static OpenConnectManagementSocket::LoginFailedNotifier notifier;
-    return notifier;
-}
-
-void notifyLoginFailed(const QString &message)
-{
-    if (loginFailedNotifier())
-        loginFailedNotifier()(message);
-    else
-        qCWarning(lcEngine).noquote() << "OpenConnect login failed, nobody to tell the user:" << message;
-}
-
 } // namespace
 
 OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnFrontend &frontend,
-                                                         OpenVpnLifeCycleHandler &handler, const ConnectionLife &life)
+                                                         OpenVpnLifeCycleHandler &handler)
     : m_os(os)
     , m_parameters(new NullConnectionParameters)
     , m_frontend(frontend)
-    , m_notice(frontend)
     , m_cmdFdGate(new EngineGate("cmd_fd", this))
     , m_cmdFdWriteGate(new EngineGate("cmd_fd_write", this))
     , m_handler(handler)
-    , m_life(life)
 {
     connect(m_cmdFdGate, &EngineGate::engineConnected, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
     connect(m_cmdFdWriteGate, &EngineGate::engineConnected, this,
@@ -117,11 +99,6 @@ QString OpenConnectManagementSocket::cmdFdPath() const
 QString OpenConnectManagementSocket::cmdFdWritePath() const
 {
     return m_cmdFdWriteGate->path();
-}
-
-void OpenConnectManagementSocket::setLoginFailedNotifier(LoginFailedNotifier notifier)
-{
-    loginFailedNotifier() = std::move(notifier);
 }
 
 void OpenConnectManagementSocket::setDelays(int connectedStateDelayMs, int stopGraceMs)
@@ -577,31 +554,12 @@ void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &lin
 void OpenConnectManagementSocket::loginFailure()
 {
     m_loginFailed = true;
-    // The end's cause: the login-failed notice below tells the user of it.
-    reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOGIN_FAILED)));
+    // The end's cause, in the words the user reads of it.
+    reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOGIN_FAILED)).toldAs(LOGIN_FAILED_MESSAGE));
     // The engine must not wait for an answer; the user hears of the failure
     // with the engine's end, once the system is put back.
     clearCredentials();
     sendSigTerm();
-}
-
-bool OpenConnectManagementSocket::loginFailureHasItsOwnBox() const
-{
-    // An end that holds the traffic has a notice of its own, which names the
-    // refusal and whose answer gives the traffic back; and the refusal of a
-    // new login made for a session the server forgot ends the connection as
-    // the session lost, which the end's notice tells: one notice is enough.
-    const ConnectionFailure cause = m_life.phase().cause();
-    return !m_life.isEndHeld() && (cause.isNull() || cause.isToldByItsOwnNotice());
-}
-
-void OpenConnectManagementSocket::tellLoginFailed()
-{
-    m_notice.post([this] {
-        emit loginFailed(LOGIN_FAILED_MESSAGE);
-        // The notice may be modal: nothing of this object is touched after it.
-        notifyLoginFailed(LOGIN_FAILED_MESSAGE);
-    });
 }
 
 void OpenConnectManagementSocket::sendUsernamePassword(const QString &username, const QString &password)
@@ -725,7 +683,5 @@ void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminat
     if (m_cmdFdWriteSocket)
         m_cmdFdWriteSocket->deleteLater();
     m_handler.onOpenVpnTerminated();
-    if (m_loginFailed && loginFailureHasItsOwnBox())
-        tellLoginFailed();
     emit onOpenConnectTerminated();
 }

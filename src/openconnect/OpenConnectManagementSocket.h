@@ -1,7 +1,6 @@
 #pragma once
 #include "catalogue/HalvorixServerSite.h"
 #include "core/ConnectionFailure.h"
-#include "core/FatalNotice.h"
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectLineBuffer.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -15,10 +14,8 @@
 #include <QSharedPointer>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
-class ConnectionLife;
 class ConnectionParameters;
 class ConnectionPins;
 class EngineGate;
@@ -35,12 +32,13 @@ class VpnFrontend;
 // notifications and questions on cmd_fd and takes the commands "s" (status),
 // "r" (reconnect) and "x" (terminate) on cmd_fd_write. Engine events reach
 // the one lifecycle handler in the OpenVPN state model, so the backend drives
-// both engines alike.
+// both engines alike. It only reports: the connection's life tells the user.
 class OpenConnectManagementSocket : public AbstractManagementSocket
 {
     Q_OBJECT
 
 public:
+    // The words of a refused login.
     static const QString LOGIN_FAILED_MESSAGE;
     static constexpr int STATUS_INTERVAL_MS = 3000;
     static constexpr int CONNECTED_STATE_DELAY_MS = 10000;
@@ -51,8 +49,7 @@ public:
     // only at the handshake's own time-out (40 s), whatever it is told.
     static constexpr int STOP_GRACE_WITHOUT_SESSION_MS = 1000;
 
-    OpenConnectManagementSocket(OsAbstraction &os, VpnFrontend &frontend, OpenVpnLifeCycleHandler &handler,
-                                const ConnectionLife &life);
+    OpenConnectManagementSocket(OsAbstraction &os, VpnFrontend &frontend, OpenVpnLifeCycleHandler &handler);
     ~OpenConnectManagementSocket() override;
 
     bool isProcessRunning() override;
@@ -73,17 +70,8 @@ public:
     // The line with which the engine opens each channel.
     static QByteArray secretLine(const QByteArray &secret);
 
-    // Tells the user that the server refused the credentials. The user
-    // interface installs one for the whole process; without it the notice
-    // only reaches the log.
-    using LoginFailedNotifier = std::function<void(const QString &message)>;
-    static void setLoginFailedNotifier(LoginFailedNotifier notifier);
-
 signals:
     void onOpenConnectTerminated();
-    // The server refused the credentials; emitted once the engine's end was
-    // reported, from the event loop, for the user interface to show.
-    void loginFailed(const QString &message);
 
 public slots:
     void connectionAccepted_cmd_fd(QLocalSocket *socket);
@@ -113,14 +101,11 @@ private:
     void reportFailure(const ConnectionFailure &failure);
     void tunnelEstablished(const QString &text);
     void loginFailure();
-    void tellLoginFailed();
     void logProcessOutput(QProcess::ProcessChannel channel, const char *label);
     void notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
     void clearCredentials();
     QString escape(const QString &value, const QString &label) const;
     void refuseStart(const QString &reason);
-    // Whether the login-failed box tells the user of the run's end.
-    bool loginFailureHasItsOwnBox() const;
     // Hands the server out to the handlers, whose release starts an engine.
     void handOutServer();
     // Starts the prepared engine command with a new secret.
@@ -135,7 +120,6 @@ private:
     // run's end was reported, and no script of its engine runs after that.
     QPointer<ConnectionPins> m_pins;
     VpnFrontend &m_frontend;
-    FatalNotice m_notice;
     // Children: they go, with their servers and the engine's connections,
     // only after this object's signal connections are cut.
     EngineGate *m_cmdFdGate;
@@ -146,7 +130,6 @@ private:
     OpenConnectLineBuffer m_cmdFdBuffer;
     OpenConnectLineBuffer m_cmdFdWriteBuffer;
     OpenVpnLifeCycleHandler &m_handler;
-    const ConnectionLife &m_life;
     qint32 m_passwordRequestCount = 0;
     bool m_cmdFdConnected = false;
     PushedOptions m_pushedOptions;

@@ -5,7 +5,9 @@
 
 namespace {
 const QByteArray PROGRESS_KEYWORD = QByteArrayLiteral(">VPNINFO_PROGRESS");
-}
+// The library's words for the server's end of the session.
+const char *const SERVER_GOODBYE = "Received server disconnect";
+} // namespace
 
 QString OpenConnectProgress::progressText(const QByteArray &line)
 {
@@ -62,6 +64,9 @@ ConnectionFailure OpenConnectProgress::failureOf(const QString &text)
     // or could not be reached for as long as the engine tries).
     if (text.trimmed().startsWith(QLatin1String("Reconnect failed")))
         return ConnectionFailure(QLatin1String(ConnectionFailure::SESSION_LOST));
+    // The server ended the session (it stopped, or ended it on purpose).
+    if (text.startsWith(QLatin1String(SERVER_GOODBYE)))
+        return ConnectionFailure(QLatin1String(ConnectionFailure::SERVER_HALT));
     static const QRegularExpression connect(QStringLiteral("^Failed to connect to .*:(\\d+): (.*)$"));
     static const QRegularExpression unreachable(
         QStringLiteral("^(No route to host|Network is unreachable|Connection timed out|Host is unreachable)"));
@@ -106,8 +111,8 @@ bool OpenConnectProgress::isErrorText(const QString &text)
         return true;
     if (text.startsWith(QLatin1String("Failed to reconnect to")))
         return false;
-    static const char *const prefixes[] = {"Permission denied", "Operation not permitted", "Failed to", "Unknown error",
-                                           "Reconnect failed"};
+    static const char *const prefixes[] = {"Permission denied", "Operation not permitted", "Failed to",
+                                           "Unknown error",     "Reconnect failed",        SERVER_GOODBYE};
     for (const char *prefix : prefixes) {
         if (text.startsWith(QLatin1String(prefix)))
             return true;

@@ -41,9 +41,10 @@ public:
     // Engine texts that describe a failure worth reporting at termination.
     static bool isErrorText(const QString &text);
     // The cause an error text names: "Failed to connect to H:443: Connection
-    // refused" (or an unreachable host), a failed name look-up and a session
-    // the engine could not resume ("Reconnect failed"); a null failure for any
-    // other text.
+    // refused" (or an unreachable host), a failed name look-up, a session
+    // the engine could not resume ("Reconnect failed") and the server's end of
+    // the session ("Received server disconnect"); a null failure for any other
+    // text.
     static ConnectionFailure failureOf(const QString &text);
     // What the last error text of an engine that ended tells the user: the
     // cause it names, the library's summary of a connection that could not be

@@ -51,11 +51,10 @@ public:
         const StealthProxy &proxy = chosen.next();
         return proxy.getHostKind() == StealthProxy::HOSTNAME ? proxy.getHost() : QString();
     }
-    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters> parameters,
-                      VpnFrontend &frontend) const override
+    void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
+                      VpnFrontend &) const override
     {
-        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(
-            new ShadowSocksLauncher(pins, std::move(parameters), frontend, handlers)));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ShadowSocksLauncher(pins, handlers)));
     }
 };
 

@@ -1,12 +1,10 @@
 #include "openvpn/STunnelHandler.h"
 
-#include "core/ConnectionLife.h"
-#include "core/ErrorMessage.h"
+#include "core/ConnectionFailure.h"
 #include "core/IpPoolList.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
-#include "core/VpnFrontend.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
@@ -21,19 +19,19 @@
 namespace {
 const QString LOOPBACK = QStringLiteral("127.0.0.1");
 const QString START_ERROR = QStringLiteral("Error while starting STunnel");
+// The program as the user reads its name.
+const QString PROGRAM = QStringLiteral("stunnel");
 } // namespace
 
-STunnelHandler::STunnelHandler(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
-                               IpPoolList &ipPoolList, int stunnelPort, VpnFrontend &frontend,
-                               VpnStateTracker &stateTracker)
+STunnelHandler::STunnelHandler(ConnectionPins &pins, IpPoolList &ipPoolList, int stunnelPort,
+                               OpenVpnLifeCycleHandler &connection, VpnStateTracker &stateTracker)
     : m_pins(pins)
-    , m_parameters(std::move(parameters))
     , m_ipPoolList(ipPoolList)
     , m_stunnelPort(stunnelPort)
     , m_localPort(LocalPortProbe::freePort())
     , m_successPattern(QStringLiteral("Configuration successful"))
     , m_errorPattern(QStringLiteral("[!]"))
-    , m_frontend(frontend)
+    , m_connection(connection)
     , m_stateTracker(stateTracker)
     , m_program(QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/stunnel"))
 {
@@ -101,12 +99,12 @@ void STunnelHandler::onRemote(Remote &remote)
         return;
     }
     m_remoteLock = remote.getRemoteLock();
+    m_starting = true;
     qCDebug(lcEngine) << "Protecting route to " << remote.getHost();
     m_serverAddress = m_ipPoolList.getIp();
     if (m_serverAddress.isNull()) {
         qCDebug(lcEngine) << "Error, could not resolve hostname";
-        reportError(QStringLiteral("STunnel can't resolve hostname. DNS request failed."), QString());
-        endConnection();
+        endConnection(QStringLiteral("STunnel can't resolve hostname. DNS request failed."));
     } else if (m_localPort == 0) {
         failStart(QStringLiteral("No free local port for STunnel"));
     } else {
@@ -146,22 +144,16 @@ void STunnelHandler::startSTunnel()
 void STunnelHandler::failStart(const QString &informativeText)
 {
     qCDebug(lcEngine) << "Can't start STunnel.";
-    reportError(START_ERROR, informativeText);
-    endConnection();
+    endConnection(START_ERROR, informativeText);
 }
 
-// The engine cannot go on without stunnel; the notice just given says why,
-// and the end it brings names nothing more.
-void STunnelHandler::endConnection()
+// The engine cannot go on without stunnel: the connection ends, as when the
+// client gives up, with one notice that names it.
+void STunnelHandler::endConnection(const QString &headline, const QString &detail)
 {
-    m_stateTracker.life().endBegins(
-        ConnectionFailure(QLatin1String(ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED), QStringLiteral("stunnel")));
+    m_starting = false;
+    m_connection.onFailure(ConnectionFailure::localTransportFailed(PROGRAM, m_hasRun, headline, detail));
     abortRemoteLock();
-}
-
-void STunnelHandler::reportError(const QString &message, const QString &informativeText)
-{
-    m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_parameters, message, informativeText));
 }
 
 void STunnelHandler::abortRemoteLock()
@@ -192,12 +184,17 @@ void STunnelHandler::processBuffer(const QByteArray &line)
 {
     const QString text =
         QString::fromLatin1(line.constData(), static_cast<int>(qstrnlen(line.constData(), line.size())));
+    // Once ready, stunnel's errors are about the connections it carries,
+    // which the engine's own attempts tell of.
+    if (!m_starting)
+        return;
     if (m_errorPattern.match(text).hasMatch()) {
-        reportError(QStringLiteral("STunnel Error."), QStringLiteral("Error line: ") + text);
         m_configFile.remove();
-        endConnection();
+        endConnection(QStringLiteral("STunnel Error."), QStringLiteral("Error line: ") + text);
     } else if (m_successPattern.match(text).hasMatch()) {
         qCDebug(lcEngine) << "STunnel started successfully and is listening at port " << m_localPort;
+        m_starting = false;
+        m_hasRun = true;
         m_configFile.remove();
         if (m_remoteLock)
             m_remoteLock->release();
@@ -208,8 +205,12 @@ void STunnelHandler::processBuffer(const QByteArray &line)
 
 void STunnelHandler::onSTunnelProgramFinished()
 {
-    if (m_remoteLock)
-        m_remoteLock->abort();
+    if (!m_starting) {
+        qCDebug(lcEngine) << "STunnel ended; the engine's next attempt starts it again";
+        return;
+    }
+    qCDebug(lcEngine) << "STunnel ended before it was ready";
+    endConnection();
 }
 
 void STunnelHandler::onState(const OpenVpnGenericState &state)
@@ -221,6 +222,7 @@ void STunnelHandler::onState(const OpenVpnGenericState &state)
 void STunnelHandler::onOpenVpnTerminated()
 {
     qCDebug(lcEngine) << "STunnelHandler: engine ended, stopping STunnel";
+    m_starting = false;
     m_process.kill();
     m_process.waitForFinished(5000);
     if (m_remoteLock)

@@ -11,23 +11,24 @@
 #include <QRegularExpression>
 #include <QSharedPointer>
 
-class ConnectionParameters;
 class ConnectionPins;
 class IpPoolList;
 class RemoteLock;
-class VpnFrontend;
 class VpnStateTracker;
 
 // Runs stunnel in front of the engine: the engine connects over TCP to a
 // loopback port, stunnel carries it in TLS to the server's stunnel port.
 // The engine's remote query stays locked until stunnel reports it is ready.
+// A stunnel that ended is started again at the engine's next remote query;
+// when it cannot be started (or again), the connection ends.
 class STunnelHandler : public QObject, public NullHandler
 {
     Q_OBJECT
 
 public:
-    STunnelHandler(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters, IpPoolList &ipPoolList,
-                   int stunnelPort, VpnFrontend &frontend, VpnStateTracker &stateTracker);
+    // `connection`: the connection's handlers, told when it cannot go on without stunnel.
+    STunnelHandler(ConnectionPins &pins, IpPoolList &ipPoolList, int stunnelPort, OpenVpnLifeCycleHandler &connection,
+                   VpnStateTracker &stateTracker);
     ~STunnelHandler() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -53,11 +54,11 @@ private:
     void answerWithLocalEndpoint(Remote &remote) const;
     void failStart(const QString &informativeText);
     void abortRemoteLock();
-    void endConnection();
-    void reportError(const QString &message, const QString &informativeText);
+    // The start under way failed: told in these words, if any, unless it
+    // was to replace a stunnel that had run.
+    void endConnection(const QString &headline = QString(), const QString &detail = QString());
 
     ConnectionPins &m_pins;
-    QSharedPointer<ConnectionParameters> m_parameters;
     IpPoolList &m_ipPoolList;
     RecordedProcess m_process;
     QHostAddress m_serverAddress;
@@ -66,8 +67,12 @@ private:
     QRegularExpression m_successPattern;
     QRegularExpression m_errorPattern;
     QPointer<RemoteLock> m_remoteLock;
+    // From the start of stunnel until it is ready or has failed.
+    bool m_starting = false;
+    // A stunnel of this connection had been ready.
+    bool m_hasRun = false;
     QFile m_configFile;
-    VpnFrontend &m_frontend;
+    OpenVpnLifeCycleHandler &m_connection;
     VpnStateTracker &m_stateTracker;
     QString m_program;
     LineSplitter m_stdoutLines;

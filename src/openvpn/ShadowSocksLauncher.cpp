@@ -2,12 +2,10 @@
 
 #include "catalogue/HalvorixConfig.h"
 #include "core/ConnectionFailure.h"
-#include "core/ErrorMessage.h"
 #include "core/Hold.h"
 #include "core/HoldLock.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
-#include "core/VpnFrontend.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
 #include "openvpn/LocalPortProbe.h"
@@ -25,13 +23,10 @@ const QString NOT_STARTED = QStringLiteral("ss-local could not be started");
 const QString PROGRAM = QStringLiteral("ss-local");
 } // namespace
 
-ShadowSocksLauncher::ShadowSocksLauncher(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters,
-                                         VpnFrontend &frontend, OpenVpnLifeCycleHandler &connection)
+ShadowSocksLauncher::ShadowSocksLauncher(ConnectionPins &pins, OpenVpnLifeCycleHandler &connection)
     : m_pins(pins)
-    , m_parameters(std::move(parameters))
     , m_localPort(LocalPortProbe::freePort())
     , m_listeningPattern(QStringLiteral("listening at 127\\.0\\.0\\.1:(\\d+)"))
-    , m_frontend(frontend)
     , m_connection(connection)
     , m_program(QCoreApplication::applicationDirPath() + QStringLiteral("/../Helpers/ss-local"))
     , m_proxySource(&HalvorixConfig::getStealthProxies)
@@ -42,7 +37,7 @@ ShadowSocksLauncher::ShadowSocksLauncher(ConnectionPins &pins, QSharedPointer<Co
     m_settleTimer.setInterval(SETTLE_MS);
     connect(&m_startTimer, &QTimer::timeout, this, [this] {
         qCDebug(lcEngine) << "ShadowSocks did not report listening in time. Bailing out...";
-        fail(NOT_STARTED);
+        fail(START_ERROR, NOT_STARTED);
     });
     connect(&m_settleTimer, &QTimer::timeout, this, &ShadowSocksLauncher::onListening);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ShadowSocksLauncher::processStandardOutput);
@@ -139,7 +134,7 @@ void ShadowSocksLauncher::onHold(Hold &hold)
     // Every path holds the engine until ss-local owns its port or has failed.
     m_lock = hold();
     if (chosen.isEmpty()) {
-        m_lock->abort();
+        fail(QString());
         return;
     }
     const StealthProxy &proxy = chosen.first();
@@ -185,14 +180,12 @@ void ShadowSocksLauncher::hostnameLookedUp(const QHostInfo &info)
     }
     if (info.error() != QHostInfo::NoError) {
         qCDebug(lcEngine) << "DNS lookup returned with error " << info.error() << ", aborting hold";
-        m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(
-            m_parameters, QStringLiteral("Stealth Proxy can't resolve stealth proxy. DNS request failed."), QString()));
-        m_lock->abort();
+        fail(QStringLiteral("Stealth Proxy can't resolve stealth proxy. DNS request failed."));
         return;
     }
     if (info.addresses().isEmpty()) {
         qCDebug(lcEngine) << "DNS lookup returned with success, but no address returned, aborting hold";
-        m_lock->abort();
+        fail(QString());
         return;
     }
     qCDebug(lcEngine) << "DNS lookup returned with success, starting ShadowSocks";
@@ -204,14 +197,14 @@ void ShadowSocksLauncher::startShadowSocks()
 {
     if (m_localPort == 0) {
         qCDebug(lcEngine) << "No free local port for ShadowSocks.";
-        fail(NOT_STARTED);
+        fail(START_ERROR, NOT_STARTED);
         return;
     }
     m_configFile.reset(new QTemporaryFile);
     if (!m_configFile->open()) {
         qCDebug(lcEngine) << "Error opening ShadowSocks config file: " << m_configFile->error()
                           << "Can't create ShadowSocks config file. Bailing out...";
-        fail(QStringLiteral("ShadowSocks config file could not be created."));
+        fail(START_ERROR, QStringLiteral("ShadowSocks config file could not be created."));
         return;
     }
     m_configFile->write(configDocument(m_serverAddress, m_serverPort, m_localPort, m_password, m_method)
@@ -226,7 +219,7 @@ void ShadowSocksLauncher::startShadowSocks()
     m_process.startRecorded(m_program, args);
     if (!m_process.waitForStarted(START_TIMEOUT_MS)) {
         qCDebug(lcEngine) << "Can't start ShadowSocks.";
-        fail(NOT_STARTED);
+        fail(START_ERROR, NOT_STARTED);
         return;
     }
     m_startTimer.start();
@@ -255,11 +248,11 @@ void ShadowSocksLauncher::processBuffer(const QByteArray &line)
     if (!m_startTimer.isActive())
         return;
     if (text.contains(QLatin1String("error while loading shared libraries"))) {
-        fail(QStringLiteral("Shared libraries are missing"));
+        fail(START_ERROR, QStringLiteral("Shared libraries are missing"));
     } else if (text.contains(QLatin1String("ERROR: bind"))
                || text.contains(QLatin1String("TCP server listen failed."))) {
         qCDebug(lcEngine) << "ShadowSocks could not bind listening port. Bailing out...";
-        fail(NOT_STARTED);
+        fail(START_ERROR, NOT_STARTED);
     } else if (m_listeningPattern.match(text).hasMatch()) {
         m_settleTimer.start();
     }
@@ -270,7 +263,7 @@ void ShadowSocksLauncher::onListening()
     if (!m_startTimer.isActive())
         return;
     if (m_process.state() != QProcess::Running) {
-        fail(NOT_STARTED);
+        fail(START_ERROR, NOT_STARTED);
         return;
     }
     qCDebug(lcEngine) << "ShadowSocks started successfully and is listening at TCP port " << m_localPort;
@@ -285,32 +278,21 @@ void ShadowSocksLauncher::onProcessFinished()
 {
     if (m_startTimer.isActive()) {
         qCDebug(lcEngine) << "ShadowSocks ended before it listened.";
-        fail(NOT_STARTED);
+        fail(START_ERROR, NOT_STARTED);
         return;
     }
     qCDebug(lcEngine) << "ShadowSocks ended; the engine's next attempt starts it again";
 }
 
-void ShadowSocksLauncher::fail(const QString &informativeText)
+// The engine cannot go on without ss-local: the connection ends, as when the
+// client gives up, with one notice that names it.
+void ShadowSocksLauncher::fail(const QString &headline, const QString &detail)
 {
-    if (m_restart) {
-        endConnection(ConnectionFailure::LOCAL_TRANSPORT_ENDED);
-    } else {
-        // Its own notice tells why; the end it brings names nothing more.
-        m_frontend.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(m_parameters, START_ERROR, informativeText));
-        endConnection(ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED);
-    }
+    m_connection.onFailure(ConnectionFailure::localTransportFailed(PROGRAM, m_restart, headline, detail));
     abortLock();
     endWait();
     if (m_process.state() != QProcess::NotRunning)
         m_process.kill();
-}
-
-// The engine cannot go on without ss-local: the connection ends, as when the
-// client gives up, with one notice that names it.
-void ShadowSocksLauncher::endConnection(const char *cause)
-{
-    m_connection.onFailure(ConnectionFailure(QLatin1String(cause), PROGRAM));
 }
 
 void ShadowSocksLauncher::abortLock()

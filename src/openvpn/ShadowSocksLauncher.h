@@ -18,10 +18,8 @@
 #include <QTimer>
 #include <functional>
 
-class ConnectionParameters;
 class ConnectionPins;
 class Lock;
-class VpnFrontend;
 
 // Carries the engine's TCP connection through a stealth proxy: runs ss-local
 // towards one proxy of the service and makes it the engine's SOCKS5 proxy.
@@ -39,8 +37,7 @@ public:
     static constexpr int SETTLE_MS = 300;
 
     // `connection`: the connection's handlers, told when it cannot go on without ss-local.
-    ShadowSocksLauncher(ConnectionPins &pins, QSharedPointer<ConnectionParameters> parameters, VpnFrontend &frontend,
-                        OpenVpnLifeCycleHandler &connection);
+    ShadowSocksLauncher(ConnectionPins &pins, OpenVpnLifeCycleHandler &connection);
     ~ShadowSocksLauncher() override;
 
     void onOpenVpnPrepareArguments(AbstractVpnCommand &command) override;
@@ -77,17 +74,16 @@ private:
     bool hasEnded() const;
     // Starts it again while `lock` keeps the engine waiting.
     void startAgain(Lock *lock);
-    // With the cause `cause`, a ConnectionFailure word.
-    void endConnection(const char *cause);
     void onListening();
     void onProcessFinished();
-    void fail(const QString &informativeText);
+    // The start under way failed: the connection ends, told in these words,
+    // if any, unless the start was to replace an ss-local that had listened.
+    void fail(const QString &headline, const QString &detail = QString());
     void abortLock();
     void endWait();
     void stopProcess();
 
     ConnectionPins &m_pins;
-    QSharedPointer<ConnectionParameters> m_parameters;
     QString m_password;
     QString m_method;
     QHostAddress m_serverAddress;
@@ -99,7 +95,6 @@ private:
     QPointer<Lock> m_lock;
     // The start under way replaces an ss-local that had listened.
     bool m_restart = false;
-    VpnFrontend &m_frontend;
     OpenVpnLifeCycleHandler &m_connection;
     QString m_program;
     std::function<QList<StealthProxy>()> m_proxySource;

@@ -68,6 +68,14 @@ private slots:
                                                   << ""
                                                   << ""
                                                   << "the server ended the connection";
+        QTest::newRow("the session lost") << "reconnect-failed"
+                                          << ""
+                                          << ""
+                                          << "the connection to the server was lost and could not be restored";
+        QTest::newRow("the client logs in again") << "new-login"
+                                                  << ""
+                                                  << ""
+                                                  << "the server no longer knew the session, logging in again";
         QTest::newRow("login approved too late") << "no-push-reply"
                                                  << "TCP 443"
                                                  << ""

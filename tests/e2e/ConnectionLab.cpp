@@ -73,21 +73,6 @@ bool waitForPort(const QString &address, quint16 port, int timeoutMs = 20000)
     return false;
 }
 
-// The process `pid` and all its descendants.
-QList<qint64> processTree(qint64 pid)
-{
-    QList<qint64> tree {pid};
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QByteArray &child :
-             readFile(tasks + QLatin1Char('/') + task + QStringLiteral("/children")).split(' ')) {
-            if (!child.trimmed().isEmpty())
-                tree << processTree(child.trimmed().toLongLong());
-        }
-    }
-    return tree;
-}
-
 // The exit code of a started program once it ended, -1 when it crashed or
 // had to be killed after 30 s; and its output.
 int exitCodeOf(QProcess &process, QString *output)
@@ -772,9 +757,14 @@ bool ConnectionLab::freezeTunnelResolver(bool frozen)
     return freeze(m_tunnelResolver, frozen);
 }
 
+void ConnectionLab::stopOpenConnectServer()
+{
+    Lab::stopOcserv(m_openConnectServer);
+}
+
 void ConnectionLab::killOpenConnectServer()
 {
-    for (const qint64 pid : processTree(m_openConnectServer.processId()))
+    for (const qint64 pid : Lab::processTree(m_openConnectServer.processId()))
         ::kill(pid_t(pid), SIGKILL);
     m_openConnectServer.waitForFinished(10000);
 }

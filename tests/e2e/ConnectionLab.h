@@ -163,6 +163,8 @@ public:
     // clients hear nothing but the system closing their connections.
     // restartOpenConnectServer brings one back, which knows no session.
     void killOpenConnectServer();
+    // Stops ocserv as its administrator does: it says goodbye to its clients.
+    void stopOpenConnectServer();
     // The same for the resolver on the servers' tunnel addresses, the
     // connection's name server: it takes every query in and answers none.
     bool freezeTunnelResolver(bool frozen);

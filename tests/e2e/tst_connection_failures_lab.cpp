@@ -1186,16 +1186,32 @@ private slots:
     void serverDiesWithKillSwitch_data()
     {
         QTest::addColumn<bool>("seamlessReconnect");
-        // The engine is ended and the kill switch takes the link down.
-        QTest::newRow("engine stopped on reconnect") << false;
+        // Stopped (its connection reset), or silent (frozen: the engine's
+        // ping-restart).
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("notice");
+        // The engine is ended and the kill switch takes the link down: the
+        // end names why the engine connected again, not the client's stop.
+        QTest::newRow("engine stopped on reconnect")
+            << false << false << "Disconnected: the server closed the connection.";
+        QTest::newRow("engine stopped on ping-restart")
+            << false << true << "Disconnected: the server stopped answering.";
         // The engine keeps trying behind the black-hole routes.
-        QTest::newRow("engine reconnecting") << true;
+        QTest::newRow("engine reconnecting") << true << false << QString();
     }
     // The server goes away while connected, with the kill switch on: no
     // packet for the outside leaves the client's link from then on.
     void serverDiesWithKillSwitch()
     {
         QFETCH(bool, seamlessReconnect);
+        QFETCH(bool, silent);
+        QFETCH(QString, notice);
+        const auto usualServer = qScopeGuard([this] {
+            m_lab->freezeServer(false, false);
+            m_lab->restartServer(false);
+        });
+        if (silent)
+            QVERIFY(m_lab->restartServer(false, {"--keepalive", "1", "4"}));
         if (QStandardPaths::findExecutable("tcpdump", {"/usr/bin", "/usr/sbin"}).isEmpty())
             QSKIP("tcpdump is not installed (scripts/deps installs it)");
         QVERIFY(m_lab->startServer(false));
@@ -1216,10 +1232,16 @@ private slots:
         ping(OUTSIDE_ADDRESS);
         QCOMPARE(capture.take(), 0);
 
-        m_lab->stopServer(false);
+        if (silent)
+            QVERIFY(m_lab->freezeServer(false, true));
+        else
+            m_lab->stopServer(false);
         QVERIFY(seen("state RECONNECTING"));
-        if (!seamlessReconnect)
+        if (!seamlessReconnect) {
             QVERIFY(seen("terminated"));
+            QVERIFY(seen("fatal " + notice + " | "));
+            QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        }
         for (int i = 0; i < 2; ++i) {
             QVERIFY(!ping(OUTSIDE_ADDRESS));
             QCOMPARE(capture.take(), 0);

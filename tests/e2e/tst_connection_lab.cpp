@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 const QStringList IPV4_BLACK_HOLES {"blackhole 0.0.0.0/1", "blackhole 128.0.0.0/1"};
@@ -112,6 +113,33 @@ class TestConnectionLab : public QObject
         return true;
     }
 
+    // The driver's arguments for a connection through `transport`.
+    static QStringList throughTransport(const QString &transport)
+    {
+        return transport == "stunnel" ? QStringList {"--protocol", "tcp", "--stunnel"}
+                                      : QStringList {"--via", "stealth"};
+    }
+
+    // Puts a program in place of the bundle's `transport` that ends at once,
+    // without a word; the returned guard puts the real one back.
+    auto breakTransport(const QString &transport)
+    {
+        const QString program = m_lab->bundleContents() + "/Helpers/" + transport;
+        [&] {
+            QVERIFY(QFile::rename(program, program + ".real"));
+            QFile broken(program);
+            QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("#!/bin/sh\nexit 1\n") > 0);
+            broken.close();
+            QVERIFY(broken.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        }();
+        return qScopeGuard([program] {
+            if (QFile::exists(program + ".real")) {
+                QFile::remove(program);
+                QFile::rename(program + ".real", program);
+            }
+        });
+    }
+
 private slots:
     void initTestCase() { ConnectionLab::setUpOrSkip(m_lab); }
 
@@ -173,62 +201,84 @@ private slots:
 
     void killedStealthTransport_data()
     {
+        QTest::addColumn<QString>("transport");
         QTest::addColumn<bool>("startsAgain");
-        QTest::newRow("started again") << true;
-        QTest::newRow("cannot be started again") << false;
+        for (const QString transport : {"ss-local", "stunnel"}) {
+            QTest::newRow(qPrintable(transport + ", started again")) << transport << true;
+            QTest::newRow(qPrintable(transport + ", cannot be started again")) << transport << false;
+        }
     }
 
-    // ss-local dies while connected: the engine's next attempt starts it
-    // again and the connection comes back; where it cannot be started again,
-    // the connection ends at once with one notice that names it. Never an
-    // engine reconnecting for ever to a transport that is gone.
+    // The stealth transport (ss-local, stunnel) dies while connected: the
+    // engine's next attempt starts it again and the connection comes back;
+    // where it cannot be started again, the connection ends at once with
+    // one notice that names it. Never an engine reconnecting for ever to a
+    // transport that is gone.
     void killedStealthTransport()
     {
+        QFETCH(QString, transport);
         QFETCH(bool, startsAgain);
-        QVERIFY(m_lab->connectDriver({"--via", "stealth"}));
-        const QList<qint64> running = Lab::clientProcesses("ss-local");
+        QVERIFY(m_lab->connectDriver(throughTransport(transport)));
+        const QList<qint64> running = Lab::clientProcesses(transport);
         QCOMPARE(running.size(), 1);
-        const QString program = m_lab->bundleContents() + "/Helpers/ss-local";
-        const auto restore = qScopeGuard([&] {
-            if (QFile::exists(program + ".real")) {
-                QFile::remove(program);
-                QFile::rename(program + ".real", program);
-            }
-        });
-        if (!startsAgain) {
-            QVERIFY(QFile::rename(program, program + ".real"));
-            QFile broken(program);
-            QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("#!/bin/sh\nexit 1\n") > 0);
-            broken.close();
-            QVERIFY(broken.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        }
+        std::optional<decltype(breakTransport(transport))> broken;
+        if (!startsAgain)
+            broken.emplace(breakTransport(transport));
         const int before = m_lab->events().size();
         QElapsedTimer clock;
         clock.start();
         QVERIFY(::kill(pid_t(running.first()), SIGKILL) == 0);
         if (startsAgain) {
             QVERIFY2(m_lab->waitFor("state CONNECTED", 30000, before) >= 0, qPrintable(m_lab->diagnostics()));
-            qInfo().noquote() << "CONNECTED again" << clock.elapsed() << "ms after ss-local was killed";
-            const QList<qint64> now = Lab::clientProcesses("ss-local");
+            qInfo().noquote() << "CONNECTED again" << clock.elapsed() << "ms after" << transport << "was killed";
+            const QList<qint64> now = Lab::clientProcesses(transport);
             QVERIFY2(now.size() == 1 && now != running, qPrintable(m_lab->diagnostics()));
             QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
             QVERIFY(quit());
         } else {
             QVERIFY2(m_lab->waitFor("terminated", 30000, before) >= 0, qPrintable(m_lab->diagnostics()));
-            qInfo().noquote() << "ended" << clock.elapsed() << "ms after ss-local was killed; routes left:\n"
+            qInfo().noquote() << "ended" << clock.elapsed() << "ms after" << transport << "was killed; routes left:\n"
                               << ConnectionLab::routes();
             // The notice follows the engine's end, once the system is restored.
             QVERIFY2(m_lab->waitFor("fatal", 10000, before) >= 0, qPrintable(m_lab->diagnostics()));
             const QStringList notices = m_lab->eventsStartingWith("fatal");
-            QVERIFY2(notices.size() == 1
-                         && notices.first().startsWith("fatal Disconnected: ss-local on this computer stopped and "
-                                                       "could not be started again. | "),
-                     qPrintable(notices.join('\n')));
+            QVERIFY2(
+                notices.size() == 1
+                    && notices.first().startsWith("fatal Disconnected: " + transport
+                                                  + " on this computer stopped and could not be started again. | "),
+                qPrintable(notices.join('\n')));
             QVERIFY(m_lab->events().mid(before).filter("state RECONNECTING").size() <= 1);
-            QCOMPARE(Lab::clientProcesses("ss-local"), QList<qint64>());
+            QCOMPARE(Lab::clientProcesses(transport), QList<qint64>());
             QCOMPARE(m_lab->quit(), 0);
         }
         QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(m_lab->events().join('\n')));
+    }
+
+    void aStealthTransportThatCannotStartIsNamed_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("stunnel") << "stunnel"
+                                 << "fatal Could not connect: stunnel on this computer could not be started. | ";
+        QTest::newRow("ss-local") << "ss-local"
+                                  << "fatal Error while starting Stealth Proxy | ss-local could not be started\\n\\n";
+    }
+    // The stealth transport ends at once at its first start: the connection
+    // ends with one notice, which names it, and nothing of it is left.
+    void aStealthTransportThatCannotStartIsNamed()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QString, notice);
+        const auto broken = breakTransport(transport);
+        QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(throughTransport(transport))));
+        QVERIFY2(m_lab->waitFor("terminated", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY2(m_lab->waitFor("fatal", 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        const QStringList notices = m_lab->eventsStartingWith("fatal");
+        QVERIFY2(notices.size() == 1 && notices.first().startsWith(notice), qPrintable(notices.join('\n')));
+        QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(m_lab->events().join('\n')));
+        QVERIFY(m_lab->eventsStartingWith("connected").isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openvpn"), QList<qint64>(), 10000);
+        QCOMPARE(m_lab->quit(), 0);
     }
 
     void connectsWithALongHome_data()

@@ -883,8 +883,8 @@ private slots:
     // credentials the user gave, the engine started again within the run:
     // nothing asked of the user, no notice, the phase naming the server's
     // restart, and traffic through the tunnel. When the server no longer
-    // takes the credentials, that one login fails, and the user gets one
-    // notice.
+    // takes the credentials, that one login is refused, and the user gets
+    // one notice that says so.
     void logsInAgainWhenTheServerForgotTheSession()
     {
         QFETCH(bool, accepted);
@@ -915,10 +915,7 @@ private slots:
         const QStringList since = m_lab->events().mid(before);
         const QString log = m_lab->driverLog().mid(logStart);
         const int logins = log.count("OpenConnect: starting the engine again with a new login");
-        // The notices the user got: the driver's, and the box of a login
-        // that failed, which only a GUI shows.
-        const int notices = since.filter(QRegularExpression("^(fatal|error) ")).size()
-                            + log.count("OpenConnect login failed, nobody to tell the user");
+        const int notices = since.filter(QRegularExpression("^(fatal|error) ")).size();
         qInfo().noquote() << QString("%1: traffic %2 ms after the client went on, new logins %3, notices %4")
                                  .arg(QTest::currentDataTag())
                                  .arg(trafficBack)
@@ -929,15 +926,20 @@ private slots:
         QCOMPARE(since.filter(QRegularExpression("^password ")), QStringList());
         QVERIFY2(since.contains("phase reconnecting (the server restarted)"), qPrintable(since.join('\n')));
         QVERIFY2(notices == (accepted ? 0 : 1), qPrintable(since.join('\n')));
+        // While it logs in again the status says so, never that the session
+        // could not be restored.
+        const QStringList causes =
+            since.mid(since.indexOf("phase reconnecting (the server restarted)")).filter(QRegularExpression("^cause "));
+        QVERIFY2(causes.value(0) == "cause the server no longer knew the session, logging in again"
+                     && causes.filter("could not be restored").isEmpty(),
+                 qPrintable(since.join('\n')));
         if (!accepted) {
-            // The refusal of the login the client made in the user's place
-            // leaves the session lost; the end holds the traffic.
-            QVERIFY2(since.filter(QRegularExpression("^fatal Disconnected: the connection to the server was lost and "
-                                                     "could not be restored\\. "))
-                             .size()
+            // The login the client made in the user's place was refused: the
+            // end, which holds the traffic, says so.
+            QVERIFY2(since.filter(QRegularExpression("^fatal Disconnected: the server refused the login\\. ")).size()
                          == 1,
                      qPrintable(since.join('\n')));
-            QVERIFY2(since.contains("phase held (not asked): reconnect-failed"), qPrintable(since.join('\n')));
+            QVERIFY2(since.contains("phase held (not asked): login-failed"), qPrintable(since.join('\n')));
         }
         if (accepted)
             QVERIFY2(now.size() == 1 && !engines.contains(now.first()), "the engine was not started again");

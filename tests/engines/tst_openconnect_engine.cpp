@@ -32,6 +32,8 @@ const QString PASSWORD = QStringLiteral("lab \"pass\\word\"");
 const quint16 VPN_PORT = 4443;
 // A server whose certificate comes from an authority the system does not trust.
 const quint16 UNTRUSTED_PORT = 4447;
+// A server of its own, stopped while the engine is connected.
+const quint16 STOPPED_PORT = 4448;
 
 // The client's end of the engine's two command channels, answering as the
 // product does and configuring the network itself when the vpnc-script asks.
@@ -255,6 +257,27 @@ private slots:
         QVERIFY(question > 0 && client.lines.at(question - 1).startsWith(">VPNINFO_PROGRESS --servercert pin-sha256:"));
         QVERIFY(!client.seen(">REQUEST_USERNAME") && !client.seen(">REQUEST_PASSWORD"));
         QVERIFY(client.scriptReasons.isEmpty());
+    }
+
+    // The server ends the session (ocserv stopped): the engine passes its
+    // goodbye on in the library's words, which say why it ends, and adds no
+    // words of its own.
+    void serverGoodbyeIsPassedOnAlone()
+    {
+        QProcess server;
+        const auto stop = qScopeGuard([&] { Lab::stop(server); });
+        QVERIFY2(Lab::startOcserv(server, USER, PASSWORD, STOPPED_PORT, QStringLiteral("stopped")),
+                 "the ocserv to stop did not start");
+        ClientSide client;
+        client.serverPort = STOPPED_PORT;
+        QProcess engine;
+        client.start(engine);
+        QTRY_VERIFY_WITH_TIMEOUT(client.seen(">VPNINFO_PROGRESS >DNS_UP END"), 30000);
+        Lab::stopOcserv(server);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(client.seen(">VPNINFO_PROGRESS Received server disconnect"), qPrintable(client.lines.join('\n')));
+        QVERIFY2(!client.seen(">VPNINFO_PROGRESS >VYXERR"), qPrintable(client.lines.join('\n')));
+        QCOMPARE(client.scriptReasons.last(), QStringLiteral("disconnect"));
     }
 
     void wrongPasswordIsAskedForAgain()

@@ -251,6 +251,39 @@ private slots:
         QTRY_COMPARE(fatals(), QStringList {"fatal Disconnected: the VPN engine stopped unexpectedly. vpnFatal=1"});
     }
 
+    // The session the server forgot: while the client logs in again for it
+    // (the renewal asked before this handler hears the loss), the status
+    // says so, through the new engine's start until it is connected; the
+    // loss stays the cause an end would name. Without a new login the status
+    // names the loss.
+    void aNewLoginIsShownAsSuch_data()
+    {
+        QTest::addColumn<bool>("newLogin");
+        QTest::addColumn<QStringList>("failures");
+        QTest::newRow("logging in again") << true << QStringList {"updateFailure new-login||"};
+        QTest::newRow("no new login") << false << QStringList {"updateFailure reconnect-failed||"};
+    }
+    void aNewLoginIsShownAsSuch()
+    {
+        QFETCH(bool, newLogin);
+        QFETCH(QStringList, failures);
+        startEngine();
+        m_list.onState(state(OpenVpnState::CONNECTED));
+        m_list.onState(state(OpenVpnState::RECONNECTING));
+        if (newLogin)
+            m_life->reconnectionAsked(ConnectionPhase::Reason::ServerRestarted);
+        m_list.onFailure(ConnectionFailure(ConnectionFailure::SESSION_LOST));
+        // The new engine's start, as the driver reports it.
+        m_list.onState(state(OpenVpnState::RECONNECTING));
+        m_list.onState(state(OpenVpnState::CONNECTING));
+        m_list.onState(state(OpenVpnState::WAIT));
+        QCOMPARE(m_tracker.calls.filter("updateFailure"), failures);
+        QCOMPARE(sigTerms(), 0);
+        m_list.onOpenVpnTerminated();
+        QTRY_COMPARE(fatals(), QStringList {"fatal Disconnected: the connection to the server was lost and could not "
+                                            "be restored. vpnFatal=1"});
+    }
+
     // The server turns the login away for now, again and again: the status
     // says so in the server's words, no count of refusals ends the
     // connection, the bound does, and its notice names the refusal.

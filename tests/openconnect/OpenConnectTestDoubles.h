@@ -54,9 +54,11 @@ public:
         events << QStringLiteral("bytes %1 %2").arg(count.getBytesReceived()).arg(count.getBytesSent());
     }
     void onFatal(const QString &message) override { events << "fatal " + message; }
+    // "failure CAUSE WHERE", and "| HEADLINE" where the part has words of its own.
     void onFailure(const ConnectionFailure &failure) override
     {
-        events << "failure " + failure.cause() + " " + failure.where();
+        events << "failure " + failure.cause() + " " + failure.where()
+                      + (failure.isToldByItsPart() ? "| " + failure.partHeadline() : QString());
     }
     void onConnectionClosed() override { events << "closed"; }
     void onRemote(Remote &remote) override

@@ -4,11 +4,9 @@
 // Like the driver's own lab test it runs from a bundle of its own.
 #include "OpenConnectBackendWorld.h"
 #include "OpenConnectLab.h"
-#include "RecordingMessageBoxFactory.h"
 
 #include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/LocalConfigSource.h"
-#include "gui/OpenConnectLoginFailedBox.h"
 #include "system/DiskSyncQueue.h"
 #include "system/MacOSXAbstractionImpl.h"
 
@@ -82,19 +80,10 @@ private slots:
         QVERIFY2(Lab::startOcserv(m_server, USER, PASSWORD, VPN_PORT), "ocserv did not start");
     }
 
-    void init()
-    {
-        m_boxes = QSharedPointer<RecordingMessageBoxFactory>::create();
-        MessageBoxFactory::setInstance(m_boxes);
-        OpenConnectLoginFailedBox::install();
-    }
-
     void cleanup()
     {
         // A case that pointed the site elsewhere leaves it at the lab's server.
         QVERIFY(writeServerPort(m_config.path(), VPN_PORT));
-        OpenConnectManagementSocket::setLoginFailedNotifier({});
-        MessageBoxFactory::setInstance({});
     }
 
     void cleanupTestCase()
@@ -158,21 +147,20 @@ private slots:
         QCOMPARE(tunnelDevices(), QString());
     }
 
-    void wrongPasswordShowsTheLoginFailedBoxAndLeavesNoEngine()
+    void wrongPasswordIsToldOnceAndLeavesNoEngine()
     {
         World world;
         RecordingFrontend &frontend = world.frontend;
         world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, QStringLiteral("wrong"));
         QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_boxes->shown.size(), 1, 60000);
-        QCOMPARE(m_boxes->shown.first().text, QStringLiteral("Login Failed. Please try to connect again."));
-        QCOMPARE(m_boxes->shown.first().icon, QMessageBox::Information);
+        QTRY_COMPARE_WITH_TIMEOUT(frontend.errors.size(), 1, 60000);
+        QCOMPARE(frontend.errors.first(), QStringLiteral("fatal Login Failed. Please try to connect again."));
         QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 1, 30000);
         QTest::qWait(1000);
         QCOMPARE(frontend.terminations.size(), 1);
-        QCOMPARE(m_boxes->shown.size(), 1);
-        // The box is the whole answer: nobody asks the user for a password again.
+        QCOMPARE(frontend.errors.size(), 1);
+        // The notice is the whole answer: nobody asks the user for a password again.
         QCOMPARE(frontend.passwordRequests, 0);
         QVERIFY(!frontend.reached("CONNECTED"));
         QCOMPARE(tunnelDevices(), QString());
@@ -190,38 +178,30 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("notices");
-        QTest::addColumn<QStringList>("boxes");
         // Nobody listens at that port of the server.
         QTest::newRow("connection") << 4444 << PASSWORD
                                     << QStringList {"fatal Could not connect: the server refused the connection on "
-                                                    "TCP 4444."}
-                                    << QStringList();
-        QTest::newRow("password") << 4443 << QStringLiteral("wrong") << QStringList()
-                                  << QStringList {"Login Failed. Please try to connect again."};
+                                                    "TCP 4444."};
+        QTest::newRow("password") << 4443 << QStringLiteral("wrong")
+                                  << QStringList {"fatal Login Failed. Please try to connect again."};
     }
-    // The server refuses the connection or the password: what tells the user,
-    // the frontend's notice or the driver's own box, comes once the
-    // connection's black holes, routes and name servers are gone.
+    // The server refuses the connection or the password: the one notice
+    // comes once the connection's black holes, routes and name servers are
+    // gone.
     void refusalIsNamedWithTheSystemRestored()
     {
         QFETCH(int, port);
         QFETCH(QString, password);
         QFETCH(QStringList, notices);
-        QFETCH(QStringList, boxes);
         QVERIFY(writeServerPort(m_config.path(), port));
         const QString before = systemState();
         BackendWorld<MacOSXAbstractionImpl, NoticeReadingFrontend, RecordingHandler> world;
         NoticeReadingFrontend &frontend = world.frontend;
-        m_boxes->answers << [&frontend](QDialog &box) {
-            frontend.systemAtNotice << systemState();
-            RecordingMessageBoxFactory::press(QMessageBox::Ok)(box);
-        };
 
         world.backend.startVPN(OpenConnectLab::parameters(m_config.path()), USER, password);
         QCOMPARE(frontend.results, QList<int> {VpnStartupResult::STARTED});
         QTRY_COMPARE_WITH_TIMEOUT(frontend.systemAtNotice.size(), 1, 60000);
         QCOMPARE(frontend.errors, notices);
-        QCOMPARE(shownTexts(), boxes);
         QCOMPARE(frontend.systemAtNotice.first(), before);
         QCOMPARE(frontend.terminations.size(), 1);
     }
@@ -275,7 +255,6 @@ private slots:
         QCOMPARE(frontend.errors, QStringList {"fatal " + notice});
         QCOMPARE(frontend.systemAtNotice.first(), before);
         QCOMPARE(frontend.passwordRequests, 0);
-        QCOMPARE(m_boxes->shown.size(), 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(frontend.terminations.size(), 1, 30000);
         QTest::qWait(2000);
@@ -288,14 +267,6 @@ private slots:
     }
 
 private:
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const RecordingMessageBoxFactory::Shown &shown : m_boxes->shown)
-            texts << shown.text;
-        return texts;
-    }
-
     static QByteArray impostorLog()
     {
         QFile file(Lab::ocservLog(IMPOSTOR));
@@ -322,7 +293,6 @@ private:
 
     QTemporaryDir m_config;
     QProcess m_server;
-    QSharedPointer<RecordingMessageBoxFactory> m_boxes;
 };
 
 int main(int argc, char **argv)

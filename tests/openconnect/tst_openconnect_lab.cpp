@@ -7,7 +7,6 @@
 #include "AnotherUser.h"
 #include "OpenConnectLab.h"
 #include "OpenConnectTestDoubles.h"
-#include "RecordingConnectionLife.h"
 #include "TestRuntimeFolder.h"
 
 #include "openconnect/OpenConnectCommand.h"
@@ -53,7 +52,7 @@ int aimHelperAtTheClient()
 struct LabClient
 {
     LabClient(const QString &password, int stopGraceMs)
-        : socket(os, frontend, handler, life)
+        : socket(os, frontend, handler)
     {
         socket.setDelays(500, stopGraceMs);
         handler.onPasswordRequest = [this, password](int) { socket.sendUsernamePassword(USER, password); };
@@ -63,7 +62,6 @@ struct LabClient
     ConnectionPins pins {os};
     RecordingFrontend frontend;
     RecordingHandler handler;
-    RecordingConnectionLife life;
     OpenConnectManagementSocket socket;
     QSignalSpy terminated {&socket, &OpenConnectManagementSocket::onOpenConnectTerminated};
 };
@@ -210,14 +208,14 @@ private slots:
         OpenConnectManagementSocket &socket = client.socket;
         RecordingHandler &handler = client.handler;
         QSignalSpy &terminated = client.terminated;
-        QSignalSpy loginFailed(&socket, &OpenConnectManagementSocket::loginFailed);
 
         socket.startVPN(parameters(), client.pins);
-        QTRY_COMPARE_WITH_TIMEOUT(loginFailed.count(), 1, 40000);
-        QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
-        // It comes once the engine's end was reported.
+        QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 40000);
+        // Reported once, in the words the user reads, before the engine's end.
+        const QStringList failures = handler.startingWith("failure");
+        QCOMPARE(failures, QStringList {"failure login-failed | Login Failed. Please try to connect again."});
+        QVERIFY(handler.events.indexOf(failures.first()) < handler.events.indexOf("terminated"));
         QCOMPARE(handler.count("terminated"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 20000);
         QTest::qWait(500);
         QCOMPARE(terminated.count(), 1);
         // Reaching the server is all that happened: no tunnel states.

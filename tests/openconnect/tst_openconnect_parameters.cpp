@@ -1,6 +1,5 @@
 #include "../handlers/RecordingStateTracker.h"
 #include "OpenConnectTestDoubles.h"
-#include "RecordingConnectionLife.h"
 #include "RecordingOsAbstraction.h"
 
 #include "backend/OpenConnectConnectionParameters.h"
@@ -88,8 +87,7 @@ private slots:
         IpPoolList pools;
         QNetworkAccessManager network;
         ManagementSocket openVpnSocket(os, handler);
-        RecordingConnectionLife life;
-        OpenConnectManagementSocket openConnectSocket(os, frontend, handler, life);
+        OpenConnectManagementSocket openConnectSocket(os, frontend, handler);
         Settings settings;
         QSharedPointer<ConnectionParameters> parameters(new OpenConnectConnectionParameters(
             site(), OpenConnectConnectVia::TCP(), Settings::IksSettings(), true, true));

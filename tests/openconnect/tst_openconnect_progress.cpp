@@ -155,6 +155,7 @@ private slots:
         QTest::newRow("not permitted") << "Operation not permitted" << true;
         QTest::newRow("unknown") << "Unknown error" << true;
         QTest::newRow("reconnect failed") << "Reconnect failed" << true;
+        QTest::newRow("server disconnect") << "Received server disconnect: 00 'Server shutdown'" << true;
         QTest::newRow("case matters") << "failed to x" << false;
         QTest::newRow("other") << "Got CONNECT response" << false;
     }

@@ -1,11 +1,7 @@
 #include "HandedChannels.h"
 #include "OpenConnectTestDoubles.h"
-#include "RecordingConnectionLife.h"
-#include "RecordingMessageBoxFactory.h"
 #include "RecordingOsAbstraction.h"
 #include "TestRuntimeFolder.h"
-
-#include "gui/OpenConnectLoginFailedBox.h"
 
 #include "backend/OpenConnectConnectionParameters.h"
 #include "catalogue/OpenConnectConnectVia.h"
@@ -164,16 +160,13 @@ private slots:
         m_os.calls.clear();
         m_os.failures.clear();
         m_pins.reset(new ConnectionPins(m_os));
-        m_life = RecordingConnectionLife();
-        m_socket.reset(new OpenConnectManagementSocket(m_os, m_frontend, m_handler, m_life));
+        m_socket.reset(new OpenConnectManagementSocket(m_os, m_frontend, m_handler));
         m_socket->setDelays(CONNECTED_DELAY_MS, STOP_GRACE_MS);
         m_parameters.reset(new TestParameters(site(), HalvorixServerSite::UDP));
     }
 
     void cleanup()
     {
-        OpenConnectManagementSocket::setLoginFailedNotifier({});
-        MessageBoxFactory::setInstance({});
         endEngine(0);
         m_socket.reset();
         m_pins.reset();
@@ -477,109 +470,32 @@ private slots:
                                  OpenConnectManagementSocket::STOP_GRACE_WITHOUT_SESSION_MS * 2));
     }
 
-    void secondRequestFailsTheLoginAfterTheEngineWasStopped()
+    // The engine asks again after the password was sent: the server refused
+    // it. The driver stops the engine and reports the refusal once, in the
+    // words the user reads, before the engine's end; it tells the user
+    // nothing itself, and asks nothing more.
+    void secondRequestReportsTheRefusedLoginAndStopsTheEngine()
     {
         EngineSide engine;
         startEngine(engine);
-        QSignalSpy loginFailed(m_socket.data(), &OpenConnectManagementSocket::loginFailed);
         QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
-        bool stopSentFirst = false;
-        int terminationsReportedFirst = 0;
-        connect(m_socket.data(), &OpenConnectManagementSocket::loginFailed, this, [&] {
-            engine.collect();
-            stopSentFirst = engine.receivedWrite.endsWith("x\n");
-            terminationsReportedFirst = m_handler.count("terminated") + terminated.count();
-        });
-        m_handler.onPasswordRequest = [this](int) { m_socket->sendUsernamePassword("user", "wrong"); };
-        engine.send(">REQUEST_USERNAME");
-        engine.send(">REQUEST_PASSWORD");
-        QTRY_VERIFY(engine.received.contains("wrong\n\n"));
-        engine.send(">REQUEST_PASSWORD");
+        failLogin(engine);
         QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
+        const QStringList refused {"failure login-failed | Login Failed. Please try to connect again."};
+        QCOMPARE(m_handler.startingWith("failure"), refused);
         QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
 
-        // The engine is stuck waiting for an answer: the stop ends in a kill.
-        // The user hears of the failure only with the engine's end, once the
-        // handlers have put the system back.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_socket->isProcessRunning(), 5000);
-        QCOMPARE(loginFailed.count(), 0);
-        engine.cmdFd.disconnectFromServer();
-        QTRY_COMPARE(loginFailed.count(), 1);
-        QCOMPARE(loginFailed.first().first().toString(), QStringLiteral("Login Failed. Please try to connect again."));
-        QVERIFY(stopSentFirst);
-        QCOMPARE(terminationsReportedFirst, 2);
-        QCOMPARE(m_handler.count("terminated"), 1);
-        QCOMPARE(loginFailed.count(), 1);
-    }
-
-    void loginFailureIsShownInTheInstalledBox_data()
-    {
-        QTest::addColumn<bool>("held");
-        // What the connection's end names: the refusal, or, for the new login
-        // made for a session the server forgot, the session lost.
-        QTest::addColumn<QString>("endCause");
-        QTest::newRow("the end not held") << false << QString(ConnectionFailure::LOGIN_FAILED);
-        // A login refused after the connection had worked: the end's own
-        // notice, which gives the traffic back, names the refusal.
-        QTest::newRow("the end holds the traffic") << true << QString(ConnectionFailure::LOGIN_FAILED);
-        // The end's own notice tells it.
-        QTest::newRow("the new login of a forgotten session") << false << QString(ConnectionFailure::SESSION_LOST);
-    }
-    void loginFailureIsShownInTheInstalledBox()
-    {
-        QFETCH(bool, held);
-        QFETCH(QString, endCause);
-        m_life.endHeld = held;
-        // As the connection's end, begun at the refusal, names it.
-        m_life.current = ConnectionPhase(ConnectionPhase::Stage::Ending, ConnectionPhase::Reason::Unasked,
-                                         ConnectionFailure(endCause), true);
-        EngineSide engine;
-        bool stoppedBeforeTheBox = false;
-        const auto boxes = QSharedPointer<RecordingMessageBoxFactory>::create();
-        boxes->answers << [&](QDialog &box) {
-            engine.collect();
-            stoppedBeforeTheBox = engine.receivedWrite.endsWith("x\n");
-            RecordingMessageBoxFactory::press(QMessageBox::Ok)(box);
-        };
-        MessageBoxFactory::setInstance(boxes);
-        OpenConnectLoginFailedBox::install();
-        startEngine(engine);
-
-        failLogin(engine);
-        // Requests from the stopping engine show nothing more, and ask the
-        // user nothing.
+        // Requests from the stopping engine reach nobody. It is stuck waiting
+        // for an answer: the stop ends in a kill.
         engine.send(">REQUEST_PASSWORD");
         endStoppedEngine(engine);
-        QTRY_COMPARE(m_handler.count("terminated"), 1);
-        if (held || endCause != QLatin1String(ConnectionFailure::LOGIN_FAILED)) {
-            QTest::qWait(200);
-            QCOMPARE(boxes->shown.size(), 0);
-            return;
-        }
-        QTRY_COMPARE(boxes->shown.size(), 1);
-        const RecordingMessageBoxFactory::Shown &shown = boxes->shown.first();
-        QCOMPARE(shown.text, QStringLiteral("Login Failed. Please try to connect again."));
-        QCOMPARE(shown.className, QStringLiteral("QMessageBox")); // no close result: no event closes it
-        QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(shown.icon, QMessageBox::Information);
-        QCOMPARE(shown.informativeText, QString());
-        QCOMPARE(shown.title, QStringLiteral("OrvalVPN")); // the factory's own: the notice has none
-        QVERIFY(stoppedBeforeTheBox);
+        QTRY_COMPARE(terminated.count(), 1);
         QTest::qWait(200);
-        QCOMPARE(boxes->shown.size(), 1);
+        QCOMPARE(m_handler.startingWith("failure"), refused);
         QCOMPARE(m_handler.startingWith("password"), QStringList({"password 0"}));
-    }
-
-    void loginFailureWithoutABoxGoesToTheLog()
-    {
-        EngineSide engine;
-        QSignalSpy loginFailed(m_socket.data(), &OpenConnectManagementSocket::loginFailed);
-        startEngine(engine);
-        QTest::ignoreMessage(QtWarningMsg, "OpenConnect login failed, nobody to tell the user: "
-                                           "Login Failed. Please try to connect again.");
-        failLogin(engine);
-        endStoppedEngine(engine);
-        QTRY_COMPARE(loginFailed.count(), 1);
+        QCOMPARE(m_handler.count("terminated"), 1);
+        QVERIFY(m_handler.events.indexOf(refused.first()) < m_handler.events.indexOf("terminated"));
+        QCOMPARE(m_frontend.errors, QStringList());
     }
 
     void credentialsOfAnEarlierRunAreNeverSent()
@@ -776,6 +692,12 @@ private slots:
                                        << QStringList();
         QTest::newRow("short cipher suite")
             << QByteArrayList {">VPNINFO_PROGRESS CSTP Ciphersuite: (TLS1.2)"} << QStringList();
+        // The server ended the session: its end, not the engine's failure.
+        QTest::newRow("the server's goodbye") << QByteArrayList {">VPNINFO_PROGRESS Received server disconnect"}
+                                              << QStringList {"failure server-pushed-halt "};
+        QTest::newRow("the server's goodbye with its reason")
+            << QByteArrayList {">VPNINFO_PROGRESS Received server disconnect: 00 'Server shutdown'"}
+            << QStringList {"failure server-pushed-halt "};
     }
 
     void messageTable()
@@ -896,7 +818,6 @@ private:
     // The pins of each test's connection.
     QScopedPointer<ConnectionPins> m_pins;
     RecordingFrontend m_frontend;
-    RecordingConnectionLife m_life;
     RecordingHandler m_handler;
     QScopedPointer<OpenConnectManagementSocket> m_socket;
     QSharedPointer<ConnectionParameters> m_parameters;

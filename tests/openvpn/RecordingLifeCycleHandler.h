@@ -50,9 +50,12 @@ public:
         events << QStringLiteral("bytecount %1 %2").arg(count.getBytesReceived()).arg(count.getBytesSent());
     }
     void onFatal(const QString &message) override { events << QStringLiteral("fatal %1").arg(message); }
+    // "failure CAUSE|WHERE|SERVER TEXT", and "|HEADLINE|DETAIL" where the part has words of its own.
     void onFailure(const ConnectionFailure &failure) override
     {
-        events << QStringLiteral("failure %1|%2|%3").arg(failure.cause(), failure.where(), failure.serverText());
+        events << QStringLiteral("failure %1|%2|%3").arg(failure.cause(), failure.where(), failure.serverText())
+                      + (failure.isToldByItsPart() ? '|' + failure.partHeadline() + '|' + failure.partDetail()
+                                                   : QString());
     }
     void onConnectionClosed() override { events << "closed"; }
     void onRemote(Remote &remote) override

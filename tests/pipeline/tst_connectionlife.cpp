@@ -46,21 +46,32 @@ namespace {
 const QString Local = QStringLiteral("http://127.0.0.1:9/");
 
 // What an event of the table is: "connected", "reconnecting:<cause>",
-// "failure:<cause>[:<where>]", "fatal:<text>", "exiting:<cause>", "asked"
-// (the client asks the engine to connect again: the network changed),
-// "stop" (the user's Disconnect), "end" (the engine's end reported),
-// "failed" (the engine could not be started), "answer" (the user answers the
-// end's notice).
+// "failure:<cause>[:<where>]", "told:<cause>:<where>:<headline>:<detail>"
+// (a failure its part tells in its own words), "fatal:<text>",
+// "exiting:<cause>", "asked" (the client asks the engine to connect again:
+// the network changed), "stop" (the user's Disconnect), "end" (the engine's
+// end reported), "failed" (the engine could not be started), "answer" (the
+// user answers the end's notice).
 struct Event
 {
     QString kind;
     QString cause;
     QString where;
+    QString headline;
+    QString detail;
 
     static Event parse(const QString &text)
     {
         const QStringList parts = text.split(QLatin1Char(':'));
-        return {parts.value(0), parts.mid(1, text.startsWith("failure") ? 1 : -1).join(':'), parts.value(2)};
+        const bool failure = text.startsWith("failure") || text.startsWith("told");
+        return {parts.value(0), parts.mid(1, failure ? 1 : -1).join(':'), parts.value(2), parts.value(3),
+                parts.value(4)};
+    }
+
+    ConnectionFailure failure() const
+    {
+        const ConnectionFailure failure(cause, where);
+        return kind == "told" ? failure.toldAs(headline, detail) : failure;
     }
 };
 
@@ -72,10 +83,13 @@ public:
         : m_life(life)
     {
     }
-    // A refused login ends the connection at once, as the cause handler ends it.
+    // A refused login, the server's end of the session and a failure that
+    // allows no other attempt end the connection at once, as the cause
+    // handler ends it.
     void onFailure(const ConnectionFailure &failure) override
     {
-        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED))
+        if (failure.cause() == QLatin1String(ConnectionFailure::LOGIN_FAILED)
+            || failure.cause() == QLatin1String(ConnectionFailure::SERVER_HALT) || failure.endsTheConnection())
             m_life.endBegins(failure);
         else
             m_life.causeKnown(failure);
@@ -107,6 +121,8 @@ class TestConnectionLife : public QObject
     DnsStack m_dnsStack {m_os};
     BlackHoleRouteManager m_routes {m_os, m_frontend};
     QScopedPointer<ConnectionLifeImpl> m_life;
+    // What the handlers asked of the engine's driver.
+    QStringList m_socketCalls;
 
     QSharedPointer<ConnectionParameters> parameters() const
     {
@@ -136,8 +152,8 @@ class TestConnectionLife : public QObject
                 list.onState(state("CONNECTED", "SUCCESS"));
             else if (event.kind == "reconnecting")
                 list.onState(state("RECONNECTING", event.cause));
-            else if (event.kind == "failure")
-                list.onFailure(ConnectionFailure(event.cause, event.where));
+            else if (event.kind == "failure" || event.kind == "told")
+                list.onFailure(event.failure());
             else if (event.kind == "fatal")
                 list.onFatal(event.cause);
             else if (event.kind == "exiting")
@@ -184,8 +200,8 @@ class TestConnectionLife : public QObject
     {
         Settings settings;
         settings.setPreventIPv6Leak(false);
-        QStringList socketCalls;
-        RecordingManagementSocket socket(socketCalls);
+        m_socketCalls.clear();
+        RecordingManagementSocket socket(m_socketCalls);
         RecordingStateTracker tracker;
         tracker.realLife = m_life.data();
         QNetworkAccessManager network;
@@ -282,6 +298,18 @@ private slots:
             << couldNot("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or directory "
                         "(errno=2).")
             << false << "idle";
+        // Its last words outlive the cause of the attempt before them.
+        QTest::newRow("a FATAL line after a retry cause")
+            << QStringList {"connected", "reconnecting:connection-reset", "fatal:" + tun, "end"} << true
+            << disconnected("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or "
+                            "directory (errno=2).")
+            << true << heldBy + "engine-fatal";
+        QTest::newRow("a FATAL line after a retry cause, never connected")
+            << QStringList {"failure:no-answer:UDP 1194", "reconnecting:connection-reset", "fatal:" + tun, "end"}
+            << true
+            << couldNot("the VPN engine stopped: cannot open TUN/TAP dev /dev/net/tun: No such file or directory "
+                        "(errno=2).")
+            << false << "idle";
         // The engine's texts that another path answers name nothing.
         QTest::newRow("a filtered FATAL line") << QStringList {"connected", "fatal:Blocking DNS failed!", "end"} << true
                                                << disconnected(stopped) << true << heldBy + "engine-stopped";
@@ -303,9 +331,28 @@ private slots:
             QTest::newRow(qPrintable("EXITING," + exit.first))
                 << QStringList {"connected", "exiting:" + exit.first, "end"} << true << disconnected(exit.second)
                 << true << heldBy + exit.first;
-        QTest::newRow("OpenConnect: Reconnect failed")
-            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed",
-                            "fatal:The VPN connection ended unexpectedly.", "end"}
+        // The server ended the session ("Received server disconnect"): its
+        // end, whatever the engine says after it.
+        QTest::newRow("OpenConnect: the server's goodbye")
+            << QStringList {"connected", "failure:server-pushed-halt", "fatal:The VPN connection ended unexpectedly.",
+                            "end"}
+            << true << disconnected("the server ended the connection.") << true << heldBy + "server-pushed-halt";
+        // The session lost, and the new login's engine could not resume its
+        // own either: the end names that, whatever the engine says after it.
+        // Stopped in the middle of its restart, the engine still gives the
+        // restart's word: its end names why it restarted.
+        for (const QString restart : {"SIGUSR1", "SIGHUP", "close_context usr1 to hup"})
+            QTest::newRow(qPrintable("EXITING," + restart + " during the engine's restart"))
+                << QStringList {"connected", "reconnecting:ping-restart", "exiting:" + restart, "end"} << true
+                << disconnected("the server stopped answering.") << true << heldBy + "ping-restart";
+        QTest::newRow("OpenConnect: Reconnect failed after the new login")
+            << QStringList {"connected",
+                            "reconnecting:",
+                            "failure:reconnect-failed",
+                            "reconnecting:",
+                            "failure:reconnect-failed",
+                            "fatal:The VPN connection ended unexpectedly.",
+                            "end"}
             << true << disconnected("the connection to the server was lost and could not be restored.") << true
             << heldBy + "reconnect-failed";
         // The client's own reconnection is no cause.
@@ -314,24 +361,48 @@ private slots:
             << true << heldBy + "engine-stopped";
         QTest::newRow("the engine could not be started")
             << QStringList {"failed"} << true << couldNot("the VPN engine could not be started.") << false << "idle";
-        // A stealth transport that could not be started told the user in a
-        // notice of its own; one that died and could not be started again
-        // ends the connection with the one notice.
-        QTest::newRow("a stealth transport that could not be started")
-            << QStringList {"failure:local-transport-not-started:stunnel", "end"} << true << QStringList() << false
-            << "idle";
+        // Who tells each end: the life alone, once, in the words of the part
+        // that failed where it has them (a stealth transport, the login),
+        // else naming the cause; an end that holds the traffic by its own
+        // notice, which names the cause. The client's own stop of the engine
+        // that follows names nothing more.
+        QTest::newRow("a stealth transport not started")
+            << QStringList {"told:local-transport-not-started:stunnel:Error while starting STunnel:STunnel could "
+                            "not be started",
+                            "exiting:SIGTERM", "end"}
+            << true << QStringList {"fatal Error while starting STunnel vpnFatal=1"} << false << "idle";
+        QTest::newRow("a stealth proxy whose name does not resolve")
+            << QStringList {"told:local-transport-not-started:ss-local:Stealth Proxy can't resolve stealth proxy. DNS "
+                            "request failed.:",
+                            "exiting:SIGTERM", "end"}
+            << true << QStringList {"fatal Stealth Proxy can't resolve stealth proxy. DNS request failed. vpnFatal=1"}
+            << false << "idle";
+        QTest::newRow("a stealth transport that exits at once")
+            << QStringList {"failure:local-transport-not-started:stunnel", "exiting:SIGTERM", "end"} << true
+            << couldNot("stunnel on this computer could not be started.") << false << "idle";
         QTest::newRow("a stealth transport that could not be started again")
             << QStringList {"connected", "failure:local-transport-ended:ss-local", "end"} << true
             << disconnected("ss-local on this computer stopped and could not be started again.") << true
             << heldBy + "local-transport-ended";
-        // The login flow has a box of its own.
-        QTest::newRow("the login failed")
-            << QStringList {"failure:login-failed", "end"} << true << QStringList() << false << "idle";
+        const QString refusedLogin = QStringLiteral("told:login-failed::Login Failed. Please try to connect again.");
+        const QStringList loginNotice {"fatal Login Failed. Please try to connect again. vpnFatal=1"};
+        QTest::newRow("a login refused") << QStringList {refusedLogin, "end"} << true << loginNotice << false << "idle";
         // Refused in the engine's own reconnection, the login is what ends a
-        // working connection, the traffic held.
-        QTest::newRow("a login refused in the engine's own reconnection")
-            << QStringList {"connected", "reconnecting:ping-restart", "failure:login-failed", "end"} << true
+        // working connection.
+        QTest::newRow("a login refused after a working connection, held")
+            << QStringList {"connected", "reconnecting:ping-restart", refusedLogin, "end"} << true
             << disconnected("the server refused the login.") << true << heldBy + "login-failed";
+        QTest::newRow("a login refused after a working connection, nothing to hold")
+            << QStringList {"connected", "reconnecting:ping-restart", refusedLogin, "end"} << false << loginNotice
+            << false << "idle";
+        // The new login the client makes for a session the server forgot is
+        // a login like any: refused, the user is to give the credentials again.
+        QTest::newRow("the forgotten session's new login refused, held")
+            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed", refusedLogin, "end"} << true
+            << disconnected("the server refused the login.") << true << heldBy + "login-failed";
+        QTest::newRow("the forgotten session's new login refused, nothing to hold")
+            << QStringList {"connected", "reconnecting:", "failure:reconnect-failed", refusedLogin, "end"} << false
+            << loginNotice << false << "idle";
         QTest::newRow("the user's Disconnect")
             << QStringList {"connected", "stop", "end"} << true << QStringList() << false << "idle";
         QTest::newRow("the user's Disconnect while the end is under way")
@@ -362,9 +433,13 @@ private slots:
         m_life->startReturned(true);
         ConnectionLifeHandler handler(*m_life);
         CauseReader causes(*m_life);
+        QStringList socketCalls;
+        RecordingManagementSocket socket(socketCalls);
+        SessionRenewalHandler renewal(*m_life, socket);
         HandlerList list;
-        list.list << QSharedPointer<OpenVpnLifeCycleHandler>(&handler, [](OpenVpnLifeCycleHandler *) {})
-                  << QSharedPointer<OpenVpnLifeCycleHandler>(&causes, [](OpenVpnLifeCycleHandler *) {});
+        for (OpenVpnLifeCycleHandler *each :
+             std::initializer_list<OpenVpnLifeCycleHandler *> {&handler, &causes, &renewal})
+            list.list << QSharedPointer<OpenVpnLifeCycleHandler>(each, [](OpenVpnLifeCycleHandler *) {});
         play(events, list, [&] { routes.reset(); });
         check(events, held, phase, expected);
     }
@@ -380,6 +455,43 @@ private slots:
         Settings().setSeamlessReconnect(protection);
         runThroughTheHandlerList(events, true);
         check(events, held, phase, expected);
+    }
+
+    // The kill switch's step on RECONNECTING (seamless reconnection off)
+    // stops the engine itself: its stop is no cause, and the end names why
+    // the engine connected again, whatever word its EXITING gives; before
+    // CONNECTED (armed from the first attempt), why the attempt failed.
+    void theClientsOwnStopNamesTheCauseBeforeIt_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("armedBeforeConnected");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("after ping-restart")
+            << QStringList {"connected", "reconnecting:ping-restart", "exiting:SIGTERM", "end"} << false
+            << "Disconnected: the server stopped answering.";
+        QTest::newRow("after the server closed the connection")
+            << QStringList {"connected", "reconnecting:connection-reset", "exiting:SIGTERM", "end"} << false
+            << "Disconnected: the server closed the connection.";
+        QTest::newRow("before CONNECTED")
+            << QStringList {"failure:no-answer:UDP 1194", "reconnecting:connection-reset", "exiting:SIGTERM", "end"}
+            << true << "Could not connect: no answer from the server on UDP 1194.";
+        QTest::newRow("during the engine's restart")
+            << QStringList {"connected", "reconnecting:ping-restart", "exiting:close_context usr1 to hup", "end"}
+            << false << "Disconnected: the server stopped answering.";
+    }
+    void theClientsOwnStopNamesTheCauseBeforeIt()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(bool, armedBeforeConnected);
+        QFETCH(QString, notice);
+        Settings settings;
+        settings.setSeamlessReconnect(false);
+        settings.setInternetKillSwitch(true);
+        settings.setArmKillswitchAfterFirstConnection(!armedBeforeConnected);
+        runThroughTheHandlerList(events, true);
+        check(events, false, "idle", {"fatal " + notice + " vpnFatal=1"});
+        QCOMPARE(m_socketCalls.count("sendSigTerm"), 1);
+        QCOMPARE(m_os.callsOf("disableKillSwitchInterfaces").size(), 2);
     }
 
     // An engine the client never heard: the end says so, and where its own
@@ -443,6 +555,34 @@ private slots:
         QVERIFY(m_life->phase().since() > since);
     }
 
+    // While the client logs in again for a session the server forgot, the
+    // status says so (the loss it answers is no failure of it) until an
+    // attempt of the new login fails or it is connected again.
+    void theStatusDuringANewLogin_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("why");
+        const QStringList forgotten {"connected", "reconnecting:", "failure:reconnect-failed"};
+        QTest::newRow("logging in again") << forgotten << "the server no longer knew the session, logging in again";
+        QTest::newRow("an attempt of the new login failed")
+            << forgotten + QStringList {"reconnecting:", "failure:refused:TCP 4443"}
+            << "the server refused the connection on TCP 4443";
+        QTest::newRow("connected again") << forgotten + QStringList {"connected"} << QString();
+    }
+    void theStatusDuringANewLogin()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, why);
+        Settings().setSeamlessReconnect(true);
+        runThroughTheHandlerList(events, true);
+        QCOMPARE(m_socketCalls.count("logInAgain"), 1);
+        const QString at = QLocale().toString(m_life->phase().since().time(), QLocale::ShortFormat);
+        QCOMPARE(m_life->phase().retryLine(),
+                 why.isEmpty() ? QString() : QStringLiteral("Reconnecting since %1: %2.").arg(at, why));
+        if (!why.isEmpty())
+            QCOMPARE(m_life->phase().reason(), ConnectionPhase::Reason::ServerRestarted);
+    }
+
     // The engine's pause before its next attempt is waited out, but for the
     // attempt the client itself asked for; a refusal's back-off always is.
     void theEnginesPauseIsWaitedOutButForTheClientsOwnRequest_data()
@@ -503,9 +643,11 @@ private slots:
                                                          "lost and could not be restored. vpnFatal=1"};
         QTest::newRow("the new login fails too")
             << QStringList {"connected", "failure:reconnect-failed", "failure:reconnect-failed", "end"} << 1 << lost;
-        // Refused, the new login leaves the session lost, not a login to try again.
+        // Refused, the new login is told as a refused login.
         QTest::newRow("the new login refused")
-            << QStringList {"connected", "failure:reconnect-failed", "failure:login-failed", "end"} << 1 << lost;
+            << QStringList {"connected", "failure:reconnect-failed",
+                            "told:login-failed::Login Failed. Please try to connect again.", "end"}
+            << 1 << QStringList {"fatal Login Failed. Please try to connect again. vpnFatal=1"};
         QTest::newRow("forgotten again after the new login worked")
             << QStringList {"connected", "failure:reconnect-failed", "connected", "failure:reconnect-failed"} << 2
             << QStringList();

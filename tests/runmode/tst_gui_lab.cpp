@@ -203,6 +203,31 @@ class TestGuiLab : public QObject
         QFile::remove(taken);
     }
 
+    // OpenConnect, connected from the tray's menu (the window's connect page
+    // offers OpenVPN): set before the GUI starts.
+    void chooseOpenConnectInTheTray()
+    {
+        Settings settings(m_lab->settingsFile());
+        settings.setTrayIconEnabled(true);
+        settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
+        // Chosen by the user: the store keeps no site equal to the built-in
+        // default, and the tray connects only to a chosen one.
+        settings.setDefaultServerSite(QStringLiteral("USA-New York"));
+    }
+
+    // Connect in the tray's menu; the credentials typed on the login page
+    // that asks for them.
+    bool connectFromTheTray(const QString &password)
+    {
+        m_lab->send("menu Connect");
+        if (m_lab->waitFor("password 0") < 0)
+            return fail("Connect asked for no login");
+        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
+        m_lab->send("type loginWidget/password " + password);
+        m_lab->send("click loginWidget/login");
+        return true;
+    }
+
     // The open message box as "TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTONS", once one
     // shows within the bound; empty when none does.
     QString waitForBox(int timeoutMs)
@@ -279,6 +304,26 @@ class TestGuiLab : public QObject
         };
         QTRY_COMPARE_WITH_TIMEOUT(routes(), before.routes, 10000);
         QCOMPARE(resolvConf(), before.resolvConf);
+    }
+
+    // The held end's box, once it shows: its headline is `headline`, the way
+    // out follows it, and the black holes stay until it is answered; then
+    // the system is as `before`.
+    void expectHeldUntilAnswered(const QString &headline, const QStringList &blackHoles, const SystemSnapshot &before,
+                                 const QString &shot, int timeoutMs)
+    {
+        const QString box = waitForBox(timeoutMs);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        shoot(shot);
+        qInfo().noquote() << "box:" << box;
+        QCOMPARE(box.section(" | ", 2, 2), headline);
+        QVERIFY2(box.section(" | ", 3, 3)
+                     .startsWith(
+                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
+                 qPrintable(box));
+        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+        m_lab->send("answer OK");
+        expectRestored(before);
     }
 
 private slots:
@@ -526,17 +571,8 @@ private slots:
         QStringList blackHoles;
         QVERIFY(connectedBehindBlackHoles(blackHoles));
         QVERIFY(killEngine());
-        const QString box = waitForBox(30000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
-        shoot("connection-lost");
-        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
-        QVERIFY2(box.section(" | ", 3, 3)
-                     .startsWith(
-                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
-                 qPrintable(box));
-        QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
-        m_lab->send("answer OK");
-        expectRestored(before);
+        expectHeldUntilAnswered("Disconnected: the VPN engine stopped unexpectedly.", blackHoles, before,
+                                "connection-lost", 30000);
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -853,26 +889,16 @@ private slots:
     }
 
     // A wrong password on an OpenConnect connection (started from the tray's
-    // menu: the window's connect page offers OpenVPN) ends in the login-failed
-    // box, which comes once the engine's end has put the routes and name
-    // servers back: names resolve while the user reads it.
+    // menu: the window's connect page offers OpenVPN) ends in the end's one
+    // notice, in the words of the refused login, which comes once the
+    // engine's end has put the routes and name servers back: names resolve
+    // while the user reads it.
     void wrongOpenConnectPasswordIsToldWithTheSystemRestored()
     {
-        {
-            Settings settings(m_lab->settingsFile());
-            settings.setTrayIconEnabled(true);
-            settings.setDefaultTunnelType(TunnelType::OPENCONNECT());
-            // Chosen by the user: the store keeps no site equal to the
-            // built-in default, and the tray connects only to a chosen one.
-            settings.setDefaultServerSite(QStringLiteral("USA-New York"));
-        }
+        chooseOpenConnectInTheTray();
         const SystemSnapshot before;
         QVERIFY(startGui());
-        m_lab->send("menu Connect");
-        QVERIFY2(m_lab->waitFor("password 0") >= 0, qPrintable(m_lab->diagnostics()));
-        m_lab->send("type loginWidget/username " + ConnectionLab::USER);
-        m_lab->send("type loginWidget/password wrong-password");
-        m_lab->send("click loginWidget/login");
+        QVERIFY(connectFromTheTray("wrong-password"));
         const int shown = m_lab->waitFor("box-shown ", 60000);
         QVERIFY2(shown >= 0, qPrintable(m_lab->diagnostics()));
         // Read while the box is open; its first moment came after the end.
@@ -883,17 +909,110 @@ private slots:
         QVERIFY2(terminated >= 0 && terminated < shown, qPrintable(m_lab->diagnostics()));
 
         const QString box = waitForBox(10000);
-        QCOMPARE(box, QString("OrvalVPN | %1 | Login Failed. Please try to connect again. |  | OK")
-                          .arg(int(QMessageBox::Information)));
+        QCOMPARE(box, QString("OrvalVPN VPN Fatal Error | %1 | Login Failed. Please try to connect again. | "
+                              "ServerSite: USA-New York\\nTunnelType: OpenConnect\\nProtocol: TCP | OK")
+                          .arg(int(QMessageBox::Critical)));
         shoot("openconnect-login-failed");
         m_lab->send("answer OK");
         QVERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, qPrintable(m_lab->diagnostics()));
         QCOMPARE(m_lab->eventsStartingWith("box-shown "),
                  QStringList {"box-shown Login Failed. Please try to connect again."});
         QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
-        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The OpenConnect server is stopped while connected, as its
+    // administrator stops it: the box says the server ended the connection,
+    // and traffic is held until it is answered.
+    void openConnectServerStoppedIsTheServersEnd()
+    {
+        chooseOpenConnectInTheTray();
+        const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheTray(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
+        QVERIFY(!blackHoles.isEmpty());
+        m_lab->stopOpenConnectServer();
+        expectHeldUntilAnswered("Disconnected: the server ended the connection.", blackHoles, before,
+                                "openconnect-server-stopped", 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openconnect"), QList<qint64>(), 15000);
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The OpenConnect server restarted while the engine stood still (stopped
+    // meanwhile), so that it no longer knows the session: the client logs in
+    // again by itself, the status page, the status bar and the tray saying
+    // so meanwhile, and is connected again; no box. (The client itself runs
+    // on: a sleep of its own would also have it follow the network.)
+    void openConnectServerRestartIsSurvivedByANewLogin()
+    {
+        chooseOpenConnectInTheTray();
+        const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheTray(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        const int connected = m_lab->eventsStartingWith("connected").size();
+        const QList<qint64> engines = Lab::clientProcesses("openconnect");
+        QVERIFY(!engines.isEmpty());
+        for (const qint64 pid : engines)
+            ::kill(pid_t(pid), SIGSTOP);
+        m_lab->killOpenConnectServer();
+        QVERIFY(m_lab->restartOpenConnectServer(60));
+        for (const qint64 pid : engines)
+            ::kill(pid_t(pid), SIGCONT);
+        const QRegularExpression newLogin(
+            "^Reconnecting since [0-9:]+( [AP]M)?: the server no longer knew the session, logging in again\\.$");
+        QTRY_VERIFY_WITH_TIMEOUT(newLogin.match(read("statusWidget/failure")).hasMatch(), 60000);
+        const QString page = read("statusWidget/failure");
+        const QString bar = read("phaseLine");
+        const QString tray = trayText();
+        shoot("openconnect-new-login");
+        qInfo().noquote() << "status page:" << page << "| status bar:" << read("ConnectionStatus/state") << bar
+                          << "| tray:" << tray;
+        QCOMPARE(bar, page);
+        QVERIFY2(tray.section(" | ", 0, 0).endsWith("\\n" + page), qPrintable(tray));
+        QTRY_VERIFY_WITH_TIMEOUT(m_lab->eventsStartingWith("connected").size() > connected, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/failure"), QString(), 10000);
+        QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
+        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // With the kill switch on and no seamless reconnection, the server stops
+    // answering while connected: the engine's ping-restart takes the link
+    // down and the client stops the engine; the box names the server's
+    // silence, not the client's own stop. Quitting brings the link back.
+    void killSwitchStopNamesTheServersSilence()
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setInternetKillSwitch(true);
+            settings.setInternetKillSwitchInterface(NetworkInterface("eth0"));
+            settings.setRemoveInternetKillSwitchOnClose(true);
+            settings.setSeamlessReconnect(false);
+        }
+        const auto usualServer = serverWith(false, {"--keepalive", "1", "4"});
+        const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
+        const SystemSnapshot before;
+        QVERIFY(startGui());
+        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
+        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(m_lab->freezeServer(false, true));
+        const QString box = waitForBox(60000);
+        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        shoot("kill-switch-after-ping-restart");
+        qInfo().noquote() << "box:" << box;
+        QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the server stopped answering."));
+        m_lab->send("answer OK");
+        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+        expectRestored(before);
     }
 
     void firstConnectionThatCannotSucceed_data()

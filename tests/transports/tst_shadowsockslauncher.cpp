@@ -1,6 +1,5 @@
 #include "../openvpn/RecordingLifeCycleHandler.h"
 #include "LogCapture.h"
-#include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "TransportFixtures.h"
 
@@ -24,6 +23,8 @@ using namespace TransportFixtures;
 namespace {
 const QString METHOD = QStringLiteral("chacha20-ietf-poly1305");
 const QString PASSWORD = QStringLiteral("stealthy secret");
+const QString NOT_STARTED = QStringLiteral("failure local-transport-not-started|ss-local|");
+const QString START_ERROR = NOT_STARTED + QStringLiteral("|Error while starting Stealth Proxy|");
 } // namespace
 
 // ShadowSocksLauncher against the real ss-local and ss-server on loopback,
@@ -36,14 +37,13 @@ class TestShadowSocksLauncher : public QObject
     QTemporaryDir m_privateTemp;
     RecordingOsAbstraction m_os;
     ConnectionPins m_pins {m_os};
-    RecordingFrontendLog m_frontend;
     // The connection's handlers, as the launcher tells them.
     RecordingLifeCycleHandler m_connection;
 
     QSharedPointer<ShadowSocksLauncher> makeLauncher(const QList<StealthProxy> &proxies,
                                                      const QString &program = helper("ss-local"))
     {
-        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(m_pins, {}, m_frontend, m_connection));
+        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(m_pins, m_connection));
         launcher->setProgram(program);
         launcher->setProxySource([proxies] { return proxies; });
         return launcher;
@@ -94,7 +94,6 @@ private slots:
     void init()
     {
         m_os.calls.clear();
-        m_frontend.calls.clear();
         m_connection.events.clear();
         Settings().setStealthProxyId(QString());
     }
@@ -170,7 +169,7 @@ private slots:
         QVERIFY(outcome.released.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(outcome.ended(), 1, 15000);
         QCOMPARE(outcome.released.count(), 1);
-        QVERIFY(m_frontend.calls.isEmpty());
+        QVERIFY(m_connection.events.isEmpty());
         QCOMPARE(m_os.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
         // The configuration holds the proxy's password: it must not outlive the start.
         QVERIFY(QDir::temp().entryList({QCoreApplication::applicationName() + ".*"}, QDir::Files).isEmpty());
@@ -201,12 +200,13 @@ private slots:
         outcome.run(*launcher);
         QTRY_COMPARE_WITH_TIMEOUT(outcome.ended(), 1, 15000);
         QCOMPARE(outcome.aborted.count(), 1);
-        QCOMPARE(m_frontend.calls,
-                 QStringList {"error Error while starting Stealth Proxy|ss-local could not be started"});
+        QCOMPARE(m_connection.events, QStringList {START_ERROR + "ss-local could not be started"});
     }
 
     // Each stand-in program ends the start in its own way; only a program
-    // that announces its port and keeps running lets the engine go on.
+    // that announces its port and keeps running lets the engine go on. A
+    // start that fails is the connection's end, reported once through the
+    // connection's handlers in the words of its notice.
     void endsTheStartAsTheProgramSays_data()
     {
         QTest::addColumn<QByteArray>("script");
@@ -241,8 +241,7 @@ private slots:
         outcome.run(*launcher);
         QTRY_COMPARE_WITH_TIMEOUT(outcome.ended(), 1, 10000);
         QCOMPARE(outcome.released.count(), released ? 1 : 0);
-        QCOMPARE(m_frontend.calls,
-                 released ? QStringList() : QStringList {"error Error while starting Stealth Proxy|" + informative});
+        QCOMPARE(m_connection.events, released ? QStringList() : QStringList {START_ERROR + informative});
     }
 
     void resolvesAHostNameProxyBeforeStarting()
@@ -288,26 +287,38 @@ private slots:
         m_pins.release(QHostAddress("127.0.0.1"));
     }
 
-    void missingProgramIsReported()
+    // Where no ss-local can start, the engine's hold is aborted and the
+    // connection hears why, once; ss-local is never run. (A proxy whose name
+    // does not resolve: the transports lab, whose name server answers.)
+    void aStartThatCannotBeginIsNamed_data()
     {
-        const auto launcher = makeLauncher({proxyAt("192.0.2.5", 8388)}, m_dir.filePath("no-such-ss-local"));
-        HoldOutcome outcome(0);
-        outcome.run(*launcher);
-        QCOMPARE(outcome.aborted.count(), 1);
-        QCOMPARE(m_frontend.calls,
-                 QStringList {"error Error while starting Stealth Proxy|ss-local could not be started"});
+        // The proxy's host, none for an empty list of proxies.
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the program is missing") << "192.0.2.5"
+                                                << "no-such-ss-local" << START_ERROR + "ss-local could not be started";
+        QTest::newRow("no stealth proxy") << QString() << "ss-marker" << NOT_STARTED;
     }
-
-    void emptyProxyListStopsTheEngine()
+    void aStartThatCannotBeginIsNamed()
     {
+        QFETCH(QString, host);
+        QFETCH(QString, program);
+        QFETCH(QString, failure);
         const QString marker = m_dir.filePath("started");
-        const auto launcher = makeLauncher({}, writeScript(m_dir, "ss-marker", "touch " + marker.toUtf8()));
+        QFile::remove(marker);
+        writeScript(m_dir, "ss-marker", "touch " + marker.toUtf8());
+        const auto launcher =
+            makeLauncher(host.isEmpty() ? QList<StealthProxy>() : QList<StealthProxy> {proxyAt(host, 8388)},
+                         m_dir.filePath(program));
         HoldOutcome outcome(0);
         outcome.run(*launcher);
-        QCOMPARE(outcome.aborted.count(), 1);
-        QVERIFY(m_frontend.calls.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.aborted.count(), 1, 10000);
+        QCOMPARE(outcome.released.count(), 0);
+        QCOMPARE(m_connection.events, QStringList {failure});
         QTest::qWait(200);
         QVERIFY(!QFile::exists(marker));
+        QCOMPARE(m_connection.events.size(), 1);
     }
 
     // A stand-in ss-local that writes its process id to `pidFile` and
@@ -373,7 +384,6 @@ private slots:
         }
         const qint64 again = readPid(pidFile);
         QVERIFY(again != killed && QFile::exists(QString("/proc/%1").arg(again)));
-        QVERIFY(m_frontend.calls.isEmpty());
         QVERIFY(m_connection.events.isEmpty());
         // Pinned again before it dials its server.
         QCOMPARE(m_os.callsOf("protectHost"), (QStringList {"protectHost 192.0.2.5", "protectHost 192.0.2.5"}));
@@ -388,7 +398,8 @@ private slots:
     }
 
     // ss-local cannot be started again: the engine's question is aborted and
-    // the connection hears why, once, as its end; no start error beside it.
+    // the connection hears why, once, as its end, without the words of a
+    // first start's notice.
     void anSsLocalThatCannotStartAgainEndsTheConnection()
     {
         const QString pidFile = m_dir.filePath("ss.pid");
@@ -408,7 +419,6 @@ private slots:
         own->release();
         QTRY_COMPARE_WITH_TIMEOUT(aborted.count(), 1, 10000);
         QCOMPARE(m_connection.events, QStringList {"failure local-transport-ended|ss-local|"});
-        QVERIFY(m_frontend.calls.isEmpty());
     }
 
     void engineEndDuringTheStartAbortsTheHold()

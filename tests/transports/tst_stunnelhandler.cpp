@@ -1,4 +1,5 @@
-#include "RecordingFrontendLog.h"
+#include "../openvpn/RecordingLifeCycleHandler.h"
+#include "LogCapture.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingStateTracker.h"
 #include "TransportFixtures.h"
@@ -13,7 +14,13 @@
 
 #include <QStandardPaths>
 
+#include <csignal>
+
 using namespace TransportFixtures;
+
+namespace {
+const QString NOT_STARTED = QStringLiteral("failure local-transport-not-started|stunnel|");
+} // namespace
 
 // STunnelHandler against the real stunnel: a server-side stunnel with a
 // throw-away certificate in front of an echo server, all on loopback.
@@ -24,14 +31,15 @@ class TestSTunnelHandler : public QObject
     QTemporaryDir m_dir;
     RecordingOsAbstraction m_os;
     ConnectionPins m_pins {m_os};
-    RecordingFrontendLog m_frontend;
+    // The connection's handlers, as the handler tells them.
+    RecordingLifeCycleHandler m_connection;
     RecordingStateTracker m_tracker;
     IpPoolList m_pools;
 
     QSharedPointer<STunnelHandler> makeHandler(int stunnelPort, const QString &program = helper("stunnel"))
     {
         QSharedPointer<STunnelHandler> handler(
-            new STunnelHandler(m_pins, {}, m_pools, stunnelPort, m_frontend, m_tracker));
+            new STunnelHandler(m_pins, m_pools, stunnelPort, m_connection, m_tracker));
         handler->setProgram(program);
         return handler;
     }
@@ -77,7 +85,7 @@ private slots:
     void init()
     {
         m_os.calls.clear();
-        m_frontend.calls.clear();
+        m_connection.events.clear();
         m_tracker.calls.clear();
         m_tracker.connectionLife.calls.clear();
         m_pools.clear();
@@ -165,7 +173,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 15000);
         QVERIFY(aborted.isEmpty());
-        QVERIFY(m_frontend.calls.isEmpty());
+        QVERIFY(m_connection.events.isEmpty());
         QCOMPARE(m_os.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
         QVERIFY2(!QFile::exists(configPath()), "the configuration outlived the ready line");
 
@@ -190,8 +198,11 @@ private slots:
         QVERIFY(!after.waitForConnected(2000));
     }
 
+    // stunnel writes several error lines before it ends: the connection
+    // hears of its failure once, in the first line's words.
     void abortsWhenTheLocalPortIsTaken()
     {
+        const LogCapture log;
         const auto handler = makeHandler(freeLoopbackPort());
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(handler->getLocalPort())));
@@ -201,17 +212,22 @@ private slots:
         handler->onRemote(remote);
         QTRY_COMPARE_WITH_TIMEOUT(aborted.count(), 1, 15000);
         QVERIFY(released.isEmpty());
-        QVERIFY(!m_frontend.calls.isEmpty());
-        QVERIFY2(m_frontend.calls.first().startsWith("error STunnel Error.|Error line: "),
-                 qPrintable(m_frontend.calls.first()));
+        // All it wrote is read once it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::lines().filter("STunnel ended").isEmpty(), 10000);
+        QCOMPARE(m_connection.events.size(), 1);
+        QVERIFY2(m_connection.events.first().startsWith(NOT_STARTED + "|STunnel Error.|Error line: "),
+                 qPrintable(m_connection.events.first()));
     }
 
-    // Each stand-in program ends the start in its own way.
+    // Each stand-in program ends the start in its own way; a start that
+    // fails is the connection's end, reported once through the connection's
+    // handlers (never told by the handler itself), naming stunnel, in the
+    // words of its notice where it has them.
     void endsTheStartAsTheProgramSays_data()
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("released");
-        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("failures");
         QTest::newRow("ready line split across reads")
             << QByteArray("printf 'LOG5[ui]: Configuration succ' >&2; sleep 0.5; printf 'essful\\n' >&2; exec sleep 30")
             << true << QStringList();
@@ -219,15 +235,22 @@ private slots:
             << QByteArray("echo 'Configuration successful'; exec sleep 30") << true << QStringList();
         QTest::newRow("error line wins over ready text")
             << QByteArray("echo '[!] Configuration successful' >&2; exec sleep 30") << false
-            << QStringList {"error STunnel Error.|Error line: [!] Configuration successful"};
-        QTest::newRow("ends without a word") << QByteArray("exit 1") << false << QStringList();
+            << QStringList {NOT_STARTED + "|STunnel Error.|Error line: [!] Configuration successful"};
+        QTest::newRow("two error lines") << QByteArray("echo '[!] bind' >&2; echo '[!] failed' >&2; exec sleep 30")
+                                         << false << QStringList {NOT_STARTED + "|STunnel Error.|Error line: [!] bind"};
+        // Once ready, its lines are about the connections it carries.
+        QTest::newRow("error line after the ready line")
+            << QByteArray("echo 'Configuration successful'; sleep 0.5; echo '[!] connect failed' >&2; exec sleep 30")
+            << true << QStringList();
+        QTest::newRow("ends without a word") << QByteArray("exit 1") << false << QStringList {NOT_STARTED};
     }
 
     void endsTheStartAsTheProgramSays()
     {
         QFETCH(QByteArray, script);
         QFETCH(bool, released);
-        QFETCH(QStringList, messages);
+        QFETCH(QStringList, failures);
+        const LogCapture log;
         const auto handler = makeHandler(443, writeScript(m_dir, "stunnel-standin", script));
         Remote remote("server.example", 1194, "tcp-client");
         QSignalSpy releasedSpy(&remote, &Remote::release);
@@ -235,45 +258,93 @@ private slots:
         handler->onRemote(remote);
         QTRY_COMPARE_WITH_TIMEOUT(releasedSpy.count() + abortedSpy.count(), 1, 10000);
         QCOMPARE(releasedSpy.count(), released ? 1 : 0);
-        QCOMPARE(m_frontend.calls, messages);
+        // What it writes later changes nothing.
+        QTest::qWait(1000);
+        QCOMPARE(m_connection.events, failures);
+        QCOMPARE(m_tracker.connectionLife.calls, QStringList());
     }
 
-    void missingProgramIsReported()
+    void startFailuresAreNamed_data()
     {
+        QTest::addColumn<bool>("withAddress");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the program is missing")
+            << true << NOT_STARTED + "|Error while starting STunnel|STunnel could not be started";
+        QTest::newRow("no server address")
+            << false << NOT_STARTED + "|STunnel can't resolve hostname. DNS request failed.|";
+    }
+    void startFailuresAreNamed()
+    {
+        QFETCH(bool, withAddress);
+        QFETCH(QString, failure);
+        if (!withAddress)
+            m_pools.clear();
         const auto handler = makeHandler(443, m_dir.filePath("no-such-stunnel"));
         Remote remote("server.example", 1194, "tcp-client");
         QSignalSpy aborted(&remote, &Remote::abort);
         handler->onRemote(remote);
         QCOMPARE(aborted.count(), 1);
-        QCOMPARE(m_frontend.calls, QStringList {"error Error while starting STunnel|STunnel could not be started"});
-        // The end it brings is told by that notice alone.
-        QCOMPARE(m_tracker.connectionLife.calls, QStringList {"endBegins local-transport-not-started"});
-        QVERIFY(ConnectionFailure(ConnectionFailure::LOCAL_TRANSPORT_NOT_STARTED).isToldByItsOwnNotice());
+        QCOMPARE(m_connection.events, QStringList {failure});
         QCOMPARE(remote.getHost(), QString("127.0.0.1"));
+        QCOMPARE(m_os.callsOf("protectHost").isEmpty(), !withAddress);
     }
 
-    void noServerAddressIsReported()
+    // stunnel ended while the connection worked: the engine's next remote
+    // query starts it again and waits for it; one that cannot be started
+    // again ends the connection, named, once.
+    void anEndedStunnelStartsAgainAtTheEnginesNextQuery_data()
     {
-        m_pools.clear();
-        const auto handler = makeHandler(443);
-        Remote remote("server.example", 1194, "tcp-client");
-        QSignalSpy aborted(&remote, &Remote::abort);
-        handler->onRemote(remote);
-        QCOMPARE(aborted.count(), 1);
-        QCOMPARE(m_frontend.calls, QStringList {"error STunnel can't resolve hostname. DNS request failed.|"});
-        QCOMPARE(m_tracker.connectionLife.calls, QStringList {"endBegins local-transport-not-started"});
-        QVERIFY(m_os.callsOf("protectHost").isEmpty());
+        QTest::addColumn<bool>("startsAgain");
+        QTest::newRow("started again") << true;
+        QTest::newRow("exits at once") << false;
+    }
+    void anEndedStunnelStartsAgainAtTheEnginesNextQuery()
+    {
+        QFETCH(bool, startsAgain);
+        const QString pidFile = m_dir.filePath("stunnel.pid");
+        const QString broken = m_dir.filePath("broken");
+        QFile::remove(pidFile);
+        QFile::remove(broken);
+        const auto handler =
+            makeHandler(443, writeScript(m_dir, "stunnel-restartable",
+                                         "[ -e " + broken.toUtf8() + " ] && exit 1; echo $$ > " + pidFile.toUtf8()
+                                             + "; echo 'Configuration successful'; exec sleep 30"));
+        Remote first("server.example", 1194, "tcp-client");
+        QSignalSpy firstReleased(&first, &Remote::release);
+        handler->onRemote(first);
+        QTRY_COMPARE_WITH_TIMEOUT(firstReleased.count(), 1, 10000);
+        if (!startsAgain)
+            QVERIFY(QFile(broken).open(QIODevice::WriteOnly));
+        {
+            const LogCapture log;
+            QFile file(pidFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(::kill(pid_t(file.readAll().trimmed().toLongLong()), SIGKILL), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::lines().filter("STunnel ended").isEmpty(), 5000);
+        }
+        QVERIFY(m_connection.events.isEmpty());
+
+        Remote again("server.example", 1194, "tcp-client");
+        QSignalSpy released(&again, &Remote::release);
+        QSignalSpy aborted(&again, &Remote::abort);
+        handler->onRemote(again);
+        QTRY_COMPARE_WITH_TIMEOUT(released.count() + aborted.count(), 1, 10000);
+        QCOMPARE(released.count(), startsAgain ? 1 : 0);
+        QCOMPARE(m_connection.events,
+                 startsAgain ? QStringList() : QStringList {"failure local-transport-ended|stunnel|"});
+        QCOMPARE(m_os.callsOf("protectHost").size(), 2);
+        handler->onOpenVpnTerminated();
     }
 
     // The engine ended before it asked for its remote (the helper did not
-    // start it): no server was chosen, so no route is released and the user
-    // reads nothing of the transport, only of the engine's end.
+    // start it): no server was chosen, so no route is released and the
+    // connection hears nothing of the transport, only of the engine's end.
     void anEngineEndedBeforeItsRemoteReleasesNothing()
     {
         const auto handler = makeHandler(443);
         handler->onOpenVpnTerminated();
         QCOMPARE(m_os.calls, QStringList());
-        QCOMPARE(m_frontend.calls, QStringList());
+        QCOMPARE(m_connection.events, QStringList());
     }
 
     void statesCarryTheServerAddress()

@@ -2,7 +2,6 @@
 #include "../openvpn/InstalledEngine.h"
 #include "../openvpn/RecordingLifeCycleHandler.h"
 #include "Lab.h"
-#include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingStateTracker.h"
 #include "TestRuntimeFolder.h"
@@ -137,11 +136,11 @@ private slots:
         QFETCH(bool, connects);
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
-        RecordingFrontendLog frontend;
+        RecordingLifeCycleHandler connection;
         RecordingStateTracker tracker;
         IpPoolList pools;
         pools.append(QSharedPointer<IpPoolInterface>(new StaticIpPool({QHostAddress(Lab::serverAddress())})));
-        QSharedPointer<STunnelHandler> stunnel(new STunnelHandler(pins, {}, pools, peerPort, frontend, tracker));
+        QSharedPointer<STunnelHandler> stunnel(new STunnelHandler(pins, pools, peerPort, connection, tracker));
         stunnel->setProgram(QStringLiteral(ORVAL_HELPERS_DIR "/stunnel"));
         QTcpServer squatter;
         if (portTaken)
@@ -149,12 +148,14 @@ private slots:
         connectThrough(stunnel, {}, connects);
         QTRY_COMPARE(Lab::clientProcesses("stunnel"), QList<qint64>());
         if (portTaken) {
-            QVERIFY(!frontend.calls.isEmpty());
-            QVERIFY2(frontend.calls.first().startsWith("error STunnel Error.|Error line: "),
-                     qPrintable(frontend.calls.join('\n')));
+            // Named once, whatever stunnel wrote before it ended.
+            QCOMPARE(connection.events.size(), 1);
+            QVERIFY2(connection.events.first().startsWith(
+                         "failure local-transport-not-started|stunnel||STunnel Error.|Error line: "),
+                     qPrintable(connection.events.join('\n')));
             return;
         }
-        QVERIFY2(frontend.calls.isEmpty(), qPrintable(frontend.calls.join('\n')));
+        QVERIFY2(connection.events.isEmpty(), qPrintable(connection.events.join('\n')));
         if (connects) {
             QVERIFY(!tracker.calls.filter("CONNECTED").isEmpty());
             QVERIFY(tracker.calls.filter("127.0.0.1").isEmpty());
@@ -167,47 +168,55 @@ private slots:
     void shadowsocks_data()
     {
         QTest::addColumn<int>("proxyPort");
+        // The proxy's host: the server's address, or a name.
+        QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("hasProxy");
         QTest::addColumn<bool>("portTaken");
         QTest::addColumn<bool>("connects");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("through ss-server") << int(SHADOWSOCKS_PORT) << true << false << true << QStringList();
-        QTest::newRow("dead peer") << int(SHADOWSOCKS_PORT + 1) << true << false << false << QStringList();
-        QTest::newRow("empty stealth-proxy list") << 0 << false << false << false << QStringList();
-        QTest::newRow("taken local port")
-            << int(SHADOWSOCKS_PORT) << true << true << false
-            << QStringList {"error Error while starting Stealth Proxy|ss-local could not be started"};
+        const QString server = Lab::serverAddress();
+        QTest::newRow("through ss-server") << int(SHADOWSOCKS_PORT) << server << true << false << true << QStringList();
+        QTest::newRow("dead peer") << int(SHADOWSOCKS_PORT + 1) << server << true << false << false << QStringList();
+        QTest::newRow("empty stealth-proxy list")
+            << 0 << server << false << false << false << QStringList {"failure local-transport-not-started|ss-local|"};
+        QTest::newRow("taken local port") << int(SHADOWSOCKS_PORT) << server << true << true << false
+                                          << QStringList {"failure local-transport-not-started|ss-local||Error while "
+                                                          "starting Stealth Proxy|ss-local could not be started"};
+        // The lab's name server knows no such name: named once, in its words.
+        QTest::newRow("a name that does not resolve")
+            << int(SHADOWSOCKS_PORT) << "stealth.nowhere.example" << true << false << false
+            << QStringList {"failure local-transport-not-started|ss-local||Stealth Proxy can't resolve stealth "
+                            "proxy. DNS request failed.|"};
     }
 
     void shadowsocks()
     {
         QFETCH(int, proxyPort);
+        QFETCH(QString, host);
         QFETCH(bool, hasProxy);
         QFETCH(bool, portTaken);
         QFETCH(bool, connects);
         QFETCH(QStringList, messages);
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
-        RecordingFrontendLog frontend;
         RecordingLifeCycleHandler connection;
-        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(pins, {}, frontend, connection));
+        QSharedPointer<ShadowSocksLauncher> launcher(new ShadowSocksLauncher(pins, connection));
         launcher->setProgram(QStringLiteral(ORVAL_HELPERS_DIR "/ss-local"));
-        launcher->setProxySource([proxyPort, hasProxy] {
+        launcher->setProxySource([proxyPort, host, hasProxy] {
             if (!hasProxy)
                 return QList<StealthProxy>();
-            return QList<StealthProxy> {
-                StealthProxy("xx", "Lab", Lab::serverAddress(), QString::number(proxyPort), PASSWORD, METHOD)};
+            return QList<StealthProxy> {StealthProxy("xx", "Lab", host, QString::number(proxyPort), PASSWORD, METHOD)};
         });
         QTcpServer squatter;
         if (portTaken)
             QVERIFY(squatter.listen(QHostAddress::LocalHost, quint16(launcher->getLocalPort())));
         connectThrough(launcher, {"--socks-proxy", "127.0.0.1", QString::number(launcher->getLocalPort())}, connects);
-        QCOMPARE(frontend.calls, messages);
+        QCOMPARE(connection.events, messages);
         squatter.close();
         // Nothing of the transport is left running.
         QTRY_VERIFY(LocalPortProbe::isFree(launcher->getLocalPort()));
         QCOMPARE(Lab::clientProcesses("ss-local"), QList<qint64>());
-        if (hasProxy)
+        if (host == Lab::serverAddress() && hasProxy)
             QCOMPARE(os.callsOf("releaseHost"), QStringList {"releaseHost " + Lab::serverAddress()});
         else
             QVERIFY(os.callsOf("protectHost").isEmpty());

@@ -9,7 +9,6 @@
 #include "app/CleanUpRunnable.h"
 #include "app/RunnableConstructorException.h"
 #include "gui/MessageBoxOrvalVPN.h"
-#include "gui/OpenConnectLoginFailedBox.h"
 #include "gui/OpenVPNSimulatorDialog.h"
 #include "gui/OrvalVPNRunnable.h"
 #include "gui/ProcessEntry.h"
@@ -46,6 +45,5 @@ int runModes(QApplication &application, int, char **)
 int main(int argc, char **argv)
 {
     OpenVPNSimulatorDialog::install();
-    OpenConnectLoginFailedBox::install();
     ProcessEntry::runAndExit(argc, argv, runModes, [] { return QSharedPointer<MessageBoxOrvalVPN>::create(); });
 }

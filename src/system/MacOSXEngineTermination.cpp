@@ -32,8 +32,7 @@ void MacOSXEngineTermination::endLeftEngine(qint64 pid, quint64 started)
     // Nothing for the user to act on: an engine it could not end has ended by
     // itself or is none of this user's.
     try {
-        const QString said =
-            m_session.runner().execute(StelvaneCommandLines::endEngine(pid, started), true).trimmed();
+        const QString said = m_session.runner().execute(StelvaneCommandLines::endEngine(pid, started), true).trimmed();
         qCDebug(lcSystem).noquote() << "The engine" << pid << "that an ended run of the client left:" << said;
     } catch (const StelvaneRunnerFailed &failure) {
         qCWarning(lcSystem).noquote() << "The engine" << pid

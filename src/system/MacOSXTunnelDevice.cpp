@@ -26,8 +26,7 @@ void MacOSXTunnelDevice::setIPv4AddressAndGateway(const QString &interface, cons
         [&](StelvaneRunner &runner) { runner.setIPv4AddressAndGateway(interface, address, netmask, gateway); });
 }
 
-void MacOSXTunnelDevice::deleteIPv4Address(const QString &interface, const QHostAddress &address,
-                                           const QHostAddress &)
+void MacOSXTunnelDevice::deleteIPv4Address(const QString &interface, const QHostAddress &address, const QHostAddress &)
 {
     m_session.helperRun([&](StelvaneRunner &runner) { runner.deleteIPv4Address(interface, address); });
 }

@@ -121,10 +121,10 @@ public:
     QSharedPointer<VpnProcess> startEngine()
     {
         m_preferences.setBlockOutsideDns(false);
-        m_handlers.list = {
-            QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)),
-            QSharedPointer<OpenVpnLifeCycleHandler>(new DnsHandler(m_preferences, m_os.leakProtections(), m_nameServers, m_life)),
-            m_extra};
+        m_handlers.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)),
+                           QSharedPointer<OpenVpnLifeCycleHandler>(
+                               new DnsHandler(m_preferences, m_os.leakProtections(), m_nameServers, m_life)),
+                           m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
         socket.startVPN(m_parameters, *pins);

@@ -75,6 +75,9 @@ public:
     // when the backend was never initialised: a second instance that gives
     // way leaves the shared records alone.
     void end();
+    // Initialises the backend (VpnBackendMain::init) and starts the
+    // catalogue's disk sync, which the run's end stops.
+    void init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack);
 
     VpnFrontendDispatcher dispatcher;
     OsAbstraction &os;

@@ -60,6 +60,12 @@ FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBacke
                          << "ms; quitting anyway";
         finish();
     });
+    // A desktop's system tray may come up after the start: decided again as
+    // an end holds, before the views (made later) hear of it.
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, [this] {
+        if (m_session.phase().isHeld())
+            tellWayOut(m_dispatcher.containsFrontendOfType<TrayIcon>());
+    });
     // Queued: the backend goes on with the end once its frontends have heard
     // it (the connection's protective routes go then), and the windows stay
     // until it is done.

@@ -42,7 +42,8 @@ class VpnFrontendDispatcher;
 // a window made takes it over (it reads the notice from the session). The
 // session learns from here which ways out of a held end the user can reach
 // under a window's notice: Disconnect and Connect too while a tray icon is
-// attached where a system tray shows its menu, the answer alone otherwise.
+// attached where a system tray shows its menu, the answer alone otherwise;
+// decided as the tray comes and goes, and again as an end holds.
 class FrontendLifecycle : public QObject
 {
     Q_OBJECT

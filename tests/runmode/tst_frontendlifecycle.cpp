@@ -614,13 +614,16 @@ void TestFrontendLifecycle::heldNoticeGoesWhereTheUserIs()
 
 void TestFrontendLifecycle::heldEndNamesTheWaysOutTheTrayLeaves_data()
 {
-    // "tray" (attached), "no tray" (detached), "held" (the held end).
+    // "tray" (attached), "no tray" (detached), "system tray" (one comes up),
+    // "held" (the held end).
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("systemTray");
     QTest::addColumn<bool>("every");
     QTest::newRow("no tray") << QStringList {"held"} << true << false;
     QTest::newRow("a tray on a system tray") << QStringList {"tray", "held"} << true << true;
     QTest::newRow("a tray but no system tray to show it") << QStringList {"tray", "held"} << false << false;
+    QTest::newRow("the system tray comes up after the tray")
+        << QStringList {"tray", "system tray", "held"} << false << true;
     QTest::newRow("the tray turned off") << QStringList {"tray", "no tray", "held"} << true << false;
     QTest::newRow("a tray made during the hold") << QStringList {"held", "tray"} << true << true;
 }
@@ -634,13 +637,15 @@ void TestFrontendLifecycle::heldEndNamesTheWaysOutTheTrayLeaves()
     QFETCH(bool, systemTray);
     QFETCH(bool, every);
     World world;
-    world.lifecycle.setSystemTrayCheck([systemTray] { return systemTray; });
+    world.lifecycle.setSystemTrayCheck([&systemTray] { return systemTray; });
     world.lifecycle.createNewMainWindow();
     for (const QString &step : steps) {
         if (step == "held")
             HeldEnd().tell(world.dispatcher);
         else if (step == "tray")
             world.lifecycle.createNewTrayIcon();
+        else if (step == "system tray")
+            systemTray = true;
         else
             world.lifecycle.detachTrayIcon();
     }

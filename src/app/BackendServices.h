@@ -42,8 +42,8 @@ class OsAbstraction;
 // these services are gone; where a frontend calls back into the holder's own
 // members, the holder detaches it or disconnects from it in its destructor.
 //
-// The holder initialises the backend (VpnBackendMain::init) once its frontends
-// are attached, so that they hear everything from the first report on.
+// The holder calls init() once its frontends are attached, so that they hear
+// everything from the first report on.
 class BackendServices
 {
 public:

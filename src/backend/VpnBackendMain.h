@@ -122,7 +122,5 @@ private:
     WhatIsMyIp &m_whatIsMyIp;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     VpnConnectionState m_connectionState;
-    // Brings an install of the built-in catalogue onto the disk while the
-    // start goes on.
     bool m_initialised = false;
 };

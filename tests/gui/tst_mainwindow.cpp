@@ -423,7 +423,7 @@ private slots:
         OrvalVpnMapWidget &map = child<OrvalVpnMapWidget>(window, "map");
         const HalvorixServerSite chosen = BuiltInCatalogue::site(site);
         if (mode == "connected") {
-            MainWindowMapSteps::connect(window, chosen);
+            MainWindowMapSteps::connect(world.frontends, chosen);
             QCOMPARE(world.page(), QStringLiteral("status"));
         } else {
             MainWindowMapSteps::hover(map, chosen);
@@ -579,7 +579,8 @@ private slots:
         OrvalVPNMainWindow &window = world.make();
         for (const VpnStartupProgress::ProgressState state :
              {VpnStartupProgress::INITIAL, VpnStartupProgress::RUNNING, VpnStartupProgress::SUCCESS})
-            window.onVpnStartupProgress(VpnStartupProgress(parameters(), QStringLiteral("OPENVPN_STARTING"), state));
+            world.frontends.onVpnStartupProgress(
+                VpnStartupProgress(parameters(), QStringLiteral("OPENVPN_STARTING"), state));
         auto &timer = *window.findChild<QTimer *>(QStringLiteral("warningTimer"));
         auto &banner = child<QLabel>(window, "timeoutWarning");
         QVERIFY(timer.isActive());
@@ -1300,7 +1301,7 @@ private slots:
         QCOMPARE(map.getCenter(), MapProjection::toMap(vienna));
         QCOMPARE(map.getZoomFactor(), 1.0);
         const HalvorixServerSite zurich = BuiltInCatalogue::site(QStringLiteral("CHE-Zurich"));
-        MainWindowMapSteps::connect(window, zurich);
+        MainWindowMapSteps::connect(world.frontends, zurich);
         QCOMPARE(map.getCenter(), (MapProjection::toMap(vienna) + MapProjection::toMap(zurich.getLocation())) / 2);
     }
 

@@ -625,6 +625,7 @@ void TestFrontendLifecycle::heldEndNamesTheWaysOutTheTrayLeaves_data()
     QTest::newRow("the system tray comes up after the tray")
         << QStringList {"tray", "system tray", "held"} << false << true;
     QTest::newRow("the tray turned off") << QStringList {"tray", "no tray", "held"} << true << false;
+    QTest::newRow("the tray turned off during the hold") << QStringList {"tray", "held", "no tray"} << true << false;
     QTest::newRow("a tray made during the hold") << QStringList {"held", "tray"} << true << true;
 }
 

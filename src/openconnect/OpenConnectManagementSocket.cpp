@@ -1,53 +1,28 @@
 #include "openconnect/OpenConnectManagementSocket.h"
 
 #include "catalogue/ConnectionParameters.h"
+#include "catalogue/HalvorixServerSite.h"
 #include "catalogue/NullConnectionParameters.h"
-#include "core/ByteCount.h"
+#include "core/ConnectionFailure.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
-#include "core/VpnFrontend.h"
 #include "openconnect/OpenConnectCommand.h"
 #include "openconnect/OpenConnectProgress.h"
 #include "openconnect/OpenConnectTransport.h"
-#include "openconnect/OpenConnectUsernamePasswordSanitizer.h"
 #include "openconnect/VpncScript.h"
-#include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
-#include "prefs/Settings.h"
 #include "system/ConnectionPins.h"
-#include "websvc/CredentialsStore.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QLocalSocket>
-#include <QMetaEnum>
-#include <QRandomGenerator>
 #include <QScopedValueRollback>
-
-#include <algorithm>
-
-const QString OpenConnectManagementSocket::LOGIN_FAILED_MESSAGE =
-    QStringLiteral("Login Failed. Please try to connect again.");
+#include <QTimer>
 
 namespace {
 
 const QByteArray PROGRESS = QByteArrayLiteral(">VPNINFO_PROGRESS");
 const QByteArray TRUST_REQUEST = QByteArrayLiteral(">REQUEST_TO_TRUST_CERTIFICATE");
-// What the engine sends first on each command channel, the secret after it.
-const QByteArray SECRET_LABEL = QByteArrayLiteral(">CHANNEL_SECRET:");
-
-template<typename Enum>
-QString enumName(Enum value)
-{
-    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(value));
-}
-
-OpenVpnGenericState genericState(OpenVpnState state)
-{
-    return OpenVpnGenericState(OpenVpnGenericState::nameOf(state), state);
-}
 
 } // namespace
 
@@ -56,74 +31,70 @@ OpenConnectManagementSocket::OpenConnectManagementSocket(OsAbstraction &os, VpnF
     : m_os(os)
     , m_parameters(new NullConnectionParameters)
     , m_frontend(frontend)
-    , m_cmdFdGate(new EngineGate("cmd_fd", this))
-    , m_cmdFdWriteGate(new EngineGate("cmd_fd_write", this))
     , m_handler(handler)
+    , m_login(handler)
+    , m_progress(handler)
 {
-    connect(m_cmdFdGate, &EngineGate::engineConnected, this, &OpenConnectManagementSocket::connectionAccepted_cmd_fd);
-    connect(m_cmdFdWriteGate, &EngineGate::engineConnected, this,
-            &OpenConnectManagementSocket::connectionAccepted_cmd_fd_write);
-    connect(&m_process, &EngineProcess::errorOccurred, this, &OpenConnectManagementSocket::processError);
-    connect(&m_process, &EngineProcess::finished, this, &OpenConnectManagementSocket::processFinished);
-    connect(&m_process, &EngineProcess::readyReadStandardError, this, &OpenConnectManagementSocket::readStdErr);
-    connect(&m_process, &EngineProcess::readyReadStandardOutput, this, &OpenConnectManagementSocket::readStdOut);
-    connect(&m_statusTimer, &QTimer::timeout, this, &OpenConnectManagementSocket::statusRequest);
-    m_connectedStateTimer.setSingleShot(true);
-    m_connectedStateTimer.setInterval(CONNECTED_STATE_DELAY_MS);
-    connect(&m_connectedStateTimer, &QTimer::timeout, this, &OpenConnectManagementSocket::sendConnectedState);
-    m_killTimer.setSingleShot(true);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        qCDebug(lcEngine) << "OpenConnect did not stop in time: kill openconnect";
-        m_process.kill();
-    });
+    connect(&m_login, &OpenConnectLogin::answer, this, &OpenConnectManagementSocket::sendCommandToCmdFdSocket);
+    connect(&m_login, &OpenConnectLogin::refused, this, &OpenConnectManagementSocket::loginRefused);
+    connect(&m_progress, &OpenConnectProgressStates::statusDue, this, &OpenConnectManagementSocket::statusRequest);
+    connect(&m_progress, &OpenConnectProgressStates::failureSaid, this, &OpenConnectManagementSocket::reportFailure);
+    connect(&m_progress, &OpenConnectProgressStates::fatalSaid, this, &OpenConnectManagementSocket::reportFatal);
+    // A new connection of the engine's is asked afresh for its credentials.
+    connect(&m_engine, &OpenConnectEngine::commandChannelAccepted, &m_login, &OpenConnectLogin::channelOpened);
+    connect(&m_engine, &OpenConnectEngine::writeChannelAccepted, &m_login, &OpenConnectLogin::channelOpened);
+    connect(&m_engine, &OpenConnectEngine::commandChannelAccepted, this, [this] { m_handler.onConnectionAccepted(); });
+    connect(&m_engine, &OpenConnectEngine::commandChannelClosed, this, [this] { m_handler.onConnectionClosed(); });
+    connect(&m_engine, &OpenConnectEngine::lineReceived, this,
+            &OpenConnectManagementSocket::handleMessageFromOpenConnectCmdFdSocket);
+    connect(&m_engine, &OpenConnectEngine::failedToStart, this, &OpenConnectManagementSocket::engineFailedToStart);
+    connect(&m_engine, &OpenConnectEngine::ended, this, &OpenConnectManagementSocket::engineEnded);
 }
 
 OpenConnectManagementSocket::~OpenConnectManagementSocket()
 {
-    m_process.disconnect(this);
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
     if (m_remote)
         m_remote->deleteLater();
 }
 
 QString OpenConnectManagementSocket::cmdFdPath() const
 {
-    return m_cmdFdGate->path();
+    return m_engine.cmdFdPath();
 }
 
 QString OpenConnectManagementSocket::cmdFdWritePath() const
 {
-    return m_cmdFdWriteGate->path();
+    return m_engine.cmdFdWritePath();
+}
+
+QByteArray OpenConnectManagementSocket::secretLine(const QByteArray &secret)
+{
+    return OpenConnectEngine::secretLine(secret);
 }
 
 void OpenConnectManagementSocket::setDelays(int connectedStateDelayMs, int stopGraceMs)
 {
-    m_connectedStateTimer.setInterval(connectedStateDelayMs);
-    m_stopGraceMs = stopGraceMs;
+    m_progress.setConnectedStateDelay(connectedStateDelayMs);
+    m_engine.setStopGrace(stopGraceMs);
 }
 
 bool OpenConnectManagementSocket::isProcessRunning()
 {
-    return m_process.state() != QProcess::NotRunning;
+    return m_engine.isRunning();
+}
+
+QString OpenConnectManagementSocket::lostEngineLink() const
+{
+    return m_engine.lostConnection();
 }
 
 void OpenConnectManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins)
 {
     m_parameters = parameters;
     m_pins = &pins;
-    m_pushedOptions = PushedOptions();
-    m_remoteIp = QStringLiteral("n/a");
-    m_localIp = QStringLiteral("n/a");
-    m_lastError.clear();
-    m_failure = ConnectionFailure();
-    m_serverCertificate.clear();
+    m_progress.runStarts();
     // Credentials of an earlier run must never reach this run's engine.
-    clearCredentials();
+    m_login.clear();
 
     if (!parameters) {
         if (m_remote)
@@ -150,6 +121,14 @@ void OpenConnectManagementSocket::handOutServer()
     m_startChanges.reset();
 }
 
+void OpenConnectManagementSocket::forgetRemote()
+{
+    if (!m_remote)
+        return;
+    m_remote->deleteLater();
+    m_remote = nullptr;
+}
+
 void OpenConnectManagementSocket::remoteLockRelease()
 {
     if (!m_remote)
@@ -157,14 +136,12 @@ void OpenConnectManagementSocket::remoteLockRelease()
     OpenConnectCommand command(m_os.ipv6Binding(), m_remote->getHost(), m_remote->getPort(),
                                HalvorixServerSite::fromString(m_remote->getProtocol()), cmdFdPath(), cmdFdWritePath(),
                                OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
-    m_remote->deleteLater();
-    m_remote = nullptr;
+    forgetRemote();
     m_handler.onOpenVpnPrepareArguments(command);
     m_startChanges.reset();
     if (m_runActive) {
         // A new engine within the run: the handlers still follow the run's.
-        m_command.emplace(command);
-        startEngine();
+        startEngine(command);
         return;
     }
     const auto *transport = dynamic_cast<const OpenConnectTransport *>(m_parameters.data());
@@ -176,56 +153,21 @@ void OpenConnectManagementSocket::remoteLockRelease()
         return;
     }
     m_runActive = true;
-    m_command.emplace(command);
-    startEngine();
-    m_handler.onOpenVpnStarted(m_process.processId());
+    startEngine(command);
+    m_handler.onOpenVpnStarted(m_engine.processId());
 }
 
-void OpenConnectManagementSocket::startEngine()
+void OpenConnectManagementSocket::startEngine(OpenConnectCommand &command)
 {
-    m_loginFailed = false;
-    m_hasSession = false;
-    m_cmdFdBuffer.clear();
-    m_cmdFdWriteBuffer.clear();
-    const QByteArray secret = EngineGate::newSecret();
-    m_command->setEngineSecret(secret);
-    const auto showsSecret = [line = secretLine(secret)](const QByteArray &received) { return received == line; };
-    m_command->start(m_process);
-    // Opened before the event loop hears of any connection; the engine
-    // shows the secret first, unasked.
-    m_cmdFdGate->open(m_process.processId(), QByteArray(), showsSecret);
-    m_cmdFdWriteGate->open(m_process.processId(), QByteArray(), showsSecret);
+    m_login.engineStarts();
+    m_progress.engineStarts();
+    m_engine.start(command);
 }
 
-bool OpenConnectManagementSocket::logInAgain()
+void OpenConnectManagementSocket::remoteLockAbort()
 {
-    // A stopping engine (its kill timer runs) is ended, not renewed.
-    if (!m_runActive || m_killTimer.isActive())
-        return false;
-    qCInfo(lcEngine) << "OpenConnect: the server no longer knows the session; logging in again once it has ended";
-    m_startAgain = true;
-    return true;
-}
-
-void OpenConnectManagementSocket::startAgainWithANewLogin()
-{
-    m_startAgain = false;
-    // The engine that ended was stopped to be started again.
-    m_killTimer.stop();
-    m_lastError.clear();
-    m_failure = ConnectionFailure();
-    // The credentials the user gave, held for the run's whole life: the new
-    // engine asks for them as the first did.
-    clearCredentials();
-    m_username = CredentialsStore::getUsername();
-    m_password = CredentialsStore::getPassword();
-    qCInfo(lcEngine) << "OpenConnect: starting the engine again with a new login";
-    // The handlers hear the new attempt as they hear the engine's own
-    // reconnection.
-    m_handler.onState(OpenVpnStateReconnecting(QString()));
-    // Handed out again first: the connection pins the server through the
-    // way there is now, or waits for one.
-    handOutServer();
+    forgetRemote();
+    sendSigTerm();
 }
 
 void OpenConnectManagementSocket::refuseStart(const QString &reason)
@@ -235,7 +177,7 @@ void OpenConnectManagementSocket::refuseStart(const QString &reason)
     qCWarning(lcEngine).noquote() << "Refusing to start OpenConnect:" << reason;
     // Named by the end of the start, the one notice of it.
     reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::PROXY_UNSUPPORTED)));
-    clearCredentials();
+    m_login.clear();
     // The engine never ran: its end is the failed start alone, so that the
     // frontend hears of exactly one termination.
     m_handler.onOpenVpnFailedToStart();
@@ -243,119 +185,27 @@ void OpenConnectManagementSocket::refuseStart(const QString &reason)
     m_startRefused = false;
 }
 
-void OpenConnectManagementSocket::remoteLockAbort()
+bool OpenConnectManagementSocket::logInAgain()
 {
-    if (m_remote) {
-        m_remote->deleteLater();
-        m_remote = nullptr;
-    }
-    sendSigTerm();
-}
-
-QString OpenConnectManagementSocket::lostEngineLink() const
-{
-    const QString commands = m_cmdFdGate->lostConnection();
-    return commands.isEmpty() ? m_cmdFdWriteGate->lostConnection() : commands;
-}
-
-QByteArray OpenConnectManagementSocket::secretLine(const QByteArray &secret)
-{
-    return SECRET_LABEL + secret;
-}
-
-void OpenConnectManagementSocket::connectionAccepted_cmd_fd(QLocalSocket *socket)
-{
-    qCDebug(lcEngine) << "connectionAccepted";
-    m_cmdFdConnected = true;
-    m_passwordRequestCount = 0;
-    m_handler.onConnectionAccepted();
-    if (m_cmdFdSocket)
-        m_cmdFdSocket->deleteLater();
-    m_cmdFdSocket = socket;
-    connect(socket, &QLocalSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd);
-    connect(socket, &QLocalSocket::disconnected, this, &OpenConnectManagementSocket::connectionClosed);
-    // What came after the secret is already read from the system.
-    readSocket_cmd_fd();
-}
-
-void OpenConnectManagementSocket::connectionAccepted_cmd_fd_write(QLocalSocket *socket)
-{
-    qCDebug(lcEngine) << "connectionAccepted";
-    m_passwordRequestCount = 0;
-    if (m_cmdFdWriteSocket)
-        m_cmdFdWriteSocket->deleteLater();
-    m_cmdFdWriteSocket = socket;
-    connect(socket, &QLocalSocket::readyRead, this, &OpenConnectManagementSocket::readSocket_cmd_fd_write);
-    readSocket_cmd_fd_write();
-}
-
-void OpenConnectManagementSocket::readSocket_cmd_fd()
-{
-    while (m_cmdFdSocket && m_cmdFdSocket->bytesAvailable() > 0) {
-        const QList<QByteArray> lines = m_cmdFdBuffer.append(m_cmdFdSocket->readAll());
-        for (const QByteArray &line : lines)
-            handleMessageFromOpenConnectCmdFdSocket(line);
-    }
-}
-
-void OpenConnectManagementSocket::readSocket_cmd_fd_write()
-{
-    if (!m_cmdFdWriteSocket)
-        return;
-    m_cmdFdWriteBuffer.append(m_cmdFdWriteSocket->readAll());
-}
-
-void OpenConnectManagementSocket::sendLine(QLocalSocket *socket, const QString &command, const char *channelName)
-{
-    if (!socket) {
-        qCWarning(lcEngine) << "Warning: OpenConnect" << channelName << "socket is null";
-        return;
-    }
-    const int nul = command.indexOf(QChar(0));
-    const QByteArray bytes = (nul < 0 ? command : command.left(nul)).toUtf8();
-    if (socket->write(bytes) < 0 || socket->write("\n", 1) < 0)
-        qCWarning(lcEngine) << "Error in sending command to socket";
-    socket->flush();
-}
-
-void OpenConnectManagementSocket::sendCommandToCmdFdSocket(const QString &command)
-{
-    sendLine(m_cmdFdSocket, command, "cmd_fd");
-}
-
-void OpenConnectManagementSocket::sendCommandToCmdFdWriteSocket(const QString &command)
-{
-    sendLine(m_cmdFdWriteSocket, command, "cmd_fd_write");
-}
-
-void OpenConnectManagementSocket::statusRequest()
-{
-    sendCommandToCmdFdWriteSocket(QStringLiteral("s"));
-}
-
-void OpenConnectManagementSocket::requestByteCount()
-{
-    if (m_cmdFdConnected && !m_killTimer.isActive())
-        statusRequest();
-}
-
-void OpenConnectManagementSocket::sendConnectedState()
-{
-    m_handler.onState(OpenVpnStateConnected(QString(), m_localIp, m_remoteIp));
+    // A stopping engine (its kill timer runs) is ended, not renewed.
+    if (!m_runActive || m_engine.isStopping())
+        return false;
+    qCInfo(lcEngine) << "OpenConnect: the server no longer knows the session; logging in again once it has ended";
+    m_engine.startAgainOnceEnded();
+    return true;
 }
 
 bool OpenConnectManagementSocket::reconnect()
 {
-    // A stopping engine (its kill timer runs) reads no more commands.
-    if (!m_cmdFdConnected || m_killTimer.isActive())
+    // A stopping engine reads no more commands.
+    if (!m_engine.takesCommands())
         return false;
-    if (!m_hasSession) {
+    if (!m_progress.hasSession()) {
         // Before its tunnel is up the engine has no session to resume, and
         // would take the request for the end of its attempt (one that may
         // wait on an address that is gone): a new engine makes it afresh.
         qCInfo(lcEngine) << "OpenConnect: no session to resume yet; a new engine makes the attempt again";
-        m_startAgain = true;
-        stopEngine(std::min(m_stopGraceMs, STOP_GRACE_WITHOUT_SESSION_MS));
+        m_engine.stopToStartAgain();
         return true;
     }
     qCDebug(lcEngine) << "Asking OpenConnect to connect again";
@@ -366,45 +216,48 @@ bool OpenConnectManagementSocket::reconnect()
 void OpenConnectManagementSocket::sendSigTerm()
 {
     qCDebug(lcEngine) << "Send SigTerm to OpenConnect";
-    m_startAgain = false;
-    if (m_runActive && !m_cmdFdConnected && !isProcessRunning()) {
+    m_engine.endForGood();
+    if (m_runActive && !m_engine.isCommandChannelOpen() && !m_engine.isRunning()) {
         // Between two engines of the run, the server handed out (and held,
         // or its hand-out aborted): none is started again.
-        if (m_remote) {
-            m_remote->deleteLater();
-            m_remote = nullptr;
-        }
-        notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
+        forgetRemote();
+        endRun();
         return;
     }
-    stopEngine(m_stopGraceMs);
+    m_engine.stop();
 }
 
-void OpenConnectManagementSocket::stopEngine(int graceMs)
+void OpenConnectManagementSocket::sendCommandToCmdFdSocket(const QString &command)
 {
-    if (m_cmdFdConnected) {
-        sendCommandToCmdFdWriteSocket(QStringLiteral("x"));
-        sendCommandToCmdFdSocket(QStringLiteral("\n"));
-        // An engine that is blocked or wedged must not keep the tunnel alive.
-        if (!m_killTimer.isActive())
-            m_killTimer.start(graceMs);
-    } else {
-        qCDebug(lcEngine) << "kill openconnect";
-        m_process.kill();
-    }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_engine.sendCommandToCmdFdSocket(command);
+}
+
+void OpenConnectManagementSocket::sendCommandToCmdFdWriteSocket(const QString &command)
+{
+    m_engine.sendCommandToCmdFdWriteSocket(command);
+}
+
+void OpenConnectManagementSocket::statusRequest()
+{
+    sendCommandToCmdFdWriteSocket(QStringLiteral("s"));
+}
+
+void OpenConnectManagementSocket::requestByteCount()
+{
+    if (m_engine.takesCommands())
+        statusRequest();
 }
 
 void OpenConnectManagementSocket::handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line)
 {
     if (line.startsWith(">REQUEST_USERNAME") || line.startsWith(">REQUEST_PASSWORD"))
-        handleCredentialsRequest(line);
+        m_login.request(line);
     else if (line.startsWith(TRUST_REQUEST))
         refuseCertificate(QString::fromUtf8(line.mid(TRUST_REQUEST.size() + 1)).trimmed());
     else if (line.startsWith(">VPNC_SCRIPT_START"))
         runVpncScript();
     else if (line.startsWith(PROGRESS))
-        handleProgress(OpenConnectProgress::progressText(line));
+        m_progress.handle(OpenConnectProgress::progressText(line));
     else
         qCDebug(lcEngine) << "unhandled message: " << line;
 }
@@ -423,7 +276,7 @@ void OpenConnectManagementSocket::refuseCertificate(const QString &reason)
 
 void OpenConnectManagementSocket::runVpncScript()
 {
-    if (VpncScript::createAndExecuteVpncScript(m_os, *m_pins, m_parameters, m_frontend, m_pushedOptions)) {
+    if (VpncScript::createAndExecuteVpncScript(m_os, *m_pins, m_parameters, m_frontend, m_progress.pushedOptions())) {
         qCDebug(lcEngine) << "VpncScript executed correctly.";
         sendCommandToCmdFdSocket(QStringLiteral(">VPNC_SCRIPT_OK\n"));
     } else {
@@ -433,255 +286,84 @@ void OpenConnectManagementSocket::runVpncScript()
     }
 }
 
-void OpenConnectManagementSocket::handleProgress(const QString &text)
-{
-    using P = OpenConnectProgress;
-    static const QString DNS_KEYWORDS[] = {QStringLiteral(">DNS_0_UP"), QStringLiteral(">DNS_1_UP"),
-                                           QStringLiteral(">DNS_2_UP")};
-    if (text.startsWith(QLatin1String("--servercert"))) {
-        m_serverCertificate = P::rest(text, QStringLiteral("--servercert"));
-        qCDebug(lcEngine) << "Server certificate: " << m_serverCertificate;
-    } else if (text.startsWith(QLatin1String("Connected to HTTPS on"))) {
-        m_handler.onState(genericState(OpenVpnState::CONNECTING));
-        qCDebug(lcEngine) << text;
-    } else if (text.startsWith(QLatin1String(">DNS_UP INIT"))) {
-        m_pushedOptions.setUpDown(QStringLiteral("UP"));
-    } else if (text.startsWith(QLatin1String(">DNS_UP END"))) {
-        if (m_pushedOptions.getUpDown() == QLatin1String("UP")) {
-            qCDebug(lcEngine) << "Push DNS from VPN";
-            m_handler.onUp(m_pushedOptions);
-        }
-    } else if (text.startsWith(QLatin1String(">DNS_"))
-               && std::any_of(std::begin(DNS_KEYWORDS), std::end(DNS_KEYWORDS),
-                              [&](const QString &k) { return text.startsWith(k); })) {
-        const int index = text.at(5).digitValue();
-        const QString address = P::rest(text, DNS_KEYWORDS[index]).trimmed();
-        if (address != QLatin1String("n/a"))
-            m_pushedOptions.addOption(QStringLiteral("foreign_option_%1=DNS %2").arg(index + 1).arg(address));
-    } else if (text.startsWith(QLatin1String(">VPNC_SCRIPT_ENV"))) {
-        m_pushedOptions.addOption(P::rest(text, QStringLiteral(">VPNC_SCRIPT_ENV")).trimmed());
-    } else if (text.startsWith(QLatin1String(">REMOTEIP"))) {
-        m_remoteIp = P::rest(text, QStringLiteral(">REMOTEIP"));
-        qCDebug(lcEngine) << "openconnectManagementsocket serveraddress" << m_remoteIp;
-    } else if (text.startsWith(QLatin1String("CSTP connected"))) {
-        tunnelEstablished(text);
-    } else if (text.startsWith(QLatin1String("CSTP Ciphersuite:"))) {
-        qCDebug(lcEngine) << text;
-        const P::Cipher cipher = P::parseCipherSuite(text);
-        if (cipher.valid)
-            m_handler.onControlChannel(cipher.tlsVersion, cipher.cipher);
-        else
-            qCDebug(lcEngine) << "Unrecognised cipher suite description";
-    } else if (text.startsWith(QLatin1String("Connected as"))) {
-        qCDebug(lcEngine) << text;
-        m_localIp = P::parseLocalAddress(P::rest(text, QStringLiteral("Connected as")));
-        m_connectedStateTimer.start();
-    } else if (text.startsWith(QLatin1String("Established DTLS connection"))) {
-        qCDebug(lcEngine) << text;
-    } else if (text.startsWith(QLatin1String(">RECONNECTING"))) {
-        qCDebug(lcEngine) << text;
-        // The tunnel is down until it is set up again, which starts the wait anew.
-        m_connectedStateTimer.stop();
-        m_handler.onState(OpenVpnStateReconnecting(QString()));
-    } else if (text.startsWith(QLatin1String(">VYXSTATS"))) {
-        const P::Counters counters = P::parseByteCounts(P::rest(text, QStringLiteral(">VYXSTATS")));
-        if (counters.valid)
-            m_handler.onByteCount(ByteCount(counters.received, counters.sent));
-    } else if (text.startsWith(QLatin1String(">VYXERR"))) {
-        const QString message = P::rest(text, QStringLiteral(">VYXERR"));
-        if (!m_startAgain)
-            m_handler.onFatal(message);
-        qCDebug(lcEngine) << message;
-    } else if (P::isErrorText(text)) {
-        m_lastError = text;
-        qCDebug(lcEngine) << "Error: " << text;
-        reportFailure(P::failureOf(text));
-    } else {
-        qCDebug(lcEngine) << "unhandled info progress: " << text;
-    }
-}
-
 void OpenConnectManagementSocket::reportFailure(const ConnectionFailure &failure)
 {
-    // What an engine that ends to be started again says of its end is no
-    // failure of the connection.
-    if (failure.isNull() || m_startAgain)
+    if (failure.isNull() || m_engine.startsAgain())
         return;
-    m_failure = failure;
+    m_progress.causeNamed(failure);
     m_handler.onFailure(failure);
 }
 
-void OpenConnectManagementSocket::tunnelEstablished(const QString &text)
+void OpenConnectManagementSocket::reportFatal(const QString &message)
 {
-    qCDebug(lcEngine) << text;
-    // An error of an attempt before this one names no end of this connection.
-    m_lastError.clear();
-    m_failure = ConnectionFailure();
-    m_hasSession = true;
-    m_handler.onState(genericState(OpenVpnState::CONNECTING));
-    m_handler.onState(genericState(OpenVpnState::WAIT));
-    m_handler.onState(genericState(OpenVpnState::AUTH));
-    m_handler.onState(genericState(OpenVpnState::GET_CONFIG));
-    m_handler.onState(OpenVpnStateAssignIp(m_localIp));
-    m_handler.onState(genericState(OpenVpnState::ADD_ROUTES));
-    if (m_localIp != QLatin1String("n/a"))
-        m_connectedStateTimer.start();
-    m_statusTimer.start(STATUS_INTERVAL_MS);
+    if (!m_engine.startsAgain())
+        m_handler.onFatal(message);
 }
 
-void OpenConnectManagementSocket::handleCredentialsRequest(const QByteArray &line)
+void OpenConnectManagementSocket::loginRefused()
 {
-    // The engine was told to stop: its questions reach nobody, least of all
-    // the user, who is told that the login failed.
-    if (m_loginFailed)
-        return;
-    if (m_passwordRequestCount != 0) {
-        loginFailure();
-        return;
-    }
-    if (line.startsWith(">REQUEST_USERNAME")) {
-        m_usernameRequested = true;
-    } else {
-        m_passwordRequested = true;
-        ++m_passwordRequestCount;
-    }
-    if ((m_username.isEmpty() && m_usernameRequested) || (m_password.isEmpty() && m_passwordRequested))
-        m_handler.onPassword(m_passwordRequestCount);
-    else
-        sendUsernameOrPasswordToManagementSocket();
-}
-
-void OpenConnectManagementSocket::loginFailure()
-{
-    m_loginFailed = true;
-    // The end's cause, in the words the user reads of it.
-    reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOGIN_FAILED)).toldAs(LOGIN_FAILED_MESSAGE));
-    // The engine must not wait for an answer; the user hears of the failure
-    // with the engine's end, once the system is put back.
-    clearCredentials();
+    // The end's cause, in the words the user reads of it; the user hears of
+    // it with the engine's end, once the system is put back.
+    reportFailure(ConnectionFailure(QLatin1String(ConnectionFailure::LOGIN_FAILED))
+                      .toldAs(OpenConnectLogin::LOGIN_FAILED_MESSAGE));
+    // The engine must not wait for an answer.
     sendSigTerm();
 }
 
 void OpenConnectManagementSocket::sendUsernamePassword(const QString &username, const QString &password)
 {
-    // Kept for HalvorixAPIClient, which reads them once the tunnel is up.
-    CredentialsStore::setUsernamePassword(username, password);
-    m_username = username;
-    m_password = password;
-    if (m_usernameRequested || m_passwordRequested)
-        sendUsernameOrPasswordToManagementSocket();
-}
-
-void OpenConnectManagementSocket::sendUsernameOrPasswordToManagementSocket()
-{
-    if (m_usernameRequested) {
-        sendCommandToCmdFdSocket(escape(m_username, QStringLiteral("Username")) + QLatin1Char('\n'));
-        m_username.clear();
-        m_usernameRequested = false;
-    } else if (m_passwordRequested) {
-        sendCommandToCmdFdSocket(escape(m_password, QStringLiteral("Password")) + QLatin1Char('\n'));
-        m_password.clear();
-        m_passwordRequested = false;
-    }
-}
-
-QString OpenConnectManagementSocket::escape(const QString &value, const QString &label) const
-{
-    if (OpenConnectUsernamePasswordSanitizer(value).containsIllegalChars())
-        qCDebug(lcEngine).noquote() << "Silently removing illegal characters from " + label;
-    return OpenConnectUsernamePasswordSanitizer::sanitiseEscape(value);
-}
-
-void OpenConnectManagementSocket::clearCredentials()
-{
-    m_username.clear();
-    m_password.clear();
-    m_usernameRequested = false;
-    m_passwordRequested = false;
-    m_passwordRequestCount = 0;
-}
-
-void OpenConnectManagementSocket::logProcessOutput(QProcess::ProcessChannel channel, const char *label)
-{
-    const QByteArray output =
-        channel == QProcess::StandardOutput ? m_process.readAllStandardOutput() : m_process.readAllStandardError();
-    const QList<QByteArray> lines = output.split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i)
-        qCDebug(lcEngine).noquote() << label + QString::fromLocal8Bit(lines.at(i).trimmed());
-}
-
-void OpenConnectManagementSocket::readStdOut()
-{
-    logProcessOutput(QProcess::StandardOutput, "OPENCONNECT STDOUT: ");
-}
-
-void OpenConnectManagementSocket::readStdErr()
-{
-    logProcessOutput(QProcess::StandardError, "OPENCONNECT STDERR: ");
-}
-
-void OpenConnectManagementSocket::processError(QProcess::ProcessError error)
-{
-    if (error == QProcess::FailedToStart) {
-        qCDebug(lcEngine) << "processError: failed to start" << enumName(error);
-        m_runActive = false;
-        m_cmdFdGate->close();
-        m_cmdFdWriteGate->close();
-        m_killTimer.stop();
-        clearCredentials();
-        m_handler.onOpenVpnFailedToStart();
-        return;
-    }
-    qCDebug(lcEngine).noquote() << "processError: " + enumName(error) + ", ignored";
+    m_login.give(username, password);
 }
 
 void OpenConnectManagementSocket::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    qCDebug(lcEngine).noquote() << QStringLiteral("processFinished %1, %2").arg(exitCode).arg(enumName(exitStatus));
-    // An engine that ends at once (a server that refused it) may have
-    // connected before its end is heard of, its last words in the channel.
-    m_cmdFdGate->judgeArrived();
-    m_cmdFdWriteGate->judgeArrived();
-    // No connection comes from an engine that ended.
-    m_cmdFdGate->close();
-    m_cmdFdWriteGate->close();
-    notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
+    m_engine.processFinished(exitCode, exitStatus);
 }
 
-void OpenConnectManagementSocket::connectionClosed()
+void OpenConnectManagementSocket::engineFailedToStart()
 {
-    if (sender() && sender() != m_cmdFdSocket)
-        return; // a replaced socket closing late says nothing about the engine
-    m_handler.onConnectionClosed();
-    m_cmdFdConnected = false;
-    notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed();
+    m_runActive = false;
+    m_login.clear();
+    m_handler.onOpenVpnFailedToStart();
 }
 
-void OpenConnectManagementSocket::notifyOpenConnectTerminatedWhenProcessTerminatedAndSocketClosed()
+void OpenConnectManagementSocket::engineEnded()
 {
-    readStdOut();
-    readStdErr();
-    if (m_cmdFdConnected || m_process.state() != QProcess::NotRunning || !m_runActive)
+    if (!m_runActive)
         return;
-    if (m_startAgain) {
+    if (m_engine.startsAgain())
         startAgainWithANewLogin();
-        return;
-    }
+    else
+        endRun();
+}
+
+void OpenConnectManagementSocket::startAgainWithANewLogin()
+{
+    // The engine that ended was stopped to be started again.
+    m_engine.settle();
+    m_progress.forgetErrors();
+    // The credentials the user gave, held for the run's whole life: the new
+    // engine asks for them as the first did.
+    m_login.takeRunCredentials();
+    qCInfo(lcEngine) << "OpenConnect: starting the engine again with a new login";
+    // The handlers hear the new attempt as they hear the engine's own
+    // reconnection.
+    m_handler.onState(OpenVpnStateReconnecting(QString()));
+    // Handed out again first: the connection pins the server through the
+    // way there is now, or waits for one.
+    handOutServer();
+}
+
+void OpenConnectManagementSocket::endRun()
+{
     m_runActive = false;
     const QScopedValueRollback<bool> reporting(m_reportingTermination, true);
-    m_statusTimer.stop();
-    m_connectedStateTimer.stop();
-    m_killTimer.stop();
+    m_progress.stop();
+    m_engine.release();
     // Without a cause named since the tunnel was set up, the engine's last
     // error, read as a cause, names its end.
-    if (m_failure.isNull() && !m_lastError.isEmpty())
-        reportFailure(OpenConnectProgress::endOf(m_lastError));
-    qCDebug(lcEngine).noquote() << QStringLiteral("Vpn Terminated: exit code: %1 - exit status: %2")
-                                       .arg(m_process.exitCode())
-                                       .arg(enumName(m_process.exitStatus()));
-    clearCredentials();
-    if (m_cmdFdWriteSocket)
-        m_cmdFdWriteSocket->deleteLater();
+    reportFailure(m_progress.endCause());
+    m_login.clear();
     m_handler.onOpenVpnTerminated();
     emit onOpenConnectTerminated();
 }

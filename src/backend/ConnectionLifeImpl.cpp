@@ -222,6 +222,8 @@ ErrorMessage ConnectionLifeImpl::endNotice() const
     if (!cause.isToldByItsPart())
         return ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_phase.endHeadline(),
                                                      m_parameters->getConnectionInfo());
+    if (cause.isToldPlainly())
+        return ErrorMessage::GetPlainNotice(m_parameters, cause.partHeadline());
     const QString detail = cause.partDetail();
     return ErrorMessage(m_parameters, true, cause.partHeadline(),
                         (detail.isEmpty() ? QString() : detail + QStringLiteral("\n\n"))

@@ -22,9 +22,10 @@ class VpnFrontend;
 // event loop after the handlers have put the system back: none when the user
 // asked for the end; a held end's notice, which names its cause; else one
 // notice in the words of the part that failed where it has its own (a refused
-// login, a stealth transport that could not be started), or naming the end's
-// cause ("Could not connect: ..." when the run never connected,
-// "Disconnected: ..." when it had). Drivers and transports only report.
+// login, plainly, as it asks only to try again; a stealth transport that could
+// not be started), or naming the end's cause ("Could not connect: ..." when
+// the run never connected, "Disconnected: ..." when it had). Drivers and
+// transports only report.
 class ConnectionLifeImpl : public QObject, public ConnectionLife
 {
     Q_OBJECT

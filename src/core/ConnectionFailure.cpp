@@ -262,6 +262,11 @@ bool ConnectionFailure::endsTheConnection() const
     return m_cause == QLatin1String(LOCAL_TRANSPORT_ENDED) || m_cause == QLatin1String(LOCAL_TRANSPORT_NOT_STARTED);
 }
 
+bool ConnectionFailure::isToldPlainly() const
+{
+    return isToldByItsPart() && m_cause == QLatin1String(LOGIN_FAILED);
+}
+
 ConnectionFailure ConnectionFailure::toldAs(const QString &headline, const QString &detail) const
 {
     ConnectionFailure told(*this);

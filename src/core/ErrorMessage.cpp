@@ -21,9 +21,21 @@ ErrorMessage ErrorMessage::GetVpnFatalErrorMessage(QSharedPointer<ConnectionPara
     return ErrorMessage(std::move(parameters), true, message, connectionInfo);
 }
 
+ErrorMessage ErrorMessage::GetPlainNotice(QSharedPointer<ConnectionParameters> parameters, const QString &message)
+{
+    ErrorMessage notice(std::move(parameters), true, message, QString());
+    notice.m_plain = true;
+    return notice;
+}
+
 bool ErrorMessage::isVpnFatal() const
 {
     return m_fatal;
+}
+
+bool ErrorMessage::isPlainNotice() const
+{
+    return m_plain;
 }
 
 QString ErrorMessage::getMessage() const

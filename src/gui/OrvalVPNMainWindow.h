@@ -129,6 +129,7 @@ private:
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);
     void showErrorMessage(const ErrorMessage &message, const QString &title);
+    static void showPlainNotice(const ErrorMessage &message);
     void enableKillSwitchInterfaces(Settings &settings);
     void connectWidgets(LifeCycleClient &lifeCycleClient);
     // A connection starts or runs: one of the connection pages is up.

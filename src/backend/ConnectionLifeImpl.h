@@ -59,12 +59,17 @@ public:
     void userStops();
     // The notice `eventId` was answered.
     void noticeAnswered(quint64 eventId);
+    // The last run has not ended: its engine runs, or its end is not told
+    // yet. A start now would be overtaken by what is left of it.
+    bool isLastRunEnding() const;
 
 signals:
     void phaseChanged(const ConnectionPhase &phase);
 
 private:
-    void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
+    // The one writer of the phase; `noticeId` is a held end's.
+    void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause,
+                  quint64 noticeId = 0);
     // What an end nobody named names: the run's last cause, else what the
     // end's report gave, else that the engine stopped.
     ConnectionFailure endCause() const;

@@ -523,10 +523,10 @@ private slots:
         ConnectionLifeHandler handler(*m_life);
         sendEvents(handler, {"CONNECTED"});
         m_life->reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
-        QVERIFY(m_life->phase().isReconnectionAsked());
+        QVERIFY(m_life->phase().hasNetworkChanged());
         handler.onState(state("RECONNECTING", "SIGUSR1"));
         handler.onState(state("RECONNECTING", "connection-reset"));
-        QVERIFY(m_life->phase().isReconnectionAsked());
+        QVERIFY(m_life->phase().hasNetworkChanged());
         handler.onState(state("CONNECTED", "SUCCESS"));
         handler.onState(state("RECONNECTING", "ping-restart"));
         handler.onState(state("RECONNECTING", "connection-reset"));

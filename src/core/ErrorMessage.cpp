@@ -28,6 +28,13 @@ ErrorMessage ErrorMessage::GetPlainNotice(QSharedPointer<ConnectionParameters> p
     return notice;
 }
 
+ErrorMessage ErrorMessage::withInformativeText(const QString &informativeText) const
+{
+    ErrorMessage copy(*this);
+    copy.m_informativeText = informativeText;
+    return copy;
+}
+
 bool ErrorMessage::isVpnFatal() const
 {
     return m_fatal;

@@ -21,6 +21,9 @@ public:
     // information, with its headline alone.
     static ErrorMessage GetPlainNotice(QSharedPointer<ConnectionParameters> parameters, const QString &message);
 
+    // The same event (its identifier kept) with another detail line.
+    ErrorMessage withInformativeText(const QString &informativeText) const;
+
     bool isVpnFatal() const;
     bool isPlainNotice() const;
     QString getMessage() const;

@@ -56,13 +56,22 @@ QByteArray resolvConf()
 // Everything of the client's network a restore must give back, as the
 // system shows it: routes of both families, links with their addresses, and
 // the name servers' file.
+// What `ip OBJECT` lists of the client's namespace: its standard output
+// alone. To name a link's peer namespace, ip asks after every namespace of
+// every lab, and one that another lab removes meanwhile has it complain on
+// its error output, which tells nothing of this lab's network.
+QString listed(const QString &object)
+{
+    QProcess ip;
+    ip.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ip.start("ip", {object});
+    ip.waitForFinished(30000);
+    return QString::fromLocal8Bit(ip.readAllStandardOutput());
+}
+
 QString networkState()
 {
-    QString addresses;
-    QString links;
-    ConnectionLab::run("ip", {"addr"}, &addresses);
-    ConnectionLab::run("ip", {"link"}, &links);
-    return ConnectionLab::routes() + addresses + links + QString::fromUtf8(resolvConf());
+    return ConnectionLab::routes() + listed("addr") + listed("link") + QString::fromUtf8(resolvConf());
 }
 
 // The lines only one of two network states holds, for a failure's message.

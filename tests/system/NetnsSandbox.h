@@ -42,11 +42,13 @@ public:
     }
 
     // Runs `ip` with the arguments; true on exit code 0.
+    // The bound only ends a run that hangs: a batch of tens of thousands of
+    // routes takes over ten seconds on a loaded machine.
     static bool ip(const QString &arguments)
     {
         QProcess process;
         process.start(QStringLiteral("ip"), arguments.split(' ', Qt::SkipEmptyParts));
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
                && process.exitCode() == 0;
     }
 

@@ -41,18 +41,25 @@ void ConnectionLifeImpl::keepUntilReleased(std::function<void()> giveBack)
     m_heldNameServers = std::move(giveBack);
 }
 
+bool ConnectionLifeImpl::isLastRunEnding() const
+{
+    return m_phase.isRunning() || m_phase.stage() == Stage::Ending;
+}
+
 bool ConnectionLifeImpl::mayLogInAgain() const
 {
     const bool running = m_phase.stage() == Stage::Connected || m_phase.stage() == Stage::Reconnecting;
     return running && m_phase.hasConnected() && m_phase.reason() != Reason::ServerRestarted;
 }
 
-void ConnectionLifeImpl::setPhase(Stage stage, Reason reason, const ConnectionFailure &cause)
+void ConnectionLifeImpl::setPhase(Stage stage, Reason reason, const ConnectionFailure &cause, quint64 noticeId)
 {
-    // A new cause or reason within the stage keeps the time the stage began.
+    // A start begins a run of its own, which has not connected yet; a new
+    // cause or reason within the stage keeps the time the stage began.
+    const bool newRun = stage == Stage::Starting;
     const QDateTime since = stage == m_phase.stage() ? m_phase.since() : QDateTime::currentDateTime();
-    const ConnectionPhase next(stage, reason, cause, m_phase.hasConnected() || stage == Stage::Connected,
-                               stage == Stage::Held ? m_phase.noticeId() : 0, since);
+    const bool hasConnected = !newRun && (m_phase.hasConnected() || stage == Stage::Connected);
+    const ConnectionPhase next(stage, reason, cause, hasConnected, noticeId, since);
     if (next == m_phase)
         return;
     m_phase = next;
@@ -66,7 +73,6 @@ void ConnectionLifeImpl::starting(QSharedPointer<ConnectionParameters> parameter
     m_parameters = std::move(parameters);
     m_attemptCause = ConnectionFailure();
     m_otherwise = ConnectionFailure();
-    m_phase = ConnectionPhase();
     setPhase(Stage::Starting, Reason::None, ConnectionFailure());
 }
 
@@ -223,6 +229,8 @@ ErrorMessage ConnectionLifeImpl::endNotice() const
     if (!cause.isToldByItsPart())
         return ErrorMessage::GetVpnFatalErrorMessage(m_parameters, m_phase.endHeadline(),
                                                      m_parameters->getConnectionInfo());
+    if (cause.isToldPlainly())
+        return ErrorMessage::GetPlainNotice(m_parameters, cause.partHeadline());
     const QString detail = cause.partDetail();
     return ErrorMessage(m_parameters, true, cause.partHeadline(),
                         (detail.isEmpty() ? QString() : detail + QStringLiteral("\n\n"))
@@ -237,10 +245,7 @@ void ConnectionLifeImpl::holdUntilAnswered()
         ConnectionPhase::heldNoticeDetail(WayOut::AnswerDisconnectOrConnect, m_parameters->getConnectionInfo()));
     qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
     // The phase first: whoever hears the notice knows it for the held end's.
-    m_phase = ConnectionPhase(Stage::Held, m_phase.reason(), m_phase.cause(), m_phase.hasConnected(), notice.getId(),
-                              QDateTime::currentDateTime());
-    qCInfo(lcBackend).noquote() << "Connection:" << m_phase.toString();
-    emit phaseChanged(m_phase);
+    setPhase(Stage::Held, m_phase.reason(), m_phase.cause(), notice.getId());
     m_frontend.onReceiveFatalErrorMessage(notice);
 }
 

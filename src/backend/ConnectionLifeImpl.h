@@ -22,9 +22,10 @@ class VpnFrontend;
 // event loop after the handlers have put the system back: none when the user
 // asked for the end; a held end's notice, which names its cause; else one
 // notice in the words of the part that failed where it has its own (a refused
-// login, a stealth transport that could not be started), or naming the end's
-// cause ("Could not connect: ..." when the run never connected,
-// "Disconnected: ..." when it had). Drivers and transports only report.
+// login, plainly, as it asks only to try again; a stealth transport that could
+// not be started), or naming the end's cause ("Could not connect: ..." when
+// the run never connected, "Disconnected: ..." when it had). Drivers and
+// transports only report.
 class ConnectionLifeImpl : public QObject, public ConnectionLife
 {
     Q_OBJECT
@@ -58,12 +59,17 @@ public:
     void userStops();
     // The notice `eventId` was answered.
     void noticeAnswered(quint64 eventId);
+    // The last run has not ended: its engine runs, or its end is not told
+    // yet. A start now would be overtaken by what is left of it.
+    bool isLastRunEnding() const;
 
 signals:
     void phaseChanged(const ConnectionPhase &phase);
 
 private:
-    void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause);
+    // The one writer of the phase; `noticeId` is a held end's.
+    void setPhase(ConnectionPhase::Stage stage, ConnectionPhase::Reason reason, const ConnectionFailure &cause,
+                  quint64 noticeId = 0);
     // What an end nobody named names: the run's last cause, else what the
     // end's report gave, else that the engine stopped.
     ConnectionFailure endCause() const;

@@ -27,19 +27,16 @@ void FailureCauseHandler::onOpenVpnStarted(qint64)
     m_waitingFor.clear();
     m_where.clear();
     m_serverAnswered = false;
-    m_running = true;
     armTimer();
 }
 
 void FailureCauseHandler::onOpenVpnFailedToStart()
 {
-    m_running = false;
     m_deadline.stop();
 }
 
 void FailureCauseHandler::onOpenVpnTerminated()
 {
-    m_running = false;
     m_deadline.stop();
     clearAttempt();
 }
@@ -72,11 +69,12 @@ void FailureCauseHandler::onFailure(const ConnectionFailure &failure)
         giveUp(failure);
         return;
     }
-    if (failure.cause() == QLatin1String(ConnectionFailure::SESSION_LOST) && m_life.phase().isNewLogin()) {
+    const ConnectionPhase phase = m_life.phase();
+    if (failure.cause() == QLatin1String(ConnectionFailure::SESSION_LOST) && phase.isNewLogin()) {
         // What the connection does about it is what the user reads; the
         // loss stays the cause an end would name.
         m_life.causeKnown(failure);
-        publish(ConnectionFailure(QLatin1String(ConnectionFailure::NEW_LOGIN)));
+        publish(phase.clientsRequest());
         return;
     }
     m_pending = resolved(failure);
@@ -97,16 +95,16 @@ ConnectionFailure FailureCauseHandler::resolved(const ConnectionFailure &failure
 
 void FailureCauseHandler::endedByServer(const ConnectionFailure &failure)
 {
-    if (!m_running || isEnding())
+    if (!isRunning())
         return;
     qCInfo(lcBackend).noquote() << "The server ended the connection:" << failure.cause();
     m_life.endBegins(failure);
     m_deadline.stop();
 }
 
-bool FailureCauseHandler::isEnding() const
+bool FailureCauseHandler::isRunning() const
 {
-    return m_life.phase().stage() == ConnectionPhase::Stage::Ending;
+    return m_life.phase().isRunning();
 }
 
 void FailureCauseHandler::onRemote(Remote &remote)
@@ -136,8 +134,9 @@ void FailureCauseHandler::on(const OpenVpnStateReconnecting &state)
 {
     // The client's own request, with nothing the engine reported since: the
     // network changed, no attempt failed.
-    if (m_pending.isNull() && m_life.phase().isReconnectionAsked()) {
-        publish(ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED)));
+    const ConnectionPhase phase = m_life.phase();
+    if (m_pending.isNull() && phase.hasNetworkChanged()) {
+        publish(phase.clientsRequest());
         return;
     }
     const ConnectionFailure failure = m_pending.isNull() ? ConnectionFailure(state.cause) : m_pending;
@@ -152,7 +151,7 @@ void FailureCauseHandler::on(const OpenVpnStateReconnecting &state)
 void FailureCauseHandler::checkTime()
 {
     // Once connected, an outage recovers by itself: no time bound.
-    if (!m_running || isEnding() || m_life.hasConnected() || m_guard.isPaused())
+    if (!isRunning() || m_life.hasConnected() || m_guard.isPaused())
         return;
     if (!m_guard.isTimeUp(m_clock())) {
         armTimer();
@@ -206,7 +205,7 @@ void FailureCauseHandler::publishWait(const QString &waitingFor)
 
 void FailureCauseHandler::giveUp(const ConnectionFailure &failure)
 {
-    if (!m_running || isEnding())
+    if (!isRunning())
         return;
     qCInfo(lcBackend).noquote() << "Giving up the connection:" << failure.cause() << failure.where()
                                 << failure.serverText();

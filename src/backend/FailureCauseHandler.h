@@ -70,8 +70,8 @@ private:
     // Why, when the time is up.
     ConnectionFailure timeUpFailure() const;
     void armTimer();
-    // The end began: nothing more is given up.
-    bool isEnding() const;
+    // The engine runs and no end has begun: else nothing more is given up.
+    bool isRunning() const;
 
     VpnStateTracker &m_stateTracker;
     ConnectionLife &m_life;
@@ -86,6 +86,4 @@ private:
     // What the engine tries ("UDP 1194"), and whether a server ever answered.
     QString m_where;
     bool m_serverAnswered = false;
-    // Between the engine's start and its end.
-    bool m_running = false;
 };

@@ -20,7 +20,7 @@ void HoldPauseHandler::onHold(Hold &hold)
         return;
     const ConnectionPhase phase = m_life.phase();
     const ConnectionFailure &cause = phase.cause();
-    if (phase.isReconnectionAsked() && !cause.isTemporaryRefusal() && !cause.isRefusedLogin()) {
+    if (phase.hasNetworkChanged() && !cause.isTemporaryRefusal() && !cause.isRefusedLogin()) {
         qCDebug(lcBackend) << "HoldPauseHandler: the client asked the engine to connect again: no pause";
         return;
     }

@@ -99,7 +99,7 @@ void TunManagerHandler::on(const OpenVpnStateConnected &)
 void TunManagerHandler::on(const OpenVpnStateReconnecting &)
 {
     m_splitRoutesGateway = QHostAddress();
-    if (m_life.phase().isReconnectionAsked()) {
+    if (m_life.phase().hasNetworkChanged()) {
         qCDebug(lcBackend) << "TunManagerHandler: the split routes stay through the reconnection asked for";
         return;
     }

@@ -117,7 +117,7 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
 {
     if (!m_currentProcess->isStopped())
         return;
-    if (isEngineRunEnding()) {
+    if (m_life.isLastRunEnding()) {
         refuseStartWhileTheLastRunEnds(parameters);
         return;
     }
@@ -138,11 +138,6 @@ void VpnBackendMain::startVPN(QSharedPointer<ConnectionParameters> parameters, Q
     startup.reset();
     m_life.startReturned(!m_currentProcess.dynamicCast<StartedVpnProcess>().isNull());
     m_currentProcess->sendResultTo(m_frontend);
-}
-
-bool VpnBackendMain::isEngineRunEnding() const
-{
-    return m_managementSocket.isTerminationPending() || m_openConnectSocket.isTerminationPending();
 }
 
 // Told as an aborted start-up, so that a frontend waiting for this start's

@@ -95,9 +95,6 @@ private:
     void executeLocalConfig();
     void enableIPv6onAllInterfaces();
     void initializeDnsStack(Settings &settings);
-    // An engine run whose end is not yet reported everywhere still owns the
-    // handler list: a new run must wait for it.
-    bool isEngineRunEnding() const;
     void refuseStartWhileTheLastRunEnds(QSharedPointer<ConnectionParameters> parameters);
     void sendUpdatedState();
 

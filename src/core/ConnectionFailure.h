@@ -91,6 +91,9 @@ public:
     // The part that failed has words of its own for it.
     bool isToldByItsPart() const { return !m_partHeadline.isEmpty(); }
     QString partHeadline() const { return m_partHeadline; }
+    // Its part's words are a plain notice, no error: they only ask the user
+    // to try again (a refused login).
+    bool isToldPlainly() const;
     QString partDetail() const { return m_partDetail; }
 
     // One short sentence for the user; a cause without a sentence of its own

@@ -50,6 +50,20 @@ ConnectionPhase::ConnectionPhase(Stage stage, Reason reason, const ConnectionFai
 {
 }
 
+bool ConnectionPhase::isRunning() const
+{
+    return m_stage == Stage::Starting || m_stage == Stage::Connected || m_stage == Stage::Reconnecting;
+}
+
+ConnectionFailure ConnectionPhase::clientsRequest() const
+{
+    if (hasNetworkChanged())
+        return ConnectionFailure(QLatin1String(ConnectionFailure::NETWORK_CHANGED));
+    if (isNewLogin())
+        return ConnectionFailure(QLatin1String(ConnectionFailure::NEW_LOGIN));
+    return ConnectionFailure();
+}
+
 QString ConnectionPhase::endHeadline() const
 {
     const ConnectionFailure cause = endCause(m_cause);
@@ -84,8 +98,7 @@ QString ConnectionPhase::heldNoticeDetail(WayOut wayOut, const QString &connecti
 QString ConnectionPhase::retryLine() const
 {
     // A new login says what it is until an attempt of it fails.
-    const ConnectionFailure why =
-        m_cause.isNull() && isNewLogin() ? ConnectionFailure(QLatin1String(ConnectionFailure::NEW_LOGIN)) : m_cause;
+    const ConnectionFailure why = m_cause.isNull() && isNewLogin() ? clientsRequest() : m_cause;
     if (m_stage != Stage::Reconnecting || why.isNull())
         return QString();
     return tr("Reconnecting since %1: %2.")

@@ -46,10 +46,16 @@ public:
     QDateTime since() const { return m_since; }
 
     bool isHeld() const { return m_stage == Stage::Held; }
-    // The client asked the engine to connect again (the network changed).
-    bool isReconnectionAsked() const { return m_stage == Stage::Reconnecting && m_reason == Reason::NetworkChanged; }
+    // The engine tries, is connected or connects again; no end has begun.
+    bool isRunning() const;
+    // The client asked the engine to connect again: the network changed.
+    bool hasNetworkChanged() const { return m_stage == Stage::Reconnecting && m_reason == Reason::NetworkChanged; }
     // The client logs in again for a session the server forgot.
     bool isNewLogin() const { return m_stage == Stage::Reconnecting && m_reason == Reason::ServerRestarted; }
+    // What the client itself does while the engine connects again (the
+    // network changed, a new login), as the failure shown meanwhile; null
+    // otherwise.
+    ConnectionFailure clientsRequest() const;
     // The headline of an end's notice: "Disconnected: ..." once the run had
     // connected, "Could not connect: ..." before.
     QString endHeadline() const;

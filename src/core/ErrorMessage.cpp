@@ -21,6 +21,13 @@ ErrorMessage ErrorMessage::GetVpnFatalErrorMessage(QSharedPointer<ConnectionPara
     return ErrorMessage(std::move(parameters), true, message, connectionInfo);
 }
 
+ErrorMessage ErrorMessage::GetPlainNotice(QSharedPointer<ConnectionParameters> parameters, const QString &message)
+{
+    ErrorMessage notice(std::move(parameters), true, message, QString());
+    notice.m_plain = true;
+    return notice;
+}
+
 ErrorMessage ErrorMessage::withInformativeText(const QString &informativeText) const
 {
     ErrorMessage copy(*this);
@@ -31,6 +38,11 @@ ErrorMessage ErrorMessage::withInformativeText(const QString &informativeText) c
 bool ErrorMessage::isVpnFatal() const
 {
     return m_fatal;
+}
+
+bool ErrorMessage::isPlainNotice() const
+{
+    return m_plain;
 }
 
 QString ErrorMessage::getMessage() const

@@ -24,9 +24,11 @@ void DetachedNotice::present(const ErrorMessage &message)
     // This object closes the box itself: no event closer keeps it.
     NullEventMessageCloser closer;
     // A plain box: it answers its window frame with its one button, as a click.
+    const bool plain = message.isPlainNotice();
     m_box = MessageBoxFactory::getInstance()->getMessageBox(
-        nullptr, message.getMessage(), QMessageBox::Ok, MessageBoxFactory::Critical, message.getInformativeText(),
-        OrvalVPNMainWindow::FATAL_ERROR_TITLE, QMessageBox::NoButton, message.getId(), &closer);
+        nullptr, message.getMessage(), QMessageBox::Ok,
+        plain ? MessageBoxFactory::Information : MessageBoxFactory::Critical, message.getInformativeText(),
+        plain ? QString() : OrvalVPNMainWindow::FATAL_ERROR_TITLE, QMessageBox::NoButton, message.getId(), &closer);
     m_eventId = message.getId();
     connect(m_box.data(), &QDialog::finished, this, [this] {
         const quint64 eventId = m_eventId;

@@ -395,13 +395,27 @@ void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QSt
 {
     // The box tells why; behind it the loading page must not guess.
     m_ui->loadingWidget->dropTimeoutWarning();
-    MessageBoxFactory::LogDialogMaker showLog;
-    if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
-        showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
-    MessageBoxFactory::getInstance()->execErrorMessageBox(this, message.getMessage(), message.getInformativeText(),
-                                                          title, showLog, message.getId(), this);
+    if (message.isPlainNotice()) {
+        showPlainNotice(message);
+    } else {
+        MessageBoxFactory::LogDialogMaker showLog;
+        if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
+            showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
+        MessageBoxFactory::getInstance()->execErrorMessageBox(this, message.getMessage(), message.getInformativeText(),
+                                                              title, showLog, message.getId(), this);
+    }
     // Every frontend closes its copy of the notice.
     m_backend.closeEvent(message.getId());
+}
+
+void OrvalVPNMainWindow::showPlainNotice(const ErrorMessage &message)
+{
+    // Information, its words alone: nothing failed that a log would explain,
+    // and no event of the backend closes it.
+    NullEventMessageCloser closer;
+    MessageBoxFactory::getInstance()->execMessageBox(nullptr, message.getMessage(), QMessageBox::Ok,
+                                                     MessageBoxFactory::Information, QString(), QString(),
+                                                     QMessageBox::NoButton, 0, &closer);
 }
 
 void OrvalVPNMainWindow::vpnTerminated(VpnTerminationReport report)

@@ -130,6 +130,7 @@ private:
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);
     void showErrorMessage(const ErrorMessage &message, const QString &title);
+    static void showPlainNotice(const ErrorMessage &message);
     void enableKillSwitchInterfaces(Settings &settings);
     // The construction's steps, in this order.
     // The window's size, combo popups, style and status bar.

@@ -277,6 +277,123 @@ private slots:
         QCOMPARE(failure.isRefusedLogin(), forTheUser || serverReason);
     }
 
+    // What each cause the client knows means beyond its sentence, one row per
+    // cause: every predicate of a failure of that cause, the server's words
+    // with it where they change the meaning (a refusal's lasting reason).
+    void whatEachCauseMeans_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("meaning");
+        const struct
+        {
+            const char *cause;
+            const char *meaning;
+        } causes[] = {
+            {"certificate", "lasting"},
+            {"certificate-expired", "lasting"},
+            {"no-answer", ""},
+            {"refused", ""},
+            {"resolve", ""},
+            {"Preresolving failed", ""},
+            {"timeout", ""},
+            {"connection-failed", ""},
+            {"reconnect-failed", ""},
+            {"network-unreachable", ""},
+            {"Could not determine IPv4/IPv6 protocol", ""},
+            {"socket-undefined", ""},
+            {"tls-error", "lasting"},
+            {"decryption-error", ""},
+            {"dco update keys error", ""},
+            {"connection-reset", ""},
+            {"ping-restart", ""},
+            {"ping-exit", ""},
+            {"server_poll", ""},
+            {"no-push-reply", ""},
+            {"process-push-msg-failed", ""},
+            {"Offending option received from server", ""},
+            {"auth-failure", "refused-login reason-lasts"},
+            {"auth-challenge", "refused-login"},
+            {"auth-temporary", "temporary"},
+            {"auth-temp-failure (server temporary reject)", ""},
+            {"auth-failure (auth-token)", "refused-login reason-lasts"},
+            {"auth-control-exit", ""},
+            {"private-key-password-failure", ""},
+            {"server-pushed-connection-reset", ""},
+            {"server-pushed-halt", ""},
+            {"remote-exit", ""},
+            {"inactive", ""},
+            {"session-timeout", ""},
+            {"HTTP proxy error", ""},
+            {"socks-error", ""},
+            {"socks-resolve-failure", ""},
+            {"tun-abort", ""},
+            {"tun-stop", ""},
+            {"ip-fail", ""},
+            {"init_instance", ""},
+            {"connection initialisation failed", ""},
+            {"dco-connect-error", ""},
+            {"dco-connect-timeout", ""},
+            {"management-connect-failed", ""},
+            {"management-disconnect", ""},
+            {"management-exit", ""},
+            {"exit-with-notification", ""},
+            {"delayed-exit", ""},
+            {"SIGTERM", ""},
+            {"SIGINT", ""},
+            {"close_context", "engine-restart"},
+            {"close_context usr1 to hup", "engine-restart"},
+            {"SIGUSR1", "engine-restart"},
+            {"SIGHUP", "engine-restart"},
+            {"port-share-redirect", ""},
+            {"network-changed", "client-request"},
+            {"new-login", "client-request"},
+            {"login-failed", "plain-notice"},
+            {"engine-stopped", ""},
+            {"proxy-unsupported", ""},
+            {"engine-not-started", ""},
+            {"engine-fatal", ""},
+            {"engine-unheard", ""},
+            {"proxy-refused", ""},
+            {"proxy-no-answer", ""},
+            {"local-transport-refused", ""},
+            {"local-transport-ended", "ends-connection"},
+            {"local-transport-not-started", "ends-connection"},
+            // A word the client does not know means nothing more.
+            {"sigusr1-custom", ""},
+        };
+        for (const auto &row : causes)
+            QTest::newRow(row.cause) << QString::fromLatin1(row.cause) << QString::fromLatin1(row.meaning);
+    }
+    void whatEachCauseMeans()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, meaning);
+        const ConnectionFailure failure(cause);
+        const ConnectionFailure withWords(cause, QString(), QStringLiteral("Account suspended"));
+        const QList<QPair<QString, bool>> read {
+            {"refused-login", failure.isRefusedLogin()},
+            {"reason-lasts", withWords.hasServerReason()},
+            {"temporary", failure.isTemporaryRefusal()},
+            {"lasting", failure.isLasting()},
+            {"engine-restart", failure.isEnginesRestart()},
+            {"client-request", failure.isClientsOwnRequest()},
+            {"ends-connection", failure.endsTheConnection()},
+            {"plain-notice", failure.toldAs(QStringLiteral("Its part's words")).isToldPlainly()},
+        };
+        QStringList found;
+        for (const auto &each : read) {
+            if (each.second)
+                found << each.first;
+        }
+        QCOMPARE(found.join(' '), meaning);
+        // Nothing is told plainly without its part's words, and no reason
+        // lasts without the server's.
+        QVERIFY(!failure.isToldPlainly());
+        QVERIFY(!failure.hasServerReason());
+        QCOMPARE(withWords.isForTheUser(), failure.isRefusedLogin() && !withWords.hasServerReason());
+        QCOMPARE(withWords.isLasting(), failure.isLasting() || withWords.hasServerReason());
+    }
+
     void sameFailure()
     {
         QCOMPARE(ConnectionFailure("no-answer", "UDP 1194"), ConnectionFailure("no-answer", "UDP 1194"));

@@ -515,22 +515,34 @@ private slots:
         QCOMPARE(world.backend.logins.last(), qMakePair(QStringLiteral("alice"), QStringLiteral("secret")));
     }
 
+    // The box of each kind of message: an error, the end's fatal error, and
+    // the end's plain notice (a refused login asks only to try again): its
+    // title, icon, text and detail, and its buttons.
     void errorBoxes_data()
     {
-        QTest::addColumn<bool>("fatal");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("fileLog");
         QTest::addColumn<QString>("title");
-        QTest::newRow("error") << false << false << "OrvalVPN Error";
-        QTest::newRow("error, file log") << false << true << "OrvalVPN Error";
-        QTest::newRow("fatal") << true << false << "OrvalVPN VPN Fatal Error";
-        QTest::newRow("fatal, file log") << true << true << "OrvalVPN VPN Fatal Error";
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("logButton");
+        const int critical = QMessageBox::Critical;
+        QTest::newRow("error") << "error" << false << "OrvalVPN Error" << critical << false;
+        QTest::newRow("error, file log") << "error" << true << "OrvalVPN Error" << critical << true;
+        QTest::newRow("fatal") << "fatal" << false << "OrvalVPN VPN Fatal Error" << critical << false;
+        QTest::newRow("fatal, file log") << "fatal" << true << "OrvalVPN VPN Fatal Error" << critical << true;
+        // No title of its own: the branded boxes' name.
+        QTest::newRow("plain notice") << "plain" << false << "OrvalVPN" << int(QMessageBox::Information) << false;
+        QTest::newRow("plain notice, file log")
+            << "plain" << true << "OrvalVPN" << int(QMessageBox::Information) << false;
     }
 
     void errorBoxes()
     {
-        QFETCH(bool, fatal);
+        QFETCH(QString, kind);
         QFETCH(bool, fileLog);
         QFETCH(QString, title);
+        QFETCH(int, icon);
+        QFETCH(bool, logButton);
         Settings().setLogHandlerOption(fileLog ? LogHandlerOption::FileHandler() : LogHandlerOption::StdErrHandler());
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
@@ -542,18 +554,24 @@ private slots:
             AnsweringMessageBoxFactory::messageBox(dialog).button(QMessageBox::Ok)->click();
         };
         const QString engineText = QStringLiteral("<b>bad</b> <a href=\"file:/etc\">x</a>");
-        const ErrorMessage message = fatal ? ErrorMessage::GetVpnFatalErrorMessage(parameters(), engineText, "more")
-                                           : ErrorMessage::GetErrorMessage(parameters(), engineText, "more");
-        if (fatal)
-            window.onReceiveFatalErrorMessage(message);
-        else
+        const ErrorMessage message = kind == "plain" ? ErrorMessage::GetPlainNotice(parameters(), engineText)
+                                     : kind == "fatal"
+                                         ? ErrorMessage::GetVpnFatalErrorMessage(parameters(), engineText, "more")
+                                         : ErrorMessage::GetErrorMessage(parameters(), engineText, "more");
+        if (kind == "error")
             window.onReceiveErrorMessage(message);
+        else
+            window.onReceiveFatalErrorMessage(message);
 
         QCOMPARE(m_factory->shown.size(), 1);
-        QCOMPARE(m_factory->shown.first().title, title);
-        QCOMPARE(m_factory->shown.first().text, engineText);
+        const RecordingMessageBoxFactory::Shown &shown = m_factory->shown.first();
+        QCOMPARE(shown.title, title);
+        QCOMPARE(int(shown.icon), icon);
+        QCOMPARE(shown.text, engineText);
+        QCOMPARE(shown.informativeText, kind == "plain" ? QString() : QString("more"));
         QCOMPARE(format, Qt::PlainText);
-        QCOMPARE(m_factory->shown.first().customButtons.contains(MessageBoxFactory::showLogButtonText), fileLog);
+        QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(shown.customButtons.contains(MessageBoxFactory::showLogButtonText), logButton);
         QVERIFY(callsWhileShown.isEmpty());
         QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(message.getId())});
     }

@@ -692,24 +692,31 @@ private slots:
     // An end that holds nothing is told in the tray's own box where no window
     // would show it (the window hidden to the tray), and in the window's
     // alone where one does; the tray's box stays when a window appears.
+    // A plain notice (a refused login) keeps its look there: information,
+    // no title of its own, its words alone.
     void anEndsNoticeWithoutAWindow_data()
     {
         QTest::addColumn<bool>("windowPresents");
         QTest::addColumn<bool>("windowLater");
+        QTest::addColumn<bool>("plain");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("no window") << false << false << 1;
-        QTest::newRow("a window") << true << false << 0;
-        QTest::newRow("a window shown after it") << false << true << 1;
+        QTest::newRow("no window") << false << false << false << 1;
+        QTest::newRow("a window") << true << false << false << 0;
+        QTest::newRow("a window shown after it") << false << true << false << 1;
+        QTest::newRow("no window, a plain notice") << false << false << true << 1;
     }
     void anEndsNoticeWithoutAWindow()
     {
         QFETCH(bool, windowPresents);
         QFETCH(bool, windowLater);
+        QFETCH(bool, plain);
         QFETCH(int, boxes);
         TrayWorld world;
         world.tray.setWindowPresentsNotices(windowPresents);
-        const ErrorMessage notice(QSharedPointer<ConnectionParameters>(), true,
-                                  "Could not connect: no answer from the server on UDP 1194.", "USA - Dallas");
+        const ErrorMessage notice =
+            plain ? ErrorMessage::GetPlainNotice({}, "Login Failed. Please try to connect again.")
+                  : ErrorMessage(QSharedPointer<ConnectionParameters>(), true,
+                                 "Could not connect: no answer from the server on UDP 1194.", "USA - Dallas");
         world.frontends.onReceiveFatalErrorMessage(notice);
         if (windowLater)
             world.tray.setWindowPresentsNotices(true);
@@ -718,6 +725,10 @@ private slots:
         if (boxes == 0)
             return;
         QCOMPARE(shown.first()->text(), notice.getMessage());
+        QCOMPARE(shown.first()->informativeText(), notice.getInformativeText());
+        QCOMPARE(shown.first()->icon(), plain ? QMessageBox::Information : QMessageBox::Critical);
+        QCOMPARE(shown.first()->windowTitle(), plain ? QString("OrvalVPN") : QString("OrvalVPN VPN Fatal Error"));
+        QCOMPARE(shown.first()->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         shown.first()->button(QMessageBox::Ok)->click();
         QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(notice.getId())});
         QTRY_VERIFY(parentlessBoxes().isEmpty());

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 // A frontend that writes down every message with the details the handlers
-// decide: "error <message>|<informative>", "fatal <message>",
-// "terminated failedToStart=<bool>", "password <failures>[ | <server's words>]",
-// "bytes <in> <out>"...
+// decide: "error <message>|<informative>", "fatal <message> vpnFatal=<bool>"
+// (" plain" after it for a plain notice), "terminated failedToStart=<bool>",
+// "password <failures>[ | <server's words>]", "bytes <in> <out>"...
 class RecordingFrontendLog : public VpnFrontend
 {
 public:
@@ -28,7 +28,8 @@ public:
     }
     void onReceiveFatalErrorMessage(const ErrorMessage &m) override
     {
-        calls << QStringLiteral("fatal %1 vpnFatal=%2").arg(m.getMessage()).arg(m.isVpnFatal());
+        calls << QStringLiteral("fatal %1 vpnFatal=%2").arg(m.getMessage()).arg(m.isVpnFatal())
+                     + (m.isPlainNotice() ? QStringLiteral(" plain") : QString());
         fatalDetails << m.getInformativeText();
     }
     void vpnTerminated(VpnTerminationReport r) override

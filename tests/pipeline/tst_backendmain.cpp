@@ -601,6 +601,7 @@ private slots:
         QCOMPARE(world.frontend.seen, (QStringList {"state CONNECTED", "state CONNECTED"}));
     }
 
+    // Once the end is told (its notice given), the run is over.
     void afterTheEngineEndsANewStartIsPossible()
     {
         World world;
@@ -608,7 +609,7 @@ private slots:
         connectEngine(world);
         endEngineProcess();
         m_engine->disconnectFromServer();
-        QTRY_VERIFY(world.extra->events.contains("terminated"));
+        QTRY_COMPARE(world.frontend.fatals.size(), 1);
         world.backend.startVPN(engineStart(), "user", "secret");
         QCOMPARE(m_starts, 2);
     }
@@ -635,6 +636,7 @@ private slots:
         QCOMPARE(startsSeenByTheHandler, 1);
         QCOMPARE(m_starts, 1);
         world.extra->onTerminated = nullptr;
+        QTRY_COMPARE(world.frontend.fatals.size(), 1);
         world.backend.startVPN(engineStart(), "user", "secret");
         QCOMPARE(m_starts, 2);
     }

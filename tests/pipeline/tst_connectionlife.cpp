@@ -192,6 +192,10 @@ class TestConnectionLife : public QObject
             QCOMPARE(detail.startsWith(
                          "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
                      held);
+        // A plain notice is its headline alone.
+        const QStringList told = notices();
+        for (int i = 0; i < told.size(); ++i)
+            QCOMPARE(m_frontend.fatalDetails.value(i).isEmpty(), told.at(i).endsWith(" plain"));
     }
 
     // A connection's start-up with its real handler list, the engine played
@@ -385,7 +389,9 @@ private slots:
             << disconnected("ss-local on this computer stopped and could not be started again.") << true
             << heldBy + "local-transport-ended";
         const QString refusedLogin = QStringLiteral("told:login-failed::Login Failed. Please try to connect again.");
-        const QStringList loginNotice {"fatal Login Failed. Please try to connect again. vpnFatal=1"};
+        // Nothing held, the refusal is a plain notice: it asks the user only to
+        // try again, no fault of the client's to look into.
+        const QStringList loginNotice {"fatal Login Failed. Please try to connect again. vpnFatal=1 plain"};
         QTest::newRow("a login refused") << QStringList {refusedLogin, "end"} << true << loginNotice << false << "idle";
         // Refused in the engine's own reconnection, the login is what ends a
         // working connection.
@@ -517,10 +523,10 @@ private slots:
         ConnectionLifeHandler handler(*m_life);
         sendEvents(handler, {"CONNECTED"});
         m_life->reconnectionAsked(ConnectionPhase::Reason::NetworkChanged);
-        QVERIFY(m_life->phase().isReconnectionAsked());
+        QVERIFY(m_life->phase().hasNetworkChanged());
         handler.onState(state("RECONNECTING", "SIGUSR1"));
         handler.onState(state("RECONNECTING", "connection-reset"));
-        QVERIFY(m_life->phase().isReconnectionAsked());
+        QVERIFY(m_life->phase().hasNetworkChanged());
         handler.onState(state("CONNECTED", "SUCCESS"));
         handler.onState(state("RECONNECTING", "ping-restart"));
         handler.onState(state("RECONNECTING", "connection-reset"));
@@ -647,7 +653,7 @@ private slots:
         QTest::newRow("the new login refused")
             << QStringList {"connected", "failure:reconnect-failed",
                             "told:login-failed::Login Failed. Please try to connect again.", "end"}
-            << 1 << QStringList {"fatal Login Failed. Please try to connect again. vpnFatal=1"};
+            << 1 << QStringList {"fatal Login Failed. Please try to connect again. vpnFatal=1 plain"};
         QTest::newRow("forgotten again after the new login worked")
             << QStringList {"connected", "failure:reconnect-failed", "connected", "failure:reconnect-failed"} << 2
             << QStringList();

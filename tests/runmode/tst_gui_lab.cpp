@@ -890,9 +890,10 @@ private slots:
 
     // A wrong password on an OpenConnect connection (started from the tray's
     // menu: the window's connect page offers OpenVPN) ends in the end's one
-    // notice, in the words of the refused login, which comes once the
-    // engine's end has put the routes and name servers back: names resolve
-    // while the user reads it.
+    // notice, in the words of the refused login and plainly (information,
+    // no title or detail of its own: it asks only to try again), which comes
+    // once the engine's end has put the routes and name servers back: names
+    // resolve while the user reads it.
     void wrongOpenConnectPasswordIsToldWithTheSystemRestored()
     {
         chooseOpenConnectInTheTray();
@@ -909,9 +910,8 @@ private slots:
         QVERIFY2(terminated >= 0 && terminated < shown, qPrintable(m_lab->diagnostics()));
 
         const QString box = waitForBox(10000);
-        QCOMPARE(box, QString("OrvalVPN VPN Fatal Error | %1 | Login Failed. Please try to connect again. | "
-                              "ServerSite: USA-New York\\nTunnelType: OpenConnect\\nProtocol: TCP | OK")
-                          .arg(int(QMessageBox::Critical)));
+        QCOMPARE(box, QString("OrvalVPN | %1 | Login Failed. Please try to connect again. |  | OK")
+                          .arg(int(QMessageBox::Information)));
         shoot("openconnect-login-failed");
         m_lab->send("answer OK");
         QVERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, qPrintable(m_lab->diagnostics()));

@@ -84,9 +84,17 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
 
     if (const QSharedPointer<VpnProcess> failed = preliminaryChecks())
         return failed;
-    const QSharedPointer<BlackHoleRoute> blackHoleRoute =
-        blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
-    if (!waitForTheNetwork())
+    QSharedPointer<BlackHoleRoute> blackHoleRoute;
+    bool networkReady = false;
+    {
+        // The black holes go beside the routes to the name servers that a
+        // look-up goes through, or else once the network is there: either
+        // way before the engine.
+        const OsAbstraction::Together protections(m_os);
+        blackHoleRoute = blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
+        networkReady = waitForTheNetwork();
+    }
+    if (!networkReady)
         return abortConnection();
     prepareEnvironment(credentials, connectionState, lifeCycleClient, webConfigSource, whatIsMyIp);
     if (!beforeEngineStart(backend))

@@ -252,6 +252,14 @@ void MacOSXAbstractionImpl::releaseHosts(const QList<QHostAddress> &hosts)
     helperWave(groups);
 }
 
+// A look-up goes through these routes as soon as they are asked for: they
+// are made at once, and what is held goes beside them.
+void MacOSXAbstractionImpl::protectRoutesToDns()
+{
+    OsAbstraction::protectRoutesToDns();
+    makeHeld();
+}
+
 QList<QHostAddress> MacOSXAbstractionImpl::currentNameServers()
 {
     return ResolvConf(QStringLiteral("/etc/resolv.conf")).getCurrentDNSAddresses();
@@ -595,7 +603,10 @@ void MacOSXAbstractionImpl::removeProtectiveSimpleSplittedIPV6DefaultRoute()
 
 void MacOSXAbstractionImpl::addProtectiveRoutes(bool ipv4, bool ipv6)
 {
-    helperWave(protectiveRouteGroups(ipv4, ipv6, true));
+    const QList<HelperWave> groups = protectiveRouteGroups(ipv4, ipv6, true);
+    if (groups.isEmpty() || hold({TogetherPlan::Kind::ProtectiveRoutes, groups, {}}))
+        return;
+    helperWave(groups);
 }
 
 void MacOSXAbstractionImpl::removeProtectiveRoutes(bool ipv4, bool ipv6)

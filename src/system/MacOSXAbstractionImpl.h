@@ -47,6 +47,7 @@ public:
     void releaseHost(const QHostAddress &host) override;
     void protectHosts(const QList<QHostAddress> &hosts) override;
     void releaseHosts(const QList<QHostAddress> &hosts) override;
+    void protectRoutesToDns() override;
 
     // NameServers
     void setNameServers(const QStringList &servers) override;

@@ -178,6 +178,8 @@ private slots:
         m_settings.setTerminateProcessesOnDisconnect(false);
         m_settings.setInternetKillSwitchDisabledInterfaces({});
         m_os.calls.clear();
+        m_os.togetherScopes.clear();
+        m_os.nameServers.clear();
         m_os.defaultRoute = true;
         m_os.tunTapProblem = false;
         m_os.routeProgram = true;
@@ -201,6 +203,33 @@ private slots:
         // The backend's own handler comes last, the legacy signals before it.
         QVERIFY(m_handlers.list.last().dynamicCast<NullHandler>());
         QVERIFY(m_handlers.list.at(m_handlers.list.size() - 2).dynamicCast<LegacySignalsHandler>());
+    }
+
+    // The black holes go beside the routes to the network's name servers
+    // that the look-up goes through (the system layer makes them in one
+    // wave): both are asked within one scope, over before the engine starts.
+    void blackHolesShareTheScopeOfTheLookUpsRoutes()
+    {
+        m_settings.setSeamlessReconnect(true);
+        m_settings.setPreventIPv6Leak(true);
+        m_settings.setLookupHostnameBeforeConnecting(true);
+        m_os.nameServers = {QHostAddress("192.0.2.53")};
+        int scopesAtEngineStart = -1;
+        m_os.onCall = [&](const QString &line) {
+            if (line == "beforeEngineStart")
+                scopesAtEngineStart = m_os.togetherScopes.size();
+        };
+        const auto process = start(parameters());
+        m_os.onCall = nullptr;
+        QVERIFY(process.dynamicCast<StartedVpnProcess>());
+        QCOMPARE(scopesAtEngineStart, 1);
+        const QStringList scope = m_os.togetherScopes.first();
+        for (const QString &call :
+             QStringList {"addProtectiveSimpleSplittedDefaultRoute", "addProtectiveSimpleSplittedIPV6DefaultRoute",
+                          "protectHost 192.0.2.53"})
+            QVERIFY2(scope.contains(call), qPrintable(call + QStringLiteral(" not in: ") + scope.join(", ")));
+        // The look-up's routes are asked for after the black holes.
+        QVERIFY(scope.indexOf("protectHost 192.0.2.53") > scope.indexOf("addProtectiveSimpleSplittedDefaultRoute"));
     }
 
     // The started process holds the connection's host routes: the engine's

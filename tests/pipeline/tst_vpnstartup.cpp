@@ -179,7 +179,7 @@ private slots:
         m_settings.setInternetKillSwitchDisabledInterfaces({});
         m_os.calls.clear();
         m_os.togetherScopes.clear();
-        m_os.nameServers.clear();
+        m_os.currentServers.clear();
         m_os.defaultRoute = true;
         m_os.tunTapProblem = false;
         m_os.routeProgram = true;
@@ -213,7 +213,7 @@ private slots:
         m_settings.setSeamlessReconnect(true);
         m_settings.setPreventIPv6Leak(true);
         m_settings.setLookupHostnameBeforeConnecting(true);
-        m_os.nameServers = {QHostAddress("192.0.2.53")};
+        m_os.currentServers = {QHostAddress("192.0.2.53")};
         int scopesAtEngineStart = -1;
         m_os.onCall = [&](const QString &line) {
             if (line == "beforeEngineStart")

@@ -4,6 +4,7 @@
 #include "backend/AppKillSwitchHandler.h"
 #include "backend/BackendLogging.h"
 #include "backend/BindIpv6Handler.h"
+#include "backend/CipherHandler.h"
 #include "backend/ConnectionLifeHandler.h"
 #include "backend/ConnectionTimerHandler.h"
 #include "backend/CredentialsHandler.h"
@@ -23,6 +24,7 @@
 #include "backend/SessionRenewalHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/StartupIpPools.h"
+#include "backend/TunManagerHandler.h"
 #include "backend/VpnBackend.h"
 #include "backend/WhatIsMyIpHandler.h"
 #include "catalogue/BackendOpenVPNConfigCipher.h"
@@ -46,6 +48,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <typeinfo>
 
 VpnStartupImpl::VpnStartupImpl(Settings &settings, QSharedPointer<ConnectionParameters> parameters,
                                QNetworkAccessManager *networkAccessManager, VpnFrontend &frontend,
@@ -81,9 +84,17 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startVPN(Credentials credentials,
 
     if (const QSharedPointer<VpnProcess> failed = preliminaryChecks())
         return failed;
-    const QSharedPointer<BlackHoleRoute> blackHoleRoute =
-        blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
-    if (!waitForTheNetwork())
+    QSharedPointer<BlackHoleRoute> blackHoleRoute;
+    bool networkReady = false;
+    {
+        // The black holes go beside the routes to the name servers that a
+        // look-up goes through, or else once the network is there: either
+        // way before the engine.
+        const OsAbstraction::Together protections(m_os);
+        blackHoleRoute = blackHoleRouteManager.getBlackHoleRoutes(m_settings, m_parameters);
+        networkReady = waitForTheNetwork();
+    }
+    if (!networkReady)
         return abortConnection();
     prepareEnvironment(credentials, connectionState, lifeCycleClient, webConfigSource, whatIsMyIp);
     if (!beforeEngineStart(backend))
@@ -193,6 +204,32 @@ QSharedPointer<VpnProcess> VpnStartupImpl::abortConnection()
         VpnStartupResult(m_parameters, VpnStartupResult::ABORTED, QStringLiteral("Aborted by the user."), 0)));
 }
 
+const std::vector<HandlerOrderNeed> &VpnStartupImpl::handlerOrderNeeds()
+{
+    static const std::vector<HandlerOrderNeed> needs {
+        {{typeid(ConnectionLifeHandler)}, {}, "every other handler hears an event with the connection's life moved on"},
+        {{typeid(InternetKillSwitchHandler)},
+         {typeid(DnsHandler)},
+         "at the engine's end the kill switch takes the services down before the name servers of the network come "
+         "back, so that no query reaches them in between"},
+        {{typeid(SessionRenewalHandler)},
+         {typeid(FailureCauseHandler)},
+         "a new login for a session the server forgot is asked before the loss reaches the cause handler, which then "
+         "shows it for what it is"},
+        {{typeid(FailureCauseHandler)},
+         {typeid(STunnelHandler), typeid(NullTunnelHandler)},
+         "the tunnel handler publishes the states, with the cause as the cause handler found it"},
+        {{typeid(CipherHandler), typeid(TunManagerHandler)},
+         {typeid(STunnelHandler)},
+         "the engine reaches the server through stunnel: its local endpoint is the last answer to the remote query"},
+        {{},
+         {typeid(LegacySignalsHandler)},
+         "it tells the frontends of the engine's end once every other handler has put back what the connection "
+         "changed"},
+    };
+    return needs;
+}
+
 void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &connectionState,
                                  LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                  WhatIsMyIp &whatIsMyIp)
@@ -200,7 +237,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     using Handler = QSharedPointer<OpenVpnLifeCycleHandler>;
     QList<Handler> &list = m_handlers.list;
     ConnectionLife &life = m_stateTracker.life();
-    // First: every other handler hears an event with the life moved on.
+    // In an order that keeps handlerOrderNeeds().
     list.append(Handler(new ConnectionLifeHandler(life)));
     list.append(Handler(new HoldPauseHandler(life)));
     list.append(Handler(new IpPoolHandler(m_ipPools)));
@@ -211,9 +248,6 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     m_os.engineTermination().addSigTermHandler(m_handlers);
     list.append(m_parameters->createCipherHandler(m_stateTracker));
     list.append(Handler(new BindIpv6Handler(m_os.ipv6Binding())));
-    // Before the DNS handler: at the engine's end the kill switch takes the
-    // services down before the name servers of the network come back, so no
-    // query reaches them in between.
     if (m_settings.internetKillSwitch())
         list.append(
             Handler(new InternetKillSwitchHandler(m_settings, m_os.networkServices(), m_managementSocket, life)));
@@ -230,9 +264,7 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
                                                  m_os.networkFollowing().createOuterNetworkWatcher(*m_pins), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
-    // Before the cause handler: it shows a new login for what it is.
     list.append(Handler(new SessionRenewalHandler(life, m_managementSocket)));
-    // Before the tunnel handler, which publishes the states.
     list.append(Handler(new FailureCauseHandler(m_stateTracker, m_managementSocket)));
     addTunnelHandler(m_parameters->getSTunnelMode());
     m_parameters->setUpHandler(*m_pins, m_handlers, m_parameters, m_frontend);

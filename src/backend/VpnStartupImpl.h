@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/HandlerOrderNeed.h"
 #include "backend/StartupWaits.h"
 #include "catalogue/ConnectionParameters.h"
 #include "core/VpnStartup.h"
@@ -45,6 +46,11 @@ public:
 
     // True when in-house route management is off or the route program runs.
     bool checkRoutingTableManageProgrammExecution() const;
+
+    // What must hear the engine's events before what, and why: the needs
+    // that the order of the appended handlers keeps. Any order that keeps
+    // them serves.
+    static const std::vector<HandlerOrderNeed> &handlerOrderNeeds();
 
 private:
     // The stages, in order, each but beforeEngineStart() reporting under

@@ -47,6 +47,14 @@ void MacOSXAbstractionImpl::beginTogether()
     m_session.beginTogether();
 }
 
+// A look-up goes through these routes as soon as they are asked for: they
+// are made at once, and what is held goes beside them.
+void MacOSXAbstractionImpl::protectRoutesToDns()
+{
+    OsAbstraction::protectRoutesToDns();
+    m_session.makeHeld();
+}
+
 void MacOSXAbstractionImpl::endTogether()
 {
     m_session.endTogether();

@@ -59,6 +59,7 @@ public:
 
     void beginTogether() override;
     void endTogether() override;
+    void protectRoutesToDns() override;
 
 private:
     MacOSXAbstractionImpl(const QString &networkSetupProgram, const QString &routeProgram,

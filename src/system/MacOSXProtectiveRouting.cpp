@@ -43,7 +43,10 @@ void MacOSXProtectiveRouting::removeProtectiveSimpleSplittedIPV6DefaultRoute()
 
 void MacOSXProtectiveRouting::addProtectiveRoutes(bool ipv4, bool ipv6)
 {
-    m_session.helperWave(protectiveRouteGroups(ipv4, ipv6, true));
+    const QList<HelperWave> groups = protectiveRouteGroups(ipv4, ipv6, true);
+    if (groups.isEmpty() || m_session.hold({TogetherPlan::Kind::ProtectiveRoutes, groups, {}}))
+        return;
+    m_session.helperWave(groups);
 }
 
 void MacOSXProtectiveRouting::removeProtectiveRoutes(bool ipv4, bool ipv6)

@@ -6,7 +6,7 @@
 class HelperSession;
 
 // macOS's protective routes: each set asked for is one group of helper runs,
-// the sets made at the same time.
+// the sets made at the same time; their adds are held while a Together lasts.
 class MacOSXProtectiveRouting : public ProtectiveRouting
 {
 public:

@@ -65,9 +65,11 @@ public:
     // - protectHost and protectHosts, the host routes (their gateway is
     //   looked up at once);
     // - setInterfaceUp;
-    // - setIPv4AddressAndGateway.
+    // - setIPv4AddressAndGateway;
+    // - addProtectiveRoutes (and the two adds it is made of).
     // Its every other operation through the helper or networksetup, and the
-    // route program's check, makes what is held first.
+    // route program's check, makes what is held first; protectRoutesToDns,
+    // which a look-up goes through at once, makes what is held beside it.
     class Together
     {
     public:
@@ -89,7 +91,7 @@ public:
     // The name servers' host routes while a look-up outside the tunnel
     // needs them, recorded as every pinned host is; they belong to no
     // connection.
-    void protectRoutesToDns();
+    virtual void protectRoutesToDns();
     void removeRoutesToDns();
 
 signals:

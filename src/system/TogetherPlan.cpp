@@ -6,6 +6,8 @@
 // device and the device's state or address (the gateway they name is reached
 // through the address's network). A device's state and its address do not
 // wait for each other: either is set on the device as the other finds it.
+// The protective routes cover prefixes of their own: nothing else waits for
+// them, nor they for anything else.
 bool TogetherPlan::independent(Kind a, Kind b)
 {
     const auto either = [a, b](Kind kind) { return a == kind || b == kind; };

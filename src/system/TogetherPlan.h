@@ -11,7 +11,7 @@
 class TogetherPlan
 {
 public:
-    enum class Kind { NameServers, SplitRoutes, HostRoutes, Interface, Address };
+    enum class Kind { NameServers, SplitRoutes, HostRoutes, Interface, Address, ProtectiveRoutes };
 
     // One held change: groups of chains of helper runs, each group reported
     // once when a run of it fails; then, once every group went through, the

@@ -72,8 +72,9 @@ private slots:
 
         world.backend.startVPN(parameters(OpenConnectConnectVia::fromString("UDP")), "user", "secret");
         QTRY_COMPARE(world.extra->count("started"), 1);
-        QCOMPARE(world.os.togetherScopes.size(), 1);
-        const QStringList scope = world.os.togetherScopes.first();
+        // The start-up's own scope (its protections and waits) came first.
+        QCOMPARE(world.os.togetherScopes.size(), 2);
+        const QStringList scope = world.os.togetherScopes.last();
         QCOMPARE(recordedCallsOf(scope, "protectHost"), QStringList {"protectHost 192.0.2.10"});
         const QStringList pushes = recordedCallsOf(scope, "pushNameServers");
         QCOMPARE(pushes.size(), 1);

@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <typeindex>
 #include <typeinfo>
 
 namespace {
@@ -130,6 +132,32 @@ class TestVpnStartup : public QObject
 
     bool m_abortDuringWait = false;
 
+    // A stealth connection to a site with a dedicated address, every
+    // optional handler switched on.
+    void startWithEveryHandler(ConnectionParameters::STunnelMode mode = ConnectionParameters::WITH_STUNNEL)
+    {
+        m_settings.setInternetKillSwitch(true);
+        m_settings.setTerminateProcessesOnDisconnect(true);
+        m_settings.setRefreshDNSCache(true);
+        const HalvorixServerSite site("DEU", "Berlin", "site-udp.conf", "site-tcp.conf", false, false,
+                                      QDir(m_dir.path()), {}, QHostAddress("198.51.100.4"), GeoLocation(), QString(),
+                                      0);
+        const BackendOpenVPNConfigCipher cipher("AES-256-GCM", 1194, "SHA512", QString(), QString(), "xor", QString(),
+                                                443);
+        const QSharedPointer<ConnectionParameters> stealth(new OpenVpnConnectionParameters(
+            site, ConnectVia::TCP_WITH_STEALTH_PROXY(), cipher, mode, Settings::NOOP, false, false));
+        QVERIFY(start(stealth).dynamicCast<StartedVpnProcess>());
+    }
+
+    // The class's name, as the compiler's type information gives it.
+    static QString nameOf(const std::type_index &type)
+    {
+        QString name = QString::fromLatin1(type.name());
+        while (!name.isEmpty() && name.at(0).isDigit())
+            name.remove(0, 1);
+        return name;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -150,6 +178,8 @@ private slots:
         m_settings.setTerminateProcessesOnDisconnect(false);
         m_settings.setInternetKillSwitchDisabledInterfaces({});
         m_os.calls.clear();
+        m_os.togetherScopes.clear();
+        m_os.currentServers.clear();
         m_os.defaultRoute = true;
         m_os.tunTapProblem = false;
         m_os.routeProgram = true;
@@ -173,6 +203,33 @@ private slots:
         // The backend's own handler comes last, the legacy signals before it.
         QVERIFY(m_handlers.list.last().dynamicCast<NullHandler>());
         QVERIFY(m_handlers.list.at(m_handlers.list.size() - 2).dynamicCast<LegacySignalsHandler>());
+    }
+
+    // The black holes go beside the routes to the network's name servers
+    // that the look-up goes through (the system layer makes them in one
+    // wave): both are asked within one scope, over before the engine starts.
+    void blackHolesShareTheScopeOfTheLookUpsRoutes()
+    {
+        m_settings.setSeamlessReconnect(true);
+        m_settings.setPreventIPv6Leak(true);
+        m_settings.setLookupHostnameBeforeConnecting(true);
+        m_os.currentServers = {QHostAddress("192.0.2.53")};
+        int scopesAtEngineStart = -1;
+        m_os.onCall = [&](const QString &line) {
+            if (line == "beforeEngineStart")
+                scopesAtEngineStart = m_os.togetherScopes.size();
+        };
+        const auto process = start(parameters());
+        m_os.onCall = nullptr;
+        QVERIFY(process.dynamicCast<StartedVpnProcess>());
+        QCOMPARE(scopesAtEngineStart, 1);
+        const QStringList scope = m_os.togetherScopes.first();
+        for (const QString &call :
+             QStringList {"addProtectiveSimpleSplittedDefaultRoute", "addProtectiveSimpleSplittedIPV6DefaultRoute",
+                          "protectHost 192.0.2.53"})
+            QVERIFY2(scope.contains(call), qPrintable(call + QStringLiteral(" not in: ") + scope.join(", ")));
+        // The look-up's routes are asked for after the black holes.
+        QVERIFY(scope.indexOf("protectHost 192.0.2.53") > scope.indexOf("addProtectiveSimpleSplittedDefaultRoute"));
     }
 
     // The started process holds the connection's host routes: the engine's
@@ -250,59 +307,89 @@ private slots:
         QCOMPARE(found, tunnel.isEmpty() ? QStringList() : QStringList {tunnel});
     }
 
-    // Every optional handler on: the engine's events reach them in this order.
-    void handlersInCallOrder()
+    // Every need of the handlers' order holds, with every optional handler
+    // on: with stunnel, and without it where a need names its stand-in.
+    void handlersKeepEveryNeedOfTheirOrder_data()
     {
-        m_settings.setInternetKillSwitch(true);
-        m_settings.setTerminateProcessesOnDisconnect(true);
-        m_settings.setRefreshDNSCache(true);
-        const HalvorixServerSite site("DEU", "Berlin", "site-udp.conf", "site-tcp.conf", false, false,
-                                      QDir(m_dir.path()), {}, QHostAddress("198.51.100.4"), GeoLocation(), QString(),
-                                      0);
-        const BackendOpenVPNConfigCipher cipher("AES-256-GCM", 1194, "SHA512", QString(), QString(), "xor", QString(),
-                                                443);
-        const QSharedPointer<ConnectionParameters> stealth(
-            new OpenVpnConnectionParameters(site, ConnectVia::TCP_WITH_STEALTH_PROXY(), cipher,
-                                            ConnectionParameters::WITH_STUNNEL, Settings::NOOP, false, false));
-        int sigTermPosition = -1;
+        QTest::addColumn<int>("need");
+        QTest::addColumn<int>("mode");
+        const std::vector<HandlerOrderNeed> &needs = VpnStartupImpl::handlerOrderNeeds();
+        const std::type_index nullTunnel(typeid(NullTunnelHandler));
+        for (size_t need = 0; need < needs.size(); ++need) {
+            const HandlerOrderNeed &row = needs.at(need);
+            QTest::addRow("stunnel: %s", row.because) << int(need) << int(ConnectionParameters::WITH_STUNNEL);
+            const auto names = [&](const std::vector<std::type_index> &side) {
+                return std::find(side.cbegin(), side.cend(), nullTunnel) != side.cend();
+            };
+            if (names(row.earlier) || names(row.later))
+                QTest::addRow("no stunnel: %s", row.because) << int(need) << int(ConnectionParameters::NO_STUNNEL);
+        }
+    }
+
+    void handlersKeepEveryNeedOfTheirOrder()
+    {
+        QFETCH(int, need);
+        QFETCH(int, mode);
+        const HandlerOrderNeed &checked = VpnStartupImpl::handlerOrderNeeds().at(size_t(need));
+        startWithEveryHandler(ConnectionParameters::STunnelMode(mode));
+        if (QTest::currentTestFailed())
+            return;
+        // The backend's own handler is appended after them all.
+        QList<QSharedPointer<OpenVpnLifeCycleHandler>> list = m_handlers.list;
+        QVERIFY(list.takeLast().dynamicCast<NullHandler>());
+        QList<std::type_index> types;
+        for (const auto &handler : qAsConst(list))
+            types << std::type_index(typeid(*handler));
+        const auto positions = [&](const std::vector<std::type_index> &side) {
+            QList<int> found;
+            for (int position = 0; position < types.size(); ++position) {
+                if (side.empty() || std::find(side.cbegin(), side.cend(), types.at(position)) != side.cend())
+                    found << position;
+            }
+            return found;
+        };
+        const QList<int> earlier = positions(checked.earlier);
+        const QList<int> later = positions(checked.later);
+        // A need of handlers that are not there would check nothing.
+        QVERIFY(!earlier.isEmpty() && !later.isEmpty());
+        for (const int first : earlier) {
+            for (const int then : later)
+                QVERIFY2(first == then || first < then, qPrintable(QStringLiteral("%1 at %2 comes after %3 at %4")
+                                                                       .arg(nameOf(types.at(first)))
+                                                                       .arg(first)
+                                                                       .arg(nameOf(types.at(then)))
+                                                                       .arg(then)));
+        }
+    }
+
+    // Every optional handler on: each is appended once, whatever its place;
+    // the operating system adds its SIGTERM handler once.
+    void everyHandlerIsPlaced()
+    {
+        int sigTermHandlers = 0;
         m_os.onCall = [&](const QString &line) {
             if (line.startsWith("addSigTermHandler"))
-                sigTermPosition = m_handlers.list.size();
+                ++sigTermHandlers;
         };
-        QVERIFY(start(stealth).dynamicCast<StartedVpnProcess>());
+        startWithEveryHandler();
         m_os.onCall = nullptr;
         QStringList names;
-        for (const auto &handler : m_handlers.list) {
-            QString name = QString::fromLatin1(typeid(*handler).name());
-            while (!name.isEmpty() && name.at(0).isDigit())
-                name.remove(0, 1);
-            names << name;
-        }
-        QCOMPARE(names, QStringList({"ConnectionLifeHandler",
-                                     "HoldPauseHandler",
-                                     "IpPoolHandler",
-                                     "CredentialsHandler",
-                                     "LifeCycleClientHandler",
-                                     "CipherHandler",
-                                     "BindIpv6Handler",
-                                     "InternetKillSwitchHandler",
-                                     "DnsHandler",
-                                     "PinnedIPHandler",
-                                     "DedicatedIpHandler",
-                                     "AppKillSwitchHandler",
-                                     "FireWallWarningHandler",
-                                     "TunManagerHandler",
-                                     "NetworkFollowHandler",
-                                     "ConnectionTimerHandler",
-                                     "WhatIsMyIpHandler",
-                                     "SessionRenewalHandler",
-                                     "FailureCauseHandler",
-                                     "STunnelHandler",
-                                     "ShadowSocksLauncher",
-                                     "LocalDnsJsonRefreshHandler",
-                                     "LegacySignalsHandler",
-                                     "NullHandler"}));
-        QCOMPARE(sigTermPosition, 5);
+        for (const auto &handler : qAsConst(m_handlers.list))
+            names << nameOf(typeid(*handler));
+        names.sort();
+        QCOMPARE(names, QStringList({"AppKillSwitchHandler",   "BindIpv6Handler",
+                                     "CipherHandler",          "ConnectionLifeHandler",
+                                     "ConnectionTimerHandler", "CredentialsHandler",
+                                     "DedicatedIpHandler",     "DnsHandler",
+                                     "FailureCauseHandler",    "FireWallWarningHandler",
+                                     "HoldPauseHandler",       "InternetKillSwitchHandler",
+                                     "IpPoolHandler",          "LegacySignalsHandler",
+                                     "LifeCycleClientHandler", "LocalDnsJsonRefreshHandler",
+                                     "NetworkFollowHandler",   "NullHandler",
+                                     "PinnedIPHandler",        "STunnelHandler",
+                                     "SessionRenewalHandler",  "ShadowSocksLauncher",
+                                     "TunManagerHandler",      "WhatIsMyIpHandler"}));
+        QCOMPARE(sigTermHandlers, 1);
         // The dedicated address comes first among the pools.
         QCOMPARE(m_pools.getIp(), QHostAddress("198.51.100.4"));
     }

@@ -479,6 +479,33 @@ private slots:
         QCOMPARE(texts, reported);
     }
 
+    // Within a Together the protective routes wait; the routes to the name
+    // servers, which a look-up goes through as soon as they are asked for,
+    // are made at once and take them into their wave. Outside one, the
+    // protective routes go at once.
+    void togetherProtectiveRoutesGoWithTheRoutesToTheNameServers()
+    {
+        const QStringList protective {"AddSimpleSplittedRouteToBlackhole 1", "AddSimpleSplittedRouteToBlackhole 2",
+                                      "AddSimpleSplittedIPV6RouteToUnreachable 1",
+                                      "AddSimpleSplittedIPV6RouteToUnreachable 2"};
+        {
+            const OsAbstraction::Together together(*m_recorded);
+            m_recorded->protectiveRouting().addProtectiveRoutes(true, true);
+            QVERIFY(m_runner->waves.isEmpty());
+            m_recorded->protectRoutesToDns();
+            QCOMPARE(m_runner->waves.size(), 1);
+        }
+        QCOMPARE(m_runner->waves.size(), 1);
+        const QStringList wave = m_runner->waves.first();
+        QCOMPARE(wave.mid(0, protective.size()), protective);
+        // The name servers of this machine, if any, each through its gateway.
+        for (const QString &run : wave.mid(protective.size()))
+            QVERIFY2(run.startsWith("ProtectHost "), qPrintable(run));
+        m_recorded->protectiveRouting().addProtectiveRoutes(true, true);
+        QCOMPARE(m_runner->waves.size(), 2);
+        QCOMPARE(m_runner->waves.last(), protective);
+    }
+
     void namedHostsAreReleasedInOneWave()
     {
         m_runner->refused = {"ReleaseHost 192.0.2.53"};

@@ -54,6 +54,11 @@ private slots:
         QTest::newRow("two device states") << Kind::Interface << Kind::Interface << false;
         QTest::newRow("device state, its address") << Kind::Interface << Kind::Address << true;
         QTest::newRow("two device addresses") << Kind::Address << Kind::Address << false;
+        QTest::newRow("two protective-route sets") << Kind::ProtectiveRoutes << Kind::ProtectiveRoutes << false;
+        QTest::newRow("protective routes, host routes") << Kind::ProtectiveRoutes << Kind::HostRoutes << true;
+        QTest::newRow("protective routes, split routes") << Kind::ProtectiveRoutes << Kind::SplitRoutes << true;
+        QTest::newRow("protective routes, name servers") << Kind::ProtectiveRoutes << Kind::NameServers << true;
+        QTest::newRow("protective routes, device state") << Kind::ProtectiveRoutes << Kind::Interface << true;
     }
     void independence()
     {

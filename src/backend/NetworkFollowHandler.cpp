@@ -2,6 +2,7 @@
 
 #include "backend/BackendLogging.h"
 #include "core/ConnectionLife.h"
+#include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -89,6 +90,13 @@ void NetworkFollowHandler::onByteCount(const ByteCount &count)
     m_doubt.counted(count);
 }
 
+void NetworkFollowHandler::onState(const OpenVpnGenericState &state)
+{
+    // Its next session is a new one, which the old one's counts say nothing of.
+    if (state.state != OpenVpnState::CONNECTED)
+        m_doubt.clear();
+}
+
 void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 {
     if (!isFollowing())
@@ -107,6 +115,10 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
             keepIfAlive(change);
             return;
         }
+        if (isMakingANewSession()) {
+            m_pins.pinAgain(change.now());
+            return;
+        }
         // A connect under way starts afresh, as after any change.
         break;
     case OuterNetworkChange::Kind::WayChanged: break;
@@ -119,6 +131,14 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         answerHeldRemote();
     else
         reconnectWhenPaced();
+}
+
+bool NetworkFollowHandler::isMakingANewSession() const
+{
+    const ConnectionPhase phase = m_life.phase();
+    return phase.stage() == ConnectionPhase::Stage::Reconnecting
+           && (phase.reason() == ConnectionPhase::Reason::Engine
+               || phase.reason() == ConnectionPhase::Reason::ServerRestarted);
 }
 
 void NetworkFollowHandler::pinAgain(const OuterNetwork &network)

@@ -126,6 +126,14 @@ class TestNetworkFollowHandler : public QObject
             handler.onByteCount(ByteCount(receivedSlashSent.section('/', 0, 0).toULongLong(),
                                           receivedSlashSent.section('/', 1).toULongLong()));
         }
+        // The engine's counts, each the engine's longest interval after the one before.
+        void countsApart(const QStringList &receivedSlashSent)
+        {
+            for (const QString &one : receivedSlashSent) {
+                now += SessionDoubt::COUNT_INTERVAL_MS;
+                count(one);
+            }
+        }
     };
 
     static const QStringList followed;
@@ -273,7 +281,7 @@ private slots:
         const QStringList repin {"protectHost 198.51.100.3"};
         const QStringList restart {"reconnect"};
         const QStringList alive {"1200/900", "1400/950"};
-        const QStringList dead {"1200/900", "1200/950"};
+        const QStringList dead {"1200/900", "1200/950", "1200/980"};
         QTest::newRow("alive") << true << alive << QStringList();
         QTest::newRow("alive, the pin gone") << false << alive << repin;
         QTest::newRow("dead") << true << dead << restart;
@@ -288,8 +296,7 @@ private slots:
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.calls.clear();
         f.watcher->report(resumed(pinKept));
-        for (const QString &count : countsSince)
-            f.count(count);
+        f.countsApart(countsSince);
         QCOMPARE(f.calls, calls);
         QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
     }
@@ -321,15 +328,47 @@ private slots:
         QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
         // Once the storm is over, what the engine shows.
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
-        f.count("1200/900");
-        f.count("1200/950");
+        f.countsApart({"1200/900", "1200/950", "1200/980"});
         QCOMPARE(f.calls.count("reconnect"), restarts);
     }
 
-    // The engine's own keep-alive found the session dead and it connects
-    // again by itself: nothing more is asked of it. And a connect under way
-    // when the client stood still starts afresh at once.
+    void aResumeAnswersWhatTheEngineIsDoing_data()
+    {
+        using Stage = ConnectionPhase::Stage;
+        using Reason = ConnectionPhase::Reason;
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("its first connect") << int(Stage::Starting) << int(Reason::None) << true;
+        QTest::newRow("connecting again after a move")
+            << int(Stage::Reconnecting) << int(Reason::NetworkChanged) << true;
+        QTest::newRow("connecting again by itself") << int(Stage::Reconnecting) << int(Reason::Engine) << false;
+        QTest::newRow("logging in again for a session the server forgot")
+            << int(Stage::Reconnecting) << int(Reason::ServerRestarted) << false;
+    }
+    // Back after a sleep or a stop with the way as it was, while the engine
+    // connects: an attempt begun before may be stale and starts afresh at
+    // once; a session the engine is making anew by itself since the old one
+    // ended (its keep-alive found it dead, or the server forgot it) is left
+    // to it, and its pin put back.
     void aResumeAnswersWhatTheEngineIsDoing()
+    {
+        QFETCH(int, stage);
+        QFETCH(int, reason);
+        QFETCH(bool, restarted);
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.life.set(ConnectionPhase::Stage(stage), stage != int(ConnectionPhase::Stage::Starting),
+                   ConnectionPhase::Reason(reason));
+        f.quiet();
+        f.calls.clear();
+        f.watcher->report(resumed(false));
+        QCOMPARE(f.calls, restarted ? followed : QStringList {"protectHost 198.51.100.3"});
+    }
+
+    // The engine's own keep-alive found the session in doubt dead and it
+    // connects again by itself: nothing more is asked of it.
+    void aSessionInDoubtTheEngineEndsIsLeftToIt()
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
@@ -339,10 +378,25 @@ private slots:
         f.count("1200/900");
         f.count("1200/950");
         QCOMPARE(f.calls, QStringList());
+    }
 
-        f.quiet();
+    // A doubt is about one session: once the engine left it by itself, the
+    // session it connects next is not started again when the doubt's wait
+    // for a sign of life is over.
+    void theEnginesNextSessionIsNotInDoubt()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        // The engine's counts come every 40 ms: the doubt waits 100 ms.
+        for (int count = 0; count < 2; ++count) {
+            f.now += 40;
+            f.count("1000/500");
+        }
+        f.calls.clear();
         f.watcher->report(resumed());
-        QCOMPARE(f.calls, followed);
+        sendEvents(f.handler, {"RECONNECTING", "CONNECTED"});
+        QTest::qWait(300);
+        QCOMPARE(f.calls, QStringList());
     }
 
     // Without a way to the server: one request, so the engine stops showing a

@@ -214,7 +214,7 @@ class TestConnectionFailuresLab : public QObject
             if (QTest::currentTestFailed())
                 qWarning().noquote() << m_lab->diagnostics();
         });
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
         QCOMPARE(ConnectionLab::routes(), m_routesBefore);
         QCOMPARE(resolvConf(), m_resolvConfBefore);
@@ -266,7 +266,7 @@ class TestConnectionFailuresLab : public QObject
         });
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         afterExit();
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         if (signal != SIGKILL)
             return;
         if (afterKill == AfterKill::CleanUpRun) {
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(!enginesLeft().isEmpty());
         m_lab->send("stop");
         QVERIFY(seen("terminated"));
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         expectCleanQuit();
     }
@@ -440,7 +440,7 @@ private slots:
                      120000));
             // One login at the start, one after each back-off within the bound.
             const int logins = loginTimes(check.path()).size();
-            QVERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
+            LAB_VERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, QString::number(logins));
             QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         }
         QVERIFY(seen("terminated"));
@@ -516,7 +516,7 @@ private slots:
             m_lab->restartServer(false, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
         QVERIFY(seen("fatal Disconnected: the server's certificate is not trusted. | ", 60000));
         QVERIFY(seen("terminated"));
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         m_lab->send("answer");
         // Commands run in order: once this one is answered, so was the notice.
         m_lab->send("answered");
@@ -614,7 +614,7 @@ private slots:
         QVERIFY(seen("terminated", 30000));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("terminated").size(), 1);
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         expectCleanQuit();
     }
 
@@ -737,8 +737,8 @@ private slots:
         m_lab->signalDriver(signal);
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         if (signal == SIGKILL) {
-            QVERIFY2(QTest::qWaitFor([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
-                     qPrintable(enginesLeft().join(", ")));
+            LAB_VERIFY2(QTest::qWaitFor([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
+                        enginesLeft().join(", "));
             QCOMPARE(channelSockets(), killedChannels);
             QCOMPARE(transports(), killedTransports);
         }
@@ -1086,7 +1086,7 @@ private slots:
             + QStringList {"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("connected"));
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
-        QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), qPrintable(blackHoles.join('\n')));
+        LAB_VERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), blackHoles.join('\n'));
         // The start looked the server's name up through the network's own
         // name server, as it should.
         lookUps.take();
@@ -1113,7 +1113,7 @@ private slots:
                      + " | No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.",
                  90000));
         QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(pings.take(), 0);
         // The lab's OpenConnect server hands out the network's own name
@@ -1129,8 +1129,8 @@ private slots:
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
 
         m_lab->send("answer");
-        QVERIFY2(QTest::qWaitFor([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
-                 qPrintable(ConnectionLab::blackHoleRoutes().join('\n')));
+        LAB_VERIFY2(QTest::qWaitFor([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
+                    ConnectionLab::blackHoleRoutes().join('\n'));
         QVERIFY(QTest::qWaitFor([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
         ping(OUTSIDE_ADDRESS);
         QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the ping should leave once the user has answered");
@@ -1161,8 +1161,8 @@ private slots:
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("connected"));
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
-        QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1") && blackHoles.contains("blackhole 128.0.0.0/1"),
-                 qPrintable(blackHoles.join('\n')));
+        LAB_VERIFY2(blackHoles.contains("blackhole 0.0.0.0/1") && blackHoles.contains("blackhole 128.0.0.0/1"),
+                    blackHoles.join('\n'));
 
         if (killEngine) {
             const QList<qint64> engines = Lab::clientProcesses("openvpn");
@@ -1173,7 +1173,7 @@ private slots:
             m_lab->send("stop");
         }
         QVERIFY(seen("terminated", 30000));
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         // Give a wrong removal the time it would take.
         QTest::qWait(3000);
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
@@ -1249,7 +1249,7 @@ private slots:
         }
         // Nor once the user gives up and the connection is gone.
         QCOMPARE(m_lab->quit(), 0);
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(capture.take(), 0);
     }

@@ -1017,8 +1017,14 @@ private slots:
         } else {
             QVERIFY(m_lab->connectDriver(transport));
         }
-        if (run.startsWith("a forgotten session")) {
-            const auto usualPassword = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        const bool forgotten = run.startsWith("a forgotten session");
+        // The server's usual password back once the row is over: a restart
+        // before its end would end the session the row ends itself.
+        const auto usualPassword = qScopeGuard([this, forgotten] {
+            if (forgotten)
+                m_lab->restartOpenConnectServer(60);
+        });
+        if (forgotten) {
             const int before = m_lab->events().size();
             QElapsedTimer clock;
             clock.start();
@@ -1036,7 +1042,9 @@ private slots:
             QCOMPARE(m_lab->quit(), 0);
         } else {
             if (end.startsWith("the engine killed") && !refused) {
-                for (const qint64 engine : Lab::clientProcesses("openconnect"))
+                const QList<qint64> engines = Lab::clientProcesses("openconnect");
+                LAB_VERIFY2(!engines.isEmpty(), "no engine to kill\n" + m_lab->diagnostics());
+                for (const qint64 engine : engines)
                     ::kill(pid_t(engine), SIGKILL);
                 LAB_VERIFY2(m_lab->waitFor("phase held", 30000, ending) >= 0, m_lab->diagnostics());
             }

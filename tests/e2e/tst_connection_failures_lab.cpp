@@ -996,10 +996,14 @@ private slots:
         } else {
             QVERIFY(seen("progress ACTIVATE_INTERFACES 1"));
             QVERIFY(linkUp());
-            // The record is emptied (written out by the driver's settings in their own time).
-            QVERIFY(QTest::qWaitFor(
-                [this] { return Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces().isEmpty(); },
-                5000));
+            // The record is emptied (written out by the driver's settings in
+            // their own time: the start-up's loop runs their events between
+            // its waits, late on a loaded machine).
+            LAB_VERIFY2(
+                QTest::qWaitFor(
+                    [this] { return Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces().isEmpty(); },
+                    30000),
+                m_lab->diagnostics());
             // The link came back without its default route: the start-up
             // waits until the system's network configuration restores it.
             QVERIFY(seen("progress CHECKING_DEFAULT_ROUTE 6"));

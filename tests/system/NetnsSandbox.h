@@ -41,12 +41,14 @@ public:
         return QString();
     }
 
-    // Runs `ip` with the arguments; true on exit code 0.
+    // Runs `ip` with the arguments until it ends; true on exit code 0. A
+    // batch of tens of thousands of routes takes well over ten seconds on a
+    // loaded machine; a run that hangs is the test's time-out's to end.
     static bool ip(const QString &arguments)
     {
         QProcess process;
         process.start(QStringLiteral("ip"), arguments.split(' ', Qt::SkipEmptyParts));
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
                && process.exitCode() == 0;
     }
 

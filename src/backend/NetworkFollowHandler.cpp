@@ -113,14 +113,12 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
     case OuterNetworkChange::Kind::Resumed:
         if (m_life.phase().stage() == ConnectionPhase::Stage::Connected) {
             keepIfAlive(change);
-            return;
-        }
-        if (isMakingANewSession()) {
+        } else {
+            // The attempt under way goes where it went: a restart would only
+            // undo its progress (a stop of the client lets the engine go on).
             m_pins.pinAgain(change.now());
-            return;
         }
-        // A connect under way starts afresh, as after any change.
-        break;
+        return;
     case OuterNetworkChange::Kind::WayChanged: break;
     }
     qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << change.now().toString()
@@ -133,21 +131,17 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
         reconnectWhenPaced();
 }
 
-bool NetworkFollowHandler::isMakingANewSession() const
-{
-    const ConnectionPhase phase = m_life.phase();
-    return phase.stage() == ConnectionPhase::Stage::Reconnecting
-           && (phase.reason() == ConnectionPhase::Reason::Engine
-               || phase.reason() == ConnectionPhase::Reason::ServerRestarted);
-}
-
 void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
 {
     qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
     m_pins.pinAgain(network);
     const qint64 now = m_clock();
-    if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS)
+    if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS) {
+        // The storm goes on after a pause: what its losses cost the session
+        // says nothing of its life until it is over.
+        m_doubt.clear();
         m_stormOver.start();
+    }
     m_lastPinLost = now;
 }
 

@@ -33,9 +33,11 @@ class RemoteLock;
 // after a storm of lost host routes (each pinned again at once, but an
 // engine on TCP backs off its retransmissions meanwhile), a connected
 // session may live or not: it is started again only if its byte counts show
-// it dead (SessionDoubt), and a session the engine is making anew by
-// itself then (its keep-alive found the old one dead, or the server forgot
-// it) is left to it; a doubt ends with the session it was about.
+// it dead (SessionDoubt); a doubt ends with the session it was about. A
+// connect under way then, the client's or the engine's own (its keep-alive
+// found the session dead, or the server forgot it), goes on: its attempt
+// goes where it went, and one that went stale ends by the engine's own
+// time-out.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -83,9 +85,6 @@ private:
     bool isFollowing() const;
     void stopFollowing();
     void answerHeldRemote();
-    // The engine connects again by itself, or logs in again for a session the
-    // server forgot: what a restart would do is under way since the session ended.
-    bool isMakingANewSession() const;
     void pinAgain(const OuterNetwork &now);
     // Back after a sleep with the ways as they were: the session is kept if it shows life.
     void keepIfAlive(const OuterNetworkChange &change);

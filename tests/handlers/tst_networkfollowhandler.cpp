@@ -332,30 +332,51 @@ private slots:
         QCOMPARE(f.calls.count("reconnect"), restarts);
     }
 
-    void aResumeAnswersWhatTheEngineIsDoing_data()
+    // A storm that pauses long enough to seem over, then goes on: the doubt
+    // the pause began waits for its real end, where the losses it went on
+    // with are no sign of the session's death.
+    void aStormThatGoesOnPutsItsDoubtOff()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        const auto lose = [&f](int pins) {
+            for (int pin = 0; pin < pins; ++pin) {
+                f.now += 50;
+                f.watcher->report(pinLost());
+            }
+        };
+        lose(3);
+        QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
+        lose(1);
+        f.countsApart({"1200/900", "1200/950", "1200/980"});
+        QCOMPARE(f.calls.count("reconnect"), 0);
+        // Over for good: what the engine shows then counts.
+        QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
+        f.countsApart({"1200/990", "1200/1000", "1200/1010"});
+        QCOMPARE(f.calls.count("reconnect"), 1);
+    }
+
+    void aConnectUnderWayGoesOnAfterAResume_data()
     {
         using Stage = ConnectionPhase::Stage;
         using Reason = ConnectionPhase::Reason;
         QTest::addColumn<int>("stage");
         QTest::addColumn<int>("reason");
-        QTest::addColumn<bool>("restarted");
-        QTest::newRow("its first connect") << int(Stage::Starting) << int(Reason::None) << true;
-        QTest::newRow("connecting again after a move")
-            << int(Stage::Reconnecting) << int(Reason::NetworkChanged) << true;
-        QTest::newRow("connecting again by itself") << int(Stage::Reconnecting) << int(Reason::Engine) << false;
+        QTest::newRow("its first connect") << int(Stage::Starting) << int(Reason::None);
+        QTest::newRow("connecting again after a move") << int(Stage::Reconnecting) << int(Reason::NetworkChanged);
+        QTest::newRow("connecting again by itself") << int(Stage::Reconnecting) << int(Reason::Engine);
         QTest::newRow("logging in again for a session the server forgot")
-            << int(Stage::Reconnecting) << int(Reason::ServerRestarted) << false;
+            << int(Stage::Reconnecting) << int(Reason::ServerRestarted);
     }
-    // Back after a sleep or a stop with the way as it was, while the engine
-    // connects: an attempt begun before may be stale and starts afresh at
-    // once; a session the engine is making anew by itself since the old one
-    // ended (its keep-alive found it dead, or the server forgot it) is left
-    // to it, and its pin put back.
-    void aResumeAnswersWhatTheEngineIsDoing()
+    // Back after a sleep or a stop with the way as it was, while a connect
+    // is under way (the client's, or the engine's own since its session
+    // ended): its attempt goes on where it went, its pin put back; a restart
+    // would undo what it did (a stop of the client alone lets the engine go
+    // on), and one that went stale ends by the engine's own time-out.
+    void aConnectUnderWayGoesOnAfterAResume()
     {
         QFETCH(int, stage);
         QFETCH(int, reason);
-        QFETCH(bool, restarted);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.life.set(ConnectionPhase::Stage(stage), stage != int(ConnectionPhase::Stage::Starting),
@@ -363,7 +384,7 @@ private slots:
         f.quiet();
         f.calls.clear();
         f.watcher->report(resumed(false));
-        QCOMPARE(f.calls, restarted ? followed : QStringList {"protectHost 198.51.100.3"});
+        QCOMPARE(f.calls, QStringList {"protectHost 198.51.100.3"});
     }
 
     // The engine's own keep-alive found the session in doubt dead and it

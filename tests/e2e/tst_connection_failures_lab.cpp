@@ -53,16 +53,23 @@ QByteArray resolvConf()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What `ip` shows with `arguments`, without its complaints: the one about
+// a veth's peer namespace it cannot name comes and goes as other namespaces
+// on the machine come and go.
+QString ipShows(const QStringList &arguments)
+{
+    QProcess process;
+    process.start("ip", arguments);
+    process.waitForFinished(-1);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
 // Everything of the client's network a restore must give back, as the
 // system shows it: routes of both families, links with their addresses, and
 // the name servers' file.
 QString networkState()
 {
-    QString addresses;
-    QString links;
-    ConnectionLab::run("ip", {"addr"}, &addresses);
-    ConnectionLab::run("ip", {"link"}, &links);
-    return ConnectionLab::routes() + addresses + links + QString::fromUtf8(resolvConf());
+    return ConnectionLab::routes() + ipShows({"addr"}) + ipShows({"link"}) + QString::fromUtf8(resolvConf());
 }
 
 // The lines only one of two network states holds, for a failure's message.

@@ -16,9 +16,9 @@ BackendServices::WebSetup BackendServices::WebSetup::product()
 
 BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
     : os(os)
-    , dnsStack(os)
-    , blackHoleRoutes(os, dispatcher)
-    , killSwitchManager(os)
+    , dnsStack(os.nameServers())
+    , blackHoleRoutes(os.protectiveRouting(), dispatcher)
+    , killSwitchManager(os.networkServices())
     , lifeCycleClient(&networkAccessManager, web.clientIdentifier, web.version,
                       web.origin + QStringLiteral("/lifecycle/"), web.lifeCycleToken, QString())
     , webConfigSource(&networkAccessManager, web.clientIdentifier, web.version,

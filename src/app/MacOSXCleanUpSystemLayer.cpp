@@ -2,11 +2,11 @@
 
 #include "prefs/Settings.h"
 #include "system/InternetKillSwitchManager.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/RecordedHostPins.h"
 
 MacOSXCleanUpSystemLayer::MacOSXCleanUpSystemLayer()
-    : m_dnsStack(m_osAbstraction)
-    , m_blackHoleRouteManager(m_osAbstraction, m_frontend)
+    : m_dnsStack(m_osAbstraction.nameServers())
+    , m_blackHoleRouteManager(m_osAbstraction.protectiveRouting(), m_frontend)
 {
 }
 
@@ -23,7 +23,7 @@ void MacOSXCleanUpSystemLayer::removeRoutesToDns()
 
 void MacOSXCleanUpSystemLayer::removePinnedHostRoutes()
 {
-    PinnedHostRoutes::releaseAll(m_osAbstraction);
+    RecordedHostPins::releaseAll(m_osAbstraction.hostRoutes());
 }
 
 void MacOSXCleanUpSystemLayer::cleanUpBlackHoleRoutes()
@@ -34,10 +34,10 @@ void MacOSXCleanUpSystemLayer::cleanUpBlackHoleRoutes()
 void MacOSXCleanUpSystemLayer::enableKillSwitchInterfaces()
 {
     Settings settings;
-    InternetKillSwitchManager::enableInterfaces(m_osAbstraction, settings);
+    InternetKillSwitchManager::enableInterfaces(m_osAbstraction.networkServices(), settings);
 }
 
 void MacOSXCleanUpSystemLayer::endLeftEngine(qint64 pid, quint64 started)
 {
-    m_osAbstraction.endLeftEngine(pid, started);
+    m_osAbstraction.engineTermination().endLeftEngine(pid, started);
 }

@@ -8,15 +8,15 @@
 #include "prefs/Settings.h"
 #include "system/ConnectionNameServers.h"
 #include "system/DnsStages.h"
-#include "system/EngineSurroundings.h"
+#include "system/LeakProtections.h"
 #include "system/OutsideDnsBlokerAbstract.h"
 
 #include <QDebug>
 
-DnsHandler::DnsHandler(Settings &settings, EngineSurroundings &surroundings,
+DnsHandler::DnsHandler(Settings &settings, LeakProtections &leakProtections,
                        QSharedPointer<ConnectionNameServers> nameServers, ConnectionLife &life)
     : m_settings(settings)
-    , m_surroundings(surroundings)
+    , m_leakProtections(leakProtections)
     , m_nameServers(std::move(nameServers))
     , m_life(life)
     , m_blockOutsideDns(settings.blockOutsideDns())
@@ -72,7 +72,7 @@ void DnsHandler::on(const OpenVpnStateConnected &)
     if (!m_blockOutsideDns || m_outsideDnsBlocker)
         return;
     qCDebug(lcBackend) << "Blocking outside DNS";
-    m_outsideDnsBlocker.reset(m_surroundings.createOutsideDnsBlocker(m_engineProgram));
+    m_outsideDnsBlocker.reset(m_leakProtections.createOutsideDnsBlocker(m_engineProgram));
 }
 
 void DnsHandler::on(const OpenVpnStateReconnecting &)

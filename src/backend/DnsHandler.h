@@ -8,7 +8,7 @@
 
 class ConnectionLife;
 class ConnectionNameServers;
-class EngineSurroundings;
+class LeakProtections;
 class OutsideDnsBlokerAbstract;
 class Settings;
 
@@ -22,7 +22,7 @@ class DnsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
     // Whether to block outside DNS is the preferences' when it is made.
-    DnsHandler(Settings &settings, EngineSurroundings &surroundings, QSharedPointer<ConnectionNameServers> nameServers,
+    DnsHandler(Settings &settings, LeakProtections &leakProtections, QSharedPointer<ConnectionNameServers> nameServers,
                ConnectionLife &life);
     ~DnsHandler() override;
 
@@ -42,7 +42,7 @@ private:
     void unblock();
 
     Settings &m_settings;
-    EngineSurroundings &m_surroundings;
+    LeakProtections &m_leakProtections;
     const QSharedPointer<ConnectionNameServers> m_nameServers;
     ConnectionLife &m_life;
     QSharedPointer<OutsideDnsBlokerAbstract> m_outsideDnsBlocker;

@@ -7,19 +7,22 @@
 #include "core/VpnFrontend.h"
 #include "core/VpnTerminationReport.h"
 #include "prefs/Settings.h"
-#include "system/EngineSurroundings.h"
+#include "system/EngineHooks.h"
+#include "system/LeakProtections.h"
 #include "websvc/AccessCache.h"
 #include "websvc/LifeCycleClient.h"
 
 #include <QDebug>
 
-LegacySignalsHandler::LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, EngineSurroundings &surroundings,
+LegacySignalsHandler::LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, EngineHooks &engineHooks,
+                                           LeakProtections &leakProtections,
                                            QNetworkAccessManager *networkAccessManager,
                                            LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
                                            QSharedPointer<ConnectionParameters> connectionParameters)
     : m_settings(settings)
     , m_frontend(frontend)
-    , m_surroundings(surroundings)
+    , m_engineHooks(engineHooks)
+    , m_leakProtections(leakProtections)
     , m_networkAccessManager(networkAccessManager)
     , m_lifeCycleClient(lifeCycleClient)
     , m_webConfigSource(webConfigSource)
@@ -68,7 +71,7 @@ void LegacySignalsHandler::on(const OpenVpnStateConnected &)
 {
     AccessCache::clear(*m_networkAccessManager);
     if (m_settings.preventWebRtcLeak())
-        m_surroundings.startWebRtcLeakProtection();
+        m_leakProtections.startWebRtcLeakProtection();
     // The frontends hear it first: one of them clears the access cache too,
     // which would end the two checks through the new tunnel as failed.
     m_frontend.onConnected();
@@ -80,11 +83,11 @@ void LegacySignalsHandler::resetNetwork()
 {
     AccessCache::clear(*m_networkAccessManager);
     if (m_settings.preventWebRtcLeak())
-        m_surroundings.stopWebRtcLeakProtection();
+        m_leakProtections.stopWebRtcLeakProtection();
 }
 
 void LegacySignalsHandler::afterTermination()
 {
     resetNetwork();
-    m_surroundings.afterEngineStop();
+    m_engineHooks.afterEngineStop();
 }

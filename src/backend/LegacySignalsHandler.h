@@ -6,8 +6,9 @@
 #include <QSharedPointer>
 
 class ConnectionParameters;
+class EngineHooks;
+class LeakProtections;
 class LifeCycleClient;
-class EngineSurroundings;
 class QNetworkAccessManager;
 class Settings;
 class VpnFrontend;
@@ -20,9 +21,10 @@ class WebConfigSource;
 class LegacySignalsHandler : public NullHandler, public OpenVpnStateNullHandler
 {
 public:
-    LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, EngineSurroundings &surroundings,
-                         QNetworkAccessManager *networkAccessManager, LifeCycleClient &lifeCycleClient,
-                         WebConfigSource &webConfigSource, QSharedPointer<ConnectionParameters> connectionParameters);
+    LegacySignalsHandler(Settings &settings, VpnFrontend &frontend, EngineHooks &engineHooks,
+                         LeakProtections &leakProtections, QNetworkAccessManager *networkAccessManager,
+                         LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource,
+                         QSharedPointer<ConnectionParameters> connectionParameters);
 
     void onOpenVpnFailedToStart() override;
     void onOpenVpnTerminated() override;
@@ -43,7 +45,8 @@ private:
 
     Settings &m_settings;
     VpnFrontend &m_frontend;
-    EngineSurroundings &m_surroundings;
+    EngineHooks &m_engineHooks;
+    LeakProtections &m_leakProtections;
     QNetworkAccessManager *m_networkAccessManager;
     LifeCycleClient &m_lifeCycleClient;
     WebConfigSource &m_webConfigSource;

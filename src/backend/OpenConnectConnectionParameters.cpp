@@ -142,8 +142,9 @@ OpenConnectConnectionParameters::createTunManagerHandler(Settings &settings, OsA
                                                          VpnFrontend &frontend, ConnectionLife &life) const
 {
     // The split default routes belong to the vpnc-script handling here.
-    return QSharedPointer<OpenVpnLifeCycleHandler>(new TunManagerHandler(
-        settings, os, os, pins, self, ipPools, TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
+    return QSharedPointer<OpenVpnLifeCycleHandler>(
+        new TunManagerHandler(settings, os.splitRoutes(), os.networkServices(), pins, self, ipPools,
+                              TunManagerHandler::NO_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenConnectConnectionParameters::getSTunnelMode() const

@@ -146,8 +146,9 @@ OpenVpnConnectionParameters::createTunManagerHandler(Settings &settings, OsAbstr
                                                      QSharedPointer<ConnectionParameters> self, IpPoolList &ipPools,
                                                      VpnFrontend &frontend, ConnectionLife &life) const
 {
-    return QSharedPointer<OpenVpnLifeCycleHandler>(new TunManagerHandler(
-        settings, os, os, pins, std::move(self), ipPools, TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
+    return QSharedPointer<OpenVpnLifeCycleHandler>(
+        new TunManagerHandler(settings, os.splitRoutes(), os.networkServices(), pins, std::move(self), ipPools,
+                              TunManagerHandler::USE_SPLIT_ROUTES, frontend, life));
 }
 
 ConnectionParameters::STunnelMode OpenVpnConnectionParameters::getSTunnelMode() const

@@ -7,8 +7,8 @@
 #include "core/VpnFrontend.h"
 #include "prefs/Settings.h"
 #include "system/ConnectionPins.h"
-#include "system/NameServers.h"
 #include "system/NetworkServices.h"
+#include "system/OsAbstraction.h"
 
 #include <QDebug>
 #include <QHostInfo>
@@ -16,13 +16,13 @@
 
 #include <algorithm>
 
-StartupWaits::StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services,
-                           NameServers &nameServers, QSharedPointer<ConnectionParameters> parameters,
-                           const bool &abortRequested, bool &skipRequested, unsigned long pauseMs)
+StartupWaits::StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services, OsAbstraction &os,
+                           QSharedPointer<ConnectionParameters> parameters, const bool &abortRequested,
+                           bool &skipRequested, unsigned long pauseMs)
     : m_settings(settings)
     , m_frontend(frontend)
     , m_services(services)
-    , m_nameServers(nameServers)
+    , m_os(os)
     , m_parameters(std::move(parameters))
     , m_abortRequested(abortRequested)
     , m_skipRequested(skipRequested)
@@ -196,7 +196,7 @@ bool StartupWaits::lookUpThroughTheNetwork(const std::function<void(const std::f
     m_skipRequested = false;
     bool finished = false;
     // The network's own name servers stay reachable beside the black holes meanwhile.
-    m_nameServers.protectRoutesToDns();
+    m_os.protectRoutesToDns();
     start([this, &finished] {
         finished = true;
         wakeUp();
@@ -204,7 +204,7 @@ bool StartupWaits::lookUpThroughTheNetwork(const std::function<void(const std::f
     qCDebug(lcBackend) << "Waiting while looking up hostname...";
     const Outcome outcome = skippableWait([&finished] { return finished; }, true, key,
                                           QStringLiteral("Hostname could not be resolved."), skipText);
-    m_nameServers.removeRoutesToDns();
+    m_os.removeRoutesToDns();
     if (outcome == SKIPPED) {
         reportProgress(key, VpnStartupProgress::SKIPPED);
         qCDebug(lcBackend) << "Operation skipped before hostnames were looked up";

@@ -11,8 +11,8 @@
 
 class ConnectionParameters;
 class ConnectionPins;
-class NameServers;
 class NetworkServices;
+class OsAbstraction;
 class Settings;
 class VpnFrontend;
 
@@ -40,7 +40,7 @@ public:
     static constexpr unsigned long PAUSE_MS = 250;
     static constexpr int WARN_CYCLE = 120; // 30 s at the usual pause
 
-    StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services, NameServers &nameServers,
+    StartupWaits(Settings &settings, VpnFrontend &frontend, NetworkServices &services, OsAbstraction &os,
                  QSharedPointer<ConnectionParameters> parameters, const bool &abortRequested, bool &skipRequested,
                  unsigned long pauseMs = PAUSE_MS);
 
@@ -82,7 +82,8 @@ private:
     Settings &m_settings;
     VpnFrontend &m_frontend;
     NetworkServices &m_services;
-    NameServers &m_nameServers;
+    // For the name servers' host routes, which span its roles.
+    OsAbstraction &m_os;
     QSharedPointer<ConnectionParameters> m_parameters;
     const bool &m_abortRequested;
     bool &m_skipRequested;

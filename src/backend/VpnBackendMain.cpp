@@ -21,8 +21,8 @@
 #include "system/DnsStack.h"
 #include "system/DnsStages.h"
 #include "system/OsAbstraction.h"
-#include "system/PinnedHostRoutes.h"
-#include "system/ProtectiveRoutes.h"
+#include "system/RecordedHostPins.h"
+#include "system/RecordedProtectiveRoutes.h"
 #include "system/RunLeftovers.h"
 #include "websvc/LifeCycleClient.h"
 #include "websvc/WhatIsMyIp.h"
@@ -81,11 +81,12 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
     // signals that start the clean-up run) left its host routes and its
     // protective routes, and its programs and files (RunLeftovers); the
     // routes this start puts back stay meanwhile.
-    PinnedHostRoutes::releaseAll(m_os);
+    RecordedHostPins::releaseAll(m_os.hostRoutes());
     RunLeftovers::remove(RunLeftovers::Asker::ClientRun,
-                         [this](qint64 pid, quint64 started) { m_os.endLeftEngine(pid, started); });
+                         [this](qint64 pid, quint64 started) { m_os.engineTermination().endLeftEngine(pid, started); });
     const bool blockInternet = settings.shouldBlockInternetWhenNotConnected();
-    ProtectiveRoutes::releaseRecorded(m_os, blockInternet, blockInternet && settings.preventIPv6Leak());
+    RecordedProtectiveRoutes::releaseRecorded(m_os.protectiveRouting(), blockInternet,
+                                              blockInternet && settings.preventIPv6Leak());
     // Recovery comes before the start stage, so that stage saves the
     // recovered name servers; the global black holes come before the
     // configuration is loaded.
@@ -273,7 +274,7 @@ void VpnBackendMain::printApplicationLabel() const
 
 void VpnBackendMain::activateSigTermHandler()
 {
-    m_os.installSigTermHandler();
+    m_os.engineTermination().installSigTermHandler();
 }
 
 void VpnBackendMain::initializeUserStaticsFromSettings()
@@ -301,7 +302,7 @@ void VpnBackendMain::executeLocalConfig()
 
 void VpnBackendMain::enableIPv6onAllInterfaces()
 {
-    m_os.unbindIpv6();
+    m_os.ipv6Binding().unbindIpv6();
 }
 
 void VpnBackendMain::initializeDnsStack(Settings &settings)

@@ -62,8 +62,8 @@ VpnStartupImpl::VpnStartupImpl(Settings &settings, QSharedPointer<ConnectionPara
     , m_ipPools(ipPools)
     , m_managementSocket(managementSocket)
     , m_additionalHandler(std::move(additionalHandler))
-    , m_waits(settings, frontend, os, os, parameters, m_abortRequested, m_skipRequested, pauseMs)
-    , m_pins(new ConnectionPins(os))
+    , m_waits(settings, frontend, os.networkServices(), os, parameters, m_abortRequested, m_skipRequested, pauseMs)
+    , m_pins(new ConnectionPins(os.hostRoutes()))
     , m_nameServers(new ConnectionNameServers(dnsStack))
 {
 }
@@ -150,7 +150,7 @@ bool VpnStartupImpl::beforeEngineStart(VpnBackend &backend)
 
 QSharedPointer<VpnProcess> VpnStartupImpl::startEngine(const QSharedPointer<BlackHoleRoute> &blackHoleRoute)
 {
-    m_os.beforeEngineStart();
+    m_os.engineHooks().beforeEngineStart();
     const QString starting = m_parameters->getVpnStartingString();
     reportProgress(starting, VpnStartupProgress::RUNNING);
     m_managementSocket.startVPN(m_parameters, *m_pins);
@@ -163,7 +163,7 @@ QSharedPointer<VpnProcess> VpnStartupImpl::startEngine(const QSharedPointer<Blac
 
 bool VpnStartupImpl::checkRoutingTableManageProgrammExecution() const
 {
-    return !m_settings.seamlessReconnect() || m_os.canRunRouteProgram();
+    return !m_settings.seamlessReconnect() || m_os.networkFollowing().canRunRouteProgram();
 }
 
 void VpnStartupImpl::reportProgress(const QString &key, VpnStartupProgress::ProgressState state) const
@@ -179,7 +179,7 @@ unsigned char VpnStartupImpl::preliminaryCheckFlags() const
         flags |= VpnStartupResult::ROUTING_TABLE_MANAGER_PROGRAM_CHECK_FAILED;
     if (!m_settings.internetKillSwitchDisabledInterfaces().isEmpty() && m_parameters->getIksSettings() == Settings::ASK)
         flags |= VpnStartupResult::IKS_SETTINGS_ASK;
-    if (m_parameters->getTunTapDriverCheck() && m_os.hasTunTapProblem())
+    if (m_parameters->getTunTapDriverCheck() && m_os.tunTapDriver().hasTunTapProblem())
         flags |= VpnStartupResult::TUNTAP_PROBLEM_DETECTED;
     return flags;
 }
@@ -208,15 +208,16 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
                                                credentials.userName, credentials.password)));
     credentials = Credentials();
     list.append(Handler(new LifeCycleClientHandler(lifeCycleClient)));
-    m_os.addSigTermHandler(m_handlers);
+    m_os.engineTermination().addSigTermHandler(m_handlers);
     list.append(m_parameters->createCipherHandler(m_stateTracker));
-    list.append(Handler(new BindIpv6Handler(m_os)));
+    list.append(Handler(new BindIpv6Handler(m_os.ipv6Binding())));
     // Before the DNS handler: at the engine's end the kill switch takes the
     // services down before the name servers of the network come back, so no
     // query reaches them in between.
     if (m_settings.internetKillSwitch())
-        list.append(Handler(new InternetKillSwitchHandler(m_settings, m_os, m_managementSocket, life)));
-    list.append(Handler(new DnsHandler(m_settings, m_os, m_nameServers, life)));
+        list.append(
+            Handler(new InternetKillSwitchHandler(m_settings, m_os.networkServices(), m_managementSocket, life)));
+    list.append(Handler(new DnsHandler(m_settings, m_os.leakProtections(), m_nameServers, life)));
     list.append(Handler(new PinnedIPHandler(m_ipPools)));
     if (!m_parameters->getServerSite().getDedicatedIp().isNull())
         list.append(Handler(new DedicatedIpHandler(m_ipPools)));
@@ -225,8 +226,8 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     list.append(Handler(new FireWallWarningHandler(life, m_managementSocket)));
     list.append(
         m_parameters->createTunManagerHandler(m_settings, m_os, *m_pins, m_parameters, m_ipPools, m_frontend, life));
-    list.append(
-        Handler(new NetworkFollowHandler(*m_pins, m_managementSocket, m_os.createOuterNetworkWatcher(*m_pins), life)));
+    list.append(Handler(new NetworkFollowHandler(*m_pins, m_managementSocket,
+                                                 m_os.networkFollowing().createOuterNetworkWatcher(*m_pins), life)));
     list.append(Handler(new ConnectionTimerHandler(connectionState)));
     list.append(Handler(new WhatIsMyIpHandler(m_stateTracker, whatIsMyIp)));
     // Before the cause handler: it shows a new login for what it is.
@@ -238,8 +239,9 @@ void VpnStartupImpl::addHandlers(Credentials &credentials, VpnConnectionState &c
     if (m_settings.getRefreshDNSCache())
         list.append(Handler(new LocalDnsJsonRefreshHandler));
     StartupIpPools::fillIpPoolList(m_settings, m_ipPools, *m_parameters, m_settings.getRefreshDNSCache());
-    list.append(Handler(new LegacySignalsHandler(m_settings, m_frontend, m_os, m_networkAccessManager, lifeCycleClient,
-                                                 webConfigSource, m_parameters)));
+    list.append(
+        Handler(new LegacySignalsHandler(m_settings, m_frontend, m_os.engineHooks(), m_os.leakProtections(),
+                                         m_networkAccessManager, lifeCycleClient, webConfigSource, m_parameters)));
     list.append(m_additionalHandler);
 }
 

@@ -6,7 +6,7 @@
 #include "gui/GuiLogging.h"
 #include "gui/MessageBoxFactory.h"
 #include "gui/NullEventMessageCloser.h"
-#include "system/EngineSurroundings.h"
+#include "system/TunTapDriver.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -53,11 +53,11 @@ CheckBoxAnswer askWithCheckBox(QWidget *parent, const QString &text, const QStri
 
 } // namespace
 
-GuiVpnStartup::GuiVpnStartup(VpnBackend &backend, Settings &settings, EngineSurroundings &surroundings)
+GuiVpnStartup::GuiVpnStartup(VpnBackend &backend, Settings &settings, TunTapDriver &tunTapDriver)
     : QObject(nullptr)
     , m_backend(backend)
     , m_settings(settings)
-    , m_surroundings(surroundings)
+    , m_tunTapDriver(tunTapDriver)
 {
 }
 
@@ -138,7 +138,7 @@ bool GuiVpnStartup::reinstallTAPDriver(QWidget *parent, Settings &settings)
         askWithCheckBox(parent, TUNTAP_TEXT, TUNTAP_CHECK_BOX_TEXT, MessageBoxFactory::Critical, informativeText);
     settings.setCheckTunTapOnConnect(!answer.ticked);
     if (answer.button == QMessageBox::Yes) {
-        m_surroundings.reinstallTunTapDriver();
+        m_tunTapDriver.reinstallTunTapDriver();
         return true;
     }
     return answer.button == QMessageBox::No;

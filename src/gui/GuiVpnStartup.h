@@ -7,8 +7,8 @@
 #include <QString>
 
 class ConnectionParameters;
-class EngineSurroundings;
 class QWidget;
+class TunTapDriver;
 class VpnBackend;
 class VpnStartupResult;
 
@@ -20,7 +20,7 @@ class GuiVpnStartup : public QObject
     Q_OBJECT
 
 public:
-    GuiVpnStartup(VpnBackend &backend, Settings &settings, EngineSurroundings &surroundings);
+    GuiVpnStartup(VpnBackend &backend, Settings &settings, TunTapDriver &tunTapDriver);
 
     void startVPN(QSharedPointer<ConnectionParameters> params, QString user, QString password);
 
@@ -47,6 +47,6 @@ public:
 private:
     VpnBackend &m_backend;
     Settings &m_settings;
-    EngineSurroundings &m_surroundings;
+    TunTapDriver &m_tunTapDriver;
     int m_tunTapDialogCount = 0;
 };

@@ -286,7 +286,7 @@ void OrvalVPNMainWindow::onVpnStartupResult(const VpnStartupResult &result)
 {
     qCDebug(lcGui) << "MainWindow::onVpnStartupResult";
     Settings settings;
-    GuiVpnStartup startup(m_backend, settings, m_osAbstraction);
+    GuiVpnStartup startup(m_backend, settings, m_osAbstraction.tunTapDriver());
     if (!startup.onVpnStartupResult(this, result, m_ui->connectWidget->getUser(), m_ui->connectWidget->getPass())) {
         // The start ended here, without a termination to follow: the map
         // leaves the connection view before the connect page repaints it.
@@ -476,7 +476,7 @@ bool OrvalVPNMainWindow::warnUserWhenCipherNoneIfCipherWarningIsActive(Settings 
 
 void OrvalVPNMainWindow::startVPN(Settings &settings, QSharedPointer<ConnectionParameters> parameters)
 {
-    GuiVpnStartup startup(m_backend, settings, m_osAbstraction);
+    GuiVpnStartup startup(m_backend, settings, m_osAbstraction.tunTapDriver());
     startup.startVPN(parameters, m_ui->connectWidget->getUser(), m_ui->connectWidget->getPass());
 }
 
@@ -584,7 +584,7 @@ void OrvalVPNMainWindow::onIksEnableInterfaces()
         return;
     if (settings.internetKillSwitchDisabledInterfaces().isEmpty())
         // Records after each service, so a crash midway leaves a true record.
-        m_osAbstraction.disableKillSwitchInterfaces();
+        m_osAbstraction.networkServices().disableKillSwitchInterfaces();
     else
         enableKillSwitchInterfaces(settings);
     updateState();
@@ -594,8 +594,8 @@ void OrvalVPNMainWindow::enableKillSwitchInterfaces(Settings &settings)
 {
     QStringList stillDisabled;
     for (const QString &service : settings.internetKillSwitchDisabledInterfaces()) {
-        m_osAbstraction.enableInterface(service);
-        if (!m_osAbstraction.areInterfacesEnabled({service}))
+        m_osAbstraction.networkServices().enableInterface(service);
+        if (!m_osAbstraction.networkServices().areInterfacesEnabled({service}))
             stillDisabled.append(service);
     }
     // A service that did not come up stays recorded, for the next try and the

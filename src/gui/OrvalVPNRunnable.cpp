@@ -59,9 +59,9 @@ int OrvalVPNRunnable::run()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     ServerListWidgetStyle::setInstance(QSharedPointer<StyleOrvalVpn>::create());
     if (Settings().getHideFromDock())
-        m_os.hideDockIcon();
+        m_os.desktop().hideDockIcon();
     else
-        m_os.showDockIcon();
+        m_os.desktop().showDockIcon();
 
     m_logOnlyFrontend.reset(
         new DaemonVpnFrontend(&m_services.networkAccessManager, m_services.backend, m_services.whatIsMyLocation));
@@ -76,9 +76,9 @@ int OrvalVPNRunnable::run()
         const Settings settings;
         m_lifecycle->createStartupFrontends(settings.trayIconEnabled(), settings.shouldStartMinimized());
     }
-    checks.connectAtLaunchIfNecessary(m_services.backend, m_os, *m_serverSites);
+    checks.connectAtLaunchIfNecessary(m_services.backend, m_os.tunTapDriver(), *m_serverSites);
     // Once the window is up: the collection runs programs and lists the bundle.
-    QTimer::singleShot(0, &m_os, &MacOSXAbstractionImpl::printSystemInfo);
+    QTimer::singleShot(0, &m_os, [this] { m_os.desktop().printSystemInfo(); });
 
     const int exitCode = m_application.exec();
     // Nothing the windows emit as they go reaches it.
@@ -170,7 +170,7 @@ void OrvalVPNRunnable::attachObserver(const QSharedPointer<VpnFrontend> &observe
 QSharedPointer<TrayIcon> OrvalVPNRunnable::makeTrayIcon()
 {
     return QSharedPointer<TrayIcon>(
-        new TrayIcon(m_services.backend, m_os, *this, *m_statistics, *m_serverSites, *m_session),
+        new TrayIcon(m_services.backend, m_os.tunTapDriver(), *this, *m_statistics, *m_serverSites, *m_session),
         &QObject::deleteLater);
 }
 

@@ -108,8 +108,7 @@ bool StartupChecks::dnsStackRecoveryIsNecessary()
     return false;
 }
 
-void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, EngineSurroundings &surroundings,
-                                               ServerSiteModel &sites)
+void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, TunTapDriver &tunTapDriver, ServerSiteModel &sites)
 {
     Settings settings;
     const bool validConfig = HalvorixConfig::hasValidConfig();
@@ -142,7 +141,7 @@ void StartupChecks::connectAtLaunchIfNecessary(VpnBackend &backend, EngineSurrou
     // Stored above: the pages show it from now on.
     sites.setChosenSite(site);
     m_statistics.addOneUsageToServer(site);
-    GuiVpnStartup startup(backend, settings, surroundings);
+    GuiVpnStartup startup(backend, settings, tunTapDriver);
     startup.startVPN(params, QString(), QString());
 }
 

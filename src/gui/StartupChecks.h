@@ -5,8 +5,8 @@
 #include <QList>
 
 class HalvorixServerSite;
-class EngineSurroundings;
 class ServerSiteModel;
+class TunTapDriver;
 class UserStatistics;
 class VpnBackend;
 
@@ -24,7 +24,7 @@ public:
     bool dnsStackRecoveryIsNecessary();
     // Where the preferences ask for it: to the site of the model's default
     // rule, which becomes the chosen one.
-    void connectAtLaunchIfNecessary(VpnBackend &backend, EngineSurroundings &surroundings, ServerSiteModel &sites);
+    void connectAtLaunchIfNecessary(VpnBackend &backend, TunTapDriver &tunTapDriver, ServerSiteModel &sites);
 
     static const QString NOT_WRITABLE_TEXT;
     static const QString NOT_WRITABLE_INFORMATIVE_TEXT;

@@ -17,8 +17,8 @@
 #include "gui/ToolTipText.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
-#include "system/EngineSurroundings.h"
 #include "system/TrayMessages.h"
+#include "system/TunTapDriver.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -53,11 +53,11 @@ QString boolText(bool value)
 
 } // namespace
 
-TrayIcon::TrayIcon(VpnBackend &backend, EngineSurroundings &surroundings, BackendStateTracker &stateTracker,
+TrayIcon::TrayIcon(VpnBackend &backend, TunTapDriver &tunTapDriver, BackendStateTracker &stateTracker,
                    UserStatistics &statistics, ServerSiteModel &serverSites, const ConnectionSessionModel &session)
     : QObject(nullptr)
     , m_backend(backend)
-    , m_surroundings(surroundings)
+    , m_tunTapDriver(tunTapDriver)
     , m_stateTracker(stateTracker)
     , m_statistics(statistics)
     , m_serverSites(serverSites)
@@ -435,7 +435,7 @@ void TrayIcon::startVPN(const QString &serverSiteId)
     // Stored above with its transport: the pages show it from now on.
     m_serverSites.setChosenSite(site);
     m_statistics.addOneUsageToServer(site);
-    GuiVpnStartup(m_backend, settings, m_surroundings).startVPN(parameters, QString(), QString());
+    GuiVpnStartup(m_backend, settings, m_tunTapDriver).startVPN(parameters, QString(), QString());
 }
 
 void TrayIcon::onConnecting()

@@ -15,11 +15,11 @@
 class BackendStateTracker;
 class ConnectionSessionModel;
 class DetachedNotice;
-class EngineSurroundings;
 class QAction;
 class QEventLoop;
 class QMenu;
 class ServerSiteModel;
+class TunTapDriver;
 class UserStatistics;
 class VpnBackend;
 
@@ -51,7 +51,7 @@ public:
     static const int NOTIFICATION_MS = 10000;
 
     // The model outlives the tray.
-    TrayIcon(VpnBackend &backend, EngineSurroundings &surroundings, BackendStateTracker &stateTracker,
+    TrayIcon(VpnBackend &backend, TunTapDriver &tunTapDriver, BackendStateTracker &stateTracker,
              UserStatistics &statistics, ServerSiteModel &serverSites, const ConnectionSessionModel &session);
     ~TrayIcon() override;
 
@@ -149,7 +149,7 @@ private:
     QString shownCity() const;
 
     VpnBackend &m_backend;
-    EngineSurroundings &m_surroundings;
+    TunTapDriver &m_tunTapDriver;
     BackendStateTracker &m_stateTracker;
     UserStatistics &m_statistics;
     ServerSiteModel &m_serverSites;

@@ -154,7 +154,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
 {
     if (!m_remote)
         return;
-    OpenConnectCommand command(m_os, m_remote->getHost(), m_remote->getPort(),
+    OpenConnectCommand command(m_os.ipv6Binding(), m_remote->getHost(), m_remote->getPort(),
                                HalvorixServerSite::fromString(m_remote->getProtocol()), cmdFdPath(), cmdFdWritePath(),
                                OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
     m_remote->deleteLater();

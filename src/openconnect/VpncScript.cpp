@@ -181,11 +181,11 @@ bool VpncScript::connectScript(OsAbstraction &os, Settings &) const
     const auto protectAndConfigure = [&] {
         const OsAbstraction::Together together(os);
         m_pins.pin(gateway);
-        os.setInterfaceUp(tunnel);
-        os.setIPv4AddressAndGateway(tunnel, local, netmask, local);
+        os.tunnelDevice().setInterfaceUp(tunnel);
+        os.tunnelDevice().setIPv4AddressAndGateway(tunnel, local, netmask, local);
     };
-    const bool done =
-        succeeds(os, protectAndConfigure) && succeeds(os, [&] { os.add4SplittedRoutesToInterface(tunnel); });
+    const bool done = succeeds(os, protectAndConfigure)
+                      && succeeds(os, [&] { os.splitRoutes().add4SplittedRoutesToInterface(tunnel); });
     if (done)
         return true;
     qCDebug(lcEngine) << "vpncscript connect: a network change failed, taking the others back";
@@ -213,10 +213,10 @@ bool VpncScript::reconnectingScript(OsAbstraction &os, Settings &) const
 void VpncScript::undoConnect(OsAbstraction &os) const
 {
     const QString tunnel = device();
-    os.remove4SplittedRoutes();
+    os.splitRoutes().remove4SplittedRoutes();
     m_pins.release(address(GATEWAY));
-    os.deleteIPv4Address(tunnel, address(ADDRESS), address(NETMASK));
-    os.setInterfaceDown(tunnel);
+    os.tunnelDevice().deleteIPv4Address(tunnel, address(ADDRESS), address(NETMASK));
+    os.tunnelDevice().setInterfaceDown(tunnel);
 }
 
 bool VpncScript::disconnectScript(OsAbstraction &os, Settings &) const

@@ -89,7 +89,7 @@ void ManagementSocket::startVPN(QSharedPointer<ConnectionParameters> parameters,
     m_pushedOptions = PushedOptions();
     m_where.clear();
     m_server.clear();
-    OpenVpnCommand command(m_os, parameters->getConfigFile(), m_gate->path());
+    OpenVpnCommand command(m_os.ipv6Binding(), parameters->getConfigFile(), m_gate->path());
     command.setOpenVpn243Version();
     m_handler.onOpenVpnPrepareArguments(command);
     m_peer = command.enginePeer();

@@ -2,7 +2,7 @@
 
 #include "core/VpnFrontend.h"
 #include "core/VpnStartupProgress.h"
-#include "system/ProtectiveRoutes.h"
+#include "system/RecordedProtectiveRoutes.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -21,7 +21,7 @@ BlackHoleRouteImpl::BlackHoleRouteImpl(VpnFrontend &frontend, QSharedPointer<Con
     if (ipv6)
         qCDebug(lcSystem) << "Adding IPv6 BlackHoleRoutes";
     changeWithProgress(VpnStartupProgress::ENABLE_SEAMLESS_RECONNECT, VpnStartupProgress::ENABLE_IPV6_PROTECTION,
-                       [this] { ProtectiveRoutes::add(m_routing, m_ipv4, m_ipv6); });
+                       [this] { RecordedProtectiveRoutes::add(m_routing, m_ipv4, m_ipv6); });
 }
 
 BlackHoleRouteImpl::~BlackHoleRouteImpl()
@@ -32,7 +32,7 @@ BlackHoleRouteImpl::~BlackHoleRouteImpl()
     if (m_ipv6)
         qCDebug(lcSystem) << "Removing IPv6 BlackHoleRoutes";
     changeWithProgress(VpnStartupProgress::DISABLE_SEAMLESS_RECONNECT, VpnStartupProgress::DISABLE_IPV6_PROTECTION,
-                       [this] { ProtectiveRoutes::remove(m_routing, m_ipv4, m_ipv6); });
+                       [this] { RecordedProtectiveRoutes::remove(m_routing, m_ipv4, m_ipv6); });
 }
 
 void BlackHoleRouteImpl::progress(const QString &key, VpnStartupProgress::ProgressState state)

@@ -12,7 +12,7 @@ class VpnFrontend;
 
 // The IPv4 set sends both halves of the IPv4 space into a black hole, the IPv6
 // set makes both halves of the IPv6 space unreachable; each only when asked
-// for. Every change is recorded (ProtectiveRoutes) and reported to the
+// for. Every change is recorded (RecordedProtectiveRoutes) and reported to the
 // frontend as start-up progress.
 class BlackHoleRouteImpl : public BlackHoleRoute
 {

@@ -4,7 +4,7 @@
 #include "prefs/Settings.h"
 #include "system/BlackHoleRouteImpl.h"
 #include "system/NullBlackHoleRoute.h"
-#include "system/ProtectiveRoutes.h"
+#include "system/RecordedProtectiveRoutes.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -72,5 +72,5 @@ void BlackHoleRouteManager::cleanUpBlackHoleRoutes()
 {
     qCDebug(lcSystem) << "Removing BlackHoleRoutes";
     qCDebug(lcSystem) << "Removing IPv6 BlackHoleRoutes";
-    ProtectiveRoutes::remove(m_routing, true, true);
+    RecordedProtectiveRoutes::remove(m_routing, true, true);
 }

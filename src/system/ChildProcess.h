@@ -26,7 +26,7 @@
 // FireAndForgetProcess, KillAll, STunnelHandler and ShadowSocksLauncher; the
 // last three block in QProcess::waitForFinished only when done with a program
 // that still runs, for a bounded wait after killing it. Ipv6DefaultGateway,
-// MacOSXAbstractionImpl::runOsascript, ProcessList and HelperBootstrap's
+// MacOSXDesktop::runOsascript, ProcessList and HelperBootstrap's
 // prompt block on a short program, within a limit: their caller needs its
 // answer before it goes on.
 class ChildProcess

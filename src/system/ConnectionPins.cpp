@@ -1,7 +1,7 @@
 #include "system/ConnectionPins.h"
 
 #include "system/OuterNetwork.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/RecordedHostPins.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -16,7 +16,7 @@ ConnectionPins::~ConnectionPins()
     if (m_hosts.isEmpty())
         return;
     qCDebug(lcSystem) << "The connection ended: releasing the host routes it still held" << m_hosts;
-    PinnedHostRoutes::release(m_hostRoutes, m_hosts);
+    RecordedHostPins::release(m_hostRoutes, m_hosts);
 }
 
 void ConnectionPins::pin(const QHostAddress &host)
@@ -33,18 +33,18 @@ void ConnectionPins::pin(const QList<QHostAddress> &hosts)
 {
     // Told first: a watcher of the hosts' ways then hears the new route's own notices.
     take(hosts);
-    PinnedHostRoutes::pin(m_hostRoutes, hosts);
+    RecordedHostPins::pin(m_hostRoutes, hosts);
 }
 
 void ConnectionPins::release(const QList<QHostAddress> &hosts)
 {
-    PinnedHostRoutes::release(m_hostRoutes, hosts);
+    RecordedHostPins::release(m_hostRoutes, hosts);
     drop(hosts);
 }
 
 void ConnectionPins::repin()
 {
-    PinnedHostRoutes::repin(m_hostRoutes, m_hosts);
+    RecordedHostPins::repin(m_hostRoutes, m_hosts);
 }
 
 void ConnectionPins::pinNamed(const QString &name, const QHostAddress &address)
@@ -66,8 +66,8 @@ void ConnectionPins::pinAgain(const OuterNetwork &now)
         if (!way.isPinned() && m_hosts.contains(way.host()))
             (way.isHostRouted() ? taken : gone) << way.host();
     }
-    PinnedHostRoutes::repin(m_hostRoutes, taken);
-    PinnedHostRoutes::pin(m_hostRoutes, gone);
+    RecordedHostPins::repin(m_hostRoutes, taken);
+    RecordedHostPins::pin(m_hostRoutes, gone);
 }
 
 void ConnectionPins::take(const QList<QHostAddress> &hosts)

@@ -10,7 +10,7 @@ class OuterNetwork;
 
 // The host routes of one connection: its parts (the engine's remote, its
 // transport, the tunnel's script) pin and release their hosts through it, as
-// PinnedHostRoutes does, the record written first as always; when it goes,
+// RecordedHostPins does, the record written first as always; when it goes,
 // with its connection, it releases in one wave every host still pinned, so no
 // route that the connection pinned outlives it, whichever part forgot it. The
 // start-up makes one before the connection's handlers and hands it to each
@@ -30,7 +30,7 @@ public:
     void pin(const QList<QHostAddress> &hosts);
     void release(const QList<QHostAddress> &hosts);
     // Routes its hosts again through the current gateway, as
-    // PinnedHostRoutes::repin does: after a change of the network under them.
+    // RecordedHostPins::repin does: after a change of the network under them.
     void repin();
     // Pins again each of its hosts whose pin `now` shows lost: a host route
     // through another way is removed first, one that is gone only added,

@@ -4,7 +4,7 @@
 #include <QList>
 
 // The host routes that keep a host reachable through the physical default
-// gateway, outside the tunnel. Its callers pin through PinnedHostRoutes or a
+// gateway, outside the tunnel. Its callers pin through RecordedHostPins or a
 // connection's pins, which record each host first.
 class HostRoutes
 {

@@ -5,8 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The name servers of the network services, and the host routes that a
-// look-up outside the tunnel needs to them.
+// The name servers of the network services.
 class NameServers
 {
 public:
@@ -24,9 +23,4 @@ public:
     // Every service gets back what was saved under stage.
     virtual void restoreNameServers(const QString &stage) = 0;
     virtual QList<QHostAddress> currentNameServers() = 0;
-    // The name servers' host routes while a look-up outside the tunnel
-    // needs them, recorded as every pinned host is; they belong to no
-    // connection.
-    virtual void protectRoutesToDns() = 0;
-    virtual void removeRoutesToDns() = 0;
 };

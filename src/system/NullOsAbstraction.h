@@ -4,11 +4,34 @@
 
 // Changes nothing and asks nothing, in every role: for run modes and tests
 // without a system layer. Queries answer as an unreadable state does.
-class NullOsAbstraction : public OsAbstraction
+class NullOsAbstraction : public OsAbstraction,
+                          private HostRoutes,
+                          private NameServers,
+                          private SplitRoutes,
+                          private ProtectiveRouting,
+                          private TunnelDevice,
+                          private NetworkServices,
+                          private EngineHooks,
+                          private Desktop
 {
     Q_OBJECT
 
 public:
+    HostRoutes &hostRoutes() override { return *this; }
+    NameServers &nameServers() override { return *this; }
+    SplitRoutes &splitRoutes() override { return *this; }
+    ProtectiveRouting &protectiveRouting() override { return *this; }
+    TunnelDevice &tunnelDevice() override { return *this; }
+    NetworkServices &networkServices() override { return *this; }
+    Ipv6Binding &ipv6Binding() override { return m_ipv6Binding; }
+    TunTapDriver &tunTapDriver() override { return m_tunTapDriver; }
+    EngineHooks &engineHooks() override { return *this; }
+    LeakProtections &leakProtections() override { return m_leakProtections; }
+    EngineTermination &engineTermination() override { return m_engineTermination; }
+    NetworkFollowing &networkFollowing() override { return m_networkFollowing; }
+    Desktop &desktop() override { return *this; }
+
+private:
     // HostRoutes
     void protectHost(const QHostAddress &) override {}
     void releaseHost(const QHostAddress &) override {}
@@ -53,12 +76,7 @@ public:
     bool areInterfacesDisabled(const QStringList &) override { return true; }
     bool hasDefaultRoute() override { return true; }
 
-    // Ipv6Binding
-    bool canBindIpv6() override { return true; }
-    bool bindIpv6() override { return true; }
-    bool unbindIpv6() override { return true; }
-
-    // EngineSurroundings
+    // EngineHooks
     void beforeEngineStart() override {}
     void afterEngineStop() override {}
 
@@ -68,4 +86,11 @@ public:
     void addLoginItem() override {}
     void removeLoginItem() override {}
     bool isLoginItem() override { return false; }
+
+    // Those of a system without the need.
+    Ipv6Binding m_ipv6Binding;
+    TunTapDriver m_tunTapDriver;
+    LeakProtections m_leakProtections;
+    EngineTermination m_engineTermination;
+    NetworkFollowing m_networkFollowing;
 };

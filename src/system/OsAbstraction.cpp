@@ -1,7 +1,7 @@
 #include "system/OsAbstraction.h"
 
 #include "system/NameServerFilter.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/RecordedHostPins.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -16,7 +16,7 @@ void OsAbstraction::endTogether()
 
 QList<QHostAddress> OsAbstraction::routableNameServers()
 {
-    QList<QHostAddress> servers = currentNameServers();
+    QList<QHostAddress> servers = nameServers().currentNameServers();
     NameServerFilter::filterInvalidDNSAddresses(servers);
     // A host route through the IPv4 gateway exists only for IPv4 servers.
     servers = NameServerFilter::hostRoutableNameServers(servers);
@@ -30,11 +30,11 @@ QList<QHostAddress> OsAbstraction::routableNameServers()
 void OsAbstraction::protectRoutesToDns()
 {
     qCDebug(lcSystem) << "Protecting routes to DNS";
-    PinnedHostRoutes::pin(*this, routableNameServers());
+    RecordedHostPins::pin(hostRoutes(), routableNameServers());
 }
 
 void OsAbstraction::removeRoutesToDns()
 {
     qCDebug(lcSystem) << "Removing routes to DNS";
-    PinnedHostRoutes::release(*this, routableNameServers());
+    RecordedHostPins::release(hostRoutes(), routableNameServers());
 }

@@ -2,7 +2,7 @@
 
 // The protective routes that keep traffic for the internet off the physical
 // network: the IPv4 black holes 0.0.0.0/1 and 128.0.0.0/1, the IPv6
-// unreachable ::/1 and 8000::/1. Its callers go through ProtectiveRoutes,
+// unreachable ::/1 and 8000::/1. Its callers go through RecordedProtectiveRoutes,
 // which records them.
 class ProtectiveRouting
 {

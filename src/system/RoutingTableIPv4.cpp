@@ -153,6 +153,17 @@ RoutingTableIPv4::RoutingTableIPv4(const Sysctl &sysctl, const InterfaceNames &n
     }
 }
 
+Routes4 RoutingTableIPv4::defaultRoutes()
+{
+    qCDebug(lcSystem) << "Getting complete Routing Table...";
+    const RoutingTableIPv4 table;
+    qCDebug(lcSystem) << "Routing Table complete";
+    Routes4 routes = table.getRoutes4();
+    routes.retainDefaultRoutes();
+    routes.sortByMetric();
+    return routes;
+}
+
 Routes4 RoutingTableIPv4::getRoutes4() const
 {
     return Routes4(m_entries);

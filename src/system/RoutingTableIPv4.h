@@ -25,6 +25,9 @@ public:
     RoutingTableIPv4(const Sysctl &sysctl, const InterfaceNames &names);
 
     Routes4 getRoutes4() const;
+    // The kernel's default routes, lowest metric first. Throws the
+    // routing-table failures.
+    static Routes4 defaultRoutes();
 
     // Walks a dump of routing messages; never reads outside [data, data + length).
     static QList<Route4Entry> parseDump(const unsigned char *data, std::size_t length, const InterfaceNames &names);

@@ -29,7 +29,7 @@ class NotifyingTrayIcon : public TrayIcon
 public:
     NotifyingTrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
                       UserStatistics &statistics, ServerSiteModel &serverSites, ConnectionSessionModel &session)
-        : TrayIcon(backend, os, stateTracker, statistics, serverSites, session)
+        : TrayIcon(backend, os.tunTapDriver(), stateTracker, statistics, serverSites, session)
         , m_session(session)
     {
     }

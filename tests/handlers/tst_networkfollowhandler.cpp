@@ -10,7 +10,7 @@
 #include "core/RemoteLock.h"
 #include "system/ConnectionPins.h"
 #include "system/OuterNetworkWatcher.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/RecordedHostPins.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -245,7 +245,7 @@ private slots:
     void onlyTheConnectionsHostsArePinnedAgain()
     {
         Fixture f;
-        PinnedHostRoutes::pin(f.os, {QHostAddress("192.0.2.53")});
+        RecordedHostPins::pin(f.os, {QHostAddress("192.0.2.53")});
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.calls.clear();
         f.watcher->report(pinLost());

@@ -294,7 +294,7 @@ void TestStateHandlers::legacySignals()
     LifeCycleClient lifeCycle(&manager, "test", SemVer("1.0.0"), Unreachable, QString(), QString());
     DiskSyncQueue diskSyncs;
     WebConfigSource webConfig(&manager, "test", SemVer("1.0.0"), Unreachable + "default.txt", QString(), diskSyncs);
-    LegacySignalsHandler handler(settings, recordingFrontend, recordingOs, &manager, lifeCycle, webConfig,
+    LegacySignalsHandler handler(settings, recordingFrontend, recordingOs, recordingOs, &manager, lifeCycle, webConfig,
                                  parameters());
 
     sendEvents(handler, events);

@@ -41,8 +41,8 @@ int aimHelperAtTheClient()
 {
     const QStringList sockets = qEnvironmentVariable(AIMED_AT).split(',');
     MacOSXAbstractionImpl os;
-    OpenConnectCommand command(os, Lab::serverAddress(), ATTACKER_PORT, HalvorixServerSite::TCP, sockets.value(0),
-                               sockets.value(1), OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
+    OpenConnectCommand command(os.ipv6Binding(), Lab::serverAddress(), ATTACKER_PORT, HalvorixServerSite::TCP,
+                               sockets.value(0), sockets.value(1), OpenConnectCommand::RECONNECT_TIMEOUT_SECONDS);
     return AnotherUser::runHelper(command);
 }
 
@@ -59,7 +59,7 @@ struct LabClient
     }
 
     MacOSXAbstractionImpl os;
-    ConnectionPins pins {os};
+    ConnectionPins pins {os.hostRoutes()};
     RecordingFrontend frontend;
     RecordingHandler handler;
     OpenConnectManagementSocket socket;

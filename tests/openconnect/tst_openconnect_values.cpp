@@ -125,7 +125,8 @@ private slots:
     void remoteAddressReplacesHostAndProxyIsRemembered()
     {
         NullOsAbstraction os;
-        OpenConnectCommand command(os, "vpn.example", 443, HalvorixServerSite::UDP, "/run/c", "/run/w", 172800);
+        OpenConnectCommand command(os.ipv6Binding(), "vpn.example", 443, HalvorixServerSite::UDP, "/run/c", "/run/w",
+                                   172800);
         command.addRemote(QHostAddress("192.0.2.9"));
         QVERIFY(command.getArgumentsMacOSX().at(2) == "https://192.0.2.9:443/");
         command.setProxyDirect();

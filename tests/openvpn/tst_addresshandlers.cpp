@@ -166,7 +166,7 @@ private slots:
         QFETCH(bool, failedToStart);
         Settings().setPreventIPv6Leak(preference);
         RecordingOsAbstraction os;
-        os.ipv6Binding = layerCan;
+        os.ipv6Bindable = layerCan;
         BindIpv6Handler handler(os);
         OpenVpnCommand command(os, QFileInfo("/tmp/a.ovpn"), "/run/m");
         handler.onOpenVpnPrepareArguments(command);

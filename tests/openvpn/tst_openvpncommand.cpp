@@ -16,7 +16,7 @@ class TestOpenVpnCommand : public QObject
     Q_OBJECT
 
 private:
-    OsAbstraction &os() { return m_recordingOs; }
+    Ipv6Binding &ipv6Binding() { return m_recordingOs; }
     RecordingOsAbstraction m_recordingOs;
 
     // Arguments after the fixed head (command, engine, directory, file, socket, two flags).
@@ -27,7 +27,8 @@ private slots:
 
     void defaultPreferencesAndNoHandlerChanges()
     {
-        OpenVpnCommand command(os(), QFileInfo("/etc/orval/servers/nl1.ovpn"), "/run/user/501/OrvalVPN-management");
+        OpenVpnCommand command(ipv6Binding(), QFileInfo("/etc/orval/servers/nl1.ovpn"),
+                               "/run/user/501/OrvalVPN-management");
         const QStringList arguments = command.getArgumentsMacOSX();
         QCOMPARE(arguments.mid(0, 7), (QStringList {"OpenVPN", "", "/etc/orval/servers", "nl1.ovpn",
                                                     "/run/user/501/OrvalVPN-management", "false", "false"}));
@@ -37,7 +38,7 @@ private slots:
 
     void handlerChangesAppearInPlace()
     {
-        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
+        OpenVpnCommand command(ipv6Binding(), QFileInfo("/tmp/a.ovpn"), "/run/m");
         command.enableManagementQueryRemote();
         command.enableManagementUpDown();
         command.setCipher(BackendOpenVPNConfigCipher("AES-256-GCM", 1194, "SHA512", "tc", "", "xormask", "mask", 0));
@@ -85,7 +86,7 @@ private slots:
             settings.setProxyPort("3128");
             settings.setTlsMinimumVersion(Settings::TlsMinimumVersion(tls));
         }
-        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
+        OpenVpnCommand command(ipv6Binding(), QFileInfo("/tmp/a.ovpn"), "/run/m");
         QCOMPARE(tail(command).mid(0, 3), proxy);
         QCOMPARE(tail(command).at(5), tlsText);
     }
@@ -95,7 +96,7 @@ private slots:
         const QList<MtuPreference *> choices = MtuPreference::ALLMTUPREFERENCES();
         for (MtuPreference *choice : choices) {
             Settings().setMtuPreference(choice);
-            OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
+            OpenVpnCommand command(ipv6Binding(), QFileInfo("/tmp/a.ovpn"), "/run/m");
             const QString expected = choice->isDefaulMtu() ? "0" : QString::number(choice->getMtu());
             QCOMPARE(tail(command).last(), expected);
         }
@@ -106,7 +107,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.path() + "/servers"));
         QDir::setCurrent(dir.path());
-        OpenVpnCommand command(os(), QFileInfo("servers/x.ovpn"), "/run/m");
+        OpenVpnCommand command(ipv6Binding(), QFileInfo("servers/x.ovpn"), "/run/m");
         const QStringList arguments = command.getArgumentsMacOSX();
         QCOMPARE(arguments.at(2), QDir(dir.path() + "/servers").absolutePath());
         QCOMPARE(arguments.at(3), QStringLiteral("x.ovpn"));
@@ -119,7 +120,7 @@ private slots:
         OpenVpnCommand::setSimulatorStarter(nullptr);
         EngineProcess process;
         QSignalSpy errors(&process, &EngineProcess::errorOccurred);
-        OpenVpnCommand(os(), QFileInfo("/tmp/a.ovpn"), "/run/m").start(process);
+        OpenVpnCommand(ipv6Binding(), QFileInfo("/tmp/a.ovpn"), "/run/m").start(process);
         qunsetenv("WITH_OPENVPN_SIMULATOR");
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
@@ -151,7 +152,7 @@ private slots:
             return qint64(4711);
         });
         EngineProcess process;
-        OpenVpnCommand command(os(), QFileInfo("/tmp/a.ovpn"), "/run/m");
+        OpenVpnCommand command(ipv6Binding(), QFileInfo("/tmp/a.ovpn"), "/run/m");
         command.start(process);
         QCOMPARE(simulatorSocket, selected ? QString("/run/m") : QString());
         // The simulator plays the engine on the socket; else the helper's process becomes it.

@@ -98,7 +98,7 @@ public:
                     QSharedPointer<OpenVpnLifeCycleHandler> extra, ConnectionLife &life)
         : VpnStartup(std::move(parameters))
         , socket(socket)
-        , pins(new ConnectionPins(os))
+        , pins(new ConnectionPins(os.hostRoutes()))
         , m_os(os)
         , m_nameServers(new ConnectionNameServers(dnsStack))
         , m_life(life)
@@ -121,10 +121,10 @@ public:
     QSharedPointer<VpnProcess> startEngine()
     {
         m_preferences.setBlockOutsideDns(false);
-        m_handlers.list = {
-            QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)),
-            QSharedPointer<OpenVpnLifeCycleHandler>(new DnsHandler(m_preferences, m_os, m_nameServers, m_life)),
-            m_extra};
+        m_handlers.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(m_life)),
+                           QSharedPointer<OpenVpnLifeCycleHandler>(
+                               new DnsHandler(m_preferences, m_os.leakProtections(), m_nameServers, m_life)),
+                           m_extra};
         Settings settings;
         QSharedPointer<BlackHoleRoute> routes = m_routes->getBlackHoleRoutes(settings, m_parameters);
         socket.startVPN(m_parameters, *pins);

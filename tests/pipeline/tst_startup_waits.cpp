@@ -78,7 +78,7 @@ private slots:
         m_frontend.onProgress = nullptr;
         m_abortRequested = m_skipRequested = false;
         m_os.interfacesEnabled = m_os.interfacesDisabled = true;
-        m_os.nameServers.clear();
+        m_os.currentServers.clear();
         m_settings.setInternetKillSwitchDisabledInterfaces({"Wi-Fi", "Ethernet"});
     }
 
@@ -291,7 +291,7 @@ private slots:
         const QSharedPointer<ConnectionParameters> withHosts(
             new OpenVpnConnectionParameters(site, ConnectVia::UDP(), BackendOpenVPNConfigCipher(),
                                             ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true));
-        m_os.nameServers = {QHostAddress("127.0.0.53")};
+        m_os.currentServers = {QHostAddress("127.0.0.53")};
         StartupWaits stages(m_settings, m_frontend, m_os, m_os, withHosts, m_abortRequested, m_skipRequested,
                             TestPauseMs);
         QVERIFY(stages.lookupHostnameBeforeConnecting());
@@ -330,7 +330,7 @@ private slots:
         const QSharedPointer<ConnectionParameters> viaProxy(new OpenVpnConnectionParameters(
             site, proxy ? ConnectVia::TCP_WITH_CUSTOM_PROXY() : ConnectVia::TCP(), BackendOpenVPNConfigCipher(),
             ConnectionParameters::NO_STUNNEL, Settings::ASK, true, true));
-        m_os.nameServers = {QHostAddress("127.0.0.53")};
+        m_os.currentServers = {QHostAddress("127.0.0.53")};
         StartupWaits stages(m_settings, m_frontend, m_os, m_os, viaProxy, m_abortRequested, m_skipRequested,
                             TestPauseMs);
         ConnectionPins pins(m_os);

@@ -1,4 +1,4 @@
-#include "system/MacOSXAbstractionImpl.h"
+#include "system/MacOSXDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using Script = MacOSXAbstractionImpl::LoginItemScript;
+using Script = MacOSXDesktop::LoginItemScript;
 
 struct Run
 {
@@ -63,13 +63,13 @@ class TestOsascriptStandIn : public QObject
 
     Run loginItem(Script kind, const QString &applicationDir, const QString &name = "OrvalVPN") const
     {
-        return osascript(MacOSXAbstractionImpl::loginItemScript(kind, name, applicationDir));
+        return osascript(MacOSXDesktop::loginItemScript(kind, name, applicationDir));
     }
 
     bool listed(const QString &name = "OrvalVPN") const
     {
         const Run run = loginItem(Script::List, QString());
-        return run.exitCode == 0 && MacOSXAbstractionImpl::listsLoginItem(run.output, name);
+        return run.exitCode == 0 && MacOSXDesktop::listsLoginItem(run.output, name);
     }
 
     // A bundle as the build makes it, under a directory of the given name;
@@ -164,8 +164,8 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         const QString events = "tell application \"System Events\" to ";
-        QTest::newRow("name with a path") << MacOSXAbstractionImpl::loginItemScript(Script::Add, "../evil", "/tmp");
-        QTest::newRow("no bundle") << MacOSXAbstractionImpl::loginItemScript(Script::Add, "OrvalVPN", "/tmp/a/b");
+        QTest::newRow("name with a path") << MacOSXDesktop::loginItemScript(Script::Add, "../evil", "/tmp");
+        QTest::newRow("no bundle") << MacOSXDesktop::loginItemScript(Script::Add, "OrvalVPN", "/tmp/a/b");
         QTest::newRow("delete with a path") << events + "delete login item \"../config\"";
         QTest::newRow("other property")
             << events + "make login item at end with properties {name:\"x\",path:\"/\",kind:1}";

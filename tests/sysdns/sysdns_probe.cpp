@@ -55,9 +55,9 @@ int main(int argc, char **argv)
     QObject::connect(&os, &OsAbstraction::errorMessage,
                      [](const QString &title, const QString &text) { say("error: " + title + " | " + text); });
     NullVpnFrontend frontend;
-    DnsStack dnsStack(os);
+    DnsStack dnsStack(os.nameServers());
     dnsStack.setStack(Settings().getDnsStackNames());
-    BlackHoleRouteManager blackHoles(os, frontend);
+    BlackHoleRouteManager blackHoles(os.protectiveRouting(), frontend);
     Settings settings;
 
     if (command == QLatin1String("dns-push")) {
@@ -67,15 +67,15 @@ int main(int argc, char **argv)
     } else if (command == QLatin1String("dns-popall")) {
         say("popped " + dnsStack.popAll());
     } else if (command == QLatin1String("killswitch-disable")) {
-        os.disableKillSwitchInterfaces();
+        os.networkServices().disableKillSwitchInterfaces();
     } else if (command == QLatin1String("killswitch-enable")) {
-        InternetKillSwitchManager::enableInterfaces(os, settings);
+        InternetKillSwitchManager::enableInterfaces(os.networkServices(), settings);
     } else if (command == QLatin1String("protect-dns")) {
         os.protectRoutesToDns();
     } else if (command == QLatin1String("release-dns")) {
         os.removeRoutesToDns();
     } else if (command == QLatin1String("default-route")) {
-        say(os.hasDefaultRoute() ? "default route" : "no default route");
+        say(os.networkServices().hasDefaultRoute() ? "default route" : "no default route");
     } else if (command == QLatin1String("blackhole-global")) {
         blackHoles.enableGlobalBlackHoleRoutes(arguments.value(1) == QLatin1String("ipv6"));
         say("ready");
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         dnsStack.push(DnsStack::afterConnect, arguments.mid(1).mid(0, 1));
         blackHoles.enableGlobalBlackHoleRoutes(true);
         const QSharedPointer<BlackHoleRoute> route = blackHoles.getBlackHoleRoutes(settings, {});
-        os.disableKillSwitchInterfaces();
+        os.networkServices().disableKillSwitchInterfaces();
         say("ready");
         for (;;)
             pause();

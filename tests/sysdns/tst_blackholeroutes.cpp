@@ -1,4 +1,4 @@
-#include "RecordingOsAbstraction.h"
+#include "RecordingProtectiveRouting.h"
 #include "core/NullVpnFrontend.h"
 #include "core/VpnStartupProgress.h"
 #include "prefs/Settings.h"
@@ -39,7 +39,8 @@ class TestBlackHoleRoutes : public QObject
     Q_OBJECT
 
     QStringList m_log;
-    RecordingOsAbstraction m_os;
+    CallRecord m_calls;
+    RecordingProtectiveRouting m_routing {m_calls};
     ProgressLog m_frontend {m_log};
 
     QStringList routeCalls() const
@@ -57,7 +58,7 @@ private slots:
     {
         QSettings().clear();
         m_log.clear();
-        m_os.onCall = [this](const QString &line) { m_log << line; };
+        m_calls.onCall = [this](const QString &line) { m_log << line; };
     }
 
     void routeObjectAddsAndRemovesWithProgress_data()
@@ -101,7 +102,7 @@ private slots:
         QFETCH(QStringList, added);
         QFETCH(QStringList, removed);
         {
-            BlackHoleRouteImpl route(m_frontend, {}, m_os, ipv4, ipv6);
+            BlackHoleRouteImpl route(m_frontend, {}, m_routing, ipv4, ipv6);
             QVERIFY(route.isActive());
             QCOMPARE(m_log, added);
             m_log.clear();
@@ -111,7 +112,7 @@ private slots:
 
     void globalRoutesServeEveryConnection()
     {
-        BlackHoleRouteManager manager(m_os, m_frontend);
+        BlackHoleRouteManager manager(m_routing, m_frontend);
         QVERIFY(!manager.isNetworkGloballyProtected());
         manager.enableGlobalBlackHoleRoutes(false);
         QVERIFY(manager.isNetworkGloballyProtected());
@@ -129,7 +130,7 @@ private slots:
 
     void reconnectKeepsTheHeldRoutes()
     {
-        BlackHoleRouteManager manager(m_os, m_frontend);
+        BlackHoleRouteManager manager(m_routing, m_frontend);
         Settings settings;
         settings.setSeamlessReconnect(true);
         settings.setPreventIPv6Leak(false);
@@ -156,7 +157,7 @@ private slots:
     {
         QFETCH(bool, secondIpv6);
         QFETCH(QStringList, calls);
-        BlackHoleRouteManager manager(m_os, m_frontend);
+        BlackHoleRouteManager manager(m_routing, m_frontend);
         manager.enableGlobalBlackHoleRoutes(false);
         manager.enableGlobalBlackHoleRoutes(secondIpv6);
         QCOMPARE(routeCalls(), calls);
@@ -166,7 +167,7 @@ private slots:
     void managerReleasesTheGlobalRoutes()
     {
         {
-            BlackHoleRouteManager manager(m_os, m_frontend);
+            BlackHoleRouteManager manager(m_routing, m_frontend);
             manager.enableGlobalBlackHoleRoutes(true);
         }
         QCOMPARE(routeCalls(), (QStringList {AddV4, AddV6, RemoveV4, RemoveV6}));
@@ -189,9 +190,9 @@ private slots:
         QFETCH(bool, ipv6);
         QFETCH(QStringList, recorded);
         QList<QStringList> recordAtCalls;
-        m_os.onCall = [&](const QString &) { recordAtCalls << Settings().protectiveRoutes(); };
+        m_calls.onCall = [&](const QString &) { recordAtCalls << Settings().protectiveRoutes(); };
         {
-            BlackHoleRouteImpl route(m_frontend, {}, m_os, ipv4, ipv6);
+            BlackHoleRouteImpl route(m_frontend, {}, m_routing, ipv4, ipv6);
             QCOMPARE(Settings().protectiveRoutes(), recorded);
         }
         QCOMPARE(recordAtCalls.size(), 2 * recorded.size());
@@ -203,7 +204,7 @@ private slots:
     void cleanUpRemovesBothSetsUnconditionally()
     {
         Settings().setProtectiveRoutes({"ipv6"});
-        BlackHoleRouteManager manager(m_os, m_frontend);
+        BlackHoleRouteManager manager(m_routing, m_frontend);
         manager.cleanUpBlackHoleRoutes();
         QCOMPARE(m_log, (QStringList {RemoveV4, RemoveV6}));
         QCOMPARE(Settings().protectiveRoutes(), QStringList());

@@ -1,4 +1,4 @@
-#include "RecordingOsAbstraction.h"
+#include "RecordingNameServers.h"
 #include "prefs/DnsListEntry.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
@@ -34,10 +34,11 @@ private slots:
     {
         QFETCH(QString, stage);
         QFETCH(int, mode);
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.push(stage, {"10.0.0.1"});
-        QCOMPARE(os.calls, QStringList {QStringLiteral("pushNameServers %1 [10.0.0.1] %2").arg(stage).arg(mode)});
+        QCOMPARE(record.calls, QStringList {QStringLiteral("pushNameServers %1 [10.0.0.1] %2").arg(stage).arg(mode)});
         QCOMPARE(stack.getStack(), QStringList {stage});
         QCOMPARE(persisted(), QStringList {stage});
     }
@@ -45,10 +46,11 @@ private slots:
     // A crash while the name servers change must leave a record of the stage.
     void stageIsRecordedBeforeTheSystemChanges()
     {
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         QStringList recordAtCall;
-        os.onCall = [&](const QString &) { recordAtCall = persisted(); };
+        record.onCall = [&](const QString &) { recordAtCall = persisted(); };
         stack.push(DnsStack::start, {});
         QCOMPARE(recordAtCall, QStringList {"start"});
         stack.push(DnsStack::beforeConnect, {"10.0.0.1"});
@@ -57,44 +59,48 @@ private slots:
 
     void popToUnwindsDownToTheStage()
     {
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.push(DnsStack::start, {});
         stack.push(DnsStack::beforeConnect, {"10.0.0.1"});
         stack.push(DnsStack::afterConnect, {"10.8.0.1"});
-        os.calls.clear();
+        record.calls.clear();
         QCOMPARE(stack.popTo(DnsStack::beforeConnect), QStringLiteral("beforeConnect"));
-        QCOMPARE(os.calls, (QStringList {"restoreNameServers afterConnect", "restoreNameServers beforeConnect"}));
+        QCOMPARE(record.calls, (QStringList {"restoreNameServers afterConnect", "restoreNameServers beforeConnect"}));
         QCOMPARE(stack.getStack(), QStringList {"start"});
         QCOMPARE(persisted(), QStringList {"start"});
     }
 
     void popToOfAnAbsentStageChangesNothing()
     {
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.push(DnsStack::start, {});
         stack.push(DnsStack::beforeConnect, {});
-        os.calls.clear();
+        record.calls.clear();
         QVERIFY(stack.popTo(DnsStack::afterConnect).isNull());
-        QVERIFY(os.calls.isEmpty());
+        QVERIFY(record.calls.isEmpty());
         QCOMPARE(persisted(), (QStringList {"start", "beforeConnect"}));
     }
 
     void popsOnAnEmptyStackWriteNothing()
     {
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         QVERIFY(stack.popAll().isNull());
         QVERIFY(stack.popTo(DnsStack::start).isNull());
-        QVERIFY(os.calls.isEmpty());
+        QVERIFY(record.calls.isEmpty());
         QVERIFY(!persistedValueExists());
     }
 
     void sameStagePushedTwiceStopsAtTheUpperOne()
     {
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.push(DnsStack::start, {});
         stack.push(DnsStack::afterConnect, {});
         stack.push(DnsStack::afterConnect, {});
@@ -105,14 +111,15 @@ private slots:
     void recoveryRestoresTheRecordTopFirst()
     {
         Settings().setDnsStackNames({"start", "beforeConnect", "afterConnect"});
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.setStack(persisted());
         QCOMPARE(persisted().size(), 3); // setStack writes nothing
-        QVERIFY(os.calls.isEmpty());
+        QVERIFY(record.calls.isEmpty());
         QCOMPARE(stack.popAll(), QStringLiteral("start"));
-        QCOMPARE(os.calls, (QStringList {"restoreNameServers afterConnect", "restoreNameServers beforeConnect",
-                                         "restoreNameServers start"}));
+        QCOMPARE(record.calls, (QStringList {"restoreNameServers afterConnect", "restoreNameServers beforeConnect",
+                                             "restoreNameServers start"}));
         QVERIFY(persisted().isEmpty());
         // The emptied record is no key, not an "@Invalid()" one.
         QVERIFY(!persistedValueExists());
@@ -139,15 +146,16 @@ private slots:
         QFETCH(DnsListEntry, entry);
         QFETCH(QString, change);
         Settings settings;
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.push(DnsStack::start, {});
-        os.calls.clear();
+        record.calls.clear();
         stack.setSystemNameServers(settings, entry);
-        QCOMPARE(os.calls.value(0), QStringLiteral("restoreNameServers start"));
-        QCOMPARE(os.calls.value(1), change);
-        QVERIFY(os.calls.value(2).startsWith("pushNameServers start "));
-        QCOMPARE(os.calls.size(), 3);
+        QCOMPARE(record.calls.value(0), QStringLiteral("restoreNameServers start"));
+        QCOMPARE(record.calls.value(1), change);
+        QVERIFY(record.calls.value(2).startsWith("pushNameServers start "));
+        QCOMPARE(record.calls.size(), 3);
         QCOMPARE(persisted(), QStringList {"start"});
     }
 
@@ -157,12 +165,13 @@ private slots:
         Settings settings;
         settings.setDnsPreferenceActionOnStart(DnsPreferenceAction::getDnsPreferenceActionCustom(
             DnsListEntry(QStringLiteral("mine"), QHostAddress("192.0.2.1"), QHostAddress(), true)));
-        RecordingOsAbstraction os;
-        DnsStack stack(os);
+        CallRecord record;
+        RecordingNameServers nameServers {record};
+        DnsStack stack(nameServers);
         stack.push(DnsStack::start, {});
-        os.calls.clear();
+        record.calls.clear();
         stack.setSystemNameServers(settings, DnsListEntry::DHCPDEFAULT);
-        QCOMPARE(os.calls.value(2), QStringLiteral("pushNameServers start [192.0.2.1] 2"));
+        QCOMPARE(record.calls.value(2), QStringLiteral("pushNameServers start [192.0.2.1] 2"));
     }
 };
 

@@ -157,7 +157,7 @@ private slots:
 
     void emptyServerListChangesNothing()
     {
-        m_os->setNameServers({});
+        m_os->nameServers().setNameServers({});
         QVERIFY(runs().isEmpty());
     }
 
@@ -165,7 +165,7 @@ private slots:
     {
         setDns("Wi-Fi", {"10.0.0.1", "10.0.0.2"});
         setDns("Ethernet", {"10.0.0.2", "10.0.0.1"});
-        m_os->setNameServers({"10.0.0.1", "10.0.0.2"});
+        m_os->nameServers().setNameServers({"10.0.0.1", "10.0.0.2"});
         QCOMPARE(runs(),
                  (QStringList {"SetNameServers Ethernet 10.0.0.1 10.0.0.2", "SetNameServers USB 10.0.0.1 10.0.0.2"}));
     }
@@ -173,9 +173,9 @@ private slots:
     void pushSavesEveryServiceThenSets()
     {
         setDns("Wi-Fi", {"192.0.2.53"});
-        m_os->pushNameServers("afterConnect", {}, 1);
+        m_os->nameServers().pushNameServers("afterConnect", {}, 1);
         QVERIFY(runs().isEmpty());
-        m_os->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
+        m_os->nameServers().pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
         QCOMPARE(runs().size(), 3);
         QSettings saved;
         saved.beginGroup("saved-network-adapter-state/afterConnect");
@@ -186,9 +186,9 @@ private slots:
 
     void savingAStageAgainKeepsOnlyTheNewPicture()
     {
-        m_os->pushNameServers("start", {}, 2);
+        m_os->nameServers().pushNameServers("start", {}, 2);
         setServices({"Wi-Fi"});
-        m_os->pushNameServers("start", {}, 2);
+        m_os->nameServers().pushNameServers("start", {}, 2);
         QSettings saved;
         saved.beginGroup("saved-network-adapter-state/start");
         QCOMPARE(saved.childGroups(), QStringList {"Wi-Fi"});
@@ -198,24 +198,24 @@ private slots:
     void restorePutsBackEachService()
     {
         setDns("Wi-Fi", {"192.0.2.53"});
-        m_os->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
+        m_os->nameServers().pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
         setServices({"Wi-Fi", "Ethernet", "USB", "New"});
         QFile::remove(m_dir.filePath("runs"));
-        m_os->restoreNameServers("beforeConnect");
+        m_os->nameServers().restoreNameServers("beforeConnect");
         QCOMPARE(runs(), (QStringList {"SetNameServers Wi-Fi 192.0.2.53", "SetNameServers Ethernet empty",
                                        "SetNameServers USB empty"}));
         QCOMPARE(dnsOf("Wi-Fi"), QStringList {"192.0.2.53"});
         QVERIFY(dnsOf("Ethernet").isEmpty());
         QFile::remove(m_dir.filePath("runs"));
-        m_os->restoreNameServers("beforeConnect");
+        m_os->nameServers().restoreNameServers("beforeConnect");
         QVERIFY(runs().isEmpty()); // up to date
-        m_os->restoreNameServers("never saved");
+        m_os->nameServers().restoreNameServers("never saved");
         QVERIFY(runs().isEmpty());
     }
 
     void removeSwitchesEveryServiceToDhcp()
     {
-        m_os->removeNameServers();
+        m_os->nameServers().removeNameServers();
         QCOMPARE(runs(), (QStringList {"SetNameServers Wi-Fi empty", "SetNameServers Ethernet empty",
                                        "SetNameServers USB empty"}));
     }
@@ -234,9 +234,9 @@ private slots:
         QSignalSpy errors(m_os.data(), &OsAbstraction::errorMessage);
         const QStringList services {"Wi-Fi", "Ethernet", "USB"};
         if (enable)
-            m_os->enableInterfaces(services);
+            m_os->networkServices().enableInterfaces(services);
         else
-            m_os->disableInterfaces(services);
+            m_os->networkServices().disableInterfaces(services);
         const QString state = enable ? " up" : " down";
         QCOMPARE(runs(), (QStringList {"Interface Wi-Fi" + state, "Interface Ethernet" + state}));
         QCOMPARE(errors.count(), 1);
@@ -246,13 +246,13 @@ private slots:
     void interfaceStateQueries()
     {
         write("up-Wi-Fi", {});
-        QVERIFY(m_os->areInterfacesEnabled({"Wi-Fi"}));
-        QVERIFY(!m_os->areInterfacesEnabled({"Wi-Fi", "Ethernet", "USB"}));
+        QVERIFY(m_os->networkServices().areInterfacesEnabled({"Wi-Fi"}));
+        QVERIFY(!m_os->networkServices().areInterfacesEnabled({"Wi-Fi", "Ethernet", "USB"}));
         QCOMPARE(runs().size(), 3); // stopped at Ethernet
-        QVERIFY(m_os->areInterfacesDisabled({"Ethernet", "USB"}));
-        QVERIFY(!m_os->areInterfacesDisabled({"Ethernet", "Wi-Fi"}));
+        QVERIFY(m_os->networkServices().areInterfacesDisabled({"Ethernet", "USB"}));
+        QVERIFY(!m_os->networkServices().areInterfacesDisabled({"Ethernet", "Wi-Fi"}));
         QFile::remove(m_dir.filePath("runs"));
-        QVERIFY(m_os->areInterfacesDisabled({}));
+        QVERIFY(m_os->networkServices().areInterfacesDisabled({}));
         QVERIFY(runs().isEmpty());
     }
 
@@ -260,7 +260,7 @@ private slots:
     {
         failOn("Wi-Fi");
         QSignalSpy errors(m_os.data(), &OsAbstraction::errorMessage);
-        QVERIFY(m_os->areInterfacesEnabled({"Wi-Fi"}));
+        QVERIFY(m_os->networkServices().areInterfacesEnabled({"Wi-Fi"}));
         QCOMPARE(errors.count(), 2);
         QCOMPARE(errors.at(1).at(0).toString(), QStringLiteral("Network Interfaces state can not be checked."));
         QVERIFY(errors.at(1).at(1).toString().isEmpty());
@@ -275,7 +275,7 @@ private slots:
         }
         failOn("Wi-Fi");
         QSignalSpy errors(m_os.data(), &OsAbstraction::errorMessage);
-        m_os->disableKillSwitchInterfaces();
+        m_os->networkServices().disableKillSwitchInterfaces();
         QCOMPARE(runs(), (QStringList {"Interface Wi-Fi down", "Interface USB down"}));
         QCOMPARE(errors.count(), 1);
         // Also the service whose run failed is recorded: it may be down all the same.
@@ -284,7 +284,7 @@ private slots:
 
     void listsTheServices()
     {
-        QCOMPARE(m_os->listNetworkInterfaces(),
+        QCOMPARE(m_os->networkServices().listNetworkInterfaces(),
                  (QList<NetworkInterface> {NetworkInterface("Wi-Fi"), NetworkInterface("Ethernet"),
                                            NetworkInterface("USB")}));
     }
@@ -293,16 +293,16 @@ private slots:
     {
         HandlerList first;
         HandlerList second;
-        m_os->addSigTermHandler(first);
-        m_os->addSigTermHandler(second);
+        m_os->engineTermination().addSigTermHandler(first);
+        m_os->engineTermination().addSigTermHandler(second);
         QCOMPARE(first.list.size(), 1);
         QVERIFY(first.list.at(0));
         QCOMPARE(first.list.at(0), second.list.at(0));
         QVERIFY(!first.list.at(0).dynamicCast<SigTermHandler>());
 
-        m_os->installSigTermHandler();
+        m_os->engineTermination().installSigTermHandler();
         HandlerList third;
-        m_os->addSigTermHandler(third);
+        m_os->engineTermination().addSigTermHandler(third);
         QVERIFY(third.list.at(0).dynamicCast<SigTermHandler>());
         // Nothing may act on a signal in the test: the installed function replaces the process.
         for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGQUIT})
@@ -312,8 +312,8 @@ private slots:
     // A removal's wave ends before its add's wave starts: two calls.
     void splitRoutesGoInTwoWaves()
     {
-        m_recorded->remove4SplittedRoutes();
-        m_recorded->add4SplittedRoutesToGateway(QHostAddress("10.8.0.1"));
+        m_recorded->splitRoutes().remove4SplittedRoutes();
+        m_recorded->splitRoutes().add4SplittedRoutesToGateway(QHostAddress("10.8.0.1"));
         QCOMPARE(
             m_runner->waves,
             (QList<QStringList> {{"Remove4SplittedRoute 1", "Remove4SplittedRoute 2", "Remove4SplittedRoute 3",
@@ -329,7 +329,7 @@ private slots:
     {
         QSignalSpy errors(m_recorded.data(), &OsAbstraction::errorMessage);
         m_runner->refused.insert("Remove4SplittedRoute 2");
-        m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.1"), QHostAddress("fd00:1234::2"));
+        m_recorded->splitRoutes().renew4SplittedRoutesToGateway(QHostAddress("10.8.0.1"), QHostAddress("fd00:1234::2"));
         QStringList chains;
         for (int i = 1; i <= 4; ++i)
             chains << QString("Remove4SplittedRoute %1 > Add4SplittedRouteToGateway 10.8.0.1 %1").arg(i);
@@ -364,10 +364,10 @@ private slots:
         QSignalSpy reported(m_recorded.data(), &OsAbstraction::errorMessage);
         {
             const OsAbstraction::Together together(*m_recorded);
-            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            m_recorded->nameServers().pushNameServers("afterConnect", {"10.8.0.1"}, 1);
             QCOMPARE(QSettings().value("saved-network-adapter-state/afterConnect/Wi-Fi/staticNameServers"),
                      QVariant(QStringList {"192.0.2.53"}));
-            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            m_recorded->splitRoutes().renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
             QVERIFY(m_runner->waves.isEmpty());
         }
         QStringList joint {"SetNameServers Wi-Fi 10.8.0.1"};
@@ -384,9 +384,9 @@ private slots:
         setServices({"Wi-Fi"});
         {
             const OsAbstraction::Together together(*m_recorded);
-            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
-            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
-            m_recorded->releaseHost(QHostAddress("192.0.2.10"));
+            m_recorded->nameServers().pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            m_recorded->splitRoutes().renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            m_recorded->hostRoutes().releaseHost(QHostAddress("192.0.2.10"));
             QCOMPARE(m_runner->waves.size(), 2);
         }
         QCOMPARE(m_runner->waves.size(), 2);
@@ -402,10 +402,10 @@ private slots:
         setServices({"Wi-Fi"});
         {
             const OsAbstraction::Together together(*m_recorded);
-            m_recorded->setInterfaceUp("tun0");
-            m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+            m_recorded->tunnelDevice().setInterfaceUp("tun0");
+            m_recorded->nameServers().pushNameServers("afterConnect", {"10.8.0.1"}, 1);
             QVERIFY(m_runner->waves.isEmpty());
-            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
+            m_recorded->splitRoutes().renew4SplittedRoutesToGateway(QHostAddress("10.8.0.2"), QHostAddress());
             QCOMPARE(m_runner->waves, (QList<QStringList> {{"SetInterfaceUp tun0", "SetNameServers Wi-Fi 10.8.0.1"}}));
         }
         QCOMPARE(m_runner->waves.size(), 2);
@@ -430,11 +430,11 @@ private slots:
         {
             const OsAbstraction::Together together(*m_recorded);
             if (up)
-                m_recorded->setInterfaceUp("tun0");
-            m_recorded->setIPv4AddressAndGateway("tun0", QHostAddress("198.18.0.2"), QHostAddress("255.255.255.0"),
-                                                 QHostAddress("198.18.0.2"));
+                m_recorded->tunnelDevice().setInterfaceUp("tun0");
+            m_recorded->tunnelDevice().setIPv4AddressAndGateway(
+                "tun0", QHostAddress("198.18.0.2"), QHostAddress("255.255.255.0"), QHostAddress("198.18.0.2"));
             QVERIFY(m_runner->waves.isEmpty());
-            m_recorded->renew4SplittedRoutesToGateway(QHostAddress("198.18.0.1"), QHostAddress());
+            m_recorded->splitRoutes().renew4SplittedRoutesToGateway(QHostAddress("198.18.0.1"), QHostAddress());
             QCOMPARE(m_runner->waves, QList<QStringList> {first});
         }
         QCOMPARE(m_runner->waves.size(), 2);
@@ -466,9 +466,9 @@ private slots:
         m_runner->refused = QSet<QString>(refused.begin(), refused.end());
         QSignalSpy errors(m_recorded.data(), &OsAbstraction::errorMessage);
         if (add)
-            m_recorded->addProtectiveRoutes(true, true);
+            m_recorded->protectiveRouting().addProtectiveRoutes(true, true);
         else
-            m_recorded->removeProtectiveRoutes(true, true);
+            m_recorded->protectiveRouting().removeProtectiveRoutes(true, true);
         const QString v4 = add ? "AddSimpleSplittedRouteToBlackhole " : "RemoveSimpleSplittedRouteToBlackhole ";
         const QString v6 =
             add ? "AddSimpleSplittedIPV6RouteToUnreachable " : "RemoveSimpleSplittedIPV6RouteToUnreachable ";
@@ -483,10 +483,10 @@ private slots:
     {
         m_runner->refused = {"ReleaseHost 192.0.2.53"};
         QSignalSpy errors(m_recorded.data(), &OsAbstraction::errorMessage);
-        m_recorded->releaseHosts({QHostAddress("192.0.2.53"), QHostAddress("198.51.100.53")});
+        m_recorded->hostRoutes().releaseHosts({QHostAddress("192.0.2.53"), QHostAddress("198.51.100.53")});
         QCOMPARE(m_runner->waves, (QList<QStringList> {{"ReleaseHost 192.0.2.53", "ReleaseHost 198.51.100.53"}}));
         QCOMPARE(errors.count(), 1);
-        m_recorded->releaseHosts({});
+        m_recorded->hostRoutes().releaseHosts({});
         QCOMPARE(m_runner->waves.size(), 1);
     }
 
@@ -501,7 +501,7 @@ private slots:
                 savedFirst = QSettings().value("saved-network-adapter-state/beforeConnect/Wi-Fi/staticNameServers")
                              == QStringList {"192.0.2.53"};
         };
-        m_recorded->pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
+        m_recorded->nameServers().pushNameServers("beforeConnect", {"10.8.0.1"}, 2);
         // The services' queries go together, in no particular order.
         QStringList asked = queries();
         asked.sort();
@@ -521,7 +521,7 @@ private slots:
         setDns("Wi-Fi", {"192.0.2.53"});
         setDns("USB", {"192.0.2.54", "192.0.2.55"});
         write("meet", "3");
-        m_os->pushNameServers("afterConnect", {}, 1);
+        m_os->nameServers().pushNameServers("afterConnect", {}, 1);
         QSettings settings;
         settings.beginGroup("saved-network-adapter-state/afterConnect");
         QCOMPARE(settings.value("Wi-Fi/staticNameServers").toStringList(), QStringList {"192.0.2.53"});
@@ -536,13 +536,13 @@ private slots:
     {
         setServices({"Wi-Fi", "Ethernet"});
         setDns("Wi-Fi", {"192.0.2.53"});
-        m_os->pushNameServers("start", {}, 2);
+        m_os->nameServers().pushNameServers("start", {}, 2);
         setServices({"Wi-Fi", "Ethernet", "USB"});
         setDns("USB", {"192.0.2.54"});
         QFile::remove(m_dir.filePath("queries"));
         write("meet", "1");
         write("list-meet", "2");
-        m_os->pushNameServers("afterConnect", {}, 1);
+        m_os->nameServers().pushNameServers("afterConnect", {}, 1);
         QSettings settings;
         settings.beginGroup("saved-network-adapter-state/afterConnect");
         QCOMPARE(settings.childGroups(), (QStringList {"Ethernet", "USB", "Wi-Fi"}));
@@ -562,7 +562,7 @@ private slots:
         const QFileInfo store(Settings().fileName());
         write("snapshot-from", store.absoluteFilePath().toUtf8());
         StoreWrites writes(store);
-        DnsStack stack(*m_os);
+        DnsStack stack(m_os->nameServers());
         stack.push(DnsStack::beforeConnect, {"10.8.0.1"});
 
         QCOMPARE(runs().value(0), QStringLiteral("SetNameServers Wi-Fi 10.8.0.1"));
@@ -577,7 +577,7 @@ private slots:
     {
         m_runner->refused = {"SetNameServers Ethernet 10.8.0.1"};
         QSignalSpy errors(m_recorded.data(), &OsAbstraction::errorMessage);
-        m_recorded->pushNameServers("afterConnect", {"10.8.0.1"}, 1);
+        m_recorded->nameServers().pushNameServers("afterConnect", {"10.8.0.1"}, 1);
         QCOMPARE(m_runner->waves,
                  (QList<QStringList> {{"SetNameServers Wi-Fi 10.8.0.1"}, {"SetNameServers Ethernet 10.8.0.1"}}));
         QCOMPARE(errors.count(), 1);
@@ -603,7 +603,7 @@ private slots:
             write("route", "#!/bin/sh\n" + script + '\n');
             QVERIFY(QFile::setPermissions(m_dir.filePath("route"), QFile::ReadOwner | QFile::ExeOwner));
         }
-        QCOMPARE(m_os->canRunRouteProgram(), runs);
+        QCOMPARE(m_os->networkFollowing().canRunRouteProgram(), runs);
     }
 
     // The check starts the route program without a copy of the client (see ClientMemory).
@@ -615,7 +615,7 @@ private slots:
         ClientMemory memory;
         QVERIFY(memory.isValid());
         bool runs = false;
-        const long faults = memory.faultsWritingAfter([&] { runs = m_os->canRunRouteProgram(); });
+        const long faults = memory.faultsWritingAfter([&] { runs = m_os->networkFollowing().canRunRouteProgram(); });
         QVERIFY(runs);
         QVERIFY2(
             faults < memory.pages() / 8,
@@ -638,7 +638,7 @@ private slots:
             staying.append(blocks.at(i));
         blocks.clear();
         const qint64 held = residentKb();
-        m_os->afterEngineStop();
+        m_os->engineHooks().afterEngineStop();
         const qint64 after = residentKb();
         QVERIFY(held > 0 && after > 0);
         QVERIFY2(held - after > 32 * 1024, qPrintable(QStringLiteral("%1 kB, then %2 kB").arg(held).arg(after)));
@@ -661,25 +661,25 @@ private slots:
     {
         QFETCH(QByteArray, output);
         QFETCH(bool, listed);
-        QCOMPARE(MacOSXAbstractionImpl::listsLoginItem(output, "OrvalVPN"), listed);
+        QCOMPARE(MacOSXDesktop::listsLoginItem(output, "OrvalVPN"), listed);
     }
 
     void loginItemScripts()
     {
-        using S = MacOSXAbstractionImpl::LoginItemScript;
-        QCOMPARE(MacOSXAbstractionImpl::loginItemScript(S::Add, "OrvalVPN", "/A/OrvalVPN.app/Contents/MacOS"),
+        using S = MacOSXDesktop::LoginItemScript;
+        QCOMPARE(MacOSXDesktop::loginItemScript(S::Add, "OrvalVPN", "/A/OrvalVPN.app/Contents/MacOS"),
                  QStringLiteral("tell application \"System Events\" to make login item at end with properties "
                                 "{name:\"OrvalVPN\",path:\"/A/OrvalVPN.app/Contents/MacOS/../../\",hidden:false}"));
-        QCOMPARE(MacOSXAbstractionImpl::loginItemScript(S::Remove, "OrvalVPN", "/A"),
+        QCOMPARE(MacOSXDesktop::loginItemScript(S::Remove, "OrvalVPN", "/A"),
                  QStringLiteral("tell application \"System Events\" to delete login item \"OrvalVPN\""));
-        QCOMPARE(MacOSXAbstractionImpl::loginItemScript(S::List, "OrvalVPN", "/A"),
+        QCOMPARE(MacOSXDesktop::loginItemScript(S::List, "OrvalVPN", "/A"),
                  QStringLiteral("tell application \"System Events\" to get the name of every login item"));
         // A quote in a path must not end the string and add code to the script.
         QCOMPARE(
-            MacOSXAbstractionImpl::loginItemScript(S::Add, "Orval\"VPN", "/A\\\",hidden:true} & \"x"),
+            MacOSXDesktop::loginItemScript(S::Add, "Orval\"VPN", "/A\\\",hidden:true} & \"x"),
             QStringLiteral("tell application \"System Events\" to make login item at end with properties "
                            "{name:\"Orval\\\"VPN\",path:\"/A\\\\\\\",hidden:true} & \\\"x/../../\",hidden:false}"));
-        QCOMPARE(MacOSXAbstractionImpl::loginItemScript(S::Remove, "a\"b", "/A"),
+        QCOMPARE(MacOSXDesktop::loginItemScript(S::Remove, "a\"b", "/A"),
                  QStringLiteral("tell application \"System Events\" to delete login item \"a\\\"b\""));
     }
 };

@@ -21,9 +21,9 @@ private slots:
         QFETCH(bool, enable);
         RecordingOsAbstraction os;
         if (enable)
-            os.enableInterface(QStringLiteral("Wi-Fi"));
+            os.networkServices().enableInterface(QStringLiteral("Wi-Fi"));
         else
-            os.disableInterface(QStringLiteral("Wi-Fi"));
+            os.networkServices().disableInterface(QStringLiteral("Wi-Fi"));
         const QString expected = enable ? "enableInterfaces [Wi-Fi]" : "disableInterfaces [Wi-Fi]";
         QCOMPARE(os.calls, QStringList {expected});
     }
@@ -46,7 +46,7 @@ private slots:
         for (const bool protect : {true, false}) {
             RecordingOsAbstraction os;
             for (const QString &server : servers)
-                os.nameServers << QHostAddress(server);
+                os.currentServers << QHostAddress(server);
             if (protect)
                 os.protectRoutesToDns();
             else
@@ -62,15 +62,15 @@ private slots:
     {
         NullOsAbstraction os;
         QSignalSpy errors(&os, &OsAbstraction::errorMessage);
-        QCOMPARE(os.hasTunTapProblem(), false);
-        QCOMPARE(os.reinstallTunTapDriver(), true);
-        QCOMPARE(os.stopWebRtcLeakProtection(), true);
-        QCOMPARE(os.startWebRtcLeakProtection(), true);
-        QCOMPARE(os.createOutsideDnsBlocker(QStringLiteral("/x/Stelvane")), nullptr);
-        QCOMPARE(os.canRunRouteProgram(), false);
-        os.installSigTermHandler();
-        os.showDockIcon();
-        os.hideDockIcon();
+        QCOMPARE(os.tunTapDriver().hasTunTapProblem(), false);
+        QCOMPARE(os.tunTapDriver().reinstallTunTapDriver(), true);
+        QCOMPARE(os.leakProtections().stopWebRtcLeakProtection(), true);
+        QCOMPARE(os.leakProtections().startWebRtcLeakProtection(), true);
+        QCOMPARE(os.leakProtections().createOutsideDnsBlocker(QStringLiteral("/x/Stelvane")), nullptr);
+        QCOMPARE(os.networkFollowing().canRunRouteProgram(), false);
+        os.engineTermination().installSigTermHandler();
+        os.desktop().showDockIcon();
+        os.desktop().hideDockIcon();
         QCOMPARE(errors.count(), 0);
     }
 
@@ -79,8 +79,8 @@ private slots:
         RecordingOsAbstraction os;
         os.failures.insert(QStringLiteral("setNameServers"), {QStringLiteral("title"), QStringLiteral("text")});
         QSignalSpy errors(&os, &OsAbstraction::errorMessage);
-        os.removeNameServers();
-        os.setNameServers({QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")});
+        os.nameServers().removeNameServers();
+        os.nameServers().setNameServers({QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")});
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("title"));
         QCOMPARE(os.callsOf(QStringLiteral("setNameServers")), QStringList {"setNameServers [10.0.0.1,10.0.0.2]"});

@@ -1,6 +1,6 @@
 #include "../openvpn/RecordingLifeCycleHandler.h"
 #include "LogCapture.h"
-#include "RecordingOsAbstraction.h"
+#include "RecordingHostRoutes.h"
 #include "TransportFixtures.h"
 
 #include "core/Hold.h"
@@ -35,8 +35,9 @@ class TestShadowSocksLauncher : public QObject
 
     QTemporaryDir m_dir;
     QTemporaryDir m_privateTemp;
-    RecordingOsAbstraction m_os;
-    ConnectionPins m_pins {m_os};
+    CallRecord m_routeCalls;
+    RecordingHostRoutes m_hostRoutes {m_routeCalls};
+    ConnectionPins m_pins {m_hostRoutes};
     // The connection's handlers, as the launcher tells them.
     RecordingLifeCycleHandler m_connection;
 
@@ -93,7 +94,7 @@ private slots:
 
     void init()
     {
-        m_os.calls.clear();
+        m_routeCalls.calls.clear();
         m_connection.events.clear();
         Settings().setStealthProxyId(QString());
     }
@@ -170,7 +171,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(outcome.ended(), 1, 15000);
         QCOMPARE(outcome.released.count(), 1);
         QVERIFY(m_connection.events.isEmpty());
-        QCOMPARE(m_os.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
+        QCOMPARE(m_routeCalls.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
         // The configuration holds the proxy's password: it must not outlive the start.
         QVERIFY(QDir::temp().entryList({QCoreApplication::applicationName() + ".*"}, QDir::Files).isEmpty());
 
@@ -182,11 +183,11 @@ private slots:
         HoldOutcome later(1);
         later.run(*launcher);
         QCOMPARE(later.released.count(), 1);
-        QCOMPARE(m_os.callsOf("protectHost").size(), 2);
+        QCOMPARE(m_routeCalls.callsOf("protectHost").size(), 2);
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"127.0.0.1"});
 
         launcher->onOpenVpnTerminated();
-        QCOMPARE(m_os.callsOf("releaseHost"), QStringList {"releaseHost 127.0.0.1"});
+        QCOMPARE(m_routeCalls.callsOf("releaseHost"), QStringList {"releaseHost 127.0.0.1"});
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
         QVERIFY(LocalPortProbe::isFree(launcher->getLocalPort()));
     }
@@ -260,7 +261,7 @@ private slots:
         QCOMPARE(written.readAll(), ShadowSocksLauncher::configDocument(QHostAddress("127.0.0.1"), 8388,
                                                                         launcher->getLocalPort(), PASSWORD, METHOD)
                                         .toJson(QJsonDocument::Indented));
-        QCOMPARE(m_os.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
+        QCOMPARE(m_routeCalls.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
     }
 
     // A proxy given by name that the start-up looked up (and pinned) before
@@ -386,7 +387,7 @@ private slots:
         QVERIFY(again != killed && QFile::exists(QString("/proc/%1").arg(again)));
         QVERIFY(m_connection.events.isEmpty());
         // Pinned again before it dials its server.
-        QCOMPARE(m_os.callsOf("protectHost"), (QStringList {"protectHost 192.0.2.5", "protectHost 192.0.2.5"}));
+        QCOMPARE(m_routeCalls.callsOf("protectHost"), (QStringList {"protectHost 192.0.2.5", "protectHost 192.0.2.5"}));
 
         Remote next("198.51.100.3", 443, "tcp-client");
         QSignalSpy nextReleased(&next, &Remote::release);
@@ -430,7 +431,7 @@ private slots:
         QVERIFY(outcome.ended() == 0);
         launcher->onOpenVpnTerminated();
         QCOMPARE(outcome.aborted.count(), 1);
-        QCOMPARE(m_os.callsOf("releaseHost"), QStringList {"releaseHost 192.0.2.5"});
+        QCOMPARE(m_routeCalls.callsOf("releaseHost"), QStringList {"releaseHost 192.0.2.5"});
     }
 };
 

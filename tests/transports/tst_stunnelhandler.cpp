@@ -1,6 +1,6 @@
 #include "../openvpn/RecordingLifeCycleHandler.h"
 #include "LogCapture.h"
-#include "RecordingOsAbstraction.h"
+#include "RecordingHostRoutes.h"
 #include "RecordingStateTracker.h"
 #include "TransportFixtures.h"
 
@@ -29,8 +29,9 @@ class TestSTunnelHandler : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    RecordingOsAbstraction m_os;
-    ConnectionPins m_pins {m_os};
+    CallRecord m_routeCalls;
+    RecordingHostRoutes m_hostRoutes {m_routeCalls};
+    ConnectionPins m_pins {m_hostRoutes};
     // The connection's handlers, as the handler tells them.
     RecordingLifeCycleHandler m_connection;
     RecordingStateTracker m_tracker;
@@ -84,7 +85,7 @@ class TestSTunnelHandler : public QObject
 private slots:
     void init()
     {
-        m_os.calls.clear();
+        m_routeCalls.calls.clear();
         m_connection.events.clear();
         m_tracker.calls.clear();
         m_tracker.connectionLife.calls.clear();
@@ -174,7 +175,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 15000);
         QVERIFY(aborted.isEmpty());
         QVERIFY(m_connection.events.isEmpty());
-        QCOMPARE(m_os.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
+        QCOMPARE(m_routeCalls.callsOf("protectHost"), QStringList {"protectHost 127.0.0.1"});
         QVERIFY2(!QFile::exists(configPath()), "the configuration outlived the ready line");
 
         QTcpSocket socket;
@@ -187,11 +188,11 @@ private slots:
         QCOMPARE(again.getHost(), QString("127.0.0.1"));
         QCOMPARE(again.getPort(), handler->getLocalPort());
         QVERIFY(again.isModified());
-        QCOMPARE(m_os.callsOf("protectHost").size(), 2);
+        QCOMPARE(m_routeCalls.callsOf("protectHost").size(), 2);
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList {"127.0.0.1"});
 
         handler->onOpenVpnTerminated();
-        QCOMPARE(m_os.callsOf("releaseHost"), QStringList {"releaseHost 127.0.0.1"});
+        QCOMPARE(m_routeCalls.callsOf("releaseHost"), QStringList {"releaseHost 127.0.0.1"});
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
         QTcpSocket after;
         after.connectToHost("127.0.0.1", quint16(handler->getLocalPort()));
@@ -286,7 +287,7 @@ private slots:
         QCOMPARE(aborted.count(), 1);
         QCOMPARE(m_connection.events, QStringList {failure});
         QCOMPARE(remote.getHost(), QString("127.0.0.1"));
-        QCOMPARE(m_os.callsOf("protectHost").isEmpty(), !withAddress);
+        QCOMPARE(m_routeCalls.callsOf("protectHost").isEmpty(), !withAddress);
     }
 
     // stunnel ended while the connection worked: the engine's next remote
@@ -332,7 +333,7 @@ private slots:
         QCOMPARE(released.count(), startsAgain ? 1 : 0);
         QCOMPARE(m_connection.events,
                  startsAgain ? QStringList() : QStringList {"failure local-transport-ended|stunnel|"});
-        QCOMPARE(m_os.callsOf("protectHost").size(), 2);
+        QCOMPARE(m_routeCalls.callsOf("protectHost").size(), 2);
         handler->onOpenVpnTerminated();
     }
 
@@ -343,7 +344,7 @@ private slots:
     {
         const auto handler = makeHandler(443);
         handler->onOpenVpnTerminated();
-        QCOMPARE(m_os.calls, QStringList());
+        QCOMPARE(m_routeCalls.calls, QStringList());
         QCOMPARE(m_connection.events, QStringList());
     }
 

@@ -99,7 +99,8 @@ void Drive::connectTo(const HalvorixServerSite &site)
     if (m_options.connectTimeout() > 0)
         m_connectTimeout.start(m_options.connectTimeout() * 1000);
     m_log.print(QStringLiteral("start ") + site.getId());
-    GuiVpnStartup(m_backend, settings, m_os).startVPN(parameters, m_options.user(), m_options.password());
+    GuiVpnStartup(m_backend, settings, m_os.tunTapDriver())
+        .startVPN(parameters, m_options.user(), m_options.password());
 }
 
 QSharedPointer<ConnectionParameters> Drive::connectionParameters(Settings &settings,

@@ -1,14 +1,12 @@
 #include "DriveSystemLayer.h"
 
-#include "system/OuterNetworkWatcher.h"
-
 DriveSystemLayer::DriveSystemLayer(bool followsTheNetwork)
     : m_followsTheNetwork(followsTheNetwork)
+    , m_unwatched(MacOSXAbstractionImpl::networkFollowing())
 {
 }
 
-QSharedPointer<OuterNetworkWatcher> DriveSystemLayer::createOuterNetworkWatcher(ConnectionPins &pins)
+NetworkFollowing &DriveSystemLayer::networkFollowing()
 {
-    return m_followsTheNetwork ? MacOSXAbstractionImpl::createOuterNetworkWatcher(pins)
-                               : OsAbstraction::createOuterNetworkWatcher(pins);
+    return m_followsTheNetwork ? MacOSXAbstractionImpl::networkFollowing() : m_unwatched;
 }

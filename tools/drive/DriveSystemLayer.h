@@ -10,8 +10,23 @@ class DriveSystemLayer : public MacOSXAbstractionImpl
 public:
     explicit DriveSystemLayer(bool followsTheNetwork);
 
-    QSharedPointer<OuterNetworkWatcher> createOuterNetworkWatcher(ConnectionPins &pins) override;
+    NetworkFollowing &networkFollowing() override;
 
 private:
+    // The product's route-program check, with a watcher that tells nothing.
+    class Unwatched : public NetworkFollowing
+    {
+    public:
+        explicit Unwatched(NetworkFollowing &product)
+            : m_product(product)
+        {
+        }
+        bool canRunRouteProgram() override { return m_product.canRunRouteProgram(); }
+
+    private:
+        NetworkFollowing &m_product;
+    };
+
     const bool m_followsTheNetwork;
+    Unwatched m_unwatched;
 };

@@ -104,7 +104,7 @@ SettingsWidget::~SettingsWidget() = default;
 void SettingsWidget::setOsAbstraction(OsAbstraction *os)
 {
     m_osAbstraction = os;
-    m_ui->autostart->setVisible(os->supportsAutostart());
+    m_ui->autostart->setVisible(os->desktop().supportsAutostart());
 }
 
 void SettingsWidget::setVpnBackend(VpnBackend *backend)
@@ -172,16 +172,22 @@ QString SettingsWidget::ownProgramRefusal(const QString &name)
     return QString();
 }
 
+Desktop *SettingsWidget::desktop() const
+{
+    return m_osAbstraction ? &m_osAbstraction->desktop() : nullptr;
+}
+
 // Loading.
 
 void SettingsWidget::loadSettings()
 {
     Settings settings;
-    m_generalTab.load(settings, m_osAbstraction);
+    m_generalTab.load(settings, desktop());
     showStoredTab(settings);
     m_scriptsTab.load(settings);
     m_appKillTab.load(settings);
-    m_networkTab.load(settings, m_osAbstraction, m_globalRouteAlreadyActive);
+    m_networkTab.load(settings, m_osAbstraction ? &m_osAbstraction->networkServices() : nullptr,
+                      m_globalRouteAlreadyActive);
     m_proxyTab.load(settings);
     m_serversTab.load(settings);
     m_debugTab.load(settings);
@@ -202,7 +208,7 @@ void SettingsWidget::showStoredTab(const Settings &settings)
 void SettingsWidget::onDialogSave()
 {
     Settings settings;
-    m_generalTab.save(settings, m_osAbstraction);
+    m_generalTab.save(settings, desktop());
     settings.setSettingsDialogCurrentTabIndex(m_ui->tabWidget->currentIndex());
     m_scriptsTab.save(settings);
 

@@ -103,6 +103,8 @@ private slots:
     void on_cleanLogFolderButton_clicked();
 
 private:
+    // The system layer's desktop role; null without a layer.
+    Desktop *desktop() const;
     void showStoredTab(const Settings &settings);
 
     void warningKillAllMissing();

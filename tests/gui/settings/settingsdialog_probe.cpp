@@ -29,27 +29,38 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-// The system layer of the client, telling what the routing table holds for
-// a name server right after its host route was made or taken away.
-class ShowingOs : public MacOSXAbstractionImpl
+// The host routes of the client's system layer, telling what the routing
+// table holds for a host right after its route was made or taken away.
+class ShowingHostRoutes : public HostRoutes
 {
 public:
-    // Every host operation of the layer goes through the list forms.
+    explicit ShowingHostRoutes(HostRoutes &routes)
+        : m_routes(routes)
+    {
+    }
+
+    void protectHost(const QHostAddress &host) override { protectHosts({host}); }
+    void releaseHost(const QHostAddress &host) override { releaseHosts({host}); }
+
     void protectHosts(const QList<QHostAddress> &hosts) override
     {
-        MacOSXAbstractionImpl::protectHosts(hosts);
-        for (const QHostAddress &host : hosts)
-            say(QStringLiteral("protected %1: %2").arg(host.toString(), routesTo(host)));
+        m_routes.protectHosts(hosts);
+        show(QStringLiteral("protected"), hosts);
     }
 
     void releaseHosts(const QList<QHostAddress> &hosts) override
     {
-        MacOSXAbstractionImpl::releaseHosts(hosts);
-        for (const QHostAddress &host : hosts)
-            say(QStringLiteral("released %1: %2").arg(host.toString(), routesTo(host)));
+        m_routes.releaseHosts(hosts);
+        show(QStringLiteral("released"), hosts);
     }
 
 private:
+    static void show(const QString &what, const QList<QHostAddress> &hosts)
+    {
+        for (const QHostAddress &host : hosts)
+            say(QStringLiteral("%1 %2: %3").arg(what, host.toString(), routesTo(host)));
+    }
+
     static QString routesTo(const QHostAddress &host)
     {
         QProcess ip;
@@ -57,6 +68,18 @@ private:
         ip.waitForFinished();
         return QString::fromLocal8Bit(ip.readAllStandardOutput()).trimmed();
     }
+
+    HostRoutes &m_routes;
+};
+
+// The system layer of the client, its host routes shown.
+class ShowingOs : public MacOSXAbstractionImpl
+{
+public:
+    HostRoutes &hostRoutes() override { return m_shown; }
+
+private:
+    ShowingHostRoutes m_shown {MacOSXAbstractionImpl::hostRoutes()};
 };
 
 } // namespace

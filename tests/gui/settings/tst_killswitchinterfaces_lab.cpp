@@ -20,7 +20,7 @@ private slots:
         if (!Lab::isActive())
             QSKIP("runs only inside the test network");
         MacOSXAbstractionImpl os({QString(), QStringLiteral(ORVAL_PLATFORM_BIN_DIR "/networksetup"), QString()});
-        const QList<NetworkInterface> services = os.listNetworkInterfaces();
+        const QList<NetworkInterface> services = os.networkServices().listNetworkInterfaces();
         const NetworkInterface veth(QStringLiteral("eth0"));
         QVERIFY(services.contains(veth));
 

@@ -922,7 +922,7 @@ private slots:
     // Host routes to the name servers exist only while the look-ups run.
     void refreshDnsCacheProtectsTheNameServers()
     {
-        m_world->os.nameServers = {QHostAddress(QStringLiteral("192.0.2.53"))};
+        m_world->os.currentServers = {QHostAddress(QStringLiteral("192.0.2.53"))};
         const auto dialog = m_world->open();
         // The progress dialog ends by itself: there is no catalogue to look up.
         m_world->boxes->answers << AnsweringMessageBoxFactory::leave();

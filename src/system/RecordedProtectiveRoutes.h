@@ -7,7 +7,7 @@ class ProtectiveRouting;
 // the preferences ("routes/protective") before it is added and forgotten only
 // after it is removed: a run that ends without its own shutdown leaves the
 // record behind, and the clean-up run and the next start remove what it names.
-class ProtectiveRoutes
+class RecordedProtectiveRoutes
 {
 public:
     static void add(ProtectiveRouting &routing, bool ipv4, bool ipv6);

@@ -1,4 +1,4 @@
-#include "system/PinnedHostRoutes.h"
+#include "system/RecordedHostPins.h"
 
 #include "prefs/Settings.h"
 #include "system/HostRoutes.h"
@@ -21,7 +21,7 @@ QList<QHostAddress> routable(const QList<QHostAddress> &hosts)
 }
 } // namespace
 
-void PinnedHostRoutes::pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
+void RecordedHostPins::pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
@@ -30,7 +30,7 @@ void PinnedHostRoutes::pin(HostRoutes &hostRoutes, const QList<QHostAddress> &ho
     hostRoutes.protectHosts(routes);
 }
 
-void PinnedHostRoutes::release(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
+void RecordedHostPins::release(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
@@ -39,7 +39,7 @@ void PinnedHostRoutes::release(HostRoutes &hostRoutes, const QList<QHostAddress>
     record(routes, false);
 }
 
-QList<QHostAddress> PinnedHostRoutes::recordedHosts()
+QList<QHostAddress> RecordedHostPins::recordedHosts()
 {
     QList<QHostAddress> hosts;
     for (const QString &text : Settings().pinnedHostRoutes()) {
@@ -50,7 +50,7 @@ QList<QHostAddress> PinnedHostRoutes::recordedHosts()
     return hosts;
 }
 
-QList<QHostAddress> PinnedHostRoutes::unrecorded(const QList<QHostAddress> &hosts)
+QList<QHostAddress> RecordedHostPins::unrecorded(const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> recorded = recordedHosts();
     QList<QHostAddress> result;
@@ -61,7 +61,7 @@ QList<QHostAddress> PinnedHostRoutes::unrecorded(const QList<QHostAddress> &host
     return result;
 }
 
-void PinnedHostRoutes::releaseAll(HostRoutes &hostRoutes)
+void RecordedHostPins::releaseAll(HostRoutes &hostRoutes)
 {
     const QList<QHostAddress> hosts = recordedHosts();
     if (!hosts.isEmpty()) {
@@ -73,7 +73,7 @@ void PinnedHostRoutes::releaseAll(HostRoutes &hostRoutes)
     settings.sync();
 }
 
-void PinnedHostRoutes::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
+void RecordedHostPins::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
@@ -84,7 +84,7 @@ void PinnedHostRoutes::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &
     hostRoutes.protectHosts(routes);
 }
 
-void PinnedHostRoutes::record(const QList<QHostAddress> &changed, bool pinned)
+void RecordedHostPins::record(const QList<QHostAddress> &changed, bool pinned)
 {
     Settings settings;
     QStringList hosts = settings.pinnedHostRoutes();

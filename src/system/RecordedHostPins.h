@@ -15,7 +15,7 @@ class HostRoutes;
 // through the connection's own (ConnectionPins), which releases at its end
 // whatever they did not. An address never set has no route: it is neither
 // routed nor recorded.
-class PinnedHostRoutes
+class RecordedHostPins
 {
 public:
     // The hosts recorded in one write and routed in one wave.

@@ -1,4 +1,4 @@
-#include "system/ProtectiveRoutes.h"
+#include "system/RecordedProtectiveRoutes.h"
 
 #include "prefs/Settings.h"
 #include "system/ProtectiveRouting.h"
@@ -11,7 +11,7 @@ const QString IPV4 = QStringLiteral("ipv4");
 const QString IPV6 = QStringLiteral("ipv6");
 } // namespace
 
-void ProtectiveRoutes::add(ProtectiveRouting &routing, bool ipv4, bool ipv6)
+void RecordedProtectiveRoutes::add(ProtectiveRouting &routing, bool ipv4, bool ipv6)
 {
     if (!ipv4 && !ipv6)
         return;
@@ -19,7 +19,7 @@ void ProtectiveRoutes::add(ProtectiveRouting &routing, bool ipv4, bool ipv6)
     routing.addProtectiveRoutes(ipv4, ipv6);
 }
 
-void ProtectiveRoutes::remove(ProtectiveRouting &routing, bool ipv4, bool ipv6)
+void RecordedProtectiveRoutes::remove(ProtectiveRouting &routing, bool ipv4, bool ipv6)
 {
     if (!ipv4 && !ipv6)
         return;
@@ -27,7 +27,7 @@ void ProtectiveRoutes::remove(ProtectiveRouting &routing, bool ipv4, bool ipv6)
     record(ipv4, ipv6, false);
 }
 
-void ProtectiveRoutes::releaseRecorded(ProtectiveRouting &routing, bool keepIpv4, bool keepIpv6)
+void RecordedProtectiveRoutes::releaseRecorded(ProtectiveRouting &routing, bool keepIpv4, bool keepIpv6)
 {
     const QStringList recorded = Settings().protectiveRoutes();
     const bool ipv4 = recorded.contains(IPV4) && !keepIpv4;
@@ -38,7 +38,7 @@ void ProtectiveRoutes::releaseRecorded(ProtectiveRouting &routing, bool keepIpv4
     remove(routing, ipv4, ipv6);
 }
 
-void ProtectiveRoutes::record(bool ipv4, bool ipv6, bool added)
+void RecordedProtectiveRoutes::record(bool ipv4, bool ipv6, bool added)
 {
     Settings settings;
     const QStringList stored = settings.protectiveRoutes();

@@ -2,7 +2,7 @@
 #include "RecordingOsAbstraction.h"
 #include "prefs/Settings.h"
 #include "system/ConnectionPins.h"
-#include "system/PinnedHostRoutes.h"
+#include "system/RecordedHostPins.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -25,11 +25,11 @@ class TestPinnedHostRoutes : public QObject
             if (step.startsWith("pin ") && connection)
                 connection->pin(host);
             else if (step.startsWith("pin "))
-                PinnedHostRoutes::pin(os, {host});
+                RecordedHostPins::pin(os.hostRoutes(), {host});
             else if (step.startsWith("release ") && connection)
                 connection->release(host);
             else if (step.startsWith("release "))
-                PinnedHostRoutes::release(os, {host});
+                RecordedHostPins::release(os.hostRoutes(), {host});
             else
                 connection->repin();
         }
@@ -71,7 +71,7 @@ private slots:
     void routesToNameServersAreRecorded()
     {
         RecordingOsAbstraction os;
-        os.nameServers = {QHostAddress("192.0.2.53"), QHostAddress("192.0.2.54")};
+        os.currentServers = {QHostAddress("192.0.2.53"), QHostAddress("192.0.2.54")};
         QStringList recordAtProtect;
         os.onCall = [&](const QString &line) {
             if (line.startsWith("protectHost"))
@@ -127,7 +127,7 @@ private slots:
     {
         Settings().setPinnedHostRoutes({"198.51.100.3", "not an address", "2001:db8:7::1"});
         RecordingOsAbstraction os;
-        PinnedHostRoutes::releaseAll(os);
+        RecordedHostPins::releaseAll(os);
         QCOMPARE(os.calls, (QStringList {"releaseHost 198.51.100.3", "releaseHost 2001:db8:7::1"}));
         QCOMPARE(recorded(), QStringList());
         QVERIFY(!QSettings().contains("routes/pinned-hosts"));
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(os.calls, QStringList());
 
         connection.pin(QHostAddress("198.51.100.3"));
-        PinnedHostRoutes::pin(os, {QHostAddress("192.0.2.53")});
+        RecordedHostPins::pin(os, {QHostAddress("192.0.2.53")});
         connection.pin(QHostAddress("192.0.2.10"));
         const quint64 written = storeFileIdentity();
         os.calls.clear();
@@ -280,11 +280,11 @@ private slots:
         const quint64 written = storeFileIdentity();
         QVERIFY(written != 0);
         RecordingOsAbstraction os;
-        PinnedHostRoutes::releaseAll(os);
+        RecordedHostPins::releaseAll(os);
         QCOMPARE(os.calls, QStringList());
         QCOMPARE(storeFileIdentity(), written);
     }
 };
 
 QTEST_GUILESS_MAIN(TestPinnedHostRoutes)
-#include "tst_pinnedhostroutes.moc"
+#include "tst_recordedhostpins.moc"

@@ -1,0 +1,11 @@
+#include "system/TunTapDriver.h"
+
+bool TunTapDriver::hasTunTapProblem()
+{
+    return false;
+}
+
+bool TunTapDriver::reinstallTunTapDriver()
+{
+    return true;
+}

@@ -48,8 +48,7 @@ public:
     {
         QProcess process;
         process.start(QStringLiteral("ip"), arguments.split(' ', Qt::SkipEmptyParts));
-        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-               && process.exitCode() == 0;
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
 private:

@@ -58,7 +58,7 @@ void SessionDoubt::counted(const ByteCount &count)
     } else if (count.getBytesSent() > m_base->getBytesSent()) {
         if (m_unansweredSince < 0) {
             m_unansweredSince = now;
-        } else if (now - m_unansweredSince >= m_intervalMs) {
+        } else if (now - m_unansweredSince >= ANSWER_MS) {
             qCInfo(lcBackend) << "SessionDoubt: the session sent and heard nothing back";
             dead();
         }

@@ -15,10 +15,10 @@ class AbstractManagementSocket;
 // the engine's byte counts. The first count after the doubt began may still
 // count what came before and only sets the base. A later count that shows
 // bytes received is the session's life. Bytes sent with none received are
-// its death once a count a whole engine's interval after the first such
-// count still shows none received: the engine tells a count as it sends
-// (OpenVPN's comes with the first packet of each second), before any answer
-// could be back. No count that shows any within two and a half of the
+// its death once a count ANSWER_MS or more after the first such count still
+// shows none received: the engine tells a count as it sends (OpenVPN's
+// comes with the first packet of each second), before any answer could be
+// back. No count that shows any within two and a half of the
 // engine's intervals between counts is its death too. While in doubt the
 // engine is asked for a count every ASK_MS (OpenConnect answers; OpenVPN
 // tells its counts each second with traffic).
@@ -32,6 +32,8 @@ public:
     // each second).
     static constexpr qint64 COUNT_INTERVAL_MS = 3000;
     static constexpr int ASK_MS = 500;
+    // Longer than an answer takes to come back over any link a tunnel runs on.
+    static constexpr qint64 ANSWER_MS = 1000;
 
     SessionDoubt(AbstractManagementSocket &socket, SteadyClock clock);
 

@@ -28,7 +28,7 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
     , whatIsMyIp(&networkAccessManager, web.clientIdentifier, web.version,
                  web.origin + QStringLiteral("/cgi-bin/whatismyip.pl"))
     , backend(os, dnsStack, dispatcher, &networkAccessManager, blackHoleRoutes, lifeCycleClient, webConfigSource,
-              whatIsMyIp, catalogueDiskSync)
+              whatIsMyIp)
 {
     m_end.add(QStringLiteral("the kill switch's interfaces"), [this] { killSwitchManager.close(); });
     // Nothing is written once the run's end is done.
@@ -47,6 +47,14 @@ BackendServices::~BackendServices()
 {
     if (backend.isInitialised() && !m_end.hasRun())
         qCWarning(lcApp) << "BackendServices - torn down without the run's end: none of its steps is done now";
+}
+
+void BackendServices::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack)
+{
+    backend.init(std::move(extraHandler), recoverDnsStack);
+    // The built-in catalogue the backend installed goes in without waiting
+    // for the disk: it reaches it now.
+    catalogueDiskSync.start();
 }
 
 void BackendServices::end()

@@ -42,8 +42,8 @@ class OsAbstraction;
 // these services are gone; where a frontend calls back into the holder's own
 // members, the holder detaches it or disconnects from it in its destructor.
 //
-// The holder initialises the backend (VpnBackendMain::init) once its frontends
-// are attached, so that they hear everything from the first report on.
+// The holder calls init() once its frontends are attached, so that they hear
+// everything from the first report on.
 class BackendServices
 {
 public:
@@ -75,6 +75,9 @@ public:
     // when the backend was never initialised: a second instance that gives
     // way leaves the shared records alone.
     void end();
+    // Initialises the backend (VpnBackendMain::init) and starts the
+    // catalogue's disk sync, which the run's end stops.
+    void init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack);
 
     VpnFrontendDispatcher dispatcher;
     OsAbstraction &os;

@@ -14,6 +14,7 @@
 
 using Stage = ConnectionPhase::Stage;
 using Reason = ConnectionPhase::Reason;
+using WayOut = ConnectionPhase::WayOut;
 
 ConnectionLifeImpl::ConnectionLifeImpl(BlackHoleRouteManager &routes, VpnFrontend &frontend)
     : m_routes(routes)
@@ -230,9 +231,10 @@ ErrorMessage ConnectionLifeImpl::endNotice() const
 
 void ConnectionLifeImpl::holdUntilAnswered()
 {
-    const ErrorMessage notice(m_parameters, true, m_phase.endHeadline(),
-                              ConnectionPhase::heldWayOut() + QStringLiteral("\n\n")
-                                  + m_parameters->getConnectionInfo());
+    // Every way out is the backend's to take; a frontend names those its user can reach.
+    const ErrorMessage notice(
+        m_parameters, true, m_phase.endHeadline(),
+        ConnectionPhase::heldNoticeDetail(WayOut::AnswerDisconnectOrConnect, m_parameters->getConnectionInfo()));
     qCInfo(lcBackend) << "Traffic held until the notice of the end is answered";
     // The phase first: whoever hears the notice knows it for the held end's.
     m_phase = ConnectionPhase(Stage::Held, m_phase.reason(), m_phase.cause(), m_phase.hasConnected(), notice.getId(),

@@ -4,7 +4,6 @@
 #include "backend/BackendLogging.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/StartingVpnProcess.h"
-#include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/DnsJson.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/NullConnectionParameters.h"
@@ -33,8 +32,7 @@
 VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                                QNetworkAccessManager *networkAccessManager,
                                BlackHoleRouteManager &blackHoleRouteManager, LifeCycleClient &lifeCycleClient,
-                               WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
-                               CatalogueDiskSync &catalogueDiskSync)
+                               WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp)
     : m_os(os)
     , m_dnsStack(dnsStack)
     , m_frontend(frontend)
@@ -50,7 +48,6 @@ VpnBackendMain::VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFronten
     , m_whatIsMyIp(whatIsMyIp)
     , m_connectionParameters(new NullConnectionParameters)
     , m_connectionState(m_connectionParameters)
-    , m_catalogueDiskSync(catalogueDiskSync)
 {
     connect(&m_life, &ConnectionLifeImpl::phaseChanged, this,
             [this](const ConnectionPhase &phase) { m_frontend.onConnectionPhase(phase); });
@@ -297,7 +294,6 @@ void VpnBackendMain::recoverDnsStackFromCrash(Settings &settings)
 void VpnBackendMain::executeLocalConfig()
 {
     LocalConfigSource().execute();
-    m_catalogueDiskSync.start();
 }
 
 void VpnBackendMain::enableIPv6onAllInterfaces()

@@ -13,7 +13,6 @@
 #include <QSharedPointer>
 
 class BlackHoleRouteManager;
-class CatalogueDiskSync;
 class ConnectionParameters;
 class DnsStack;
 class LifeCycleClient;
@@ -42,8 +41,7 @@ class VpnBackendMain : public QObject, public VpnBackend, public VpnStateTracker
 public:
     VpnBackendMain(OsAbstraction &os, DnsStack &dnsStack, VpnFrontend &frontend,
                    QNetworkAccessManager *networkAccessManager, BlackHoleRouteManager &blackHoleRouteManager,
-                   LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp,
-                   CatalogueDiskSync &catalogueDiskSync);
+                   LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
 
     // Called once, right after construction: recovers DNS after a crash when
     // asked, loads the configuration and sets up the DNS stack.
@@ -124,8 +122,5 @@ private:
     WhatIsMyIp &m_whatIsMyIp;
     QSharedPointer<ConnectionParameters> m_connectionParameters;
     VpnConnectionState m_connectionState;
-    // Brings an install of the built-in catalogue onto the disk while the
-    // start goes on.
-    CatalogueDiskSync &m_catalogueDiskSync;
     bool m_initialised = false;
 };

@@ -38,9 +38,6 @@ void VpnFrontendDispatcher::onUpdateState(const VpnConnectionState &state)
 
 void VpnFrontendDispatcher::onConnectionPhase(const ConnectionPhase &phase)
 {
-    m_phase = phase;
-    if (!phase.isHeld())
-        m_heldNotice.reset();
     forward([&](VpnFrontend &f) { f.onConnectionPhase(phase); });
 }
 
@@ -51,8 +48,6 @@ void VpnFrontendDispatcher::onReceiveErrorMessage(const ErrorMessage &message)
 
 void VpnFrontendDispatcher::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
-    if (m_phase.isHeld() && message.getId() == m_phase.noticeId())
-        m_heldNotice = message;
     forward([&](VpnFrontend &f) { f.onReceiveFatalErrorMessage(message); });
 }
 
@@ -64,8 +59,6 @@ void VpnFrontendDispatcher::vpnTerminated(VpnTerminationReport report)
 
 void VpnFrontendDispatcher::onEventClosed(quint64 eventId)
 {
-    if (m_heldNotice && m_heldNotice->getId() == eventId)
-        m_heldNotice.reset();
     forward([&](VpnFrontend &f) { f.onEventClosed(eventId); });
 }
 
@@ -134,7 +127,6 @@ void VpnFrontendDispatcher::sendLastMessageToNewFrontend(VpnFrontend &frontend) 
     // Copies, in case the new frontend calls back into the dispatcher.
     const QList<QSharedPointer<EventMessage>> progressHistory = m_startupProgressMessages;
     const QList<QSharedPointer<EventMessage>> lastStatus = m_lastStatusMessage;
-    const std::optional<ErrorMessage> heldNotice = m_heldNotice;
     for (const QSharedPointer<EventMessage> &message : progressHistory) {
         if (const auto *progress = dynamic_cast<const VpnStartupProgress *>(message.data()))
             frontend.onVpnStartupProgress(*progress);
@@ -153,10 +145,6 @@ void VpnFrontendDispatcher::sendLastMessageToNewFrontend(VpnFrontend &frontend) 
             qCDebug(lcBackend) << "Error: a message that is NOT a VpnStartupResult, VpnConnectionState or "
                                   "PasswordRequestMessage type is found in lastStatusMessage list";
     }
-    if (m_phase != ConnectionPhase())
-        frontend.onConnectionPhase(m_phase);
-    if (heldNotice)
-        frontend.onReceiveFatalErrorMessage(*heldNotice);
 }
 
 void VpnFrontendDispatcher::setLastStatus(QSharedPointer<EventMessage> message)

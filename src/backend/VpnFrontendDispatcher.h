@@ -6,13 +6,12 @@
 #include <QSharedPointer>
 
 #include <algorithm>
-#include <optional>
 
 // The one frontend the backend reports to. It copies every call to all
 // attached frontends, in attach order, and keeps the current start-up's
-// progress, the last status, the connection's phase and the notice of a held
-// end until it is answered, so that a frontend attached later shows the same
-// picture at once: a window shown after a held end shows its notice.
+// progress and the last status, so that a frontend attached later shows the
+// same picture at once. The connection's phase and a held end's notice are
+// the session model's to keep: a window made later reads them there.
 class VpnFrontendDispatcher : public VpnFrontend
 {
 public:
@@ -73,7 +72,4 @@ private:
     QList<QSharedPointer<VpnFrontend>> m_frontends;
     QList<QSharedPointer<EventMessage>> m_startupProgressMessages;
     QList<QSharedPointer<EventMessage>> m_lastStatusMessage;
-    ConnectionPhase m_phase;
-    // The notice of the held end, until it is answered or the end released.
-    std::optional<ErrorMessage> m_heldNotice;
 };

@@ -48,10 +48,33 @@ void ConnectionSessionModel::onConnectionPhase(const ConnectionPhase &phase)
 
 void ConnectionSessionModel::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
-    if (!m_phase.isHeld() || message.getId() != m_phase.noticeId())
+    if (!isHeldNotice(message.getId()))
         return;
     m_heldNotice = message;
     emit heldNoticeCame();
+}
+
+void ConnectionSessionModel::onEventClosed(quint64 eventId)
+{
+    if (m_heldNotice && m_heldNotice->getId() == eventId)
+        m_heldNotice.reset();
+}
+
+std::optional<ErrorMessage> ConnectionSessionModel::heldNotice() const
+{
+    if (!m_heldNotice)
+        return std::nullopt;
+    const QSharedPointer<ConnectionParameters> parameters = m_heldNotice->getConnectionParameters();
+    return m_heldNotice->withInformativeText(
+        ConnectionPhase::heldNoticeDetail(m_wayOut, parameters ? parameters->getConnectionInfo() : QString()));
+}
+
+void ConnectionSessionModel::setWayOut(ConnectionPhase::WayOut wayOut)
+{
+    if (wayOut == m_wayOut)
+        return;
+    m_wayOut = wayOut;
+    emit wayOutChanged();
 }
 
 void ConnectionSessionModel::setOwnLocation(const GeoLocation &location)

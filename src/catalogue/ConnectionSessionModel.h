@@ -18,10 +18,11 @@ class ConnectionParameters;
 // all of them: what the latest start connects with, the latest state the
 // engine reported (its public-IP detection included), the connection's phase
 // with, while an end holds the traffic, the notice whose answer gives it back,
-// and the own location the map draws the connection from. As a frontend it
-// hears the starts, the states, the phases and the notices; every reader hears
-// of each change from it, once it holds it, wherever the dispatcher has it
-// among the frontends.
+// the ways out of such an end its user can reach, and the own location the
+// map draws the connection from. As a frontend it hears the starts, the
+// states, the phases and the notices; every reader hears of each change from
+// it, once it holds it, wherever the dispatcher has it among the frontends,
+// and a reader made later reads what it holds.
 class ConnectionSessionModel : public QObject, public NullVpnFrontend
 {
     Q_OBJECT
@@ -37,8 +38,13 @@ public:
     // The latest state update, of whatever kind; one of no connection before.
     const VpnConnectionState &state() const { return m_state; }
     const ConnectionPhase &phase() const { return m_phase; }
-    // While the phase is held and its notice has come: that notice.
-    const std::optional<ErrorMessage> &heldNotice() const { return m_heldNotice; }
+    // While the phase is held and its notice has come, unanswered: that
+    // notice, its detail naming the ways out the user can reach.
+    std::optional<ErrorMessage> heldNotice() const;
+    // That event is the notice of the held end the phase is in.
+    bool isHeldNotice(quint64 eventId) const { return m_phase.isHeld() && eventId == m_phase.noticeId(); }
+    // The way out of a held end, in the words every place that tells it uses.
+    QString heldWayOut() const { return ConnectionPhase::heldWayOut(m_wayOut); }
     const GeoLocation &ownLocation() const { return m_ownLocation; }
     // Both coordinates set, as the preferences count a stored location.
     bool hasOwnLocation() const;
@@ -47,10 +53,14 @@ public:
     void onUpdateState(const VpnConnectionState &state) override;
     void onConnectionPhase(const ConnectionPhase &phase) override;
     void onReceiveFatalErrorMessage(const ErrorMessage &message) override;
+    void onEventClosed(quint64 eventId) override;
 
 public slots:
     // A look-up found where the user is.
     void setOwnLocation(const GeoLocation &location);
+    // Which ways out of a held end the user can reach while its notice is up,
+    // as the run's frontends stand; the answer alone until told otherwise.
+    void setWayOut(ConnectionPhase::WayOut wayOut);
 
 signals:
     // A start named its parameters (the same ones again included: each start
@@ -69,6 +79,9 @@ signals:
     // phaseChanged.
     void holdReleased(quint64 noticeId);
     void ownLocationChanged();
+    // The ways out the user can reach changed: heldWayOut() and the held
+    // notice's detail say so.
+    void wayOutChanged();
 
 private:
     // Whether they are others than those held; null ones are not taken.
@@ -78,6 +91,8 @@ private:
     HalvorixServerSite m_site;
     VpnConnectionState m_state {QSharedPointer<ConnectionParameters>()};
     ConnectionPhase m_phase;
+    // As the backend told it.
     std::optional<ErrorMessage> m_heldNotice;
+    ConnectionPhase::WayOut m_wayOut = ConnectionPhase::WayOut::AnswerOnly;
     GeoLocation m_ownLocation;
 };

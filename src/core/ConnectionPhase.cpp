@@ -68,9 +68,17 @@ QString ConnectionPhase::heldLine() const
     return tr("%1 \u2014 %2").arg(heldState(), endHeadline());
 }
 
-QString ConnectionPhase::heldWayOut()
+QString ConnectionPhase::heldWayOut(WayOut wayOut)
 {
+    if (wayOut == WayOut::AnswerOnly)
+        return tr("No traffic leaves outside the VPN until you answer the notice.");
     return tr("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
+}
+
+QString ConnectionPhase::heldNoticeDetail(WayOut wayOut, const QString &connectionInfo)
+{
+    const QString way = heldWayOut(wayOut);
+    return connectionInfo.isEmpty() ? way : way + QStringLiteral("\n\n") + connectionInfo;
 }
 
 QString ConnectionPhase::retryLine() const

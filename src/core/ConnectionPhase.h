@@ -24,6 +24,10 @@ public:
     // Why the engine connects again (Engine, NetworkChanged, ServerRestarted),
     // or whose end it is (User, Unasked).
     enum class Reason { None, Engine, NetworkChanged, ServerRestarted, User, Unasked };
+    // The ways out of a held end the user can take while its notice is up:
+    // its answer alone, or also Disconnect and a new start (where a menu
+    // outside the notice's window offers them).
+    enum class WayOut { AnswerOnly, AnswerDisconnectOrConnect };
 
     // Idle.
     ConnectionPhase() = default;
@@ -55,7 +59,10 @@ public:
     // The three in one line, for a menu entry; empty in every other stage.
     QString heldLine() const;
     // The way out of a held end, for every place that tells it, its notice too.
-    static QString heldWayOut();
+    static QString heldWayOut(WayOut wayOut);
+    // The detail of a held end's notice: the way out, then the connection's
+    // description (when there is one).
+    static QString heldNoticeDetail(WayOut wayOut, const QString &connectionInfo);
     // While the engine connects again and the last cause is known (or the
     // client logs in again): since when, and why; empty otherwise.
     QString retryLine() const;

@@ -21,6 +21,13 @@ ErrorMessage ErrorMessage::GetVpnFatalErrorMessage(QSharedPointer<ConnectionPara
     return ErrorMessage(std::move(parameters), true, message, connectionInfo);
 }
 
+ErrorMessage ErrorMessage::withInformativeText(const QString &informativeText) const
+{
+    ErrorMessage copy(*this);
+    copy.m_informativeText = informativeText;
+    return copy;
+}
+
 bool ErrorMessage::isVpnFatal() const
 {
     return m_fatal;

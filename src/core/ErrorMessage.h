@@ -16,6 +16,9 @@ public:
     static ErrorMessage GetVpnFatalErrorMessage(QSharedPointer<ConnectionParameters> parameters, const QString &message,
                                                 const QString &connectionInfo);
 
+    // The same event (its identifier kept) with another detail line.
+    ErrorMessage withInformativeText(const QString &informativeText) const;
+
     bool isVpnFatal() const;
     QString getMessage() const;
     QString getInformativeText() const;

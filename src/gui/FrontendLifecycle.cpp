@@ -3,6 +3,7 @@
 #include "app/DaemonVpnFrontend.h"
 #include "backend/VpnBackend.h"
 #include "backend/VpnFrontendDispatcher.h"
+#include "catalogue/ConnectionSessionModel.h"
 #include "gui/GuiLogging.h"
 #include "gui/QuitConfirmation.h"
 #include "gui/TrayIcon.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,14 +40,16 @@ bool isUserInput(QEvent::Type type)
 } // namespace
 
 FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBackend &backend,
-                                     DaemonVpnFrontend &logOnlyFrontend, TrayIconFactory makeTrayIcon,
-                                     MainWindowFactory makeMainWindow)
+                                     DaemonVpnFrontend &logOnlyFrontend, ConnectionSessionModel &session,
+                                     TrayIconFactory makeTrayIcon, MainWindowFactory makeMainWindow)
     : m_dispatcher(dispatcher)
     , m_backend(backend)
     , m_logOnlyFrontend(logOnlyFrontend)
+    , m_session(session)
     , makeTrayIcon(std::move(makeTrayIcon))
     , makeMainWindow(std::move(makeMainWindow))
     , m_exitRequest(&QCoreApplication::exit)
+    , m_systemTrayShown(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     m_quitBound.setSingleShot(true);
     // The connection gets all of the bound: a coarse timer may end it 5 % early.
@@ -55,6 +59,12 @@ FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBacke
         qCWarning(lcGui) << "FrontendLifecycle - the connection did not report its end within" << m_quitBound.interval()
                          << "ms; quitting anyway";
         finish();
+    });
+    // A desktop's system tray may come up after the start: decided again as
+    // an end holds, before the views (made later) hear of it.
+    connect(&session, &ConnectionSessionModel::phaseChanged, this, [this] {
+        if (m_session.phase().isHeld())
+            tellWayOut(m_dispatcher.containsFrontendOfType<TrayIcon>());
     });
     // Queued: the backend goes on with the end once its frontends have heard
     // it (the connection's protective routes go then), and the windows stay
@@ -81,6 +91,8 @@ void FrontendLifecycle::createNewTrayIcon()
 {
     if (m_dispatcher.containsFrontendOfType<TrayIcon>())
         return;
+    // Before the tray is made: it tells a held end the way out too.
+    tellWayOut(true);
     const QSharedPointer<TrayIcon> tray = makeTrayIcon();
     // The tray's own wait would be a loop nested above a start-up's pauses.
     tray->leaveStopToApplication();
@@ -88,7 +100,7 @@ void FrontendLifecycle::createNewTrayIcon()
     connect(tray.data(), &TrayIcon::createNewMainWindow, this, &FrontendLifecycle::createNewMainWindow);
     connect(tray.data(), &TrayIcon::showMainWindow, this, &FrontendLifecycle::showMainWindow);
     connect(tray.data(), &TrayIcon::toggleMainWindowVisibility, this, &FrontendLifecycle::toggleMainWindowVisibility);
-    // Before the dispatcher replays a held end's notice to it.
+    // Before it hears of a held end's notice.
     tray->setWindowPresentsNotices(!m_windows.isEmpty());
     connect(this, &FrontendLifecycle::mainWindowAttached, tray.data(), &TrayIcon::setWindowPresentsNotices);
     m_dispatcher.add(tray);
@@ -103,7 +115,7 @@ void FrontendLifecycle::createNewMainWindow()
     }
     const QSharedPointer<VpnFrontend> window = makeMainWindow(*this);
     m_windows.append(window.data());
-    // The tray's box of a held notice goes before the window is replayed its own.
+    // The tray's box of a held notice goes: the window presents it now.
     emit mainWindowAttached(true);
     m_dispatcher.add(window);
 }
@@ -165,7 +177,16 @@ void FrontendLifecycle::detachFrontend(VpnFrontend *frontend)
 void FrontendLifecycle::detachTrayIcon()
 {
     m_dispatcher.detachAllFrontendsOfType<TrayIcon>();
+    tellWayOut(false);
     quitWhenNoFrontendIsVisible();
+}
+
+void FrontendLifecycle::tellWayOut(bool trayAttached)
+{
+    // A window's notice blocks its own Disconnect and Connect; the tray's
+    // menu stays usable under it.
+    m_session.setWayOut(trayAttached && m_systemTrayShown() ? ConnectionPhase::WayOut::AnswerDisconnectOrConnect
+                                                            : ConnectionPhase::WayOut::AnswerOnly);
 }
 
 void FrontendLifecycle::onSettingsSaved()

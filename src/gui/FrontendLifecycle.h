@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class ConnectionSessionModel;
 class DaemonVpnFrontend;
 class QWidget;
 class TrayIcon;
@@ -38,7 +39,11 @@ class VpnFrontendDispatcher;
 // or the tray shows the windows that say they wait for the end, if any.
 //
 // The tray presents the held end's notice while no main window is attached;
-// a window made takes it over (the dispatcher replays the notice to it).
+// a window made takes it over (it reads the notice from the session). The
+// session learns from here which ways out of a held end the user can reach
+// under a window's notice: Disconnect and Connect too while a tray icon is
+// attached where a system tray shows its menu, the answer alone otherwise;
+// decided as the tray comes and goes, and again as an end holds.
 class FrontendLifecycle : public QObject
 {
     Q_OBJECT
@@ -64,13 +69,14 @@ public:
     }
     using ExitRequest = std::function<void(int)>;
     using FinalSteps = std::function<void()>;
+    using SystemTrayCheck = std::function<bool()>;
 
     // As long as the backend driver waits; the clean-up run restores what
     // a connection that never reports its end leaves behind.
     static const int DEFAULT_QUIT_BOUND_MS = 30000;
 
     FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBackend &backend, DaemonVpnFrontend &logOnlyFrontend,
-                      TrayIconFactory makeTrayIcon, MainWindowFactory makeMainWindow);
+                      ConnectionSessionModel &session, TrayIconFactory makeTrayIcon, MainWindowFactory makeMainWindow);
 
     void setQuitBoundMs(int milliseconds) { m_quitBound.setInterval(milliseconds); }
     // QCoreApplication::exit unless a test records the request.
@@ -78,6 +84,9 @@ public:
     // What the run mode does last, with every frontend detached and the
     // windows still shown; none by default.
     void setFinalSteps(FinalSteps steps) { m_finalSteps = std::move(steps); }
+    // Whether a system tray shows the tray icon and its menu: asked of Qt
+    // unless a test answers.
+    void setSystemTrayCheck(SystemTrayCheck check) { m_systemTrayShown = std::move(check); }
     bool isQuitting() const { return m_state != State::Running; }
 
     // The frontends of the start: the tray icon when it is enabled, and a
@@ -117,6 +126,8 @@ private:
         connect(window, &Window::settingsSaved, this, &FrontendLifecycle::onSettingsSaved);
     }
 
+    // Tells the session the ways out a held end leaves the user.
+    void tellWayOut(bool trayAttached);
     void applyPendingDetaches();
     void quitWhenNoFrontendIsVisible();
     // Stops or aborts an active run and finishes once it has ended.
@@ -126,10 +137,12 @@ private:
     VpnFrontendDispatcher &m_dispatcher;
     VpnBackend &m_backend;
     DaemonVpnFrontend &m_logOnlyFrontend;
+    ConnectionSessionModel &m_session;
     const TrayIconFactory makeTrayIcon;
     const MainWindowFactory makeMainWindow;
     ExitRequest m_exitRequest;
     FinalSteps m_finalSteps;
+    SystemTrayCheck m_systemTrayShown;
     // The attached main windows, in the order they were made.
     QList<VpnFrontend *> m_windows;
     QList<VpnFrontend *> m_pendingDetaches;

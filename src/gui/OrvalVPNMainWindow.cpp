@@ -63,16 +63,29 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
+    setUpFrame();
+    setUpPages();
+    connectWidgets(lifeCycleClient);
+    handPanelsTheirServices();
+    setUpUpdateBanner(lifeCycleClient);
+    updateState();
+    Settings settings;
+    if (settings.getRememberWindowGeometry())
+        settings.restoreWindowGeometry(this);
+    followSession();
+    setWindowTitle(QCoreApplication::applicationName());
+    show();
+}
+
+void OrvalVPNMainWindow::setUpFrame()
+{
     // The form's size, whatever the panels' content: the layout would
     // otherwise widen the window to a minimum it met for a moment (the panels
     // are laid out before the sites come, and again for each), and a window
     // once widened stays so.
     setMinimumSize(size());
     BoundedComboPopup::attachAll(*this);
-    m_ui->map->setModels(serverSites, session);
-    m_ui->statusWidget->setSession(session);
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/mainwindow.qss")));
-    m_ui->statusWidget->setUpdateServer(QString::fromUtf8(BuildConfig::websiteUrl) + IP_CHECK_PAGE);
     m_ui->statusbar->addPermanentWidget(m_connectionStatus, 0);
     m_connectionStatus->reserveWidthFor({terminatedText(), credentialsRequiredText(), ConnectionPhase::heldState()});
     // Its cause may be long: it takes the room the status bar has, and no more.
@@ -80,7 +93,13 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     m_phaseLine->setTextFormat(Qt::PlainText);
     m_phaseLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_ui->statusbar->addWidget(m_phaseLine, 1);
+}
 
+void OrvalVPNMainWindow::setUpPages()
+{
+    m_ui->map->setModels(m_serverSites, m_session);
+    m_ui->statusWidget->setSession(m_session);
+    m_ui->statusWidget->setUpdateServer(QString::fromUtf8(BuildConfig::websiteUrl) + IP_CHECK_PAGE);
     m_ui->blockingWidget->blocking = false;
     m_ui->serverListBlockingWidget->blocking = false;
     m_ui->serverListWidget->hide();
@@ -88,35 +107,43 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     // The panels are see-through: the map and its markers show under them;
     // callouts go where no panel (nor the update banner) hides them.
     m_ui->map->setOverlays({m_ui->serverListWidget, m_ui->stackedWidget, m_ui->bottomPanel, m_ui->updateInfo});
+}
 
-    connectWidgets(lifeCycleClient);
-    m_ui->connectWidget->followServerSites(serverSites);
-    m_ui->serverListWidget->followServerSites(serverSites, session);
-    m_ui->statusWidget->setServerSiteModel(serverSites);
-    m_ui->connectWidget->setOsAbstraction(&osAbstraction);
-    m_ui->connectWidget->setBackendStateTracker(&backendStateTracker);
-    m_ui->connectWidget->setVpnBackend(&backend);
-    m_ui->connectWidget->setUserStatistics(&userStatistics);
+void OrvalVPNMainWindow::handPanelsTheirServices()
+{
+    m_ui->connectWidget->followServerSites(m_serverSites);
+    m_ui->serverListWidget->followServerSites(m_serverSites, m_session);
+    m_ui->statusWidget->setServerSiteModel(m_serverSites);
+    m_ui->connectWidget->setOsAbstraction(&m_osAbstraction);
+    m_ui->connectWidget->setBackendStateTracker(&m_backendStateTracker);
+    m_ui->connectWidget->setVpnBackend(&m_backend);
+    m_ui->connectWidget->setUserStatistics(&m_userStatistics);
+}
 
+void OrvalVPNMainWindow::setUpUpdateBanner(LifeCycleClient &lifeCycleClient)
+{
     // The banner's links go through the one checked opener, never straight to the desktop.
     ExternalLink::attach(*m_ui->updateInfo);
     m_ui->updateInfo->hide();
     lifeCycleClient.checkVersion();
-    updateState();
+}
 
-    Settings settings;
-    if (settings.getRememberWindowGeometry())
-        settings.restoreWindowGeometry(this);
-    if (session.hasOwnLocation())
+void OrvalVPNMainWindow::followSession()
+{
+    if (m_session.hasOwnLocation())
         showOwnLocation();
-    connect(&session, &ConnectionSessionModel::ownLocationChanged, this, &OrvalVPNMainWindow::showOwnLocation);
-    connect(&session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNMainWindow::showPhase);
-    connect(&session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNMainWindow::onHoldReleased);
-    // Made during a held end (shown from the tray).
+    connect(&m_session, &ConnectionSessionModel::ownLocationChanged, this, &OrvalVPNMainWindow::showOwnLocation);
+    connect(&m_session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNMainWindow::showPhase);
+    connect(&m_session, &ConnectionSessionModel::wayOutChanged, this, &OrvalVPNMainWindow::showPhase);
+    connect(&m_session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNMainWindow::onHoldReleased);
+    // Its box runs a loop of its own: not inside the backend's report, which
+    // every frontend is still to hear.
+    connect(&m_session, &ConnectionSessionModel::heldNoticeCame, this, &OrvalVPNMainWindow::presentHeldNotice,
+            Qt::QueuedConnection);
+    // Made during a held end (shown from the tray): its notice once the window is up.
     showPhase();
-
-    setWindowTitle(QCoreApplication::applicationName());
-    show();
+    if (m_session.heldNotice())
+        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNotice);
 }
 
 OrvalVPNMainWindow::~OrvalVPNMainWindow() = default;
@@ -321,7 +348,7 @@ void OrvalVPNMainWindow::showPhase()
     m_phaseLine->setText(line);
     // Whole in the tool tip, where the status bar cuts a long cause.
     m_phaseLine->setToolTip(
-        ToolTipText::bounded(phase.isHeld() ? line + QLatin1Char('\n') + ConnectionPhase::heldWayOut() : line));
+        ToolTipText::bounded(phase.isHeld() ? line + QLatin1Char('\n') + m_session.heldWayOut() : line));
     m_phaseLine->setVisible(!line.isEmpty());
     if (!phase.isHeld())
         return;
@@ -351,21 +378,17 @@ void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcGui) << "MainWindow::onReceiveFatalErrorMessage - " << message.getMessage() << " , "
                    << message.getInformativeText();
-    // Replayed while the dispatcher attaches the window: its box would block
-    // the attach, and come before the window is up.
-    if (isReplayed(message)) {
-        QTimer::singleShot(0, this, [this, message] { presentReplayedNotice(message); });
+    // The held end's notice is the session's to hold: the window presents it from there.
+    if (m_session.isHeldNotice(message.getId()))
         return;
-    }
     showErrorMessage(message, FATAL_ERROR_TITLE);
 }
 
-void OrvalVPNMainWindow::presentReplayedNotice(const ErrorMessage &message)
+void OrvalVPNMainWindow::presentHeldNotice()
 {
-    // The dispatcher replays only the notice of a held end.
-    const std::optional<ErrorMessage> &pending = m_session.heldNotice();
-    if (pending && pending->getId() == message.getId())
-        showErrorMessage(message, FATAL_ERROR_TITLE);
+    // Not when the hold is over by now.
+    if (const std::optional<ErrorMessage> notice = m_session.heldNotice())
+        showErrorMessage(*notice, FATAL_ERROR_TITLE);
 }
 
 void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title)

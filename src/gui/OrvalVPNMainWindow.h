@@ -38,9 +38,10 @@ class OrvalVPNMainWindow;
 // as well: the dispatcher replays those to a window attached later, which
 // the session took before the window was there. While an end holds the
 // traffic (the session's phase) the status bar says so and why, and the
-// status page shows it with its Disconnect; a held end's notice replayed to a
-// window made later is presented once the window is up. While the engine
-// connects again, the status bar says since when and why beside its state.
+// status page shows it with its Disconnect; the window presents the held
+// end's notice the session holds, once the window is up, naming the ways out
+// the user can reach. While the engine connects again, the status bar says
+// since when and why beside its state.
 class OrvalVPNMainWindow : public QMainWindow, public VpnFrontend, public EventMessageCloserImpl
 {
     Q_OBJECT
@@ -130,14 +131,26 @@ private:
     void showSiteOfStart(const VpnStartupProgress &progress);
     void showErrorMessage(const ErrorMessage &message, const QString &title);
     void enableKillSwitchInterfaces(Settings &settings);
+    // The construction's steps, in this order.
+    // The window's size, combo popups, style and status bar.
+    void setUpFrame();
+    // The map, the pages and the panels as they are before any connection.
+    void setUpPages();
     void connectWidgets(LifeCycleClient &lifeCycleClient);
+    // The connect panel, the server list and the status page get the models and services.
+    void handPanelsTheirServices();
+    // Hidden until the update check finds a newer version; the check starts.
+    void setUpUpdateBanner(LifeCycleClient &lifeCycleClient);
+    // The own location, the phase and a held end's notice, now and as they change.
+    void followSession();
     // A connection starts or runs: one of the connection pages is up.
     bool connectionUnderWay() const;
     // The session's phase: whether, and why, an end holds the traffic.
     void showPhase();
     void onHoldReleased(quint64 noticeId);
-    // A notice made before the window: presented unless its hold is over by now.
-    void presentReplayedNotice(const ErrorMessage &message);
+    // The session's held notice, while it holds one, with the ways out the
+    // user can reach.
+    void presentHeldNotice();
     // The dispatcher replays to a window that it is just attaching the
     // messages it stored earlier: those were made before the window.
     bool isReplayed(const EventMessage &message) const;

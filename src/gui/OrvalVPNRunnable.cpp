@@ -49,7 +49,7 @@ int OrvalVPNRunnable::run()
     StartupChecks checks(*m_statistics);
     checks.checkIfPreferenceFileIsWritable();
     const bool recoverDnsStack = checks.dnsStackRecoveryIsNecessary();
-    m_services.backend.init(QSharedPointer<NullHandler>::create(), recoverDnsStack);
+    m_services.init(QSharedPointer<NullHandler>::create(), recoverDnsStack);
     // The built-in catalogue is in place now.
     m_serverSites->reload();
 
@@ -67,7 +67,7 @@ int OrvalVPNRunnable::run()
         new DaemonVpnFrontend(&m_services.networkAccessManager, m_services.backend, m_services.whatIsMyLocation));
     m_services.dispatcher.add(m_logOnlyFrontend);
     m_lifecycle.reset(new FrontendLifecycle(
-        m_services.dispatcher, m_services.backend, *m_logOnlyFrontend, [this] { return makeTrayIcon(); },
+        m_services.dispatcher, m_services.backend, *m_logOnlyFrontend, *m_session, [this] { return makeTrayIcon(); },
         FrontendLifecycle::mainWindowFactory<OrvalVPNMainWindow>([this] { return makeMainWindow(); })));
     // The restores and writes of the run's end, while the windows still show:
     // the process then ends as they go.

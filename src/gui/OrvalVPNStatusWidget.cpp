@@ -62,6 +62,7 @@ void OrvalVPNStatusWidget::setSession(const ConnectionSessionModel &session)
     connect(&session, &ConnectionSessionModel::stateChanged, this, [this] { showState(m_session->state()); });
     connect(&session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNStatusWidget::showPhase);
     connect(&session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNStatusWidget::showReleased);
+    connect(&session, &ConnectionSessionModel::wayOutChanged, this, &OrvalVPNStatusWidget::showHeld);
     // Filled before it is ever shown, from what the session holds: a window
     // made during a connection, or during a held end, never shows the form's
     // design-time texts.
@@ -184,7 +185,7 @@ void OrvalVPNStatusWidget::showHeld()
     m_connectionTimer.stop();
     initialize();
     m_ui->status->setText(ConnectionPhase::heldState());
-    showFailure(phase.endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut());
+    showFailure(phase.endHeadline() + QLatin1Char('\n') + m_session->heldWayOut());
 }
 
 void OrvalVPNStatusWidget::showReleased()

@@ -214,8 +214,7 @@ void TrayIcon::onReceiveFatalErrorMessage(const ErrorMessage &message)
                                     + message.getInformativeText();
     // The held end's notice: its phase has set the look, and the session's
     // word presents it.
-    const std::optional<ErrorMessage> &held = m_session.heldNotice();
-    if (held && held->getId() == message.getId())
+    if (m_session.isHeldNotice(message.getId()))
         return;
     onDisconnected();
     // The end's notice, where no window would show it: one box, answered here.
@@ -275,9 +274,9 @@ void TrayIcon::onNewConfigWasDownloaded()
 void TrayIcon::setWindowPresentsNotices(bool windowPresents)
 {
     m_windowPresentsNotices = windowPresents;
-    // A window takes the held end's notice over (the dispatcher gives it);
-    // another notice stays here, where it was shown.
-    const std::optional<ErrorMessage> &held = m_session.heldNotice();
+    // A window takes the held end's notice over (it reads it from the
+    // session); another notice stays here, where it was shown.
+    const std::optional<ErrorMessage> held = m_session.heldNotice();
     if (windowPresents && held)
         m_notice->withdraw(held->getId());
     else if (!windowPresents)
@@ -530,7 +529,7 @@ void TrayIcon::showHeld()
     if (!m_trayIconMenu->actions().contains(m_heldAction))
         m_trayIconMenu->insertAction(m_showHideAction, m_heldAction);
     setToolTip(heldToolTip());
-    displayNotifications(tr("Traffic held!"), phase.endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut(),
+    displayNotifications(tr("Traffic held!"), phase.endHeadline() + QLatin1Char('\n') + m_session.heldWayOut(),
                          QSystemTrayIcon::Warning);
 }
 
@@ -545,7 +544,7 @@ void TrayIcon::showReleased(quint64 noticeId)
 
 void TrayIcon::presentHeldNotice()
 {
-    const std::optional<ErrorMessage> &notice = m_session.heldNotice();
+    const std::optional<ErrorMessage> notice = m_session.heldNotice();
     if (notice && !m_windowPresentsNotices)
         m_notice->present(*notice);
 }
@@ -559,7 +558,7 @@ void TrayIcon::bringHeldNoticeForward()
 QString TrayIcon::heldToolTip() const
 {
     return tr("%1 - %2").arg(displayName(), ConnectionPhase::heldState()) + QLatin1Char('\n')
-           + m_session.phase().endHeadline() + QLatin1Char('\n') + ConnectionPhase::heldWayOut();
+           + m_session.phase().endHeadline() + QLatin1Char('\n') + m_session.heldWayOut();
 }
 
 void TrayIcon::setLook(const QString &image, bool connectable, bool disconnectable)

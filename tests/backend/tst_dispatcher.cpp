@@ -1,7 +1,6 @@
 #include "RecordingFrontend.h"
 #include "backend/VpnFrontendDispatcher.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using Params = QSharedPointer<ConnectionParameters>;
@@ -121,38 +120,20 @@ private slots:
         QCOMPARE(m_log, (QStringList {"L:progress INIT_CONNECTION", "L:result VPN started"}));
     }
 
-    void aHeldEndsNoticeReachesALateFrontendUntilAnswered_data()
+    // The phase and a held end's notice are the session model's to keep: a
+    // window made later reads them there, and a replay as well would present
+    // the notice twice. The frontends attached meanwhile hear them live.
+    void phasesAndNoticesAreNotReplayed()
     {
-        QTest::addColumn<QString>("then");
-        QTest::addColumn<QStringList>("late");
-        const QString held = "late:phase held (not asked): engine-stopped";
-        QTest::newRow("still held") << "" << QStringList {held, "late:fatal Disconnected."};
-        QTest::newRow("notice answered") << "answered" << QStringList {held};
-        QTest::newRow("another notice answered") << "another" << QStringList {held, "late:fatal Disconnected."};
-        QTest::newRow("released otherwise") << "idle" << QStringList();
-    }
-    // A window shown after a held end shows its notice: the phase first, then
-    // the notice, for as long as the end holds and the notice is unanswered.
-    void aHeldEndsNoticeReachesALateFrontendUntilAnswered()
-    {
-        QFETCH(QString, then);
-        QFETCH(QStringList, late);
         VpnFrontendDispatcher dispatcher;
+        dispatcher.add(frontend("early"));
         const ErrorMessage notice(Params(), true, "Disconnected.", "i");
         const ConnectionPhase heldPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked,
                                         ConnectionFailure(ConnectionFailure::ENGINE_STOPPED), true, notice.getId());
         dispatcher.onConnectionPhase(heldPhase);
         dispatcher.onReceiveFatalErrorMessage(notice);
-        // Another end's notice is no held one.
-        dispatcher.onReceiveFatalErrorMessage(ErrorMessage(Params(), true, "Other.", "i"));
-        if (then == "answered")
-            dispatcher.onEventClosed(notice.getId());
-        else if (then == "another")
-            dispatcher.onEventClosed(notice.getId() + 1);
-        else if (then == "idle")
-            dispatcher.onConnectionPhase(ConnectionPhase());
         dispatcher.add(frontend("late"));
-        QCOMPARE(m_log.filter(QRegularExpression("^late:")), late);
+        QCOMPARE(m_log, (QStringList {"early:phase held (not asked): engine-stopped", "early:fatal Disconnected."}));
     }
 
     void lastStatusKeepsOnlyTheNewest()

@@ -4,6 +4,7 @@
 #include "../gui/MapTestSites.h"
 
 #include "catalogue/ConnectionSessionModel.h"
+#include "catalogue/NullConnectionParameters.h"
 #include "core/ErrorMessage.h"
 #include "core/VpnConnectionState.h"
 #include "core/VpnStartupProgress.h"
@@ -24,6 +25,13 @@ QSharedPointer<ConnectionParameters> to(const QString &city)
     return city == QLatin1String("-") ? QSharedPointer<ConnectionParameters>()
                                       : MapTestSites::connectionTo(siteNamed(city));
 }
+
+// A connection that describes itself, as a notice's detail quotes it.
+class DescribedConnection : public NullConnectionParameters
+{
+public:
+    QString getConnectionInfo() const override { return QStringLiteral("Oslo over UDP 1194"); }
+};
 
 // The messages of a row: those naming one city name one connection, as the
 // messages of one connection share its parameters.
@@ -68,7 +76,8 @@ class LifeSteps
 {
 public:
     // "starting", "connected", "ending", "idle", "held", "held again", "notice",
-    // "notice again", "other notice" (a notice of no held end).
+    // "notice again", "other notice" (a notice of no held end), "answered"
+    // (the first notice's event closed), "another answered" (another event closed).
     void deliver(ConnectionSessionModel &session, const QString &step);
     // "first" or "second", the held end of that notice.
     QString heldEnd(quint64 noticeId) const
@@ -99,6 +108,10 @@ void LifeSteps::deliver(ConnectionSessionModel &session, const QString &step)
         session.onReceiveFatalErrorMessage(m_notice);
     } else if (step == "notice again") {
         session.onReceiveFatalErrorMessage(m_secondNotice);
+    } else if (step == "answered") {
+        session.onEventClosed(m_notice.getId());
+    } else if (step == "another answered") {
+        session.onEventClosed(m_notice.getId() + 1000);
     } else if (step == "other notice") {
         session.onReceiveFatalErrorMessage(ErrorMessage(to("Oslo"), true, "Could not connect: other", ""));
     } else {
@@ -233,6 +246,11 @@ private slots:
             << QStringList {"held", "notice", "idle", "held again", "notice again"}
             << QStringList {"phase held", "notice first", "phase idle", "released first", "phase held", "notice second"}
             << "second";
+        QTest::newRow("its event closed: no notice left")
+            << QStringList {"held", "notice", "answered"} << QStringList {"phase held", "notice first"} << "";
+        QTest::newRow("another event closed: the notice stays")
+            << QStringList {"held", "notice", "another answered"} << QStringList {"phase held", "notice first"}
+            << "first";
         QTest::newRow("one held end after another")
             << QStringList {"held", "notice", "held again"}
             << QStringList {"phase held", "notice first", "phase held", "released first"} << "";
@@ -262,6 +280,47 @@ private slots:
             life.deliver(session, step);
         QCOMPARE(told, heard);
         QCOMPARE(heldText(), held);
+    }
+
+    void heldNoticeNamesTheReachableWaysOut_data()
+    {
+        QTest::addColumn<QStringList>("wayOuts");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<int>("changes");
+        const QString answerOnly = "No traffic leaves outside the VPN until you answer the notice.";
+        const QString every =
+            "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.";
+        QTest::newRow("untold: the answer alone") << QStringList() << answerOnly << 0;
+        QTest::newRow("a tray's menu") << QStringList {"every"} << every << 1;
+        QTest::newRow("the tray gone again") << QStringList {"every", "answer"} << answerOnly << 2;
+        QTest::newRow("the same again tells nothing") << QStringList {"every", "every"} << every << 1;
+    }
+
+    // The held notice, as the views present it, names the ways out the user
+    // can reach, the same event still (its answer closes it), after the
+    // connection's own description.
+    void heldNoticeNamesTheReachableWaysOut()
+    {
+        QFETCH(QStringList, wayOuts);
+        QFETCH(QString, sentence);
+        ConnectionSessionModel session;
+        const QSharedPointer<ConnectionParameters> oslo(new DescribedConnection);
+        const ErrorMessage notice(oslo, true, "Disconnected: the server ended the connection.",
+                                  ConnectionPhase::heldNoticeDetail(ConnectionPhase::WayOut::AnswerDisconnectOrConnect,
+                                                                    oslo->getConnectionInfo()));
+        session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked,
+                                                  ConnectionFailure(), true, notice.getId()));
+        session.onReceiveFatalErrorMessage(notice);
+        QSignalSpy changes(&session, &ConnectionSessionModel::wayOutChanged);
+        for (const QString &wayOut : wayOuts)
+            session.setWayOut(wayOut == "every" ? ConnectionPhase::WayOut::AnswerDisconnectOrConnect
+                                                : ConnectionPhase::WayOut::AnswerOnly);
+        QTEST(int(changes.size()), "changes");
+        QCOMPARE(session.heldWayOut(), sentence);
+        QVERIFY(session.heldNotice());
+        QCOMPARE(session.heldNotice()->getId(), notice.getId());
+        QCOMPARE(session.heldNotice()->getMessage(), notice.getMessage());
+        QCOMPARE(session.heldNotice()->getInformativeText(), sentence + "\n\nOslo over UDP 1194");
     }
 
     void ownLocation_data()

@@ -53,15 +53,17 @@ QByteArray resolvConf()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What `ip` shows with `arguments`, without its complaints: the one about
-// a veth's peer namespace it cannot name comes and goes as other namespaces
-// on the machine come and go.
-QString ipShows(const QStringList &arguments)
+// What `ip OBJECT` lists of the client's namespace: its standard output
+// alone. To name a link's peer namespace, ip asks after every namespace of
+// every lab, and one that another lab removes meanwhile has it complain on
+// its error output, which tells nothing of this lab's network.
+QString listed(const QString &object)
 {
-    QProcess process;
-    process.start("ip", arguments);
-    process.waitForFinished(-1);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    QProcess ip;
+    ip.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ip.start("ip", {object});
+    ip.waitForFinished(30000);
+    return QString::fromLocal8Bit(ip.readAllStandardOutput());
 }
 
 // Everything of the client's network a restore must give back, as the
@@ -69,7 +71,7 @@ QString ipShows(const QStringList &arguments)
 // the name servers' file.
 QString networkState()
 {
-    return ConnectionLab::routes() + ipShows({"addr"}) + ipShows({"link"}) + QString::fromUtf8(resolvConf());
+    return ConnectionLab::routes() + listed("addr") + listed("link") + QString::fromUtf8(resolvConf());
 }
 
 // The lines only one of two network states holds, for a failure's message.

@@ -3,9 +3,9 @@
 #include "SiteConnectionParameters.h"
 
 #include "core/VpnConnectionState.h"
+#include "core/VpnFrontend.h"
 #include "core/VpnStartupProgress.h"
 #include "gui/MapProjection.h"
-#include "gui/OrvalVPNMainWindow.h"
 #include "gui/OrvalVpnMapWidget.h"
 
 #include <QApplication>
@@ -26,17 +26,18 @@ inline void hover(OrvalVpnMapWidget &map, const HalvorixServerSite &site)
     QApplication::sendEvent(&map, &move);
 }
 
-// A start to the site that reaches CONNECTED: the window shows its status page.
-inline void connect(OrvalVPNMainWindow &window, const HalvorixServerSite &site)
+// A start to the site that reaches CONNECTED, told to `frontends` (the
+// session, then the window): the window shows its status page.
+inline void connect(VpnFrontend &frontends, const HalvorixServerSite &site)
 {
     const auto connection = QSharedPointer<ConnectionParameters>(
         new SiteConnectionParameters(site, HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
-    window.onVpnStartupProgress(
+    frontends.onVpnStartupProgress(
         VpnStartupProgress(connection, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
     VpnConnectionState state(connection);
     state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                       QStringLiteral("192.0.2.1"));
-    window.onUpdateState(state);
+    frontends.onUpdateState(state);
 }
 
 } // namespace MainWindowMapSteps

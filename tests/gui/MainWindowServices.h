@@ -4,6 +4,7 @@
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
+#include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/ReplyHandler.h"
@@ -15,53 +16,14 @@
 #include <QNetworkAccessManager>
 #include <QScopedPointer>
 
-// The dispatcher feeds the session before the window; a message handed to
-// the window alone goes the same way.
-class SessionFedMainWindow : public OrvalVPNMainWindow
-{
-public:
-    SessionFedMainWindow(OsAbstraction &os, BackendStateTracker &tracker, QNetworkAccessManager *network,
-                         UserStatistics &statistics, VpnBackend &backend, ServerSiteModel &sites,
-                         ConnectionSessionModel &session, LifeCycleClient &lifeCycle)
-        : OrvalVPNMainWindow(os, tracker, network, statistics, backend, sites, session, lifeCycle)
-        , m_session(session)
-    {
-    }
-
-    void onVpnStartupProgress(const VpnStartupProgress &progress) override
-    {
-        m_session.onVpnStartupProgress(progress);
-        OrvalVPNMainWindow::onVpnStartupProgress(progress);
-    }
-
-    void onUpdateState(const VpnConnectionState &state) override
-    {
-        m_session.onUpdateState(state);
-        OrvalVPNMainWindow::onUpdateState(state);
-    }
-
-    void onConnectionPhase(const ConnectionPhase &phase) override
-    {
-        m_session.onConnectionPhase(phase);
-        OrvalVPNMainWindow::onConnectionPhase(phase);
-    }
-
-    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
-    {
-        m_session.onReceiveFatalErrorMessage(message);
-        OrvalVPNMainWindow::onReceiveFatalErrorMessage(message);
-    }
-
-private:
-    ConnectionSessionModel &m_session;
-};
-
 // Everything a main window needs, recording what the window asks of the
 // backend and the system; the window is made by the test (create()), after
 // the preferences it reads at construction are set, and shows the installed
 // catalogue as the run mode's model read it then (sites.reload() reads again),
 // or the sites of a model of the test's own (create(model)); the session
-// starts from the own location the preferences hold then.
+// starts from the own location the preferences hold then. What the backend
+// reports goes to `frontends`, which tell the session and the window as the
+// run mode's dispatcher does.
 struct MainWindowServices
 {
     RecordingVpnBackend backend;
@@ -76,6 +38,15 @@ struct MainWindowServices
     ServerSiteModel sites;
     ConnectionSessionModel session;
     QScopedPointer<OrvalVPNMainWindow> window;
+    VpnFrontendDispatcher frontends;
+
+    MainWindowServices() { frontends.add(borrowed(&session)); }
+
+    // The test owns them; the dispatcher only borrows them.
+    static QSharedPointer<VpnFrontend> borrowed(VpnFrontend *frontend)
+    {
+        return QSharedPointer<VpnFrontend>(frontend, [](VpnFrontend *) {});
+    }
 
     OrvalVPNMainWindow &create()
     {
@@ -87,7 +58,8 @@ struct MainWindowServices
     OrvalVPNMainWindow &create(ServerSiteModel &model)
     {
         session.setOwnLocation(Settings().getMyLocation());
-        window.reset(new SessionFedMainWindow(os, tracker, &network, statistics, backend, model, session, lifeCycle));
+        window.reset(new OrvalVPNMainWindow(os, tracker, &network, statistics, backend, model, session, lifeCycle));
+        frontends.add(borrowed(window.data()));
         return *window;
     }
 };

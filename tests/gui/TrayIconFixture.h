@@ -6,6 +6,7 @@
 #include "RecordingVpnBackend.h"
 
 #include "backend/OpenConnectConnectionParameters.h"
+#include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/OpenConnectConnectVia.h"
 #include "catalogue/OpenVpnConfigurationModel.h"
@@ -30,28 +31,7 @@ public:
     NotifyingTrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
                       UserStatistics &statistics, ServerSiteModel &serverSites, ConnectionSessionModel &session)
         : TrayIcon(backend, os.tunTapDriver(), stateTracker, statistics, serverSites, session)
-        , m_session(session)
     {
-    }
-
-    // The dispatcher feeds the session before the tray; a state, a phase or
-    // a notice handed to the tray alone goes the same way.
-    void onUpdateState(const VpnConnectionState &state) override
-    {
-        m_session.onUpdateState(state);
-        TrayIcon::onUpdateState(state);
-    }
-
-    void onConnectionPhase(const ConnectionPhase &phase) override
-    {
-        m_session.onConnectionPhase(phase);
-        TrayIcon::onConnectionPhase(phase);
-    }
-
-    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
-    {
-        m_session.onReceiveFatalErrorMessage(message);
-        TrayIcon::onReceiveFatalErrorMessage(message);
     }
 
     QStringList notifications;
@@ -89,13 +69,11 @@ public:
     QList<QSystemTrayIcon::MessageIcon> icons;
     QList<int> durations;
     int withdrawals = 0;
-
-private:
-    ConnectionSessionModel &m_session;
 };
 
-// Everything a tray needs, with a backend that answers the tray; its menu
-// lists the installed catalogue as the run mode's model read it.
+// Everything a tray needs, with a backend that answers through `frontends`:
+// the session, then the tray, as the run mode's dispatcher holds them; its
+// menu lists the installed catalogue as the run mode's model read it.
 struct TrayWorld
 {
     RecordingVpnBackend backend;
@@ -105,10 +83,18 @@ struct TrayWorld
     ServerSiteModel sites;
     ConnectionSessionModel session;
     NotifyingTrayIcon tray {backend, os, tracker, statistics, sites, session};
+    VpnFrontendDispatcher frontends;
 
     TrayWorld()
     {
-        backend.frontend = &tray;
+        // As the run's lifecycle tells it of a tray a system tray shows.
+        session.setWayOut(ConnectionPhase::WayOut::AnswerDisconnectOrConnect);
+        const auto borrowed = [](VpnFrontend *frontend) {
+            return QSharedPointer<VpnFrontend>(frontend, [](VpnFrontend *) {});
+        };
+        frontends.add(borrowed(&session));
+        frontends.add(borrowed(&tray));
+        backend.frontend = &frontends;
         sites.reload();
     }
 };

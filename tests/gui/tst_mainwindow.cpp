@@ -57,6 +57,8 @@ Q_DECLARE_METATYPE(QDialogButtonBox::StandardButton)
 
 using BuiltInCatalogue::child;
 
+Q_DECLARE_METATYPE(ConnectionPhase::WayOut)
+
 namespace {
 
 QSharedPointer<ConnectionParameters> parameters()
@@ -124,30 +126,30 @@ struct WindowWorld : MainWindowServices
             // Whoever starts (the panel or the tray) stores the site first.
             if (argument == "initial")
                 Settings().setDefaultServerSite(parameters()->getServerSite().getId());
-            w.onVpnStartupProgress(
+            frontends.onVpnStartupProgress(
                 VpnStartupProgress(parameters(), QStringLiteral("INIT_CONNECTION"),
                                    argument == "initial" ? VpnStartupProgress::INITIAL : VpnStartupProgress::RUNNING));
         } else if (step.startsWith("result ")) {
             const QMap<QString, int> types {{"aborted", 0}, {"checks failed", 1}, {"started", 2}};
             QVERIFY(types.contains(argument));
             // Failed checks: the route program could not be run, which asks the user.
-            w.onVpnStartupResult(VpnStartupResult(parameters(), VpnStartupResult::ResultType(types.value(argument)),
-                                                  QString(),
-                                                  VpnStartupResult::ROUTING_TABLE_MANAGER_PROGRAM_CHECK_FAILED));
+            frontends.onVpnStartupResult(
+                VpnStartupResult(parameters(), VpnStartupResult::ResultType(types.value(argument)), QString(),
+                                 VpnStartupResult::ROUTING_TABLE_MANAGER_PROGRAM_CHECK_FAILED));
         } else if (step.startsWith("answer ")) {
             factory->answerWith({argument});
         } else if (step.startsWith("state ")) {
-            w.onUpdateState(stateOf(argument));
+            frontends.onUpdateState(stateOf(argument));
         } else if (step.startsWith("password ")) {
             // "password FAILURES[ | THE SERVER'S WORDS]"
-            w.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.section(" | ", 0, 0).toInt(),
-                                                        argument.section(" | ", 1)));
+            frontends.vpnPasswordRequest(PasswordRequestMessage(parameters(), argument.section(" | ", 0, 0).toInt(),
+                                                                argument.section(" | ", 1)));
         } else if (step == "terminated") {
-            w.vpnTerminated(VpnTerminationReport(parameters(), false, false));
+            frontends.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         } else if (step == "held") {
-            w.onConnectionPhase(heldEnd.phase());
+            frontends.onConnectionPhase(heldEnd.phase());
         } else if (step.startsWith("phase ")) {
-            w.onConnectionPhase(
+            frontends.onConnectionPhase(
                 ConnectionPhase(argument == "idle" ? ConnectionPhase::Stage::Idle : ConnectionPhase::Stage::Starting,
                                 ConnectionPhase::Reason::None, ConnectionFailure(), false));
         } else if (step.startsWith("map pick ")) {
@@ -182,17 +184,15 @@ QStringList anchors(const QString &html)
 }
 
 // What a start of `connection` reports to `frontend`: its first progress
-// message, then CONNECTED with the server at `remoteIp`. The state is
-// returned for the other frontends that hear it.
-QSharedPointer<VpnConnectionState>
-reportConnected(VpnFrontend &frontend, const QSharedPointer<ConnectionParameters> &connection, const QString &remoteIp)
+// message, then CONNECTED with the server at `remoteIp`.
+void reportConnected(VpnFrontend &frontend, const QSharedPointer<ConnectionParameters> &connection,
+                     const QString &remoteIp)
 {
     frontend.onVpnStartupProgress(
         VpnStartupProgress(connection, QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
-    QSharedPointer<VpnConnectionState> state(new VpnConnectionState(connection));
-    state->updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"), remoteIp);
-    frontend.onUpdateState(*state);
-    return state;
+    VpnConnectionState state(connection);
+    state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"), remoteIp);
+    frontend.onUpdateState(state);
 }
 
 } // namespace
@@ -423,7 +423,7 @@ private slots:
         OrvalVpnMapWidget &map = child<OrvalVpnMapWidget>(window, "map");
         const HalvorixServerSite chosen = BuiltInCatalogue::site(site);
         if (mode == "connected") {
-            MainWindowMapSteps::connect(window, chosen);
+            MainWindowMapSteps::connect(world.frontends, chosen);
             QCOMPARE(world.page(), QStringLiteral("status"));
         } else {
             MainWindowMapSteps::hover(map, chosen);
@@ -579,7 +579,8 @@ private slots:
         OrvalVPNMainWindow &window = world.make();
         for (const VpnStartupProgress::ProgressState state :
              {VpnStartupProgress::INITIAL, VpnStartupProgress::RUNNING, VpnStartupProgress::SUCCESS})
-            window.onVpnStartupProgress(VpnStartupProgress(parameters(), QStringLiteral("OPENVPN_STARTING"), state));
+            world.frontends.onVpnStartupProgress(
+                VpnStartupProgress(parameters(), QStringLiteral("OPENVPN_STARTING"), state));
         auto &timer = *window.findChild<QTimer *>(QStringLiteral("warningTimer"));
         auto &banner = child<QLabel>(window, "timeoutWarning");
         QVERIFY(timer.isActive());
@@ -997,9 +998,8 @@ private slots:
         const QString terminated = "VPN Connection Terminated";
         QTest::newRow("held") << held << "status" << headline << "Traffic held"
                               << "Traffic held"
-                              << headline
-                                     + "\nNo traffic leaves outside the VPN until you answer the notice, "
-                                       "disconnect or connect again.";
+                              // No tray: the window's box leaves the user its answer alone.
+                              << headline + "\nNo traffic leaves outside the VPN until you answer the notice.";
         QTest::newRow("released") << held + QStringList {"phase idle"} << "connect" << QString() << terminated << "n/a"
                                   << QString();
         QTest::newRow("connected again") << held + QStringList {"phase starting", "progress initial"} << "loading"
@@ -1024,7 +1024,7 @@ private slots:
         QCOMPARE(line.isVisible(), !phaseLine.isEmpty());
         if (!phaseLine.isEmpty()) {
             QCOMPARE(line.text(), phaseLine);
-            QCOMPARE(line.toolTip(), phaseLine + '\n' + ConnectionPhase::heldWayOut());
+            QCOMPARE(line.toolTip(), phaseLine + '\n' + world.session.heldWayOut());
         }
         QTEST(world.statusText(), "state");
         const QWidget &page = child<QWidget>(*world.window, "statusWidget");
@@ -1055,11 +1055,11 @@ private slots:
         world.deliver("state CONNECTED");
         const QDateTime since(QDate(2026, 1, 1), QTime(14, 3));
         const ConnectionFailure silent(ConnectionFailure::NO_ANSWER, "UDP 1194");
-        world.window->onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
-                                                        ConnectionPhase::Reason::Engine, silent, true, 0, since));
+        world.frontends.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
+                                                          ConnectionPhase::Reason::Engine, silent, true, 0, since));
         VpnConnectionState waiting = stateOf("WAIT");
         waiting.updateFailure(silent);
-        world.window->onUpdateState(waiting);
+        world.frontends.onUpdateState(waiting);
         const QString line = "Reconnecting since " + QLocale().toString(QTime(14, 3), QLocale::ShortFormat)
                              + ": no answer from the server on UDP 1194.";
         QCOMPARE(world.statusText(), QString("WAIT"));
@@ -1070,8 +1070,8 @@ private slots:
         QCOMPARE(child<QLabel>(page, "status").text(), QString("WAIT"));
         QCOMPARE(child<QLabel>(page, "failure").text(), line);
 
-        world.window->onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected,
-                                                        ConnectionPhase::Reason::None, ConnectionFailure(), true));
+        world.frontends.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected,
+                                                          ConnectionPhase::Reason::None, ConnectionFailure(), true));
         world.deliver("state CONNECTED");
         QVERIFY(!phaseLine.isVisible());
         QCOMPARE(child<QLabel>(page, "failure").text(), QString());
@@ -1099,30 +1099,25 @@ private slots:
         QCOMPARE(PlaceholderTexts::shown(), QStringList());
     }
 
-    void replayedHeldNoticeWaitsForTheWindow_data()
+    void heldNoticeWaitsForTheWindow_data()
     {
         QTest::addColumn<bool>("releasedMeanwhile");
         QTest::newRow("pending") << false;
         QTest::newRow("released before the window is up") << true;
     }
 
-    // The dispatcher replays the notice of a held end to a window shown later:
-    // the window presents it once it is up, not inside the attach, and not at
-    // all when the hold is over by then.
-    void replayedHeldNoticeWaitsForTheWindow()
+    // A window made during a held end (shown from the tray) presents the
+    // notice the session holds once it is up, not inside its construction,
+    // and not at all when the hold is over by then.
+    void heldNoticeWaitsForTheWindow()
     {
         QFETCH(bool, releasedMeanwhile);
         WindowWorld world;
-        VpnFrontendDispatcher dispatcher;
-        const auto notOwned = [](VpnFrontend *) {};
-        dispatcher.add(QSharedPointer<VpnFrontend>(&world.session, notOwned));
-        world.heldEnd.tell(dispatcher);
+        world.heldEnd.tell(world.frontends);
         world.create();
-        dispatcher.add(QSharedPointer<VpnFrontend>(world.window.data(), notOwned));
         QCOMPARE(m_factory->shown.size(), 0);
-        if (releasedMeanwhile)
-            dispatcher.onConnectionPhase(ConnectionPhase());
         if (releasedMeanwhile) {
+            world.frontends.onConnectionPhase(ConnectionPhase());
             QCoreApplication::processEvents();
             QCOMPARE(m_factory->shown.size(), 0);
             QCOMPARE(world.backend.calls, QStringList());
@@ -1132,6 +1127,52 @@ private slots:
         QCOMPARE(m_factory->shown.first().text, world.heldEnd.notice.getMessage());
         QCOMPARE(m_factory->shown.first().title, QString("OrvalVPN VPN Fatal Error"));
         QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(world.heldEnd.notice.getId())});
+    }
+
+    void heldEndNamesTheWaysOutTheUserCanTake_data()
+    {
+        QTest::addColumn<ConnectionPhase::WayOut>("wayOut");
+        QTest::addColumn<bool>("toldBeforeTheEnd");
+        QTest::addColumn<QString>("sentence");
+        const QString answerOnly = "No traffic leaves outside the VPN until you answer the notice.";
+        const QString every =
+            "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.";
+        using WayOut = ConnectionPhase::WayOut;
+        QTest::newRow("no tray: the answer alone") << WayOut::AnswerOnly << true << answerOnly;
+        QTest::newRow("a tray's menu: every way") << WayOut::AnswerDisconnectOrConnect << true << every;
+        QTest::newRow("the tray goes during the hold") << WayOut::AnswerOnly << false << answerOnly;
+    }
+
+    // The window's box blocks its own Disconnect and Connect: its notice, the
+    // status page under it and the status bar's tool tip name them only where
+    // a tray's menu offers them, and follow the tray as it comes and goes.
+    void heldEndNamesTheWaysOutTheUserCanTake()
+    {
+        QFETCH(ConnectionPhase::WayOut, wayOut);
+        QFETCH(bool, toldBeforeTheEnd);
+        QFETCH(QString, sentence);
+        WindowWorld world;
+        world.make();
+        world.session.setWayOut(toldBeforeTheEnd ? wayOut : ConnectionPhase::WayOut::AnswerDisconnectOrConnect);
+        QString pageLine;
+        // What the page under the box says, read while the box is up.
+        m_factory->answers << [&](QDialog &dialog) {
+            if (!toldBeforeTheEnd)
+                world.session.setWayOut(wayOut);
+            pageLine = child<QLabel>(child<QWidget>(*world.window, "statusWidget"), "failure").text();
+            dialog.accept();
+        };
+        world.deliver("progress initial");
+        world.deliver("state CONNECTED");
+        world.deliver("terminated");
+        const HeldEnd live;
+        live.tell(world.frontends);
+        QTRY_COMPARE(m_factory->shown.size(), 1);
+        const QString headline = live.notice.getMessage();
+        if (toldBeforeTheEnd)
+            QCOMPARE(m_factory->shown.first().informativeText, sentence);
+        QCOMPARE(pageLine, headline + '\n' + sentence);
+        QCOMPARE(child<QLabel>(*world.window, "phaseLine").toolTip(), headline + '\n' + sentence);
     }
 
     // Disconnect or a new start gives the traffic back without the notice's
@@ -1149,8 +1190,8 @@ private slots:
         };
         // Made after the window: a notice the window hears live.
         const HeldEnd live;
-        live.tell(*world.window);
-        QVERIFY(closedByTheRelease);
+        live.tell(world.frontends);
+        QTRY_VERIFY(closedByTheRelease);
         QCOMPARE(world.page(), QString("connect"));
     }
 
@@ -1260,7 +1301,7 @@ private slots:
         QCOMPARE(map.getCenter(), MapProjection::toMap(vienna));
         QCOMPARE(map.getZoomFactor(), 1.0);
         const HalvorixServerSite zurich = BuiltInCatalogue::site(QStringLiteral("CHE-Zurich"));
-        MainWindowMapSteps::connect(window, zurich);
+        MainWindowMapSteps::connect(world.frontends, zurich);
         QCOMPARE(map.getCenter(), (MapProjection::toMap(vienna) + MapProjection::toMap(zurich.getLocation())) / 2);
     }
 
@@ -1296,6 +1337,7 @@ private slots:
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
         NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, world.session};
+        world.frontends.add(MainWindowServices::borrowed(&tray));
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         world.deliver("site button");
         world.deliver("list pick " + tokyo);
@@ -1307,14 +1349,13 @@ private slots:
         QCOMPARE(world.backend.starts.size(), 1);
         const QSharedPointer<ConnectionParameters> started = world.backend.starts.first().parameters;
         QCOMPARE(started->getServerSite().getId(), tokyo);
-        tray.onUpdateState(*reportConnected(window, started, QStringLiteral("198.51.100.1")));
+        reportConnected(world.frontends, started, QStringLiteral("198.51.100.1"));
         QCOMPARE(world.page(), QStringLiteral("status"));
         QCOMPARE(child<QLabel>(child<QWidget>(window, "statusWidget"), "country").text(), QStringLiteral("Japan"));
         QVERIFY2(tray.icon().toolTip().contains(QStringLiteral("\nJPN - Tokyo\n")), qPrintable(tray.icon().toolTip()));
         QCOMPARE(world.currentSite(), tokyo);
 
-        window.vpnTerminated(VpnTerminationReport(started, false, false));
-        tray.vpnTerminated(VpnTerminationReport(started, false, false));
+        world.frontends.vpnTerminated(VpnTerminationReport(started, false, false));
         tray.startVPN(QStringLiteral("CHE-Zurich"));
         QCOMPARE(world.backend.starts.size(), 2);
         QCOMPARE(world.currentSite(), QStringLiteral("CHE-Zurich"));
@@ -1375,10 +1416,10 @@ private slots:
         // Connected to Dallas, the user pins the server's address on the status page.
         const QSharedPointer<ConnectionParameters> toDallas(
             new SiteConnectionParameters(dallas, HalvorixServerSite::UDP, QStringLiteral("AES-256-GCM")));
-        reportConnected(window, toDallas, QStringLiteral("198.51.100.9"));
+        reportConnected(world.frontends, toDallas, QStringLiteral("198.51.100.9"));
         auto &pin = child<QCheckBox>(child<QWidget>(window, "statusWidget"), "pinServerIP");
         QTest::mouseClick(&pin, Qt::LeftButton, {}, QPoint(7, pin.height() / 2));
-        window.vpnTerminated(VpnTerminationReport(toDallas, false, false));
+        world.frontends.vpnTerminated(VpnTerminationReport(toDallas, false, false));
         window.showServerListPage(dallas);
         const QListWidget &rows = child<QListWidget>(window, "serverSites");
         bool listed = false;

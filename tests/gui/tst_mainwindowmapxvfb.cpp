@@ -105,7 +105,7 @@ private slots:
     {
         QFETCH(QString, site);
         OrvalVPNMainWindow &main = window(true);
-        MainWindowMapSteps::connect(main, ::site(site));
+        MainWindowMapSteps::connect(m_world->frontends, ::site(site));
         shoot(main, QStringLiteral("connected-") + QTest::currentDataTag());
     }
 };

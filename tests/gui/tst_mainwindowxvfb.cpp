@@ -189,31 +189,31 @@ private slots:
             {P::SUCCESS, QString()},
             {P::RUNNING_SKIPPABLE, P::LOOKUP_HOSTNAME_BEFORE_CONNECTING}};
         for (const auto &step : steps)
-            window.onVpnStartupProgress(P(parameters(), step.second, step.first));
+            world.frontends.onVpnStartupProgress(P(parameters(), step.second, step.first));
         shoot(window, QStringLiteral("loading"));
 
         VpnConnectionState state(parameters());
         state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                           QStringLiteral("192.0.2.1"));
         state.updatedDetectedPublicIp(VpnConnectionState::FOUND, QHostAddress(QStringLiteral("192.0.2.1")), 1);
-        window.onUpdateState(state);
-        window.onUpdateByteCount(ByteCount(5 * 1024 * 1024 + 300000, 812345));
+        world.frontends.onUpdateState(state);
+        world.frontends.onUpdateByteCount(ByteCount(5 * 1024 * 1024 + 300000, 812345));
         shoot(window, QStringLiteral("status"));
         // Quit waits for the connection's end, and says so.
         window.onQuitting();
         // The engine's last states leave it.
         state.updateState(QStringLiteral("EXITING"), QStringLiteral("exit-with-notification"), QString(), QString());
-        window.onUpdateState(state);
+        world.frontends.onUpdateState(state);
         QCOMPARE(window.statusBar()->findChild<QLabel *>(QStringLiteral("state"))->text(),
                  QStringLiteral("Disconnecting..."));
         shoot(window, QStringLiteral("status-quitting"));
 
-        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
+        world.frontends.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         shoot(window, QStringLiteral("login"));
-        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
+        world.frontends.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
         shoot(window, QStringLiteral("login-server-reason"));
 
-        window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
+        world.frontends.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         window.onUpdateAvailable(QStringLiteral("2.0.0"), QUrl(QStringLiteral("https://www.orvalvpn.example/get")),
                                  QUrl(QStringLiteral("https://www.orvalvpn.example/changes")));
         shoot(window, QStringLiteral("connect-update"));
@@ -290,23 +290,24 @@ private slots:
 
         using P = VpnStartupProgress;
         for (const QString &stage : {P::INIT_CONNECTION, P::PRELIMINARY_CHECKS, P::LOOKUP_HOSTNAME_BEFORE_CONNECTING}) {
-            window.onVpnStartupProgress(P(parameters(), stage, stage == P::INIT_CONNECTION ? P::INITIAL : P::RUNNING));
+            world.frontends.onVpnStartupProgress(
+                P(parameters(), stage, stage == P::INIT_CONNECTION ? P::INITIAL : P::RUNNING));
             check("loading " + stage);
         }
         VpnConnectionState state(parameters());
         for (const char *name : {"ASSIGN_IP", "CONNECTING", "RECONNECTING", "CONNECTED"}) {
             state.updateState(QString::fromLatin1(name), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                               QStringLiteral("192.0.2.1"));
-            window.onUpdateState(state);
+            world.frontends.onUpdateState(state);
             check(QStringLiteral("status ") + name);
         }
-        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
+        world.frontends.vpnPasswordRequest(PasswordRequestMessage(parameters(), 1));
         check("login");
-        window.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
+        world.frontends.vpnPasswordRequest(PasswordRequestMessage(parameters(), 2, SERVER_REASON));
         check("login with the server's words");
-        window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
+        world.frontends.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         check("terminated");
-        window.onVpnStartupProgress(P(parameters(), P::INIT_CONNECTION, P::INITIAL));
+        world.frontends.onVpnStartupProgress(P(parameters(), P::INIT_CONNECTION, P::INITIAL));
         check("a second start");
     }
 
@@ -401,16 +402,16 @@ private slots:
                 shoot(window, QStringLiteral("list-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
             window.showConnectPage();
             using P = VpnStartupProgress;
-            window.onVpnStartupProgress(P(connection, P::INIT_CONNECTION, P::INITIAL));
+            world.frontends.onVpnStartupProgress(P(connection, P::INIT_CONNECTION, P::INITIAL));
             check(window, run + ", loading page");
             VpnConnectionState state(connection);
             state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                               QStringLiteral("255.255.255.253"));
-            window.onUpdateState(state);
+            world.frontends.onUpdateState(state);
             check(window, run + ", status page");
             if (run == QLatin1String("first run"))
                 shoot(window, QStringLiteral("status-long-name-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
-            window.vpnTerminated(VpnTerminationReport(connection, false, false));
+            world.frontends.vpnTerminated(VpnTerminationReport(connection, false, false));
             check(window, run + ", after the connection");
             // Closing stores the window's geometry for the next run.
             window.close();
@@ -482,13 +483,13 @@ private slots:
         WindowWorld world;
         OrvalVPNMainWindow &window = *world.window;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.onVpnStartupProgress(
+        world.frontends.onVpnStartupProgress(
             VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         VpnConnectionState state(parameters());
         state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                           QStringLiteral("192.0.2.1"));
-        window.onUpdateState(state);
-        window.vpnTerminated(VpnTerminationReport(parameters(), false, false));
+        world.frontends.onUpdateState(state);
+        world.frontends.vpnTerminated(VpnTerminationReport(parameters(), false, false));
         const QWidget &page = *window.findChild<QWidget *>(QStringLiteral("stackedWidget"));
         const QLabel &phaseLine = *window.statusBar()->findChild<QLabel *>(QStringLiteral("phaseLine"));
         const QString longWords =
@@ -499,7 +500,7 @@ private slots:
             const ConnectionFailure cause =
                 fatal.isEmpty() ? ConnectionFailure()
                                 : ConnectionFailure(QLatin1String(ConnectionFailure::ENGINE_FATAL), QString(), fatal);
-            window.onConnectionPhase(
+            world.frontends.onConnectionPhase(
                 ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked, cause, true, 1));
             QTest::qWait(20);
             QCOMPARE(window.size(), QSize(787, 602));

@@ -39,31 +39,31 @@ VpnConnectionState state(const QString &name, const HalvorixServerSite &where = 
 // "result started|aborted|checks failed|unknown", "state NAME", "connected",
 // "terminated", "fatal", "error", "bytes", "phase connected" (the connection's
 // life: it has connected).
-void deliver(TrayIcon &tray, const QString &message)
+void deliver(VpnFrontend &frontends, const QString &message)
 {
     const QSharedPointer<ConnectionParameters> parameters = parametersFor(LOS_ANGELES_ASIA);
     const QString argument = message.section(' ', 1);
     if (message.startsWith("progress ")) {
-        tray.onVpnStartupProgress(
+        frontends.onVpnStartupProgress(
             VpnStartupProgress(parameters, QStringLiteral("INIT_CONNECTION"),
                                argument == "initial" ? VpnStartupProgress::INITIAL : VpnStartupProgress::RUNNING));
     } else if (message.startsWith("result ")) {
         const QMap<QString, int> types {{"aborted", 0}, {"checks failed", 1}, {"started", 2}, {"unknown", 7}};
-        tray.onVpnStartupResult(
+        frontends.onVpnStartupResult(
             VpnStartupResult(parameters, VpnStartupResult::ResultType(types.value(argument)), QString(), 0));
     } else if (message.startsWith("state ")) {
-        tray.onUpdateState(state(argument));
+        frontends.onUpdateState(state(argument));
     } else if (message == "connected") {
-        tray.onConnected();
+        frontends.onConnected();
     } else if (message == "terminated") {
-        tray.vpnTerminated(VpnTerminationReport(parameters));
+        frontends.vpnTerminated(VpnTerminationReport(parameters));
     } else if (message == "fatal") {
-        tray.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(parameters, "Fatal", "text"));
+        frontends.onReceiveFatalErrorMessage(ErrorMessage::GetVpnFatalErrorMessage(parameters, "Fatal", "text"));
     } else if (message == "error") {
-        tray.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(parameters, "Error", "text"));
+        frontends.onReceiveErrorMessage(ErrorMessage::GetErrorMessage(parameters, "Error", "text"));
     } else if (message == "phase connected") {
-        tray.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
-                                               ConnectionFailure(), true));
+        frontends.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
+                                                    ConnectionFailure(), true));
     } else {
         qFatal("Unknown message in the test table: %s", qPrintable(message));
     }
@@ -194,7 +194,7 @@ private slots:
         QFETCH(QString, enabled);
         TrayWorld world;
         for (const QString &message : messages)
-            deliver(world.tray, message);
+            deliver(world.frontends, message);
         QCOMPARE(look(world.tray), image);
         QCOMPARE(enabledEntries(world.tray), enabled);
         // The submenu's entry in the tray menu follows the menu itself.
@@ -218,8 +218,8 @@ private slots:
         QFETCH(QString, stateName);
         QFETCH(QString, tooltip);
         TrayWorld world;
-        world.tray.onUpdateByteCount(ByteCount(2 * 1024 * 1024, 1536));
-        world.tray.onUpdateState(state(stateName));
+        world.frontends.onUpdateByteCount(ByteCount(2 * 1024 * 1024, 1536));
+        world.frontends.onUpdateState(state(stateName));
         QCOMPARE(world.tray.icon().toolTip(), tooltip);
     }
 
@@ -229,24 +229,24 @@ private slots:
     {
         TrayWorld world;
         VpnConnectionState connection = state("RECONNECTING");
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         connection.updateFailure(ConnectionFailure("certificate"));
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QCOMPARE(world.tray.icon().toolTip(),
                  QString("OrvalVPN - RECONNECTING\nReconnecting: the server's certificate is not trusted"));
         connection.updateState("WAIT", QString(), QString(), QString());
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QCOMPARE(world.tray.icon().toolTip(),
                  QString("OrvalVPN - WAIT\nReconnecting: the server's certificate is not trusted"));
         connection.updateState("CONNECTED", "SUCCESS", "10.8.0.6", "198.51.100.1");
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QVERIFY2(!world.tray.icon().toolTip().contains("Reconnecting"), qPrintable(world.tray.icon().toolTip()));
 
         // A tray attached later may first hear the cause alone.
         TrayWorld attachedLater;
         VpnConnectionState replayed = state("RECONNECTING");
         replayed.updateFailure(ConnectionFailure("ping-restart"));
-        attachedLater.tray.onUpdateState(replayed);
+        attachedLater.frontends.onUpdateState(replayed);
         QCOMPARE(attachedLater.tray.icon().toolTip(),
                  QString("OrvalVPN - RECONNECTING\nReconnecting: the server stopped answering"));
     }
@@ -259,15 +259,15 @@ private slots:
         VpnConnectionState connection(parametersFor(LOS_ANGELES_ASIA));
         connection.updateWaitingFor("Waiting for the server's first answer on TCP 443");
         connection.updateState("WAIT", QString(), QString(), QString());
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QCOMPARE(world.tray.icon().toolTip(),
                  QString("OrvalVPN - WAIT\nWaiting for the server's first answer on TCP 443"));
         connection.updateFailure(ConnectionFailure("no-answer", "TCP 443"));
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QCOMPARE(world.tray.icon().toolTip(),
                  QString("OrvalVPN - WAIT\nReconnecting: no answer from the server on TCP 443"));
         connection.updateState("CONNECTED", "SUCCESS", "10.8.0.6", "198.51.100.1");
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QVERIFY2(!world.tray.icon().toolTip().contains("Waiting")
                      && !world.tray.icon().toolTip().contains("Reconnecting"),
                  qPrintable(world.tray.icon().toolTip()));
@@ -282,24 +282,24 @@ private slots:
         const QDateTime since(QDate(2026, 1, 1), QTime(14, 3));
         const QString at = QLocale().toString(QTime(14, 3), QLocale::ShortFormat);
         const auto retrying = [&](const ConnectionFailure &cause) {
-            world.tray.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
-                                                         ConnectionPhase::Reason::Engine, cause, true, 0, since));
+            world.frontends.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
+                                                              ConnectionPhase::Reason::Engine, cause, true, 0, since));
         };
         VpnConnectionState connection = state("RECONNECTING");
         connection.updateFailure(ConnectionFailure("ping-restart"));
         retrying(ConnectionFailure("ping-restart"));
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         QCOMPARE(world.tray.icon().toolTip(),
                  "OrvalVPN - RECONNECTING\nReconnecting since " + at + ": the server stopped answering.");
         connection.updateState("WAIT", QString(), QString(), QString());
-        world.tray.onUpdateState(connection);
+        world.frontends.onUpdateState(connection);
         retrying(ConnectionFailure(ConnectionFailure::NO_ANSWER, "UDP 1194"));
         QCOMPARE(world.tray.icon().toolTip(),
                  "OrvalVPN - WAIT\nReconnecting since " + at + ": no answer from the server on UDP 1194.");
         connection.updateState("CONNECTED", "SUCCESS", "10.8.0.6", "198.51.100.1");
-        world.tray.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
-                                                     ConnectionFailure(), true));
-        world.tray.onUpdateState(connection);
+        world.frontends.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected,
+                                                          ConnectionPhase::Reason::None, ConnectionFailure(), true));
+        world.frontends.onUpdateState(connection);
         QVERIFY2(!world.tray.icon().toolTip().contains("Reconnecting"), qPrintable(world.tray.icon().toolTip()));
     }
 
@@ -318,8 +318,8 @@ private slots:
     void disconnectedTooltip()
     {
         TrayWorld world;
-        deliver(world.tray, "connected");
-        deliver(world.tray, "terminated");
+        deliver(world.frontends, "connected");
+        deliver(world.frontends, "terminated");
         QCOMPARE(world.tray.icon().toolTip(), QString("OrvalVPN - Disconnected"));
     }
 
@@ -327,12 +327,12 @@ private slots:
     void unchangedStateChangesNothing()
     {
         TrayWorld world;
-        world.tray.onUpdateState(state("CONNECTED"));
+        world.frontends.onUpdateState(state("CONNECTED"));
         const QString before = world.tray.icon().toolTip();
         VpnConnectionState cipherOnly(parametersFor(site("DEU", "Frankfurt")));
         cipherOnly.updateState("EXITING", QString(), "10.9.9.9", "192.0.2.9");
         cipherOnly.tlsCipherChanged(true, "TLSv1.3", "AES");
-        world.tray.onUpdateState(cipherOnly);
+        world.frontends.onUpdateState(cipherOnly);
         QCOMPARE(world.tray.icon().toolTip(), before);
         QCOMPARE(look(world.tray), QString("trayicon.png"));
         QCOMPARE(world.tray.notifications.size(), 1);
@@ -369,7 +369,7 @@ private slots:
         setNotificationPreferences(true, notificationsOn);
         TrayWorld world;
         for (const QString &message : messages)
-            deliver(world.tray, message);
+            deliver(world.frontends, message);
         QCOMPARE(world.tray.notifications, shown);
         for (int i = 0; i < shown.size(); ++i) {
             QCOMPARE(world.tray.icons.at(i), QSystemTrayIcon::Information);
@@ -383,10 +383,10 @@ private slots:
     {
         setNotificationPreferences(true, false);
         TrayWorld world;
-        deliver(world.tray, "phase connected");
-        deliver(world.tray, "terminated");
+        deliver(world.frontends, "phase connected");
+        deliver(world.frontends, "terminated");
         setNotificationPreferences(true, true);
-        deliver(world.tray, "terminated");
+        deliver(world.frontends, "terminated");
         QCOMPARE(world.tray.notifications, QStringList());
         world.tray.notifyUserLoginFailed();
         QCOMPARE(world.tray.notifications, QStringList {"Login Failed! | Wrong username or password."});
@@ -396,8 +396,8 @@ private slots:
     {
         setNotificationPreferences(false, true);
         TrayWorld world;
-        deliver(world.tray, "phase connected");
-        deliver(world.tray, "terminated");
+        deliver(world.frontends, "phase connected");
+        deliver(world.frontends, "terminated");
         QCOMPARE(world.tray.notifications, QStringList());
     }
 
@@ -435,7 +435,7 @@ private slots:
         else
             settings.forgetCredentials();
         TrayWorld world;
-        world.tray.vpnPasswordRequest(PasswordRequestMessage(parametersFor(LOS_ANGELES_ASIA), retry, serverText));
+        world.frontends.vpnPasswordRequest(PasswordRequestMessage(parametersFor(LOS_ANGELES_ASIA), retry, serverText));
         QCOMPARE(world.tray.notifications, shown.isEmpty() ? QStringList() : QStringList {shown});
         QVERIFY(world.backend.calls.isEmpty());
         QVERIFY(m_boxes->shown.isEmpty());
@@ -474,7 +474,7 @@ private slots:
             m_boxes->answerWith({answer});
         TrayWorld world;
         world.tracker.vpnRunning = running;
-        deliver(world.tray, before);
+        deliver(world.frontends, before);
         const QString lookBefore = look(world.tray);
         QSignalSpy exited(&world.tray, &TrayIcon::exitApplication);
         world.tray.onQuitApplication();
@@ -516,7 +516,7 @@ private slots:
         world.tray.terminateVPN();
         QVERIFY(world.backend.calls.isEmpty());
         world.tracker.vpnRunning = true;
-        deliver(world.tray, "connected");
+        deliver(world.frontends, "connected");
         world.tray.terminateVPN();
         QCOMPARE(world.backend.callsOf("stopVPN").size(), 1);
         QCOMPARE(look(world.tray), QString("trayicon-disconnected.png"));
@@ -580,7 +580,7 @@ private slots:
         const HeldEnd heldEnd;
         for (const QString &step : steps) {
             if (step == "held") {
-                heldEnd.tell(world.tray);
+                heldEnd.tell(world.frontends);
             } else if (step == "answer" || step == "frame") {
                 const QList<QMessageBox *> boxes = parentlessBoxes();
                 QCOMPARE(boxes.size(), 1);
@@ -589,18 +589,18 @@ private slots:
                 else
                     boxes.first()->close();
             } else if (step == "answered elsewhere") {
-                world.tray.onEventClosed(heldEnd.notice.getId());
+                world.frontends.onEventClosed(heldEnd.notice.getId());
             } else if (step.startsWith("menu ")) {
                 world.tray.entry(step.mid(5))->trigger();
             } else if (step.startsWith("phase ")) {
                 const auto stage =
                     step.endsWith("idle") ? ConnectionPhase::Stage::Idle : ConnectionPhase::Stage::Starting;
-                world.tray.onConnectionPhase(
+                world.frontends.onConnectionPhase(
                     ConnectionPhase(stage, ConnectionPhase::Reason::None, ConnectionFailure(), false));
             } else if (step == "bytes") {
-                world.tray.onUpdateByteCount(ByteCount(2048, 1024));
+                world.frontends.onUpdateByteCount(ByteCount(2048, 1024));
             } else {
-                deliver(world.tray, step);
+                deliver(world.frontends, step);
             }
         }
         QTEST(look(world.tray), "image");
@@ -666,13 +666,13 @@ private slots:
             parametersFor(longName), QStringLiteral("INIT_CONNECTION"), VpnStartupProgress::INITIAL));
         const ConnectionFailure long_(QString(ConnectionFailure::ENGINE_FATAL), QString(), words);
         if (text.endsWith("connected")) {
-            world.tray.onUpdateState(state("CONNECTED", longName));
+            world.frontends.onUpdateState(state("CONNECTED", longName));
         } else if (text.endsWith("reconnecting")) {
             VpnConnectionState connection = state("RECONNECTING", longName);
             connection.updateFailure(ConnectionFailure("tls-error", QString(), words));
-            world.tray.onUpdateState(connection);
+            world.frontends.onUpdateState(connection);
         } else if (text.endsWith("held")) {
-            world.tray.onConnectionPhase(
+            world.frontends.onConnectionPhase(
                 ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked, long_, true, 7));
         } else {
             world.tray.notifyUserLoginFailed(words);
@@ -710,7 +710,7 @@ private slots:
         world.tray.setWindowPresentsNotices(windowPresents);
         const ErrorMessage notice(QSharedPointer<ConnectionParameters>(), true,
                                   "Could not connect: no answer from the server on UDP 1194.", "USA - Dallas");
-        world.tray.onReceiveFatalErrorMessage(notice);
+        world.frontends.onReceiveFatalErrorMessage(notice);
         if (windowLater)
             world.tray.setWindowPresentsNotices(true);
         const QList<QMessageBox *> shown = parentlessBoxes();
@@ -727,10 +727,10 @@ private slots:
     void heldEndBalloon()
     {
         TrayWorld world;
-        deliver(world.tray, "phase connected");
-        deliver(world.tray, "connected");
-        deliver(world.tray, "terminated");
-        HeldEnd().tell(world.tray);
+        deliver(world.frontends, "phase connected");
+        deliver(world.frontends, "connected");
+        deliver(world.frontends, "terminated");
+        HeldEnd().tell(world.frontends);
         QCOMPARE(world.tray.notifications,
                  QStringList({"Disconnected! | Disconnected from OrvalVPN service!",
                               "Traffic held! | Disconnected: the VPN engine stopped unexpectedly.\nNo traffic leaves "
@@ -744,7 +744,7 @@ private slots:
     {
         TrayWorld world;
         QSignalSpy shows(&world.tray, &TrayIcon::showMainWindow);
-        HeldEnd().tell(world.tray);
+        HeldEnd().tell(world.frontends);
         world.tray.menu().actions().first()->trigger();
         QCOMPARE(shows.size(), 0);
         QCOMPARE(parentlessBoxes().size(), 1);
@@ -786,7 +786,7 @@ private slots:
         QFETCH(QString, call);
         TrayWorld world;
         for (const QString &message : before)
-            deliver(world.tray, message);
+            deliver(world.frontends, message);
         QAction *disconnect = world.tray.entry("Disconnect");
         QVERIFY(disconnect->isEnabled());
         disconnect->trigger();

@@ -91,7 +91,7 @@ struct TrayLabWorld
         services.dispatcher.add(session);
         services.dispatcher.add(recorder);
         services.dispatcher.add(tray);
-        services.backend.init(QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), false);
+        services.init(QSharedPointer<OpenVpnLifeCycleHandler>(new NullHandler), false);
         sites->reload();
     }
     ~TrayLabWorld() { services.end(); }

@@ -116,6 +116,8 @@ private slots:
         settings.setDisplayNotifications(true);
         // trayer takes a moment to claim the tray after it starts.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
+        // As the run's lifecycle tells it of a tray a system tray shows.
+        m_session.setWayOut(ConnectionPhase::WayOut::AnswerDisconnectOrConnect);
         m_tray.reset(new TrayIcon(m_backend, m_os, m_tracker, m_statistics, m_sites, m_session));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QTRY_VERIFY_WITH_TIMEOUT(!icon().geometry().isEmpty() && icon().geometry().bottom() > screen.height() / 2,

@@ -524,7 +524,7 @@ private slots:
         {
             BackendServices services(os, {QStringLiteral("OrvalVPN"), SemVer(QStringLiteral("1.0.0")),
                                           QStringLiteral("http://127.0.0.1:9"), QString()});
-            services.backend.init(QSharedPointer<NullHandler>::create(), false);
+            services.init(QSharedPointer<NullHandler>::create(), false);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("torn down without the run's end"));
         }
         QVERIFY(os.callsOf("enableInterfaces").isEmpty());

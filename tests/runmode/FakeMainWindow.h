@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/ConnectionSessionModel.h"
 #include "core/NullVpnFrontend.h"
 
 #include <QCloseEvent>
@@ -10,7 +11,9 @@
 // the real window emits them. Closing with close-to-tray off and Quit detach
 // the window first, then ask to exit; closing to the tray and minimising to
 // it only detach. It writes down the show, toggle, settings-saved and
-// quitting calls it hears, and the fatal notices ("notice TEXT").
+// quitting calls it hears, and the fatal notices it presents ("notice
+// TEXT"): a held end's from the session it follows, when it is made and as
+// the notice comes, as the real window does.
 class FakeMainWindow : public QMainWindow, public NullVpnFrontend
 {
     Q_OBJECT
@@ -29,8 +32,19 @@ public:
     // Its preferences dialog was saved.
     void saveSettings() { emit settingsSaved(); }
 
+    void followSession(const ConnectionSessionModel &session)
+    {
+        m_session = &session;
+        connect(&session, &ConnectionSessionModel::heldNoticeCame, this, &FakeMainWindow::presentHeldNotice);
+        presentHeldNotice();
+    }
+
     void vpnTerminated(VpnTerminationReport) override { heard << "terminated"; }
-    void onReceiveFatalErrorMessage(const ErrorMessage &message) override { heard << "notice " + message.getMessage(); }
+    void onReceiveFatalErrorMessage(const ErrorMessage &message) override
+    {
+        if (!m_session || !m_session->isHeldNotice(message.getId()))
+            heard << "notice " + message.getMessage();
+    }
     void showFrontend() override { heard << "show"; }
     void hideFrontend() override { heard << "hide"; }
     void toggleVisibility() override { heard << "toggle"; }
@@ -43,6 +57,15 @@ signals:
     void exitApplication(QWidget *window);
     void detachFrontend(VpnFrontend *window);
     void settingsSaved();
+
+private:
+    void presentHeldNotice()
+    {
+        if (const std::optional<ErrorMessage> notice = m_session->heldNotice())
+            heard << "notice " + notice->getMessage();
+    }
+
+    const ConnectionSessionModel *m_session = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override

@@ -85,7 +85,11 @@ struct World
         logOnlyAttachedAtEnd = dispatcher.containsFrontendOfType<DaemonVpnFrontend>();
     });
 
-    FrontendLifecycle lifecycle {dispatcher, backend, *logOnly, [this] { return makeTray(); },
+    FrontendLifecycle lifecycle {dispatcher,
+                                 backend,
+                                 *logOnly,
+                                 *session,
+                                 [this] { return makeTray(); },
                                  FrontendLifecycle::mainWindowFactory<FakeMainWindow>([this] { return makeWindow(); })};
 
     World()
@@ -122,6 +126,7 @@ struct World
     QSharedPointer<FakeMainWindow> makeWindow()
     {
         QSharedPointer<FakeMainWindow> window(new FakeMainWindow, &QObject::deleteLater);
+        window->followSession(*session);
         window->show();
         windows << window.data();
         return window;
@@ -187,6 +192,8 @@ private slots:
     void settingsSavedReachesTheTrayAndEveryWindowOnce();
     void heldNoticeGoesWhereTheUserIs_data();
     void heldNoticeGoesWhereTheUserIs();
+    void heldEndNamesTheWaysOutTheTrayLeaves_data();
+    void heldEndNamesTheWaysOutTheTrayLeaves();
     void secondStartDuringAQuitMakesNoWindow_data();
     void secondStartDuringAQuitMakesNoWindow();
 
@@ -603,6 +610,56 @@ void TestFrontendLifecycle::heldNoticeGoesWhereTheUserIs()
     QFETCH(bool, answered);
     QCOMPARE(world.backend.calls,
              answered ? QStringList {QStringLiteral("closeEvent %1").arg(heldEnd.notice.getId())} : QStringList());
+}
+
+void TestFrontendLifecycle::heldEndNamesTheWaysOutTheTrayLeaves_data()
+{
+    // "tray" (attached), "no tray" (detached), "system tray" (one comes up),
+    // "held" (the held end).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("systemTray");
+    QTest::addColumn<bool>("every");
+    QTest::newRow("no tray") << QStringList {"held"} << true << false;
+    QTest::newRow("a tray on a system tray") << QStringList {"tray", "held"} << true << true;
+    QTest::newRow("a tray but no system tray to show it") << QStringList {"tray", "held"} << false << false;
+    QTest::newRow("the system tray comes up after the tray")
+        << QStringList {"tray", "system tray", "held"} << false << true;
+    QTest::newRow("the tray turned off") << QStringList {"tray", "no tray", "held"} << true << false;
+    QTest::newRow("the tray turned off during the hold") << QStringList {"tray", "held", "no tray"} << true << false;
+    QTest::newRow("a tray made during the hold") << QStringList {"held", "tray"} << true << true;
+}
+
+// The window's notice blocks its own Disconnect and Connect: the session is
+// told that they stay at hand only in a tray's menu a system tray shows. A
+// tray made during the hold says so from its first tool tip.
+void TestFrontendLifecycle::heldEndNamesTheWaysOutTheTrayLeaves()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, systemTray);
+    QFETCH(bool, every);
+    World world;
+    world.lifecycle.setSystemTrayCheck([&systemTray] { return systemTray; });
+    world.lifecycle.createNewMainWindow();
+    for (const QString &step : steps) {
+        if (step == "held")
+            HeldEnd().tell(world.dispatcher);
+        else if (step == "tray")
+            world.lifecycle.createNewTrayIcon();
+        else if (step == "system tray")
+            systemTray = true;
+        else
+            world.lifecycle.detachTrayIcon();
+    }
+    const QString sentence = every ? "No traffic leaves outside the VPN until you answer the notice, disconnect or "
+                                     "connect again."
+                                   : "No traffic leaves outside the VPN until you answer the notice.";
+    QCOMPARE(world.session->heldWayOut(), sentence);
+    QVERIFY(world.session->heldNotice());
+    QCOMPARE(world.session->heldNotice()->getInformativeText(), sentence);
+    if (world.dispatcher.containsFrontendOfType<TrayIcon>()) {
+        const QString tip = world.trays.last()->findChild<QSystemTrayIcon *>()->toolTip();
+        QVERIFY2(tip.endsWith('\n' + sentence), qPrintable(tip));
+    }
 }
 
 void TestFrontendLifecycle::secondStartDuringAQuitMakesNoWindow_data()

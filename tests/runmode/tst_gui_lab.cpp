@@ -29,6 +29,12 @@ namespace {
 // it may leave the client's link.
 const QString OUTSIDE_ADDRESS = QStringLiteral("192.0.2.1");
 
+// The way out a held end names: with the tray on, its menu's Disconnect and
+// Connect stay usable under the window's box; without it, only the answer.
+const QString EVERY_WAY_OUT =
+    QStringLiteral("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
+const QString ANSWER_ONLY = QStringLiteral("No traffic leaves outside the VPN until you answer the notice.");
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -311,20 +317,17 @@ class TestGuiLab : public QObject
     }
 
     // The held end's box, once it shows: its headline is `headline`, the way
-    // out follows it, and the black holes stay until it is answered; then
-    // the system is as `before`.
-    void expectHeldUntilAnswered(const QString &headline, const QStringList &blackHoles, const SystemSnapshot &before,
-                                 const QString &shot, int timeoutMs)
+    // out `wayOut` follows it, and the black holes stay until it is answered;
+    // then the system is as `before`.
+    void expectHeldUntilAnswered(const QString &headline, const QString &wayOut, const QStringList &blackHoles,
+                                 const SystemSnapshot &before, const QString &shot, int timeoutMs)
     {
         const QString box = waitForBox(timeoutMs);
         LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         shoot(shot);
         qInfo().noquote() << "box:" << box;
         QCOMPARE(box.section(" | ", 2, 2), headline);
-        QVERIFY2(box.section(" | ", 3, 3)
-                     .startsWith(
-                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
-                 qPrintable(box));
+        QVERIFY2(box.section(" | ", 3, 3).startsWith(wayOut + "\\n"), qPrintable(box));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
         m_lab->send("answer OK");
         expectRestored(before);
@@ -572,7 +575,8 @@ private slots:
         QStringList blackHoles;
         QVERIFY(connectedBehindBlackHoles(blackHoles));
         QVERIFY(killEngine());
-        expectHeldUntilAnswered("Disconnected: the VPN engine stopped unexpectedly.", blackHoles, before,
+        // The tray is off: the window's box blocks its Disconnect and Connect.
+        expectHeldUntilAnswered("Disconnected: the VPN engine stopped unexpectedly.", ANSWER_ONLY, blackHoles, before,
                                 "connection-lost", 30000);
         QCOMPARE(m_lab->quit(), 0);
     }
@@ -602,10 +606,7 @@ private slots:
         LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN VPN Fatal Error"));
         QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
-        QVERIFY2(box.section(" | ", 3, 3)
-                     .startsWith(
-                         "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again."),
-                 qPrintable(box));
+        QVERIFY2(box.section(" | ", 3, 3).startsWith(EVERY_WAY_OUT), qPrintable(box));
         QVERIFY(noWindow());
         const QString tray = trayText();
         QCOMPARE(tray.section(" | ", 0, 0),
@@ -671,8 +672,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
         }
         const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
-        const QString wayOutText =
-            "No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.";
+        const QString &wayOutText = EVERY_WAY_OUT;
         QTRY_COMPARE_WITH_TIMEOUT(waitForBox(10000).section(" | ", 2, 2), headline, 10000);
         const QString box = waitForBox(10000);
         QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN VPN Fatal Error"));
@@ -935,7 +935,7 @@ private slots:
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
         QVERIFY(!blackHoles.isEmpty());
         m_lab->stopOpenConnectServer();
-        expectHeldUntilAnswered("Disconnected: the server ended the connection.", blackHoles, before,
+        expectHeldUntilAnswered("Disconnected: the server ended the connection.", EVERY_WAY_OUT, blackHoles, before,
                                 "openconnect-server-stopped", 60000);
         QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openconnect"), QList<qint64>(), 15000);
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);

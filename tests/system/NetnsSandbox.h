@@ -41,14 +41,15 @@ public:
         return QString();
     }
 
-    // Runs `ip` with the arguments until it ends; true on exit code 0. A
-    // batch of tens of thousands of routes takes well over ten seconds on a
-    // loaded machine; a run that hangs is the test's time-out's to end.
+    // Runs `ip` with the arguments; true on exit code 0.
+    // The bound only ends a run that hangs: a batch of tens of thousands of
+    // routes takes over ten seconds on a loaded machine.
     static bool ip(const QString &arguments)
     {
         QProcess process;
         process.start(QStringLiteral("ip"), arguments.split(' ', Qt::SkipEmptyParts));
-        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
     }
 
 private:

@@ -62,7 +62,7 @@ Drive::~Drive()
 void Drive::start()
 {
     const bool recoverDnsStack = !Settings().getDnsStackNames().isEmpty();
-    m_backend.init(QSharedPointer<OpenVpnLifeCycleHandler>(new StageLog(m_log)), recoverDnsStack);
+    m_services.init(QSharedPointer<OpenVpnLifeCycleHandler>(new StageLog(m_log)), recoverDnsStack);
 }
 
 void Drive::onUpdateCheckSettled()

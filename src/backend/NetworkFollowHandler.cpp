@@ -2,6 +2,7 @@
 
 #include "backend/BackendLogging.h"
 #include "core/ConnectionLife.h"
+#include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -89,6 +90,13 @@ void NetworkFollowHandler::onByteCount(const ByteCount &count)
     m_doubt.counted(count);
 }
 
+void NetworkFollowHandler::onState(const OpenVpnGenericState &state)
+{
+    // Its next session is a new one, which the old one's counts say nothing of.
+    if (state.state != OpenVpnState::CONNECTED)
+        m_doubt.clear();
+}
+
 void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 {
     if (!isFollowing())
@@ -105,10 +113,12 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
     case OuterNetworkChange::Kind::Resumed:
         if (m_life.phase().stage() == ConnectionPhase::Stage::Connected) {
             keepIfAlive(change);
-            return;
+        } else {
+            // The attempt under way goes where it went: a restart would only
+            // undo its progress (a stop of the client lets the engine go on).
+            m_pins.pinAgain(change.now());
         }
-        // A connect under way starts afresh, as after any change.
-        break;
+        return;
     case OuterNetworkChange::Kind::WayChanged: break;
     }
     qCInfo(lcBackend).noquote() << "NetworkFollowHandler: connecting again through" << change.now().toString()
@@ -126,8 +136,12 @@ void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
     qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
     m_pins.pinAgain(network);
     const qint64 now = m_clock();
-    if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS)
+    if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS) {
+        // The storm goes on after a pause: what its losses cost the session
+        // says nothing of its life until it is over.
+        m_doubt.clear();
         m_stormOver.start();
+    }
     m_lastPinLost = now;
 }
 

@@ -33,8 +33,11 @@ class RemoteLock;
 // after a storm of lost host routes (each pinned again at once, but an
 // engine on TCP backs off its retransmissions meanwhile), a connected
 // session may live or not: it is started again only if its byte counts show
-// it dead (SessionDoubt). An engine whose own keep-alive found it dead
-// connects again by itself meanwhile.
+// it dead (SessionDoubt); a doubt ends with the session it was about. A
+// connect under way then, the client's or the engine's own (its keep-alive
+// found the session dead, or the server forgot it), goes on: its attempt
+// goes where it went, and one that went stale ends by the engine's own
+// time-out.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -71,6 +74,8 @@ public:
     void onOpenVpnTerminated() override;
     void onRemote(Remote &remote) override;
     void onByteCount(const ByteCount &count) override;
+    // The engine left its session by itself: a doubt about that session is over.
+    void onState(const OpenVpnGenericState &state) override;
 
     // What the watcher reports.
     void networkChanged(const OuterNetworkChange &change);

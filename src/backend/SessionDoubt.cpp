@@ -25,6 +25,7 @@ void SessionDoubt::begin()
     const int window = int(m_intervalMs * 5 / 2);
     qCInfo(lcBackend) << "SessionDoubt: the session is started again if nothing reaches it within" << window << "ms";
     m_base.reset();
+    m_unansweredSince = -1;
     m_deadline.start(window);
     m_ask.start();
     m_socket.requestByteCount();
@@ -55,8 +56,12 @@ void SessionDoubt::counted(const ByteCount &count)
         qCInfo(lcBackend) << "SessionDoubt: the session survived; it goes on";
         clear();
     } else if (count.getBytesSent() > m_base->getBytesSent()) {
-        qCInfo(lcBackend) << "SessionDoubt: the session sent and heard nothing back";
-        dead();
+        if (m_unansweredSince < 0) {
+            m_unansweredSince = now;
+        } else if (now - m_unansweredSince >= ANSWER_MS) {
+            qCInfo(lcBackend) << "SessionDoubt: the session sent and heard nothing back";
+            dead();
+        }
     }
 }
 

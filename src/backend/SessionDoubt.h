@@ -14,9 +14,12 @@ class AbstractManagementSocket;
 // a stop of the client, after a storm of lost host routes) shows it, from
 // the engine's byte counts. The first count after the doubt began may still
 // count what came before and only sets the base. A later count that shows
-// bytes received is the session's life; one that shows bytes sent and none
-// received, or no count that shows any within two and a half of the
-// engine's intervals between counts, is its death. While in doubt the
+// bytes received is the session's life. Bytes sent with none received are
+// its death once a count ANSWER_MS or more after the first such count still
+// shows none received: the engine tells a count as it sends (OpenVPN's
+// comes with the first packet of each second), before any answer could be
+// back. No count that shows any within two and a half of the
+// engine's intervals between counts is its death too. While in doubt the
 // engine is asked for a count every ASK_MS (OpenConnect answers; OpenVPN
 // tells its counts each second with traffic).
 class SessionDoubt : public QObject
@@ -29,6 +32,8 @@ public:
     // each second).
     static constexpr qint64 COUNT_INTERVAL_MS = 3000;
     static constexpr int ASK_MS = 500;
+    // Longer than an answer takes to come back over any link a tunnel runs on.
+    static constexpr qint64 ANSWER_MS = 1000;
 
     SessionDoubt(AbstractManagementSocket &socket, SteadyClock clock);
 
@@ -52,6 +57,8 @@ private:
     qint64 m_lastCountAt = -1;
     // The first count since the doubt began.
     std::optional<ByteCount> m_base;
+    // The first count since then that showed bytes sent and none received; -1 before any.
+    qint64 m_unansweredSince = -1;
     QTimer m_deadline;
     QTimer m_ask;
 };

@@ -452,6 +452,7 @@ bool ConnectionLab::startDriver(const QStringList &arguments)
     m_events.clear();
     m_pending.clear();
     m_lastStamp = 0;
+    m_driverLogStart = int(QFileInfo(path("driver.log")).size());
     m_driver.setStandardErrorFile(path("driver.log"), QIODevice::Append);
     startAsClient(m_driver, path("Drive.app/Contents/MacOS/OrvalVPN"), arguments);
     if (!m_driver.waitForStarted(10000)) {
@@ -610,7 +611,8 @@ QString ConnectionLab::driverLog() const
 QString ConnectionLab::diagnostics()
 {
     QString text = QStringLiteral("Driver events:\n") + events().join(QLatin1Char('\n'));
-    text += QStringLiteral("\nDriver log (tail):\n") + QString::fromUtf8(readFile(path("driver.log")).right(20000));
+    text += QStringLiteral("\nDriver log (its last run):\n")
+            + QString::fromUtf8(readFile(path("driver.log")).mid(m_driverLogStart).right(DIAGNOSED_LOG));
     for (bool udp : {true, false}) {
         text += QStringLiteral("\nOpenVPN server log (%1):\n").arg(server(udp).protocol)
                 + QString::fromUtf8(readFile(Lab::openVpnServerLog(path("pki"), server(udp))).right(5000));

@@ -140,8 +140,11 @@ public:
     int waitForExit(int timeoutMs = 60000);
     // What the driver logged so far (its standard error).
     QString driverLog() const;
-    // The events, the driver's log and the servers' logs, for failure messages.
+    // The events and the driver's log of its last run (at most the last
+    // DIAGNOSED_LOG bytes of a run that logged more), and the servers' logs,
+    // for failure messages.
     QString diagnostics();
+    static constexpr int DIAGNOSED_LOG = 100000;
 
     // The bundle copy's Contents directory.
     QString bundleContents() const;
@@ -250,5 +253,7 @@ private:
     QByteArray m_pending;
     qint64 m_lastStamp = 0;
     QStringList m_events;
+    // Where the driver's last run began in its log, which holds every run's.
+    int m_driverLogStart = 0;
     QByteArray m_driverLog;
 };

@@ -53,9 +53,6 @@ QByteArray resolvConf()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Everything of the client's network a restore must give back, as the
-// system shows it: routes of both families, links with their addresses, and
-// the name servers' file.
 // What `ip OBJECT` lists of the client's namespace: its standard output
 // alone. To name a link's peer namespace, ip asks after every namespace of
 // every lab, and one that another lab removes meanwhile has it complain on
@@ -69,6 +66,9 @@ QString listed(const QString &object)
     return QString::fromLocal8Bit(ip.readAllStandardOutput());
 }
 
+// Everything of the client's network a restore must give back, as the
+// system shows it: routes of both families, links with their addresses, and
+// the name servers' file.
 QString networkState()
 {
     return ConnectionLab::routes() + listed("addr") + listed("link") + QString::fromUtf8(resolvConf());
@@ -223,7 +223,7 @@ class TestConnectionFailuresLab : public QObject
             if (QTest::currentTestFailed())
                 qWarning().noquote() << m_lab->diagnostics();
         });
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QCOMPARE(ConnectionLab::blackHoleRoutes(), m_blackHolesBefore);
         QCOMPARE(ConnectionLab::routes(), m_routesBefore);
         QCOMPARE(resolvConf(), m_resolvConfBefore);
@@ -275,7 +275,7 @@ class TestConnectionFailuresLab : public QObject
         });
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         afterExit();
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         if (signal != SIGKILL)
             return;
         if (afterKill == AfterKill::CleanUpRun) {
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(!enginesLeft().isEmpty());
         m_lab->send("stop");
         QVERIFY(seen("terminated"));
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         expectCleanQuit();
     }
@@ -449,7 +449,7 @@ private slots:
                      120000));
             // One login at the start, one after each back-off within the bound.
             const int logins = loginTimes(check.path()).size();
-            QVERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, qPrintable(QString::number(logins)));
+            LAB_VERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, QString::number(logins));
             QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         }
         QVERIFY(seen("terminated"));
@@ -525,7 +525,7 @@ private slots:
             m_lab->restartServer(false, {"--cert", pki.filePath("server.crt"), "--key", pki.filePath("server.key")}));
         QVERIFY(seen("fatal Disconnected: the server's certificate is not trusted. | ", 60000));
         QVERIFY(seen("terminated"));
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         m_lab->send("answer");
         // Commands run in order: once this one is answered, so was the notice.
         m_lab->send("answered");
@@ -623,7 +623,7 @@ private slots:
         QVERIFY(seen("terminated", 30000));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("terminated").size(), 1);
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         expectCleanQuit();
     }
 
@@ -746,8 +746,8 @@ private slots:
         m_lab->signalDriver(signal);
         QCOMPARE(m_lab->waitForExit(signal == SIGKILL ? 10000 : 60000), signal == SIGKILL ? -1 : 0);
         if (signal == SIGKILL) {
-            QVERIFY2(QTest::qWaitFor([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
-                     qPrintable(enginesLeft().join(", ")));
+            LAB_VERIFY2(QTest::qWaitFor([] { return Lab::clientProcesses("openvpn").isEmpty(); }, 15000),
+                        enginesLeft().join(", "));
             QCOMPARE(channelSockets(), killedChannels);
             QCOMPARE(transports(), killedTransports);
         }
@@ -1005,10 +1005,14 @@ private slots:
         } else {
             QVERIFY(seen("progress ACTIVATE_INTERFACES 1"));
             QVERIFY(linkUp());
-            // The record is emptied (written out by the driver's settings in their own time).
-            QVERIFY(QTest::qWaitFor(
-                [this] { return Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces().isEmpty(); },
-                5000));
+            // The record is emptied (written out by the driver's settings in
+            // their own time: the start-up's loop runs their events between
+            // its waits, late on a loaded machine).
+            LAB_VERIFY2(
+                QTest::qWaitFor(
+                    [this] { return Settings(m_lab->settingsFile()).internetKillSwitchDisabledInterfaces().isEmpty(); },
+                    30000),
+                m_lab->diagnostics());
             // The link came back without its default route: the start-up
             // waits until the system's network configuration restores it.
             QVERIFY(seen("progress CHECKING_DEFAULT_ROUTE 6"));
@@ -1095,7 +1099,7 @@ private slots:
             + QStringList {"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("connected"));
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
-        QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), qPrintable(blackHoles.join('\n')));
+        LAB_VERIFY2(blackHoles.contains("blackhole 0.0.0.0/1"), blackHoles.join('\n'));
         // The start looked the server's name up through the network's own
         // name server, as it should.
         lookUps.take();
@@ -1122,7 +1126,7 @@ private slots:
                      + " | No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.",
                  90000));
         QVERIFY(!m_lab->eventsStartingWith("terminated").isEmpty());
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(pings.take(), 0);
         // The lab's OpenConnect server hands out the network's own name
@@ -1138,8 +1142,8 @@ private slots:
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
 
         m_lab->send("answer");
-        QVERIFY2(QTest::qWaitFor([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
-                 qPrintable(ConnectionLab::blackHoleRoutes().join('\n')));
+        LAB_VERIFY2(QTest::qWaitFor([this] { return ConnectionLab::blackHoleRoutes() == m_blackHolesBefore; }, 15000),
+                    ConnectionLab::blackHoleRoutes().join('\n'));
         QVERIFY(QTest::qWaitFor([this] { return resolvConf() == m_resolvConfBefore; }, 15000));
         ping(OUTSIDE_ADDRESS);
         QVERIFY2(pings.take(LinkCapture::Expect::Some) > 0, "the ping should leave once the user has answered");
@@ -1170,8 +1174,8 @@ private slots:
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("connected"));
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
-        QVERIFY2(blackHoles.contains("blackhole 0.0.0.0/1") && blackHoles.contains("blackhole 128.0.0.0/1"),
-                 qPrintable(blackHoles.join('\n')));
+        LAB_VERIFY2(blackHoles.contains("blackhole 0.0.0.0/1") && blackHoles.contains("blackhole 128.0.0.0/1"),
+                    blackHoles.join('\n'));
 
         if (killEngine) {
             const QList<qint64> engines = Lab::clientProcesses("openvpn");
@@ -1182,7 +1186,7 @@ private slots:
             m_lab->send("stop");
         }
         QVERIFY(seen("terminated", 30000));
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         // Give a wrong removal the time it would take.
         QTest::qWait(3000);
         QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
@@ -1258,7 +1262,7 @@ private slots:
         }
         // Nor once the user gives up and the connection is gone.
         QCOMPARE(m_lab->quit(), 0);
-        QVERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), qPrintable(enginesLeft().join(", ")));
+        LAB_VERIFY2(QTest::qWaitFor([] { return enginesLeft().isEmpty(); }, 15000), enginesLeft().join(", "));
         QVERIFY(!ping(OUTSIDE_ADDRESS));
         QCOMPARE(capture.take(), 0);
     }

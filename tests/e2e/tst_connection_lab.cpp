@@ -194,9 +194,9 @@ private slots:
         // Neither the engine nor a transport program outlives the driver.
         for (const char *program : {"openvpn", "stunnel", "ss-local"})
             QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses(program), QList<qint64>(), 10000);
-        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
-                     && m_lab->eventsStartingWith("malformed").isEmpty(),
-                 qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
+                        && m_lab->eventsStartingWith("malformed").isEmpty(),
+                    m_lab->events().join('\n'));
     }
 
     void killedStealthTransport_data()
@@ -229,29 +229,29 @@ private slots:
         clock.start();
         QVERIFY(::kill(pid_t(running.first()), SIGKILL) == 0);
         if (startsAgain) {
-            QVERIFY2(m_lab->waitFor("state CONNECTED", 30000, before) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("state CONNECTED", 30000, before) >= 0, m_lab->diagnostics());
             qInfo().noquote() << "CONNECTED again" << clock.elapsed() << "ms after" << transport << "was killed";
             const QList<qint64> now = Lab::clientProcesses(transport);
-            QVERIFY2(now.size() == 1 && now != running, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(now.size() == 1 && now != running, m_lab->diagnostics());
             QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
             QVERIFY(quit());
         } else {
-            QVERIFY2(m_lab->waitFor("terminated", 30000, before) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("terminated", 30000, before) >= 0, m_lab->diagnostics());
             qInfo().noquote() << "ended" << clock.elapsed() << "ms after" << transport << "was killed; routes left:\n"
                               << ConnectionLab::routes();
             // The notice follows the engine's end, once the system is restored.
-            QVERIFY2(m_lab->waitFor("fatal", 10000, before) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("fatal", 10000, before) >= 0, m_lab->diagnostics());
             const QStringList notices = m_lab->eventsStartingWith("fatal");
-            QVERIFY2(
+            LAB_VERIFY2(
                 notices.size() == 1
                     && notices.first().startsWith("fatal Disconnected: " + transport
                                                   + " on this computer stopped and could not be started again. | "),
-                qPrintable(notices.join('\n')));
+                notices.join('\n'));
             QVERIFY(m_lab->events().mid(before).filter("state RECONNECTING").size() <= 1);
             QCOMPARE(Lab::clientProcesses(transport), QList<qint64>());
             QCOMPARE(m_lab->quit(), 0);
         }
-        QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->eventsStartingWith("error").isEmpty(), m_lab->events().join('\n'));
     }
 
     void aStealthTransportThatCannotStartIsNamed_data()
@@ -271,11 +271,11 @@ private slots:
         QFETCH(QString, notice);
         const auto broken = breakTransport(transport);
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(throughTransport(transport))));
-        QVERIFY2(m_lab->waitFor("terminated", 60000) >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(m_lab->waitFor("fatal", 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated", 60000) >= 0, m_lab->diagnostics());
+        LAB_VERIFY2(m_lab->waitFor("fatal", 10000) >= 0, m_lab->diagnostics());
         const QStringList notices = m_lab->eventsStartingWith("fatal");
-        QVERIFY2(notices.size() == 1 && notices.first().startsWith(notice), qPrintable(notices.join('\n')));
-        QVERIFY2(m_lab->eventsStartingWith("error").isEmpty(), qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(notices.size() == 1 && notices.first().startsWith(notice), notices.join('\n'));
+        LAB_VERIFY2(m_lab->eventsStartingWith("error").isEmpty(), m_lab->events().join('\n'));
         QVERIFY(m_lab->eventsStartingWith("connected").isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openvpn"), QList<qint64>(), 10000);
         QCOMPARE(m_lab->quit(), 0);
@@ -323,8 +323,8 @@ private slots:
         QVERIFY2(connected.first().section(' ', 2, 2).startsWith("198.18.0."), qPrintable(connected.first()));
         QVERIFY(ping("198.18.0.1"));
         QVERIFY(quit());
-        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
-                 qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
+                    m_lab->events().join('\n'));
     }
 
     void connectsToAnIpv6ServerBeyondTheLink_data()
@@ -384,24 +384,24 @@ private slots:
 
         QVERIFY(quit());
         QTRY_COMPARE_WITH_TIMEOUT(ConnectionLab::routes(), routesBefore, 10000);
-        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
-                 qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
+                    m_lab->events().join('\n'));
     }
 
     void asksForThePasswordUntilItIsRight()
     {
         QVERIFY(m_lab->startDriver({"--site", ConnectionLab::SITE, "--protocol", "udp"}));
         int request = m_lab->waitFor("password ");
-        QVERIFY2(request >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(request >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->events().at(request), QString("password 0"));
         m_lab->send("login " + ConnectionLab::USER + " wrong " + ConnectionLab::PASSWORD);
         request = m_lab->waitFor("password ", 60000, request + 1);
-        QVERIFY2(request >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(request >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->events().at(request), QString("password 1"));
         QVERIFY(m_lab->eventsStartingWith("connected").isEmpty());
         // The password holds a blank: everything after the user name counts.
         m_lab->send("login " + ConnectionLab::USER + " " + ConnectionLab::PASSWORD);
-        QVERIFY2(m_lab->waitFor("connected", 60000, request + 1) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected", 60000, request + 1) >= 0, m_lab->diagnostics());
         QVERIFY(quit());
     }
 
@@ -420,8 +420,8 @@ private slots:
         }
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--via", "custom", "--connect-timeout", "5"})));
         const int timeout = m_lab->waitFor("error Connect timeout", 30000);
-        QVERIFY2(timeout >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(m_lab->waitFor("terminated", 30000, timeout) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(timeout >= 0, m_lab->diagnostics());
+        LAB_VERIFY2(m_lab->waitFor("terminated", 30000, timeout) >= 0, m_lab->diagnostics());
         QVERIFY(m_lab->eventsStartingWith("connected").isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(Lab::clientProcesses("openvpn"), QList<qint64>(), 10000);
         QCOMPARE(m_lab->quit(), 0);
@@ -436,9 +436,9 @@ private slots:
         QElapsedTimer second;
         second.start();
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
-        QVERIFY2(m_lab->waitFor("config-ready", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("config-ready", 60000) >= 0, m_lab->diagnostics());
         QVERIFY2(second.elapsed() < 20000, qPrintable(QString::number(second.elapsed())));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
         QVERIFY(quit());
     }
 
@@ -452,12 +452,12 @@ private slots:
             ~DefaultRoute() { ConnectionLab::run("ip", {"route", "replace", "default", "via", Lab::serverAddress()}); }
         } withoutDefaultRoute;
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
-        QVERIFY2(m_lab->waitFor("progress CHECKING_DEFAULT_ROUTE 6") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("progress CHECKING_DEFAULT_ROUTE 6") >= 0, m_lab->diagnostics());
         QElapsedTimer quitting;
         quitting.start();
         QCOMPARE(m_lab->quit(), 0);
         QVERIFY2(quitting.elapsed() < 10000, qPrintable(QString::number(quitting.elapsed())));
-        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->events().contains("result 0 Aborted by the user."), m_lab->events().join('\n'));
         QVERIFY(m_lab->eventsStartingWith("progress OPENVPN_STARTING").isEmpty());
         QCOMPARE(Lab::clientProcesses("openvpn"), QList<qint64>());
         QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
@@ -470,9 +470,9 @@ private slots:
     {
         const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
-        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
-        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->events().contains("result 0 Aborted by the user."), m_lab->events().join('\n'));
         QCOMPARE(Lab::clientProcesses("openvpn"), QList<qint64>());
     }
 
@@ -484,11 +484,11 @@ private slots:
         const DeadNameServer deadNameServer;
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments({"--protocol", "udp"})));
         const int waiting = m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7");
-        QVERIFY2(waiting >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(waiting >= 0, m_lab->diagnostics());
         m_lab->send("skip");
-        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 3", 20000, waiting) >= 0,
-                 qPrintable(m_lab->diagnostics()));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 3", 20000, waiting) >= 0,
+                    m_lab->diagnostics());
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
         QVERIFY(m_lab->eventsStartingWith("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 1").isEmpty());
         QVERIFY(quit());
     }
@@ -515,10 +515,10 @@ private slots:
         QVERIFY(m_lab->startDriver(arguments));
         QCOMPARE(m_lab->waitForExit(), exitCode);
         const QStringList events = m_lab->events();
-        QVERIFY2(events.filter(QRegularExpression("^(start|progress) ")).isEmpty(), qPrintable(events.join('\n')));
+        LAB_VERIFY2(events.filter(QRegularExpression("^(start|progress) ")).isEmpty(), events.join('\n'));
         if (!lastEvent.isEmpty()) {
             QVERIFY(!events.isEmpty());
-            QVERIFY2(events.last().startsWith(lastEvent), qPrintable(events.join('\n')));
+            LAB_VERIFY2(events.last().startsWith(lastEvent), events.join('\n'));
         }
     }
 
@@ -608,7 +608,7 @@ private slots:
             }
             return own;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(connectionsOwn() == added, qPrintable(connectionsOwn().join('\n')), 10000);
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(connectionsOwn() == added, connectionsOwn().join('\n'), 10000);
         QCOMPARE(ConnectionLab::nameServers().join(' '), nameServers);
         QVERIFY(quit());
         QTRY_COMPARE_WITH_TIMEOUT(routeLines(), before, 10000);
@@ -711,16 +711,16 @@ private slots:
         QVERIFY(m_lab->connectDriver({"--protocol", "udp"}));
         const QStringList whileConnected = ConnectionLab::blackHoleRoutes();
         for (const QString &route : IPV4_BLACK_HOLES)
-            QVERIFY2(whileConnected.contains(route), qPrintable(whileConnected.join('\n')));
+            LAB_VERIFY2(whileConnected.contains(route), whileConnected.join('\n'));
 
         m_lab->send("stop");
-        QVERIFY2(m_lab->waitFor("terminated", 30000) >= 0, qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->waitFor("terminated", 30000) >= 0, m_lab->events().join('\n'));
         if (killSwitch) {
             // Give a wrong removal the time it would take.
             QTest::qWait(3000);
             const QStringList afterStop = ConnectionLab::blackHoleRoutes();
             for (const QString &route : IPV4_BLACK_HOLES)
-                QVERIFY2(afterStop.contains(route), qPrintable(afterStop.join('\n')));
+                LAB_VERIFY2(afterStop.contains(route), afterStop.join('\n'));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(ConnectionLab::blackHoleRoutes(), QStringList(), 20000);
         }

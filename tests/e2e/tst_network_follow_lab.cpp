@@ -542,9 +542,8 @@ private slots:
         QVERIFY(m_lab->connectDriver(transport));
         const qint64 connectMs = connecting.elapsed();
         QVERIFY(pingsOnce(tunnelServer));
-        QVERIFY2(routeTo(peer.address).contains("via " + FIRST.gateway + " dev eth0"),
-                 qPrintable(ipv4Routes().join('\n')));
-        QVERIFY2(protection().size() == 6, qPrintable(ipv4Routes().join('\n')));
+        LAB_VERIFY2(routeTo(peer.address).contains("via " + FIRST.gateway + " dev eth0"), ipv4Routes().join('\n'));
+        LAB_VERIFY2(protection().size() == 6, ipv4Routes().join('\n'));
         const int before = m_lab->events().size();
         const int logStart = m_lab->driverLog().size();
 
@@ -596,18 +595,17 @@ private slots:
                                  .arg(connectMs)
                                  .arg(leftConnected < 0 ? -1 : reaction)
                                  .arg(trafficBack < 0 ? -1 : clock.elapsed() - back);
-        QVERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(leftConnected >= 0 && reaction <= REACTION_MS, m_lab->diagnostics());
+        LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
         // The request at the link's drop only had the engine wait: the one at its return went at once.
-        QVERIFY2(kind != Change::ShortLinkDrop
-                     || !m_lab->driverLog().mid(logStart).contains("the engine is asked again in"),
-                 qPrintable(m_lab->diagnostics()));
-        QVERIFY2(protectionAtReturn.size() == 6, qPrintable(protectionAtReturn.join('\n')));
-        QVERIFY2(routeTo(peer.address).contains("via " + end.gateway + " dev eth0"),
-                 qPrintable(ipv4Routes().join('\n')));
+        LAB_VERIFY2(kind != Change::ShortLinkDrop
+                        || !m_lab->driverLog().mid(logStart).contains("the engine is asked again in"),
+                    m_lab->diagnostics());
+        LAB_VERIFY2(protectionAtReturn.size() == 6, protectionAtReturn.join('\n'));
+        LAB_VERIFY2(routeTo(peer.address).contains("via " + end.gateway + " dev eth0"), ipv4Routes().join('\n'));
         // CONNECTED again only over a tunnel that carries traffic.
         const int connectedAgain = m_lab->waitFor("state CONNECTED", 30000, leftConnected);
-        QVERIFY2(connectedAgain >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(connectedAgain >= 0, m_lab->diagnostics());
         QVERIFY(pingsOnce(tunnelServer));
 
         Lab::stop(probe);
@@ -616,14 +614,14 @@ private slots:
                  qPrintable(QString("%1 packets outside the tunnel:\n%2").arg(outside).arg(capture.packets())));
 
         m_lab->send("stop");
-        QVERIFY2(m_lab->waitFor("terminated", 30000, connectedAgain) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated", 30000, connectedAgain) >= 0, m_lab->diagnostics());
         QTRY_COMPARE_WITH_TIMEOUT(ipv4Routes(), routesOf(end), 10000);
         QCOMPARE(ConnectionLab::nameServers(), QStringList {end.nameServer});
         QCOMPARE(m_lab->quit(), 0);
         QCOMPARE(ipv4Routes(), routesOf(end));
         QCOMPARE(ConnectionLab::nameServers(), QStringList {end.nameServer});
-        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
-                 qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty(),
+                    m_lab->events().join('\n'));
     }
 
     // A change that leaves the way to the server as it was leaves the
@@ -665,7 +663,7 @@ private slots:
         QVERIFY(m_lab->connectDriver(transport));
         QVERIFY(pingsOnce(tunnelServer));
         const QString pinned = "via " + FIRST.gateway + " dev eth0";
-        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), qPrintable(ipv4Routes().join('\n')));
+        LAB_VERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), ipv4Routes().join('\n'));
         const int before = m_lab->events().size();
         const int logStart = m_lab->driverLog().size();
         const auto restarted = [&] {
@@ -738,11 +736,11 @@ private slots:
                    .arg(silence)
                    .arg(repins())
                    .arg(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size());
-        QVERIFY2(followed, qPrintable("no host route to the server, no look after the change, or no sign of the "
-                                      "session's life:\n"
-                                      + ipv4Routes().join('\n') + "\n" + m_lab->diagnostics()));
-        QVERIFY2(!restarted(), qPrintable(m_lab->diagnostics()));
-        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(followed, "no host route to the server, no look after the change, or no sign of the "
+                              "session's life:\n"
+                                  + ipv4Routes().join('\n') + "\n" + m_lab->diagnostics());
+        LAB_VERIFY2(!restarted(), m_lab->diagnostics());
+        LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
         if (kind == Stay::PinThroughADeadNextHop) {
             QCOMPARE(repins(), 1);
             QVERIFY2(silence <= 2000, qPrintable(QString::number(silence)));
@@ -807,21 +805,21 @@ private slots:
         auto release = qScopeGuard([&] { holdServer(false); });
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
         const int started = m_lab->waitFor("engine started", 60000);
-        QVERIFY2(started >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(started >= 0, m_lab->diagnostics());
         switch (at) {
         case Moment::RemoteAnswered:
             // The engine's first state after its question: it was answered and tries.
-            QVERIFY2(m_lab->waitFor("state ", 30000, m_lab->waitFor("remote", 30000, started)) >= 0,
-                     qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("state ", 30000, m_lab->waitFor("remote", 30000, started)) >= 0,
+                        m_lab->diagnostics());
             break;
         case Moment::HungHandshake:
-            QVERIFY2(openConnect
-                         ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
-                         : m_lab->waitFor("state WAIT", 30000, started) >= 0,
-                     qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(openConnect
+                            ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
+                            : m_lab->waitFor("state WAIT", 30000, started) >= 0,
+                        m_lab->diagnostics());
             break;
         case Moment::TunnelUp:
-            QVERIFY2(m_lab->waitFor("up", 30000, started) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("up", 30000, started) >= 0, m_lab->diagnostics());
             // Late in the 10 s before the engine's CONNECTED: the network is
             // away while the engine's CONNECTED is due.
             QThread::msleep(CONNECTED_DELAY_MS - OUTAGE_MS / 2);
@@ -849,20 +847,21 @@ private slots:
                                  .arg(trafficBack)
                                  .arg(connected < 0 ? QString("never")
                                                     : QString("then traffic %1 ms after it").arg(deadAfterConnected));
-        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(m_lab->events().mid(moved, backAt - moved).filter(QRegularExpression("^state CONNECTED")).isEmpty(),
-                 qPrintable("CONNECTED while the network was away:\n" + since.join('\n')));
-        QVERIFY2(connected >= 0 && deadAfterConnected >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + SECOND.gateway + " dev eth0"),
-                 qPrintable(ipv4Routes().join('\n')));
-        QVERIFY2(since.filter(QRegularExpression("^(fatal|error|terminated|cause (?!the network changed$))")).isEmpty(),
-                 qPrintable(since.join('\n')));
+        LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
+        LAB_VERIFY2(m_lab->events().mid(moved, backAt - moved).filter(QRegularExpression("^state CONNECTED")).isEmpty(),
+                    "CONNECTED while the network was away:\n" + since.join('\n'));
+        LAB_VERIFY2(connected >= 0 && deadAfterConnected >= 0, m_lab->diagnostics());
+        LAB_VERIFY2(routeTo(ConnectionLab::vpnAddress()).contains("via " + SECOND.gateway + " dev eth0"),
+                    ipv4Routes().join('\n'));
+        LAB_VERIFY2(
+            since.filter(QRegularExpression("^(fatal|error|terminated|cause (?!the network changed$))")).isEmpty(),
+            since.join('\n'));
         // The attempt made again for the move, the state saying so meanwhile,
         // not one of the driver's own starts.
         const QStringList untilConnected = since.mid(0, connected - moved);
-        QVERIFY2(untilConnected.contains("phase reconnecting (the network changed)")
-                     && !untilConnected.filter(QRegularExpression("^state RECONNECTING")).isEmpty(),
-                 qPrintable(since.join('\n')));
+        LAB_VERIFY2(untilConnected.contains("phase reconnecting (the network changed)")
+                        && !untilConnected.filter(QRegularExpression("^state RECONNECTING")).isEmpty(),
+                    since.join('\n'));
         QCOMPARE(m_lab->events().filter(QRegularExpression("^engine started$")).size(), 1);
         Lab::stop(probe);
         const int outside = capture.stop();
@@ -921,25 +920,25 @@ private slots:
                                  .arg(trafficBack)
                                  .arg(logins)
                                  .arg(notices);
-        QVERIFY2(done, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(done, m_lab->diagnostics());
         QCOMPARE(logins, 1);
         QCOMPARE(since.filter(QRegularExpression("^password ")), QStringList());
-        QVERIFY2(since.contains("phase reconnecting (the server restarted)"), qPrintable(since.join('\n')));
-        QVERIFY2(notices == (accepted ? 0 : 1), qPrintable(since.join('\n')));
+        LAB_VERIFY2(since.contains("phase reconnecting (the server restarted)"), since.join('\n'));
+        LAB_VERIFY2(notices == (accepted ? 0 : 1), since.join('\n'));
         // While it logs in again the status says so, never that the session
         // could not be restored.
         const QStringList causes =
             since.mid(since.indexOf("phase reconnecting (the server restarted)")).filter(QRegularExpression("^cause "));
-        QVERIFY2(causes.value(0) == "cause the server no longer knew the session, logging in again"
-                     && causes.filter("could not be restored").isEmpty(),
-                 qPrintable(since.join('\n')));
+        LAB_VERIFY2(causes.value(0) == "cause the server no longer knew the session, logging in again"
+                        && causes.filter("could not be restored").isEmpty(),
+                    since.join('\n'));
         if (!accepted) {
             // The login the client made in the user's place was refused: the
             // end, which holds the traffic, says so.
-            QVERIFY2(since.filter(QRegularExpression("^fatal Disconnected: the server refused the login\\. ")).size()
-                         == 1,
-                     qPrintable(since.join('\n')));
-            QVERIFY2(since.contains("phase held (not asked): login-failed"), qPrintable(since.join('\n')));
+            LAB_VERIFY2(since.filter(QRegularExpression("^fatal Disconnected: the server refused the login\\. ")).size()
+                            == 1,
+                        since.join('\n'));
+            LAB_VERIFY2(since.contains("phase held (not asked): login-failed"), since.join('\n'));
         }
         if (accepted)
             QVERIFY2(now.size() == 1 && !engines.contains(now.first()), "the engine was not started again");
@@ -968,8 +967,8 @@ private slots:
         qInfo().noquote() << QString("overrun: traffic %1 ms after the link was back, restarts %2")
                                  .arg(trafficBack)
                                  .arg(m_lab->eventsStartingWith("state RECONNECTING").size());
-        QVERIFY2(trafficBack >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), qPrintable(ipv4Routes().join('\n')));
+        LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
+        LAB_VERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), ipv4Routes().join('\n'));
         QVERIFY2(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
                  "the client's notices did not overrun");
         QCOMPARE(m_lab->quit(), 0);
@@ -1007,19 +1006,25 @@ private slots:
             // In a handshake the server does not answer when the network goes.
             QVERIFY(m_lab->freezeOpenConnectServer(true));
             QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
-            QVERIFY2(QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000),
-                     qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000),
+                        m_lab->diagnostics());
             QVERIFY(ConnectionLab::ip("link set eth0 down"));
             QThread::msleep(OUTAGE_MS);
             QVERIFY(joinNetwork(SECOND));
             QVERIFY(m_lab->freezeOpenConnectServer(false));
-            QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
             QVERIFY(m_lab->events().contains("phase reconnecting (the network changed)"));
         } else {
             QVERIFY(m_lab->connectDriver(transport));
         }
-        if (run.startsWith("a forgotten session")) {
-            const auto usualPassword = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
+        const bool forgotten = run.startsWith("a forgotten session");
+        // The server's usual password back once the row is over: a restart
+        // before its end would end the session the row ends itself.
+        const auto usualPassword = qScopeGuard([this, forgotten] {
+            if (forgotten)
+                m_lab->restartOpenConnectServer(60);
+        });
+        if (forgotten) {
             const int before = m_lab->events().size();
             QElapsedTimer clock;
             clock.start();
@@ -1028,8 +1033,8 @@ private slots:
             QVERIFY(m_lab->restartOpenConnectServer(60, refused ? "another password" : ConnectionLab::PASSWORD));
             QThread::msleep(ulong(qMax<qint64>(0, SLEEP_MS - clock.elapsed())));
             freeze(false);
-            QVERIFY2(m_lab->waitFor(refused ? "phase held" : "state CONNECTED", 60000, before) >= 0,
-                     qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor(refused ? "phase held" : "state CONNECTED", 60000, before) >= 0,
+                        m_lab->diagnostics());
             QVERIFY(m_lab->events().mid(before).contains("phase reconnecting (the server restarted)"));
         }
         const int ending = m_lab->events().size();
@@ -1037,12 +1042,14 @@ private slots:
             QCOMPARE(m_lab->quit(), 0);
         } else {
             if (end.startsWith("the engine killed") && !refused) {
-                for (const qint64 engine : Lab::clientProcesses("openconnect"))
+                const QList<qint64> engines = Lab::clientProcesses("openconnect");
+                LAB_VERIFY2(!engines.isEmpty(), "no engine to kill\n" + m_lab->diagnostics());
+                for (const qint64 engine : engines)
                     ::kill(pid_t(engine), SIGKILL);
-                QVERIFY2(m_lab->waitFor("phase held", 30000, ending) >= 0, qPrintable(m_lab->diagnostics()));
+                LAB_VERIFY2(m_lab->waitFor("phase held", 30000, ending) >= 0, m_lab->diagnostics());
             }
             m_lab->send(end == "Disconnect" ? "stop" : "answer");
-            QVERIFY2(m_lab->waitFor("phase idle", 30000, ending) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, ending) >= 0, m_lab->diagnostics());
         }
         QCOMPARE(resolvConf(), expected);
         QCOMPARE(Settings(m_lab->settingsFile()).getDnsStackNames(),
@@ -1103,9 +1110,10 @@ private slots:
         });
         QVERIFY(holdServer(true));
         QVERIFY(m_lab->startDriver(arguments));
-        QVERIFY2(openConnect ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
-                             : m_lab->waitFor("state WAIT", 30000) >= 0,
-                 qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(openConnect
+                        ? QTest::qWaitFor([] { return sentToTheServer(ConnectionLab::OPENCONNECT_PORT); }, 30000)
+                        : m_lab->waitFor("state WAIT", 30000) >= 0,
+                    m_lab->diagnostics());
         engines = Lab::clientProcesses(engineName);
         QCOMPARE(engines.size(), 1);
         if (moved) {
@@ -1118,7 +1126,7 @@ private slots:
                 return now.size() == 1 && !engines.contains(now.first())
                        && sentToTheServer(ConnectionLab::OPENCONNECT_PORT);
             };
-            QVERIFY2(QTest::qWaitFor(replaced, 30000), qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(QTest::qWaitFor(replaced, 30000), m_lab->diagnostics());
             engines += Lab::clientProcesses("openconnect");
         }
         if (frozen) {
@@ -1152,7 +1160,7 @@ private slots:
                                  .arg(ended ? endedAfter : -1)
                                  .arg(endedAtLast ? QString("at last %1 ms").arg(sinceTheStart.elapsed())
                                                   : QString("not within a minute"));
-        QVERIFY2(ended, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(ended, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -1181,12 +1189,12 @@ private slots:
         QTest::qWait(3 * DeadPeerS * 1000);
         probe.stop();
         qInfo().noquote() << QString("traffic lost for %1 ms").arg(probe.longestSilenceMs());
-        QVERIFY2(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).isEmpty(),
-                 qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).isEmpty(),
+                    m_lab->diagnostics());
         QVERIFY2(probe.longestSilenceMs() <= 2000, qPrintable(QString::number(probe.longestSilenceMs())));
-        QVERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
-                     && m_lab->eventsStartingWith("terminated").isEmpty(),
-                 qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->eventsStartingWith("fatal").isEmpty() && m_lab->eventsStartingWith("error").isEmpty()
+                        && m_lab->eventsStartingWith("terminated").isEmpty(),
+                    m_lab->events().join('\n'));
         QCOMPARE(m_lab->quit(), 0);
     }
 };

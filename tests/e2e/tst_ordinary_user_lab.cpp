@@ -111,12 +111,12 @@ class TestOrdinaryUserLab : public QObject
                     QRegularExpression("EngineGate|Engine channel|connectionAccepted|Failure creating command")))
                 lines << line;
         }
-        return lines.mid(0, 40).join('\n');
+        return lines.join('\n');
     }
 
     QString diagnostics(const QStringList &report) const
     {
-        return "Attacker's report:\n" + report.mid(0, 60).join('\n') + "\nWhat the client said of its engine:\n"
+        return "Attacker's report:\n" + report.join('\n') + "\nWhat the client said of its engine:\n"
                + clientOnItsEngine() + "\n" + m_lab->diagnostics();
     }
 
@@ -228,17 +228,16 @@ private slots:
         const QString failure = connectOnce(engine);
         const QStringList report = m_attacker->stop();
         const QStringList channels = channelsIn(caseLog());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
+        LAB_VERIFY2(failure.isEmpty(), failure + "\n" + diagnostics(report));
         QCOMPARE(channels.size(), CHANNELS);
         for (const QString &channel : channels) {
             const QStringList looked = about(*m_attacker, channel, {"seen", "hidden"});
             const QStringList tried = about(*m_attacker, channel, {"refused", "connected", "won", "turned away"});
-            QVERIFY2(!looked.isEmpty() && !tried.isEmpty(),
-                     qPrintable("never reached " + channel + "\n" + diagnostics(report)));
+            LAB_VERIFY2(!looked.isEmpty() && !tried.isEmpty(), "never reached " + channel + "\n" + diagnostics(report));
             QCOMPARE(looked.filter(QRegularExpression(": Permission denied$")), looked);
             QCOMPARE(tried.filter(QRegularExpression("^refused .*: Permission denied$")), tried);
         }
-        QVERIFY2(!clientOnItsEngine().contains("EngineGate: refused"), qPrintable(diagnostics(report)));
+        LAB_VERIFY2(!clientOnItsEngine().contains("EngineGate: refused"), diagnostics(report));
     }
 
     void helperRefusesAChannelOutsideTheCallersFolder_data()
@@ -268,7 +267,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!m_attacker->reported("helper ").isEmpty(), 30000);
         });
         const QStringList report = m_attacker->stop();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
+        LAB_VERIFY2(failure.isEmpty(), failure + "\n" + diagnostics(report));
         const QStringList helper = m_attacker->reported("helper ");
         QCOMPARE(helper.size(), 1);
         QVERIFY2(helper.first().startsWith("helper refused " + kind + ": Failure creating command 'OpenVPN'")
@@ -289,14 +288,14 @@ private slots:
         QVERIFY(m_ownProgram->start("knock", m_lab->clientUid()));
         const QString failure = connectOnce(engine, [this] { return freezeUntilAConnectionOfTheOwnProgramWaits(); });
         const QStringList report = m_ownProgram->stop();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure + "\n" + diagnostics(report)));
+        LAB_VERIFY2(failure.isEmpty(), failure + "\n" + diagnostics(report));
         const QString pid = m_ownProgram->reported("pid ").value(0).section(' ', 1);
         QVERIFY(!pid.isEmpty());
-        QVERIFY2(caseLog().contains(
-                     QRegularExpression("EngineGate: refused a \\S+ connection of process " + pid
-                                        + " \\(not the engine: not the process of the engine the client started\\)")),
-                 qPrintable(diagnostics(report)));
-        QVERIFY2(m_ownProgram->reported("won ").isEmpty(), qPrintable(diagnostics(report)));
+        LAB_VERIFY2(caseLog().contains(QRegularExpression(
+                        "EngineGate: refused a \\S+ connection of process " + pid
+                        + " \\(not the engine: not the process of the engine the client started\\)")),
+                    diagnostics(report));
+        LAB_VERIFY2(m_ownProgram->reported("won ").isEmpty(), diagnostics(report));
     }
 
     void othersChurnLeavesTheTunnelItsTraffic_data()
@@ -335,9 +334,9 @@ private slots:
                                  .arg(churned);
         static const QRegularExpression changes("^churned: (\\d+) changes, 0 refused$");
         const QRegularExpressionMatch made = changes.match(churned);
-        QVERIFY2(made.hasMatch() && made.captured(1).toInt() >= CHURN_MS / 2000, qPrintable(report.join('\n')));
-        QVERIFY2(probe.answeredShare() >= 0.9, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(restarts == 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(made.hasMatch() && made.captured(1).toInt() >= CHURN_MS / 2000, report.join('\n'));
+        LAB_VERIFY2(probe.answeredShare() >= 0.9, m_lab->diagnostics());
+        LAB_VERIFY2(restarts == 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -417,10 +416,10 @@ private slots:
                                  .arg(m_attacker->reported(attack == "unpin" ? "unpinned:" : "misrout").value(0));
         // Through the gateway of the client's network behind the lab's router.
         QVERIFY2(route.contains("via 192.0.2.1 dev eth0"), qPrintable(route));
-        QVERIFY2(restarts == 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(backMs >= 0 && backMs <= 2000, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(restarts == 0, m_lab->diagnostics());
+        LAB_VERIFY2(backMs >= 0 && backMs <= 2000, m_lab->diagnostics());
         if (attack == "misroute") {
-            QVERIFY2(m_attacker->reported("misrouted").size() == 1, qPrintable(report.join('\n')));
+            LAB_VERIFY2(m_attacker->reported("misrouted").size() == 1, report.join('\n'));
             QVERIFY2(repins >= 1 && repins <= 2, qPrintable(QString::number(repins)));
             QVERIFY2(silence <= 2000, qPrintable(QString::number(silence)));
         } else {
@@ -460,7 +459,7 @@ private slots:
                                  .arg(connects.summary())
                                  .arg(flooded.size())
                                  .arg(tried);
-        QVERIFY2(connects.failures.isEmpty(), qPrintable(connects.failures.join('\n') + "\n" + diagnostics(report)));
+        LAB_VERIFY2(connects.failures.isEmpty(), connects.failures.join('\n') + "\n" + diagnostics(report));
         // The flood found each client process's channels, and the kernel
         // refused all it tried there.
         const QStringList channels = channelsIn(m_lab->driverLog().mid(floodLogStart));

@@ -275,8 +275,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.seen(">VPNINFO_PROGRESS >DNS_UP END"), 30000);
         Lab::stopOcserv(server);
         QTRY_VERIFY_WITH_TIMEOUT(engine.state() == QProcess::NotRunning, 30000);
-        QVERIFY2(client.seen(">VPNINFO_PROGRESS Received server disconnect"), qPrintable(client.lines.join('\n')));
-        QVERIFY2(!client.seen(">VPNINFO_PROGRESS >VYXERR"), qPrintable(client.lines.join('\n')));
+        LAB_VERIFY2(client.seen(">VPNINFO_PROGRESS Received server disconnect"), client.lines.join('\n'));
+        LAB_VERIFY2(!client.seen(">VPNINFO_PROGRESS >VYXERR"), client.lines.join('\n'));
         QCOMPARE(client.scriptReasons.last(), QStringLiteral("disconnect"));
     }
 

@@ -214,8 +214,7 @@ class TestTrayIconLabProbe : public QObject
 
     void waitForConnection(int connections)
     {
-        QTRY_VERIFY2_WITH_TIMEOUT(m_world->count("connected") == connections, qPrintable(m_world->reports.join('\n')),
-                                  60000);
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(m_world->count("connected") == connections, m_world->reports.join('\n'), 60000);
         m_world->tracker.vpnRunning = true;
         QTRY_VERIFY_WITH_TIMEOUT(!tooltipLine(tray(), "Local IP: ").isEmpty(), 10000);
     }

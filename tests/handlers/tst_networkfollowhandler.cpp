@@ -126,6 +126,14 @@ class TestNetworkFollowHandler : public QObject
             handler.onByteCount(ByteCount(receivedSlashSent.section('/', 0, 0).toULongLong(),
                                           receivedSlashSent.section('/', 1).toULongLong()));
         }
+        // The engine's counts, each the engine's longest interval after the one before.
+        void countsApart(const QStringList &receivedSlashSent)
+        {
+            for (const QString &one : receivedSlashSent) {
+                now += SessionDoubt::COUNT_INTERVAL_MS;
+                count(one);
+            }
+        }
     };
 
     static const QStringList followed;
@@ -273,7 +281,7 @@ private slots:
         const QStringList repin {"protectHost 198.51.100.3"};
         const QStringList restart {"reconnect"};
         const QStringList alive {"1200/900", "1400/950"};
-        const QStringList dead {"1200/900", "1200/950"};
+        const QStringList dead {"1200/900", "1200/950", "1200/980"};
         QTest::newRow("alive") << true << alive << QStringList();
         QTest::newRow("alive, the pin gone") << false << alive << repin;
         QTest::newRow("dead") << true << dead << restart;
@@ -288,8 +296,7 @@ private slots:
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.calls.clear();
         f.watcher->report(resumed(pinKept));
-        for (const QString &count : countsSince)
-            f.count(count);
+        f.countsApart(countsSince);
         QCOMPARE(f.calls, calls);
         QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
     }
@@ -321,15 +328,68 @@ private slots:
         QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
         // Once the storm is over, what the engine shows.
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
-        f.count("1200/900");
-        f.count("1200/950");
+        f.countsApart({"1200/900", "1200/950", "1200/980"});
         QCOMPARE(f.calls.count("reconnect"), restarts);
     }
 
-    // The engine's own keep-alive found the session dead and it connects
-    // again by itself: nothing more is asked of it. And a connect under way
-    // when the client stood still starts afresh at once.
-    void aResumeAnswersWhatTheEngineIsDoing()
+    // A storm that pauses long enough to seem over, then goes on: the doubt
+    // the pause began waits for its real end, where the losses it went on
+    // with are no sign of the session's death.
+    void aStormThatGoesOnPutsItsDoubtOff()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        const auto lose = [&f](int pins) {
+            for (int pin = 0; pin < pins; ++pin) {
+                f.now += 50;
+                f.watcher->report(pinLost());
+            }
+        };
+        lose(3);
+        QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
+        lose(1);
+        f.countsApart({"1200/900", "1200/950", "1200/980"});
+        QCOMPARE(f.calls.count("reconnect"), 0);
+        // Over for good: what the engine shows then counts.
+        QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
+        f.countsApart({"1200/990", "1200/1000", "1200/1010"});
+        QCOMPARE(f.calls.count("reconnect"), 1);
+    }
+
+    void aConnectUnderWayGoesOnAfterAResume_data()
+    {
+        using Stage = ConnectionPhase::Stage;
+        using Reason = ConnectionPhase::Reason;
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("its first connect") << int(Stage::Starting) << int(Reason::None);
+        QTest::newRow("connecting again after a move") << int(Stage::Reconnecting) << int(Reason::NetworkChanged);
+        QTest::newRow("connecting again by itself") << int(Stage::Reconnecting) << int(Reason::Engine);
+        QTest::newRow("logging in again for a session the server forgot")
+            << int(Stage::Reconnecting) << int(Reason::ServerRestarted);
+    }
+    // Back after a sleep or a stop with the way as it was, while a connect
+    // is under way (the client's, or the engine's own since its session
+    // ended): its attempt goes on where it went, its pin put back; a restart
+    // would undo what it did (a stop of the client alone lets the engine go
+    // on), and one that went stale ends by the engine's own time-out.
+    void aConnectUnderWayGoesOnAfterAResume()
+    {
+        QFETCH(int, stage);
+        QFETCH(int, reason);
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.life.set(ConnectionPhase::Stage(stage), stage != int(ConnectionPhase::Stage::Starting),
+                   ConnectionPhase::Reason(reason));
+        f.quiet();
+        f.calls.clear();
+        f.watcher->report(resumed(false));
+        QCOMPARE(f.calls, QStringList {"protectHost 198.51.100.3"});
+    }
+
+    // The engine's own keep-alive found the session in doubt dead and it
+    // connects again by itself: nothing more is asked of it.
+    void aSessionInDoubtTheEngineEndsIsLeftToIt()
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
@@ -339,10 +399,25 @@ private slots:
         f.count("1200/900");
         f.count("1200/950");
         QCOMPARE(f.calls, QStringList());
+    }
 
-        f.quiet();
+    // A doubt is about one session: once the engine left it by itself, the
+    // session it connects next is not started again when the doubt's wait
+    // for a sign of life is over.
+    void theEnginesNextSessionIsNotInDoubt()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        // The engine's counts come every 40 ms: the doubt waits 100 ms.
+        for (int count = 0; count < 2; ++count) {
+            f.now += 40;
+            f.count("1000/500");
+        }
+        f.calls.clear();
         f.watcher->report(resumed());
-        QCOMPARE(f.calls, followed);
+        sendEvents(f.handler, {"RECONNECTING", "CONNECTED"});
+        QTest::qWait(300);
+        QCOMPARE(f.calls, QStringList());
     }
 
     // Without a way to the server: one request, so the engine stops showing a

@@ -21,8 +21,9 @@ public:
 // Whether a session in doubt lives, from its engine's byte counts: the
 // first since the doubt began only sets the base (it may count what came
 // before); bytes received since are its life, bytes sent with none received
-// its death at once, and nothing shown within two and a half of the
-// engine's intervals between counts its death then.
+// its death once they are still unanswered ANSWER_MS after the first count
+// that showed them, and nothing shown within two and a half of the engine's
+// intervals between counts its death then.
 class TestSessionDoubt : public QObject
 {
     Q_OBJECT
@@ -55,23 +56,34 @@ private slots:
     void countsSinceTheDoubtTell_data()
     {
         QTest::addColumn<QStringList>("counts");
+        QTest::addColumn<int>("apartMs");
         QTest::addColumn<bool>("inDoubt");
         QTest::addColumn<int>("diedAtOnce");
-        QTest::newRow("received since: alive") << QStringList {"1200/900", "1400/950"} << false << 0;
-        QTest::newRow("received alone since: alive") << QStringList {"1200/900", "1400/900"} << false << 0;
-        QTest::newRow("sent since, nothing received: dead") << QStringList {"1200/900", "1200/950"} << false << 1;
-        QTest::newRow("the first count alone grew: in doubt") << QStringList {"5000/4000", "5000/4000"} << true << 0;
-        QTest::newRow("no count: in doubt") << QStringList() << true << 0;
+        const int answer = int(SessionDoubt::ANSWER_MS);
+        QTest::newRow("received since: alive") << QStringList {"1200/900", "1400/950"} << 40 << false << 0;
+        QTest::newRow("received alone since: alive") << QStringList {"1200/900", "1400/900"} << 40 << false << 0;
+        QTest::newRow("sent, then its answer: alive")
+            << QStringList {"1200/900", "1200/950", "1300/950"} << answer / 2 << false << 0;
+        QTest::newRow("sent, unanswered an answer's time later: dead")
+            << QStringList {"1200/900", "1200/950", "1200/980"} << answer << false << 1;
+        QTest::newRow("sent, unanswered less than an answer's time later: in doubt")
+            << QStringList {"1200/900", "1200/950", "1200/980"} << answer / 2 << true << 0;
+        QTest::newRow("the first count alone grew: in doubt")
+            << QStringList {"5000/4000", "5000/4000"} << 40 << true << 0;
+        QTest::newRow("no count: in doubt") << QStringList() << 40 << true << 0;
     }
     void countsSinceTheDoubtTell()
     {
         QFETCH(QStringList, counts);
+        QFETCH(int, apartMs);
         QFETCH(bool, inDoubt);
         QFETCH(int, diedAtOnce);
         Fixture f;
         f.doubtAfterCountsEvery(40);
-        for (const QString &count : counts)
+        for (const QString &count : counts) {
+            f.now += apartMs;
             f.count(count);
+        }
         QCOMPARE(f.doubt.isInDoubt(), inDoubt);
         QCOMPARE(f.died.size(), diedAtOnce);
         // A doubt left open ends in death once its wait passed; one decided stays so.

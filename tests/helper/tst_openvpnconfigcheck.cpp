@@ -342,8 +342,8 @@ private slots:
             QVERIFY2(refusal(archive.get_file_data(file)).isEmpty(),
                      qPrintable(file.name + ": " + refusal(archive.get_file_data(file))));
             const QStringList dialed = destinations(archive.get_file_data(file));
-            QVERIFY2(dialed.isEmpty() || dialed.first().startsWith("configFile="),
-                     qPrintable(file.name + ": " + dialed.join(", ")));
+            LAB_VERIFY2(dialed.isEmpty() || dialed.first().startsWith("configFile="),
+                        file.name + ": " + dialed.join(", "));
         }
         QVERIFY(engineFiles > 2);
 

@@ -110,18 +110,18 @@ private slots:
                                   step(P::PREPARE_OPENCONNECT_ENVIRONMENT, P::SUCCESS),
                                   step(P::OPENCONNECT_STARTING, P::RUNNING),
                                   step(P::OPENCONNECT_STARTING, P::SUCCESS)};
-        QVERIFY2(isSubsequence(frontend.progress, stages), qPrintable(frontend.progress.join(" | ")));
-        QVERIFY2(frontend.progress.filter(QStringLiteral(" %1").arg(P::FAILED)).isEmpty(),
-                 qPrintable(frontend.progress.join(" | ")));
+        LAB_VERIFY2(isSubsequence(frontend.progress, stages), frontend.progress.join(" | "));
+        LAB_VERIFY2(frontend.progress.filter(QStringLiteral(" %1").arg(P::FAILED)).isEmpty(),
+                    frontend.progress.join(" | "));
 
         QTRY_VERIFY_WITH_TIMEOUT(frontend.reached("CONNECTED"), 60000);
-        QVERIFY2(frontend.errors.isEmpty(), qPrintable(frontend.errors.join(" | ")));
+        LAB_VERIFY2(frontend.errors.isEmpty(), frontend.errors.join(" | "));
         const QString connected = frontend.states.filter(QRegularExpression("^CONNECTED ")).first();
         QVERIFY2(connected.contains(" 198.18.0.") && connected.endsWith(" " + Lab::serverAddress()),
                  qPrintable(connected));
         // The OpenVPN-style states came first, in the order of an OpenVPN start.
-        QVERIFY2(isSubsequence(stateNames(frontend.states), {"CONNECTING", "ASSIGN_IP", "ADD_ROUTES", "CONNECTED"}),
-                 qPrintable(frontend.states.join(" | ")));
+        LAB_VERIFY2(isSubsequence(stateNames(frontend.states), {"CONNECTING", "ASSIGN_IP", "ADD_ROUTES", "CONNECTED"}),
+                    frontend.states.join(" | "));
         QCOMPARE(frontend.connected, 1);
 
         QCOMPARE(QProcess::execute("ping", {"-c", "2", "-W", "3", "198.18.0.1"}), 0);

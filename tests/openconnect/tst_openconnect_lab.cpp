@@ -102,7 +102,7 @@ private slots:
         const QString connected = handler.startingWith("state CONNECTED").first();
         QVERIFY2(connected.contains(" 198.18.0.") && connected.endsWith(" " + Lab::serverAddress()),
                  qPrintable(connected));
-        QVERIFY2(frontend.errors.isEmpty(), qPrintable(frontend.errors.join(" | ")));
+        LAB_VERIFY2(frontend.errors.isEmpty(), frontend.errors.join(" | "));
 
         const QString localIp = connected.section(' ', 2, 2);
         const QString addresses = run("ip", {"-4", "-o", "addr", "show"});

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 // The engine's replies to the client's commands, as the socket logs them.
 QStringList engineReplies;
@@ -28,6 +30,41 @@ void captureReplies(QtMsgType type, const QMessageLogContext &context, const QSt
         ++wakes;
     previousHandler(type, context, message);
 }
+
+// The engine's replies and wakes counted from now until this ends, even
+// when a check ends the test first.
+class CapturedReplies
+{
+public:
+    CapturedReplies()
+    {
+        engineReplies.clear();
+        wakes = 0;
+        previousHandler = qInstallMessageHandler(captureReplies);
+    }
+    ~CapturedReplies() { qInstallMessageHandler(previousHandler); }
+    CapturedReplies(const CapturedReplies &) = delete;
+    CapturedReplies &operator=(const CapturedReplies &) = delete;
+};
+
+// One engine under the management socket, installed with `arguments`, with
+// what the client side records of it.
+struct EngineRun
+{
+    explicit EngineRun(const std::function<QStringList(const QString &)> &arguments)
+        : engine(arguments)
+    {
+    }
+
+    void start() { socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins); }
+
+    const InstalledEngine engine;
+    RecordingOsAbstraction os;
+    ConnectionPins pins {os};
+    RecordingLifeCycleHandler handler;
+    ManagementSocket socket {os, handler};
+    QSignalSpy terminated {&socket, &ManagementSocket::onOpenVpnTerminated};
+};
 } // namespace
 
 // A real OpenVPN server in the lab's server namespace and a real engine on
@@ -42,11 +79,16 @@ class TestManagementSocketLab : public QObject
     QProcess m_server;
     OpenVpnServerOptions m_options;
 
-    // The engine's management client options, as the helper gives them.
-    QStringList engineArguments(const QString &socket) const
+    // The engine's management client options for its socket, as the helper
+    // gives them, `extra` after them.
+    std::function<QStringList(const QString &)> engineArguments(const QStringList &extra = QStringList()) const
     {
-        return Lab::openVpnClientArguments(m_pki.path(), m_options) + Lab::managementArguments(socket)
-               + QStringList {"--auth-user-pass", "--auth-retry", "interact", "--auth-nocache", "--management-up-down"};
+        return [this, extra](const QString &socket) {
+            return Lab::openVpnClientArguments(m_pki.path(), m_options) + Lab::managementArguments(socket)
+                   + QStringList {"--auth-user-pass", "--auth-retry", "interact", "--auth-nocache",
+                                  "--management-up-down"}
+                   + extra;
+        };
     }
 
 private slots:
@@ -66,42 +108,35 @@ private slots:
 
     void connectsAsksAgainAfterAWrongPasswordAndStopsOnce()
     {
-        const InstalledEngine engine([this](const QString &socket) { return engineArguments(socket); });
-        RecordingOsAbstraction os;
-        ConnectionPins pins(os);
-        RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os, handler);
-        QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
-        engineReplies.clear();
-        previousHandler = qInstallMessageHandler(captureReplies);
-        handler.passwordAction = [&] {
-            const bool first = handler.events.filter("password").size() == 1;
-            socket.sendUsernamePassword("alice", first ? "wrong" : "s3cret \"x\"");
+        EngineRun run(engineArguments());
+        const CapturedReplies captured;
+        run.handler.passwordAction = [&] {
+            const bool first = run.handler.events.filter("password").size() == 1;
+            run.socket.sendUsernamePassword("alice", first ? "wrong" : "s3cret \"x\"");
         };
-        handler.remoteAction = [](Remote &remote) { remote.setPort(1194); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
-        QTRY_VERIFY_WITH_TIMEOUT(handler.reached(OpenVpnState::CONNECTED), 60000);
-        QCOMPARE(handler.events.filter("password"), (QStringList {"password 0", "password 1"}));
-        QVERIFY(handler.events.contains("hold 0"));
-        QVERIFY(!handler.events.filter(QRegularExpression("^remote ")).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(handler.events.contains("up"), 10000);
-        const PushedOptions up = handler.upDownOptions.first();
+        run.handler.remoteAction = [](Remote &remote) { remote.setPort(1194); };
+        run.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run.handler.reached(OpenVpnState::CONNECTED), 60000);
+        QCOMPARE(run.handler.events.filter("password"), (QStringList {"password 0", "password 1"}));
+        QVERIFY(run.handler.events.contains("hold 0"));
+        QVERIFY(!run.handler.events.filter(QRegularExpression("^remote ")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(run.handler.events.contains("up"), 10000);
+        const PushedOptions up = run.handler.upDownOptions.first();
         QCOMPARE(up.getDnsServers(), QStringList {"10.99.0.1"});
         QVERIFY(up.getOption("route_network_1") == "192.0.2.0");
-        QVERIFY(!handler.events.filter("control TLSv1.").isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!handler.events.filter("bytecount").isEmpty(), 10000);
+        QVERIFY(!run.handler.events.filter("control TLSv1.").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!run.handler.events.filter("bytecount").isEmpty(), 10000);
 
-        socket.sendSigTerm();
-        QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 20000);
+        run.socket.sendSigTerm();
+        QTRY_COMPARE_WITH_TIMEOUT(run.terminated.count(), 1, 20000);
         QTest::qWait(300);
-        QCOMPARE(terminated.count(), 1);
-        QCOMPARE(handler.events.filter("terminated").size(), 1);
-        QVERIFY(handler.events.contains("closed"));
-        QVERIFY(!socket.isProcessRunning());
-        qInstallMessageHandler(previousHandler);
+        QCOMPARE(run.terminated.count(), 1);
+        QCOMPARE(run.handler.events.filter("terminated").size(), 1);
+        QVERIFY(run.handler.events.contains("closed"));
+        QVERIFY(!run.socket.isProcessRunning());
 
         // The engine took every command the client sent, in the order sent.
-        QVERIFY2(engineReplies.filter("ERROR").isEmpty(), qPrintable(engineReplies.join('\n')));
+        LAB_VERIFY2(engineReplies.filter("ERROR").isEmpty(), engineReplies.join('\n'));
         const QStringList expected {"SUCCESS: real-time echo notification set to ON",
                                     "SUCCESS: real-time state notification set to ON",
                                     "SUCCESS: bytecount interval changed",
@@ -114,27 +149,22 @@ private slots:
         QStringList seen = engineReplies.filter("SUCCESS:");
         seen.removeDuplicates();
         for (const QString &reply : expected)
-            QVERIFY2(seen.contains(reply), qPrintable(reply + " missing in:\n" + seen.join('\n')));
+            LAB_VERIFY2(seen.contains(reply), reply + " missing in:\n" + seen.join('\n'));
         QCOMPARE(seen.mid(0, 6), expected.mid(0, 6));
     }
 
     void remoteRedirectedToAPortNobodyAnswersEndsTheRunOnce()
     {
-        const InstalledEngine engine([this](const QString &socket) { return engineArguments(socket); });
-        RecordingOsAbstraction os;
-        ConnectionPins pins(os);
-        RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os, handler);
-        QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
+        EngineRun run(engineArguments());
         // The engine follows "remote MOD" to a closed port, gives up and exits.
-        handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
-        handler.passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret \"x\""); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
-        QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 60000);
+        run.handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
+        run.handler.passwordAction = [&] { run.socket.sendUsernamePassword("alice", "s3cret \"x\""); };
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.terminated.count(), 1, 60000);
         QTest::qWait(300);
-        QCOMPARE(terminated.count(), 1);
-        QVERIFY(!handler.reached(OpenVpnState::CONNECTED));
-        QVERIFY(!socket.isProcessRunning());
+        QCOMPARE(run.terminated.count(), 1);
+        QVERIFY(!run.handler.reached(OpenVpnState::CONNECTED));
+        QVERIFY(!run.socket.isProcessRunning());
     }
 
     // Each attempt asks for its remote again; after each answer the client
@@ -143,36 +173,26 @@ private slots:
     // sends it, and replies to every command once and to nothing else.
     void everyAttemptsRemoteQuestionLeavesTheEngineAsItWas()
     {
-        const InstalledEngine engine([this](const QString &socket) {
-            return engineArguments(socket) << "--connect-retry-max"
-                                           << "2";
-        });
-        RecordingOsAbstraction os;
-        ConnectionPins pins(os);
-        RecordingLifeCycleHandler handler;
-        ManagementSocket socket(os, handler);
-        QSignalSpy terminated(&socket, &ManagementSocket::onOpenVpnTerminated);
-        engineReplies.clear();
-        wakes = 0;
-        previousHandler = qInstallMessageHandler(captureReplies);
+        EngineRun run(engineArguments({"--connect-retry-max", "2"}));
+        const CapturedReplies captured;
         // Nobody answers there: every attempt fails and the engine asks again.
-        handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
-        handler.passwordAction = [&] { socket.sendUsernamePassword("alice", "s3cret \"x\""); };
-        socket.startVPN(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters()), pins);
-        QTRY_COMPARE_WITH_TIMEOUT(terminated.count(), 1, 60000);
-        qInstallMessageHandler(previousHandler);
+        run.handler.remoteAction = [](Remote &remote) { remote.setPort(1195); };
+        run.handler.passwordAction = [&] { run.socket.sendUsernamePassword("alice", "s3cret \"x\""); };
+        run.start();
+        QTRY_COMPARE_WITH_TIMEOUT(run.terminated.count(), 1, 60000);
 
         const QString question = QStringLiteral("remote %1 1194 tcp-client").arg(Lab::serverAddress());
-        QCOMPARE(handler.events.filter(QRegularExpression("^remote ")), (QStringList {question, question, question}));
+        QCOMPARE(run.handler.events.filter(QRegularExpression("^remote ")),
+                 (QStringList {question, question, question}));
         // The third answer is followed by the engine's end: its attempts are spent.
         const QString refused = QStringLiteral("failure refused|TCP 1195|");
-        QCOMPARE(handler.events.filter("failure "), (QStringList {refused, refused}));
+        QCOMPARE(run.handler.events.filter("failure "), (QStringList {refused, refused}));
         QVERIFY2(wakes > 0, "no empty line reached the engine");
 
         QStringList expected {"SUCCESS: real-time echo notification set to ON",
                               "SUCCESS: real-time state notification set to ON", "SUCCESS: bytecount interval changed",
                               "SUCCESS: real-time log notification set to ON", "SUCCESS: verb level changed"};
-        for (const QString &event : handler.events) {
+        for (const QString &event : run.handler.events) {
             if (event.startsWith("hold "))
                 expected << "SUCCESS: hold release succeeded";
             else if (event.startsWith("password "))

@@ -189,7 +189,7 @@ private slots:
             qWarning().noquote() << probe.events.join('\n') << probe.log;
         QCOMPARE(probe.exitCode, 0);
         QCOMPARE(probe.events.filter("intruder"), QStringList {"intruder refused: Permission denied"});
-        QVERIFY2(!probe.log.contains("EngineGate: refused"), qPrintable(probe.log));
+        LAB_VERIFY2(!probe.log.contains("EngineGate: refused"), probe.log);
         QCOMPARE(probe.events.filter("accepted").size(), 1);
         QVERIFY(probe.events.contains("state CONNECTED"));
         QCOMPARE(probe.events.filter("password"), (QStringList {"password 0", "password 1"}));

@@ -76,13 +76,12 @@ private slots:
         qunsetenv("LD_PRELOAD");
         qunsetenv("ORVAL_SYNC_RECORD");
         QVERIFY(started);
-        QVERIFY2(m_lab->waitFor("window-shown") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("window-shown") >= 0, m_lab->diagnostics());
         // The web check of the catalogue done and written down, and on a
         // fresh home the catalogue it brought installed and on the disk.
-        QTRY_VERIFY2_WITH_TIMEOUT(stored("config/last-check").toString() != lastCheck, qPrintable(m_lab->diagnostics()),
-                                  60000);
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(stored("config/last-check").toString() != lastCheck, m_lab->diagnostics(), 60000);
         if (fresh) {
-            QVERIFY2(m_lab->waitFor("config-downloaded") >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("config-downloaded") >= 0, m_lab->diagnostics());
             QTRY_VERIFY_WITH_TIMEOUT(!stored("config/unsynced").toBool(), 30000);
         }
         {

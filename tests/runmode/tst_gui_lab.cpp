@@ -158,14 +158,18 @@ class TestGuiLab : public QObject
         return m_lab->waitFor("progress ") >= 0 || fail("Connect started nothing");
     }
 
-    // Starts the GUI and connects from the connect page: the protective
-    // routes are in place, as `blackHoles`.
+    // Starts the GUI and connects from the connect page with the right password.
+    bool startConnected()
+    {
+        return startGui() && connectFromTheConnectPage(ConnectionLab::PASSWORD)
+               && (m_lab->waitFor("connected") >= 0 || fail("not connected"));
+    }
+
+    // startConnected(): the protective routes are in place, as `blackHoles`.
     bool connectedBehindBlackHoles(QStringList &blackHoles)
     {
-        if (!startGui() || !connectFromTheConnectPage(ConnectionLab::PASSWORD))
+        if (!startConnected())
             return false;
-        if (m_lab->waitFor("connected") < 0)
-            return fail("not connected");
         blackHoles = ConnectionLab::blackHoleRoutes();
         return !blackHoles.isEmpty() || fail("no protective routes");
     }
@@ -196,7 +200,7 @@ class TestGuiLab : public QObject
         const QString base = "/tst_gui_lab-" + name + ".png";
         const QString taken = m_lab->clientFolder() + base;
         m_lab->send("screen " + taken);
-        QVERIFY2(m_lab->waitFor("shot " + taken, 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("shot " + taken, 10000) >= 0, m_lab->diagnostics());
         // No picture shows a form's design-time text.
         QCOMPARE(m_lab->eventsStartingWith("placeholders "), QStringList());
         // Another run of these cases may save the same picture at the same
@@ -319,7 +323,7 @@ class TestGuiLab : public QObject
                                  const SystemSnapshot &before, const QString &shot, int timeoutMs)
     {
         const QString box = waitForBox(timeoutMs);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         shoot(shot);
         qInfo().noquote() << "box:" << box;
         QCOMPARE(box.section(" | ", 2, 2), headline);
@@ -381,7 +385,7 @@ private slots:
         shoot("connect-page");
         QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
         shoot("loading-page");
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
         const QString tunnelServer = Lab::tunnelAddress(m_lab->server(false));
         const QString tunnelNetwork = tunnelServer.left(tunnelServer.lastIndexOf('.') + 1);
         QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/status"), QString("CONNECTED"), 10000);
@@ -390,7 +394,7 @@ private slots:
         shoot("status-page");
 
         m_lab->send("click statusWidget/disconnect");
-        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated") >= 0, m_lab->diagnostics());
         expectRestored(before);
         QCOMPARE(m_lab->quit(), 0);
     }
@@ -420,7 +424,7 @@ private slots:
             QVERIFY(startGui(run == QLatin1String("second")));
             const int from = m_lab->events().size();
             m_lab->send("size");
-            QVERIFY2(m_lab->waitFor("size 787 602", 10000, from) >= 0, qPrintable(m_lab->events().join('\n')));
+            LAB_VERIFY2(m_lab->waitFor("size 787 602", 10000, from) >= 0, m_lab->events().join('\n'));
             const QString city = read("connectWidget/city");
             QVERIFY2(city.size() < 60 && city.endsWith(QChar(0x2026)), qPrintable(city));
             if (run == QLatin1String("first"))
@@ -446,16 +450,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(read("connectWidget/credentialsCheck").startsWith(refusal), 30000);
         shoot("long-user-name-typed");
         m_lab->send("click connectWidget/connect");
-        QVERIFY2(m_lab->waitFor("error Disabled | connectWidget/connect", 10000) >= 0,
-                 qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("error Disabled | connectWidget/connect", 10000) >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
 
         Settings(m_lab->settingsFile()).rememberCredentials(longName, ConnectionLab::PASSWORD);
         QVERIFY(startGui(true));
         QVERIFY(read("connectWidget/credentialsCheck").startsWith(refusal));
         m_lab->send("click connectWidget/connect");
-        QVERIFY2(m_lab->waitFor("error Disabled | connectWidget/connect", 10000) >= 0,
-                 qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("error Disabled | connectWidget/connect", 10000) >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
         QCOMPARE(m_lab->eventsStartingWith("progress "), QStringList());
 
@@ -466,13 +468,13 @@ private slots:
         }
         QVERIFY(startGui(true));
         const int asked = m_lab->waitFor("password 0", 30000);
-        QVERIFY2(asked >= 0, qPrintable(m_lab->diagnostics()));
-        QVERIFY2(read("loginWidget/credentialsCheck").startsWith(refusal), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(asked >= 0, m_lab->diagnostics());
+        LAB_VERIFY2(read("loginWidget/credentialsCheck").startsWith(refusal), m_lab->diagnostics());
         shoot("long-user-name-stored");
         m_lab->send("type loginWidget/username " + ConnectionLab::USER);
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
-        QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -504,12 +506,11 @@ private slots:
         const int answeredBefore = m_lab->driverLog().count(configTxtAnswered());
         QVERIFY(askedBefore > 0 && answeredBefore > 0);
         QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
-        QTRY_VERIFY2_WITH_TIMEOUT(catalogueChecksAsked() > askedBefore, qPrintable(m_lab->diagnostics()), 30000);
-        QTRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().count(configTxtAnswered()) > answeredBefore,
-                                  qPrintable(m_lab->diagnostics()), 30000);
-        QVERIFY2(!m_lab->driverLog().mid(ownLogStart).contains("Can not download config.txt"),
-                 qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(catalogueChecksAsked() > askedBefore, m_lab->diagnostics(), 30000);
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().count(configTxtAnswered()) > answeredBefore,
+                                     m_lab->diagnostics(), 30000);
+        LAB_VERIFY2(!m_lab->driverLog().mid(ownLogStart).contains("Can not download config.txt"), m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -523,16 +524,16 @@ private slots:
         const SystemSnapshot before;
         QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
         const int waiting = m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7");
-        QVERIFY2(waiting >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(waiting >= 0, m_lab->diagnostics());
         QCOMPARE(read("loadingWidget/skip"), QString("Continue"));
         shoot("loading-page-continue");
         // Refused, with an error line, unless the button is shown and enabled.
         m_lab->send("click loadingWidget/skip");
-        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 3", 20000, waiting) >= 0,
-                 qPrintable(m_lab->diagnostics()));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 3", 20000, waiting) >= 0,
+                    m_lab->diagnostics());
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
         QVERIFY(m_lab->eventsStartingWith("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 1").isEmpty());
-        QVERIFY2(m_lab->eventsStartingWith("error ").isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->eventsStartingWith("error ").isEmpty(), m_lab->diagnostics());
         // The engine went to the address the catalogue lists, the name being unresolvable.
         const QStringList connected = m_lab->eventsStartingWith("state CONNECTED ");
         QVERIFY(!connected.isEmpty());
@@ -542,7 +543,7 @@ private slots:
         shoot("status-page-after-continue");
 
         m_lab->send("click statusWidget/disconnect");
-        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated") >= 0, m_lab->diagnostics());
         expectRestored(before);
         QCOMPARE(m_lab->quit(), 0);
     }
@@ -557,10 +558,10 @@ private slots:
         const DeadNameServer deadNameServer(DeadNameServer::Hang::Longest);
         const SystemSnapshot before;
         QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("progress LOOKUP_HOSTNAME_BEFORE_CONNECTING 7") >= 0, m_lab->diagnostics());
         m_lab->send("quit");
         QCOMPARE(m_lab->waitForExit(45000), 0);
-        QVERIFY2(m_lab->events().contains("result 0 Aborted by the user."), qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(m_lab->events().contains("result 0 Aborted by the user."), m_lab->events().join('\n'));
         expectRestored(before);
     }
 
@@ -598,11 +599,11 @@ private slots:
         QStringList blackHoles;
         QVERIFY(connectedBehindBlackHoles(blackHoles));
         m_lab->send("menu Show/Hide");
-        QTRY_VERIFY2_WITH_TIMEOUT(noWindow(), qPrintable(m_lab->diagnostics()), 10000);
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
 
         QVERIFY(killEngine());
         const QString box = waitForBox(30000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN VPN Fatal Error"));
         QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the VPN engine stopped unexpectedly."));
         QVERIFY2(box.section(" | ", 3, 3).startsWith(EVERY_WAY_OUT), qPrintable(box));
@@ -662,10 +663,10 @@ private slots:
         QVERIFY(connectedBehindBlackHoles(blackHoles));
         if (window != "shown") {
             m_lab->send("menu Show/Hide");
-            QTRY_VERIFY2_WITH_TIMEOUT(noWindow(), qPrintable(m_lab->diagnostics()), 10000);
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
         }
         QVERIFY(killEngine());
-        QVERIFY2(!waitForBox(30000).isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(!waitForBox(30000).isEmpty(), m_lab->diagnostics());
         if (window == "shown again") {
             m_lab->send("menu Show/Hide");
             QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
@@ -694,16 +695,17 @@ private slots:
 
         const int asked = m_lab->events().size();
         m_lab->send("menu " + wayOut);
-        QVERIFY2(m_lab->waitFor("menu-open " + QString::fromUtf8("Traffic held \u2014 ") + headline, 10000, asked) >= 0,
-                 qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("menu-open " + QString::fromUtf8("Traffic held \u2014 ") + headline, 10000, asked)
+                        >= 0,
+                    m_lab->diagnostics());
         if (wayOut == "Connect") {
-            QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
             QCOMPARE(waitForBox(1000), QString());
             QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
             m_lab->send("menu Disconnect");
-            QVERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
         }
-        QVERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
         expectRestored(before);
         QCOMPARE(waitForBox(1000), QString());
         QCOMPARE(trayText(), QString("OrvalVPN - Disconnected | Show/Hide, Server, Connect, -Disconnect, Quit"));
@@ -735,9 +737,7 @@ private slots:
             settings.setStillActiveWarningEnable(warning);
         }
         const SystemSnapshot before;
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(startConnected());
         if (tray)
             shoot("connected-with-tray");
         QElapsedTimer quitting;
@@ -750,7 +750,7 @@ private slots:
         // The window stayed until the connection had ended, and went with the process.
         const int terminated = m_lab->events().indexOf("terminated");
         const int hidden = m_lab->events().indexOf("window-hidden");
-        QVERIFY2(terminated >= 0 && hidden > terminated, qPrintable(m_lab->events().join('\n')));
+        LAB_VERIFY2(terminated >= 0 && hidden > terminated, m_lab->events().join('\n'));
         QCOMPARE(m_lab->eventsStartingWith("answered").size(), warning ? 1 : 0);
         expectRestored(before);
     }
@@ -813,16 +813,16 @@ private slots:
         if (connected) {
             QVERIFY(m_lab->freezeTunnelResolver(true));
             QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-            QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+            LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
             // The refresh of the name cache that CONNECTED starts asks the connection's name server.
-            QTRY_VERIFY2_WITH_TIMEOUT(nameCacheLookupHangs(ownLogStart), qPrintable(m_lab->diagnostics()), 30000);
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(nameCacheLookupHangs(ownLogStart), m_lab->diagnostics(), 30000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(deadNameServer->wasAsked(), 30000);
         }
 
         m_lab->send("stop-at-hide");
         m_lab->send("quit");
-        QVERIFY2(m_lab->waitFor("window-hidden", 30000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("window-hidden", 30000) >= 0, m_lab->diagnostics());
         QTRY_VERIFY_WITH_TIMEOUT(m_lab->isDriverStopped(), 10000);
         const QString routesAtHide = ConnectionLab::routes();
         const QByteArray resolvConfAtHide = resolvConf();
@@ -843,9 +843,7 @@ private slots:
     void terminationSignalRestores()
     {
         const SystemSnapshot before;
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(startConnected());
         m_lab->signalDriver(SIGTERM);
         QCOMPARE(m_lab->waitForExit(30000), 0);
         expectRestored(before, true);
@@ -862,13 +860,13 @@ private slots:
         }
         QVERIFY(m_lab->startDriver({}));
         const QString box = waitForBox(30000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         QCOMPARE(box.section(" | ", 0, 0), QString("OrvalVPN"));
         QCOMPARE(box.section(" | ", 1, 1).toInt(), int(QMessageBox::Question));
         QVERIFY2(box.section(" | ", 2).startsWith("OrvalVPN was shut down unclean."), qPrintable(box));
         shoot("unclean-shutdown-question");
         m_lab->send("answer No, forget recovery infomation");
-        QVERIFY2(m_lab->waitFor("window-shown") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("window-shown") >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -878,13 +876,13 @@ private slots:
     {
         QVERIFY(startGui());
         QVERIFY(connectFromTheConnectPage("wrong-password"));
-        QVERIFY2(m_lab->waitFor("password 1", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("password 1", 60000) >= 0, m_lab->diagnostics());
         QTRY_VERIFY_WITH_TIMEOUT(!read("loginWidget/authFailed").isEmpty(), 10000);
         QCOMPARE(read("loginWidget/username"), ConnectionLab::USER);
         shoot("login-page");
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -901,20 +899,20 @@ private slots:
         QVERIFY(startGui());
         QVERIFY(connectFromTheTray("wrong-password"));
         const int shown = m_lab->waitFor("box-shown ", 60000);
-        QVERIFY2(shown >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(shown >= 0, m_lab->diagnostics());
         // Read while the box is open; its first moment came after the end.
         QCOMPARE(ConnectionLab::blackHoleRoutes(), QStringList());
         QCOMPARE(ConnectionLab::routes(), before.routes);
         QCOMPARE(resolvConf(), before.resolvConf);
         const int terminated = m_lab->events().indexOf("terminated");
-        QVERIFY2(terminated >= 0 && terminated < shown, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(terminated >= 0 && terminated < shown, m_lab->diagnostics());
 
         const QString box = waitForBox(10000);
         QCOMPARE(box, QString("OrvalVPN | %1 | Login Failed. Please try to connect again. |  | OK")
                           .arg(int(QMessageBox::Information)));
         shoot("openconnect-login-failed");
         m_lab->send("answer OK");
-        QVERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->eventsStartingWith("box-shown "),
                  QStringList {"box-shown Login Failed. Please try to connect again."});
         QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
@@ -933,7 +931,7 @@ private slots:
         const SystemSnapshot before;
         QVERIFY(startGui());
         QVERIFY(connectFromTheTray(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected", 60000) >= 0, m_lab->diagnostics());
         const QStringList blackHoles = ConnectionLab::blackHoleRoutes();
         QVERIFY(!blackHoles.isEmpty());
         m_lab->stopOpenConnectServer();
@@ -955,7 +953,7 @@ private slots:
         const auto usualServer = qScopeGuard([this] { m_lab->restartOpenConnectServer(60); });
         QVERIFY(startGui());
         QVERIFY(connectFromTheTray(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected", 60000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected", 60000) >= 0, m_lab->diagnostics());
         const int connected = m_lab->eventsStartingWith("connected").size();
         const QList<qint64> engines = Lab::clientProcesses("openconnect");
         QVERIFY(!engines.isEmpty());
@@ -999,17 +997,15 @@ private slots:
         const auto usualServer = serverWith(false, {"--keepalive", "1", "4"});
         const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
         const SystemSnapshot before;
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(startConnected());
         QVERIFY(m_lab->freezeServer(false, true));
         const QString box = waitForBox(60000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         shoot("kill-switch-after-ping-restart");
         qInfo().noquote() << "box:" << box;
         QCOMPARE(box.section(" | ", 2, 2), QString("Disconnected: the server stopped answering."));
         m_lab->send("answer OK");
-        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated") >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->quit(), 0);
         expectRestored(before);
@@ -1079,16 +1075,16 @@ private slots:
         // The bound counts from the engine's start (the start-up's own waits
         // have their own notices): 60 s at most, the engine's end and the
         // restore of the system.
-        QVERIFY2(m_lab->waitFor("result 2 ", 30000) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("result 2 ", 30000) >= 0, m_lab->diagnostics());
         const QString box = waitForBox(70000);
-        QVERIFY2(!box.isEmpty(), qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         shoot("failure-" + failure);
         QCOMPARE(box.section(" | ", 2, 2), notice);
         QVERIFY2(box.section(" | ", 4).contains("Show debugging log"), qPrintable(box));
         QCOMPARE(m_lab->eventsStartingWith("password "), QStringList());
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         m_lab->send("answer OK");
-        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated") >= 0, m_lab->diagnostics());
         expectRestored(before);
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->quit(), 0);
@@ -1108,7 +1104,7 @@ private slots:
         QCOMPARE(read("statusWidget/failure"), QString("Waiting for the server's first answer on TCP 443"));
         shoot("status-page-waiting");
         m_lab->send("click statusWidget/disconnect");
-        QVERIFY2(m_lab->waitFor("terminated") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("terminated") >= 0, m_lab->diagnostics());
         expectRestored(before);
         QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());
         QCOMPARE(m_lab->quit(), 0);
@@ -1125,7 +1121,7 @@ private slots:
         QElapsedTimer sinceConnect;
         sinceConnect.start();
         QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected") >= 0, m_lab->diagnostics());
         QVERIFY(m_lab->freezeServer(false, true));
         const auto thaw = qScopeGuard([this] { m_lab->freezeServer(false, false); });
         // Since when, and why, beside the engine's state word: on the page and on the status bar.
@@ -1158,19 +1154,17 @@ private slots:
         const quint16 port = 7505;
         const auto usualServer =
             serverWith(false, {"--management", ConnectionLab::vpnAddress(), QString::number(port)});
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(startConnected());
         const QString channel = read("statusWidget/pfsAndTlsVersion");
         QCOMPARE(channel, QString("Yes / v1.3"));
         QVERIFY(m_lab->endClientSession(port, "RESTART"));
         const int asked = m_lab->waitFor("password 0", 30000);
-        QVERIFY2(asked >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(asked >= 0, m_lab->diagnostics());
         QCOMPARE(read("statusWidget/pfsAndTlsVersion"), QString("n/a / n/a"));
         m_lab->send("type loginWidget/username " + ConnectionLab::USER);
         m_lab->send("type loginWidget/password " + ConnectionLab::PASSWORD);
         m_lab->send("click loginWidget/login");
-        QVERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, qPrintable(m_lab->diagnostics()));
+        LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
         QTRY_COMPARE_WITH_TIMEOUT(read("statusWidget/pfsAndTlsVersion"), channel, 10000);
         QCOMPARE(m_lab->quit(), 0);
     }
@@ -1181,9 +1175,7 @@ private slots:
     {
         const QStringList tokens {"--auth-gen-token", "0"};
         const auto usualServer = serverWith(false, tokens);
-        QVERIFY(startGui());
-        QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD));
-        QVERIFY2(m_lab->waitFor("connected") >= 0, qPrintable(m_lab->diagnostics()));
+        QVERIFY(startConnected());
         QVERIFY(m_lab->restartServer(false, tokens));
         QTRY_VERIFY_WITH_TIMEOUT(m_lab->eventsStartingWith("connected").size() > 1, 90000);
         QCOMPARE(m_lab->eventsStartingWith("fatal "), QStringList());

@@ -49,7 +49,7 @@ private slots:
     void changeThroughTheHelper()
     {
         QVERIFY(NetnsSandbox::ip("link set orvrh1 down"));
-        QVERIFY2(probe({"Interface", "orvrh1", "up"}).isEmpty(), qPrintable(m_lastLog));
+        LAB_VERIFY2(probe({"Interface", "orvrh1", "up"}).isEmpty(), m_lastLog);
         QCOMPARE(probe({"--enabled", "orvrh1"}), QStringLiteral("enabled"));
     }
 

@@ -150,12 +150,12 @@ private slots:
         if (portTaken) {
             // Named once, whatever stunnel wrote before it ended.
             QCOMPARE(connection.events.size(), 1);
-            QVERIFY2(connection.events.first().startsWith(
-                         "failure local-transport-not-started|stunnel||STunnel Error.|Error line: "),
-                     qPrintable(connection.events.join('\n')));
+            LAB_VERIFY2(connection.events.first().startsWith(
+                            "failure local-transport-not-started|stunnel||STunnel Error.|Error line: "),
+                        connection.events.join('\n'));
             return;
         }
-        QVERIFY2(connection.events.isEmpty(), qPrintable(connection.events.join('\n')));
+        LAB_VERIFY2(connection.events.isEmpty(), connection.events.join('\n'));
         if (connects) {
             QVERIFY(!tracker.calls.filter("CONNECTED").isEmpty());
             QVERIFY(tracker.calls.filter("127.0.0.1").isEmpty());

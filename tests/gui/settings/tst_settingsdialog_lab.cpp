@@ -131,7 +131,7 @@ private slots:
         QVERIFY(connect({"--protocol", "udp"}));
         const QStringList arguments = engineArguments();
         const int option = arguments.indexOf(QStringLiteral("--tun-mtu"));
-        QVERIFY2(option >= 0, qPrintable(arguments.join(' ')));
+        LAB_VERIFY2(option >= 0, arguments.join(' '));
         QCOMPARE(arguments.value(option + 1), QStringLiteral("1400"));
     }
 };

@@ -16,7 +16,6 @@
 #include "system/ConnectionPins.h"
 
 #include <QDebug>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -146,9 +145,7 @@ void OpenConnectManagementSocket::remoteLockRelease()
     }
     const auto *transport = dynamic_cast<const OpenConnectTransport *>(m_parameters.data());
     if (command.isProxyRequested() || (transport && transport->usesProxy())) {
-        // Reported from the event loop, as a failed engine start would be;
-        // until then the run counts as ending, so no new start overtakes it.
-        m_startRefused = true;
+        // Reported from the event loop, as a failed engine start would be.
         QTimer::singleShot(0, this, [this] { refuseStart(QStringLiteral("the connection asks for a proxy")); });
         return;
     }
@@ -182,7 +179,6 @@ void OpenConnectManagementSocket::refuseStart(const QString &reason)
     // frontend hears of exactly one termination.
     m_handler.onOpenVpnFailedToStart();
     emit onOpenConnectTerminated();
-    m_startRefused = false;
 }
 
 bool OpenConnectManagementSocket::logInAgain()
@@ -357,7 +353,6 @@ void OpenConnectManagementSocket::startAgainWithANewLogin()
 void OpenConnectManagementSocket::endRun()
 {
     m_runActive = false;
-    const QScopedValueRollback<bool> reporting(m_reportingTermination, true);
     m_progress.stop();
     m_engine.release();
     // Without a cause named since the tunnel was set up, the engine's last

@@ -40,7 +40,6 @@ public:
     ~OpenConnectManagementSocket() override;
 
     bool isProcessRunning() override;
-    bool isTerminationPending() const override { return m_runActive || m_startRefused || m_reportingTermination; }
     QString lostEngineLink() const override;
     bool reconnect() override;
     bool logInAgain() override;
@@ -108,7 +107,4 @@ private:
     std::optional<OsAbstraction::Together> m_startChanges;
     // One engine run: from its start until its termination was reported.
     bool m_runActive = false;
-    bool m_reportingTermination = false;
-    // A refused start whose failure is not yet reported.
-    bool m_startRefused = false;
 };

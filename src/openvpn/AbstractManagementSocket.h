@@ -23,10 +23,6 @@ public:
     virtual void startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins) = 0;
     // True while the engine process has not ended.
     virtual bool isProcessRunning() = 0;
-    // True from an engine's start until its end has been reported to the
-    // handlers and the backend, the report itself included: until then the
-    // handler list still belongs to that run.
-    virtual bool isTerminationPending() const { return false; }
     // Why the engine of the current start could not be heard although it
     // may have run (the client had no channel for it, or turned its
     // connection away), a sentence for the user; empty when neither happened.

@@ -21,7 +21,6 @@
 #include <QDebug>
 #include <QLocalSocket>
 #include <QMetaEnum>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -499,7 +498,6 @@ void ManagementSocket::notifyOpenVpnTerminatedWhenProcessTerminatedAndSocketClos
     if (!m_terminationPending || m_connected || m_process.state() != QProcess::NotRunning)
         return;
     m_terminationPending = false;
-    const QScopedValueRollback<bool> reporting(m_reportingTermination, true);
     qCDebug(lcEngine) << "Vpn Terminated: exit code:" << m_process.exitCode()
                       << "- exit status:" << enumName(m_process.exitStatus());
     m_handler.onOpenVpnTerminated();

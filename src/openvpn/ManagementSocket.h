@@ -38,7 +38,6 @@ public:
 
     void startVPN(QSharedPointer<ConnectionParameters> parameters, ConnectionPins &pins) override;
     bool isProcessRunning() override;
-    bool isTerminationPending() const override { return m_terminationPending || m_reportingTermination; }
     QString lostEngineLink() const override;
     bool reconnect() override;
     // The socket the engine is told to connect to; empty when there is none.
@@ -105,7 +104,6 @@ private:
     bool m_stopping = false;
     // The end of the current run is still to be reported (exactly once).
     bool m_terminationPending = false;
-    bool m_reportingTermination = false;
     // A line longer than the cap is discarded up to its line feed.
     bool m_discardingLine = false;
     PushedOptions m_pushedOptions;

@@ -387,7 +387,6 @@ private slots:
         QCOMPARE(terminated.count(), 0);
         QCOMPARE(m_handler.count("terminated"), 0);
         QCOMPARE(m_handler.count("started"), 1);
-        QVERIFY(m_socket->isTerminationPending());
         // The session was the engine's before: the new one has none to resume yet.
         connect(&again.cmdFdWrite, &QLocalSocket::readyRead, this, [&again] { again.collect(); });
         QVERIFY(m_socket->reconnect());
@@ -450,7 +449,6 @@ private slots:
                 m_handler.heldRemote->abort();
             QTRY_COMPARE(terminated.count(), 1);
             QCOMPARE(m_handler.count("terminated"), 1);
-            QVERIFY(!m_socket->isTerminationPending());
             QTRY_VERIFY(!m_handler.heldRemote);
             QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
             return;
@@ -647,7 +645,6 @@ private slots:
         QSignalSpy terminated(m_socket.data(), &OpenConnectManagementSocket::onOpenConnectTerminated);
         m_handler.onPrepare = [](AbstractVpnCommand &command) { command.setSocks5Proxy("127.0.0.1", "1080"); };
         m_socket->startVPN(m_parameters, *m_pins);
-        QVERIFY(m_socket->isTerminationPending()); // no new start before the refusal is reported
         QTRY_COMPARE(terminated.count(), 1);
         QVERIFY(!m_socket->isProcessRunning());
         QVERIFY(!m_handler.events.contains("started"));
@@ -657,7 +654,6 @@ private slots:
         // Its cause, which the end of the start names; no notice of the driver's.
         QCOMPARE(m_handler.startingWith("failure"), QStringList {"failure proxy-unsupported "});
         QVERIFY(m_frontend.errors.isEmpty());
-        QVERIFY(!m_socket->isTerminationPending());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(m_engineDir.filePath("arguments")));
     }

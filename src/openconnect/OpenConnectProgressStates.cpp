@@ -37,7 +37,6 @@ void OpenConnectProgressStates::runStarts()
     m_pushedOptions = PushedOptions();
     m_remoteIp = QStringLiteral("n/a");
     m_localIp = QStringLiteral("n/a");
-    m_serverCertificate.clear();
     forgetErrors();
 }
 
@@ -93,8 +92,7 @@ void OpenConnectProgressStates::handle(const QString &text)
 
 void OpenConnectProgressStates::serverCertificate(const QString &, const QString &rest)
 {
-    m_serverCertificate = rest;
-    qCDebug(lcEngine) << "Server certificate: " << m_serverCertificate;
+    qCDebug(lcEngine) << "Server certificate: " << rest;
 }
 
 void OpenConnectProgressStates::connecting(const QString &text, const QString &)

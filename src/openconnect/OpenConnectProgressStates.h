@@ -75,7 +75,6 @@ private:
 
     OpenVpnLifeCycleHandler &m_handler;
     PushedOptions m_pushedOptions;
-    QString m_serverCertificate;
     QString m_remoteIp = QStringLiteral("n/a");
     QString m_localIp = QStringLiteral("n/a");
     QTimer m_statusTimer;

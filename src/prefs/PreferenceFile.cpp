@@ -196,13 +196,6 @@ void PreferenceFile::keepInMemory(const QString &memoryFolder)
     load(s);
 }
 
-bool PreferenceFile::isKeptInMemory()
-{
-    Store &s = store();
-    const QMutexLocker lock(&s.mutex);
-    return s.memory != nullptr;
-}
-
 bool PreferenceFile::holds(const QSettings &settings)
 {
     Store &s = store();

@@ -29,7 +29,6 @@ public:
     // `memoryFolder` stand for it. Once per process, before any accessor of
     // the store.
     static void keepInMemory(const QString &memoryFolder);
-    static bool isKeptInMemory();
     // Whether `settings` is an accessor of the store kept in memory.
     static bool holds(const QSettings &settings);
 

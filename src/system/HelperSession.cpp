@@ -103,6 +103,13 @@ bool HelperSession::hold(const TogetherPlan::Change &change)
     return true;
 }
 
+void HelperSession::holdOrMake(TogetherPlan::Kind kind, const QList<HelperWave> &groups)
+{
+    if (groups.isEmpty() || hold({kind, groups, {}}))
+        return;
+    helperWave(groups);
+}
+
 void HelperSession::makeHeld()
 {
     make(m_plan.takeAll());

@@ -45,6 +45,8 @@ public:
     // Holds the change while a Together lasts, making first what it depends
     // on; false, holding nothing, when none lasts.
     bool hold(const TogetherPlan::Change &change);
+    // The groups held as a change of `kind` while a Together lasts, else made at once as one wave.
+    void holdOrMake(TogetherPlan::Kind kind, const QList<HelperWave> &groups);
     // Makes what is held.
     void makeHeld();
     // Makes what is held that a change of `kind` may not go beside.

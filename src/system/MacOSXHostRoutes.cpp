@@ -37,9 +37,7 @@ void MacOSXHostRoutes::protectHosts(const QList<QHostAddress> &hosts)
     // The IPv6 leak protection makes all of IPv6 unreachable but for these.
     if (!ipv6.isEmpty())
         groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(m_session.route()));
-    if (groups.isEmpty() || m_session.hold({TogetherPlan::Kind::HostRoutes, groups, {}}))
-        return;
-    m_session.helperWave(groups);
+    m_session.holdOrMake(TogetherPlan::Kind::HostRoutes, groups);
 }
 
 QHostAddress MacOSXHostRoutes::ipv4Gateway()

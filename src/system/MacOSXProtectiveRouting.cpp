@@ -44,9 +44,7 @@ void MacOSXProtectiveRouting::removeProtectiveSimpleSplittedIPV6DefaultRoute()
 void MacOSXProtectiveRouting::addProtectiveRoutes(bool ipv4, bool ipv6)
 {
     const QList<HelperWave> groups = protectiveRouteGroups(ipv4, ipv6, true);
-    if (groups.isEmpty() || m_session.hold({TogetherPlan::Kind::ProtectiveRoutes, groups, {}}))
-        return;
-    m_session.helperWave(groups);
+    m_session.holdOrMake(TogetherPlan::Kind::ProtectiveRoutes, groups);
 }
 
 void MacOSXProtectiveRouting::removeProtectiveRoutes(bool ipv4, bool ipv6)

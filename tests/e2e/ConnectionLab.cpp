@@ -419,6 +419,14 @@ QProcessEnvironment ConnectionLab::clientEnvironment() const
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("TMPDIR"), path("tmp"));
     environment.remove(QStringLiteral("WITH_OPENVPN_SIMULATOR"));
+    const auto bound = [&environment](const QString &name, int ms) {
+        if (ms > 0)
+            environment.insert(name, QString::number(ms));
+        else
+            environment.remove(name);
+    };
+    bound(QStringLiteral("ORVAL_LAB_OPENCONNECT_CONNECTED_DELAY_MS"), m_openConnectConnectedDelayMs);
+    bound(QStringLiteral("ORVAL_LAB_FIRST_CONNECTION_LIMIT_MS"), m_firstConnectionLimitMs);
     return environment;
 }
 

@@ -98,7 +98,8 @@ enum class Moment {
     TunnelUp,
 };
 
-// From OpenConnect's tunnel set up until the client shows it CONNECTED.
+// From OpenConnect's tunnel set up until the client shows it CONNECTED, the
+// product's own delay (the lab shortens it for the other rows).
 constexpr int CONNECTED_DELAY_MS = 10000;
 
 // How long the outer network stays away.
@@ -803,6 +804,11 @@ private slots:
         };
         QVERIFY(holdServer(true));
         auto release = qScopeGuard([&] { holdServer(false); });
+        // The move falls late in the product's own delay before CONNECTED.
+        if (at == Moment::TunnelUp)
+            m_lab->setOpenConnectConnectedDelay(0);
+        const auto usualDelay =
+            qScopeGuard([this] { m_lab->setOpenConnectConnectedDelay(ConnectionLab::OPENCONNECT_CONNECTED_DELAY_MS); });
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
         const int started = m_lab->waitFor("engine started", 60000);
         LAB_VERIFY2(started >= 0, m_lab->diagnostics());

@@ -107,7 +107,7 @@ constexpr int OUTAGE_MS = 3000;
 // A short gap, well within the pacing's floor after the restart at its start.
 constexpr int SHORT_OUTAGE_MS = 1000;
 // A sleep: long enough for the client's clock to show a gap.
-constexpr int SLEEP_MS = 8000;
+constexpr int SLEEP_MS = 5000;
 // From the change showing to the client until its state leaves CONNECTED.
 constexpr int REACTION_MS = 5000;
 // From the network's return until traffic crosses the tunnel again: well

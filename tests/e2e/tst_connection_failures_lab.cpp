@@ -624,7 +624,7 @@ private slots:
             settings.setHasPinnedIP(ConnectionLab::SITE, true);
         });
         QVERIFY(started({"--protocol", protocol, "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD,
-                         "--connect-timeout", "15"}));
+                         "--connect-timeout", "8"}));
         QVERIFY(seen("error Connect timeout", 60000));
         QVERIFY(seen("terminated", 30000));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());

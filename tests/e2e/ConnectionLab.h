@@ -113,7 +113,7 @@ public:
     // OpenConnect's CONNECTED comes OPENCONNECT_CONNECTED_DELAY_MS after its
     // tunnel unless a row sets another; a first connection has the
     // product's minute unless a row shortens it.
-    static constexpr int OPENCONNECT_CONNECTED_DELAY_MS = 2000;
+    static constexpr int OPENCONNECT_CONNECTED_DELAY_MS = 1000;
     void setOpenConnectConnectedDelay(int ms) { m_openConnectConnectedDelayMs = ms; }
     void setFirstConnectionLimit(int ms) { m_firstConnectionLimitMs = ms; }
 

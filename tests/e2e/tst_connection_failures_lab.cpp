@@ -135,7 +135,7 @@ QString busy(int backoffSeconds)
 }
 const QString BUSY_WORDS = QStringLiteral("The server is busy, please try again later");
 // The bound of a first connection in the rows that wait it out.
-constexpr int FIRST_CONNECTION_LIMIT_MS = 30000;
+constexpr int FIRST_CONNECTION_LIMIT_MS = 20000;
 
 // Extra options for the lab's server: a login check (as root, in the server's
 // namespace) that writes the time of each call to `dir`/logins, then runs
@@ -420,10 +420,10 @@ private slots:
         // The server takes the login after its back-off.
         QTest::newRow("waited out") << 1 << 8 << 2;
         // It never does: the bound ends the connection.
-        QTest::newRow("until the bound") << 1000 << 16 << 2;
+        QTest::newRow("until the bound") << 1000 << 12 << 2;
         // More refusals than the three equal failures that end a connection
         // fit in the bound: only the bound may end it.
-        QTest::newRow("until the bound, short back-off") << 1000 << 5 << 4;
+        QTest::newRow("until the bound, short back-off") << 1000 << 4 << 4;
     }
     // The server turns the login away for now ("AUTH_FAILED,TEMP[backoff N]:
     // ..."): the user reads it as temporary in the server's words, the engine

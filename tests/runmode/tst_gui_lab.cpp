@@ -35,7 +35,7 @@ const QString EVERY_WAY_OUT =
     QStringLiteral("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
 const QString ANSWER_ONLY = QStringLiteral("No traffic leaves outside the VPN until you answer the notice.");
 // The bound of a first connection in the rows that wait it out.
-constexpr int FIRST_CONNECTION_LIMIT_MS = 20000;
+constexpr int FIRST_CONNECTION_LIMIT_MS = 15000;
 
 QByteArray readFile(const QString &path)
 {

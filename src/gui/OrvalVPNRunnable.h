@@ -61,6 +61,9 @@ public:
     void attachObserver(const QSharedPointer<VpnFrontend> &observer);
 
 private:
+    // The built-in catalogue's install is over: the model reads what it put
+    // in place, and a connection at launch, which needs the catalogue, starts.
+    void onBuiltInCatalogueInstallOver(bool installed);
     int runEventLoop();
     QSharedPointer<TrayIcon> makeTrayIcon();
     QSharedPointer<OrvalVPNMainWindow> makeMainWindow();

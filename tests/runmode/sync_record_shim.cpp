@@ -1,14 +1,16 @@
 // Preloaded into a GUI run by tst_freshstart_lab: records each disk sync its
 // main thread waits for (fsync, fdatasync, sync_file_range, syncfs, msync) as
-// a line "sync NAME", and the moment its window shows (the GUI driver's
-// "window-shown" line) as "shown", in the file ORVAL_SYNC_RECORD names. The
-// programs the run starts are not recorded: it leaves their environment
-// without itself.
+// a line "sync NAME", each file it makes or may make (an open that creates)
+// as "create PATH", each rename as "rename PATH" (the new name), and the
+// moment its window shows (the GUI driver's "window-shown" line) as "shown",
+// in the file ORVAL_SYNC_RECORD names. The programs the run starts are not
+// recorded: it leaves their environment without itself.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,39 @@ void note(const char *line)
         g_record = -1;
 }
 
+bool onMainThread()
+{
+    return ::syscall(SYS_gettid) == ::getpid();
+}
+
 void noteSync(const char *name)
 {
-    if (::syscall(SYS_gettid) != ::getpid())
+    if (!onMainThread())
         return;
     char line[64];
     std::snprintf(line, sizeof line, "sync %s\n", name);
     note(line);
+}
+
+void notePath(const char *what, const char *path)
+{
+    if (!onMainThread() || !path)
+        return;
+    char line[4200];
+    std::snprintf(line, sizeof line, "%s %s\n", what, path);
+    note(line);
+}
+
+// The mode argument, present where the flags create a file.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+void noteOpen(const char *path, int flags)
+{
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        notePath("create", path);
 }
 
 template<typename Call>
@@ -81,6 +109,71 @@ int msync(void *address, size_t length, int flags)
     noteSync("msync");
     static const auto real = next<int (*)(void *, size_t, int)>("msync");
     return real(address, length, flags);
+}
+
+int open(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    noteOpen(path, flags);
+    static const auto real = next<int (*)(const char *, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    noteOpen(path, flags);
+    static const auto real = next<int (*)(const char *, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    noteOpen(path, flags);
+    static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    noteOpen(path, flags);
+    static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
+
+int rename(const char *from, const char *to) noexcept
+{
+    notePath("rename", to);
+    static const auto real = next<int (*)(const char *, const char *)>("rename");
+    return real(from, to);
+}
+
+int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
+{
+    notePath("rename", to);
+    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
+    return real(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags) noexcept
+{
+    notePath("rename", to);
+    static const auto real = next<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)

@@ -79,6 +79,7 @@ int OrvalVPNRunnable::run()
         const Settings settings;
         m_lifecycle->createStartupFrontends(settings.trayIconEnabled(), settings.shouldStartMinimized());
     }
+    QTimer::singleShot(0, this, [this] { m_startWrites.reset(); });
     // Once the window is up: the collection runs programs and lists the bundle.
     QTimer::singleShot(0, &m_os, [this] { m_os.desktop().printSystemInfo(); });
 

@@ -39,7 +39,8 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
     m_end.add(QStringLiteral("the backend's end: the usage counts"), [] { VpnBackendMain::saveUsageCounts(); });
     m_end.add(QStringLiteral("the global black holes"), [this] { blackHoleRoutes.releaseGlobalBlackHoleRoutes(); });
     // The web's catalogue is told from the one in place, and the disk sync
-    // brings the install onto the disk.
+    // brings the install onto the disk; no check meanwhile.
+    webConfigSource.waitFor(builtInCatalogue);
     QObject::connect(&builtInCatalogue, &BuiltInCatalogueInstall::finished, &webConfigSource, [this] {
         webConfigSource.checkForUpdate();
         catalogueDiskSync.start();

@@ -32,8 +32,14 @@ void BuiltInCatalogueInstall::stop()
         m_thread->wait();
 }
 
+bool BuiltInCatalogueInstall::isRunning() const
+{
+    return m_thread && !m_over && !m_stopped;
+}
+
 void BuiltInCatalogueInstall::ended()
 {
+    m_over = true;
     if (!m_stopped)
         emit finished(m_installed);
 }

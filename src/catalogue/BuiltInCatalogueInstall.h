@@ -24,6 +24,8 @@ public:
     void start();
     // Waits for an install under way; finished() does not follow any more.
     void stop();
+    // Started, and neither finished() nor stop() came yet.
+    bool isRunning() const;
 
 signals:
     // `installed`: a catalogue was put in place (none was, or an older one).
@@ -36,4 +38,5 @@ private:
     // Written by the install's thread, read once it has ended.
     bool m_installed = false;
     bool m_stopped = false;
+    bool m_over = false;
 };

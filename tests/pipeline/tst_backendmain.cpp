@@ -444,6 +444,8 @@ private slots:
             QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
         }
         World world;
+        // A check meanwhile (a connection made) would install beside it.
+        QVERIFY(world.services.webConfigSource.isBusy());
         QSignalSpy installed(&world.services.builtInCatalogue, &BuiltInCatalogueInstall::finished);
         QVERIFY(installed.wait());
         QCOMPARE(installed.size(), 1);

@@ -47,22 +47,34 @@ void notePath(const char *what, const char *path)
     note(line);
 }
 
-// The mode argument, present where the flags create a file.
-mode_t modeOf(int flags, va_list arguments)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
-}
-
-void noteOpen(const char *path, int flags)
-{
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
-        notePath("create", path);
-}
-
 template<typename Call>
 Call next(const char *name)
 {
     return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
+// The mode an open that may make a file is given; noted with its path.
+mode_t modeNoting(const char *path, int flags, va_list arguments)
+{
+    const bool creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    if (!creates)
+        return 0;
+    notePath("create", path);
+    return mode_t(va_arg(arguments, int));
+}
+
+// Opens through the next `name` (open or open64), noting a file it may make.
+int openNoting(const char *name, const char *path, int flags, va_list arguments)
+{
+    const mode_t mode = modeNoting(path, flags, arguments);
+    return next<int (*)(const char *, int, ...)>(name)(path, flags, mode);
+}
+
+// As openNoting, for openat and openat64.
+int openAtNoting(const char *name, int folder, const char *path, int flags, va_list arguments)
+{
+    const mode_t mode = modeNoting(path, flags, arguments);
+    return next<int (*)(int, const char *, int, ...)>(name)(folder, path, flags, mode);
 }
 
 __attribute__((constructor)) void openRecord()
@@ -115,44 +127,36 @@ int open(const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
+    const int fd = openNoting("open", path, flags, arguments);
     va_end(arguments);
-    noteOpen(path, flags);
-    static const auto real = next<int (*)(const char *, int, ...)>("open");
-    return real(path, flags, mode);
+    return fd;
 }
 
 int open64(const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
+    const int fd = openNoting("open64", path, flags, arguments);
     va_end(arguments);
-    noteOpen(path, flags);
-    static const auto real = next<int (*)(const char *, int, ...)>("open64");
-    return real(path, flags, mode);
+    return fd;
 }
 
 int openat(int folder, const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
+    const int fd = openAtNoting("openat", folder, path, flags, arguments);
     va_end(arguments);
-    noteOpen(path, flags);
-    static const auto real = next<int (*)(int, const char *, int, ...)>("openat");
-    return real(folder, path, flags, mode);
+    return fd;
 }
 
 int openat64(int folder, const char *path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
+    const int fd = openAtNoting("openat64", folder, path, flags, arguments);
     va_end(arguments);
-    noteOpen(path, flags);
-    static const auto real = next<int (*)(int, const char *, int, ...)>("openat64");
-    return real(folder, path, flags, mode);
+    return fd;
 }
 
 int rename(const char *from, const char *to) noexcept

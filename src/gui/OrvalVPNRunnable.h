@@ -67,7 +67,6 @@ private:
     // The built-in catalogue's install is over: the model reads what it put
     // in place, and a connection at launch, which needs the catalogue, starts.
     void onBuiltInCatalogueInstallOver(bool installed);
-    int runEventLoop();
     QSharedPointer<TrayIcon> makeTrayIcon();
     QSharedPointer<OrvalVPNMainWindow> makeMainWindow();
     // Drops the windows and the tray icon before the services they call go.

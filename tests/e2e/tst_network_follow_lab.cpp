@@ -975,8 +975,10 @@ private slots:
                                  .arg(m_lab->eventsStartingWith("state RECONNECTING").size());
         LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
         LAB_VERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), ipv4Routes().join('\n'));
-        QVERIFY2(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
-                 "the client's notices did not overrun");
+        // Traffic may cross before the client, busy with its backlog, has
+        // logged what it read first.
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
+                                     "the client's notices did not overrun", 10000);
         QCOMPARE(m_lab->quit(), 0);
     }
 

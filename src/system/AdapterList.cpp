@@ -36,20 +36,14 @@ QList<Adapter> AdapterList::adapterAddresses() const
 void AdapterList::pushNameServers(const QString &stage, const QStringList &servers) const
 {
     // One listing serves both: saving changes nothing on the system.
-    const QList<Adapter> adapters = saveNameServers(stage);
+    const QList<Adapter> adapters = saveNameServers(stage, !servers.isEmpty());
     if (!servers.isEmpty())
         setNameServers(adapters, servers);
 }
 
-QList<Adapter> AdapterList::saveNameServers(const QString &stage) const
+QList<Adapter> AdapterList::saveNameServers(const QString &stage, bool changeFollows) const
 {
     const QList<Adapter> adapters = adapterAddresses();
-    saveNameServers(stage, adapters);
-    return adapters;
-}
-
-void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &adapters) const
-{
     m_store.beginGroup(QLatin1String(SettingsGroup));
     m_store.beginGroup(stage);
     m_store.remove(QString());
@@ -59,7 +53,11 @@ void AdapterList::saveNameServers(const QString &stage, const QList<Adapter> &ad
     m_store.endGroup();
     // On disk before anything is changed, with whatever else is pending in
     // the store (the DNS stack's record): a crash from here on can be undone.
-    m_store.sync();
+    // A stage that changes nothing has nothing to undo: its record waits for
+    // the store's next write, which a start makes once its window shows.
+    if (changeFollows)
+        m_store.sync();
+    return adapters;
 }
 
 void AdapterList::setNameServers(const QStringList &servers) const

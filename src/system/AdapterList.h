@@ -29,8 +29,9 @@ public:
     // change), then sets servers when not empty.
     void pushNameServers(const QString &stage, const QStringList &servers) const;
     // A push's first half: lists the services and saves their name servers
-    // under stage (on disk when it returns); the services as listed.
-    QList<Adapter> saveNameServers(const QString &stage) const;
+    // under stage, on disk when it returns if `changeFollows`; the services
+    // as listed.
+    QList<Adapter> saveNameServers(const QString &stage, bool changeFollows) const;
     void setNameServers(const QStringList &servers) const;
     void removeNameServers() const;
     void restoreNameServers(const QString &stage) const;
@@ -38,7 +39,6 @@ public:
     static const char *const SettingsGroup;
 
 private:
-    void saveNameServers(const QString &stage, const QList<Adapter> &adapters) const;
     void setNameServers(const QList<Adapter> &adapters, const QStringList &servers) const;
 
     QString m_networkSetupProgram;

@@ -40,7 +40,9 @@ void DnsStack::push(const QString &stage, const QStringList &servers)
     Settings settings;
     settings.setDnsStackNames(m_stack);
     m_nameServers.pushNameServers(stage, servers, pushMode(stage));
-    settings.sync();
+    // A stage that changes nothing needs no record of it on disk at once.
+    if (!servers.isEmpty())
+        settings.sync();
     qCDebug(lcSystem) << "Current Dns stack list after Push: " << settings.getDnsStackNames();
 }
 

@@ -36,7 +36,7 @@ void MacOSXNameServers::holdPush(const QString &stage, const QStringList &server
     m_session.caught([&] {
         const AdapterList list = adapters();
         // Saved now: what the held settings change is on disk before them.
-        const QList<Adapter> listed = list.saveNameServers(stage);
+        const QList<Adapter> listed = list.saveNameServers(stage, !servers.isEmpty());
         if (servers.isEmpty())
             return;
         QList<HelperRun> runs;

@@ -11,9 +11,10 @@
 // waits on no disk sync on its main thread, the window's: none before its
 // window shows, and none after it while it installs the catalogue it
 // downloads and writes its preferences, until it is told to quit. Before the
-// window, that thread writes no file of the catalogue either, and replaces
-// the preferences' file once at most: beside a busy disk, a write or a
-// rename over a file waits on it without any sync. A library preloaded into
+// window, that thread writes no file of the catalogue either, nor replaces
+// the preferences' file (a start that changes nothing on the system has no
+// record to make at once): beside a busy disk, a write or a rename over a
+// file waits on it without any sync. A library preloaded into
 // it records the syncs, the files made and the renames of its main thread,
 // and the moment the window shows (sync_record_shim).
 class TestFreshStart : public QObject
@@ -116,7 +117,7 @@ private slots:
         QCOMPARE(catalogueWrites, QStringList());
         const QStringList preferenceReplaces = main.filesBefore.filter(
             QRegularExpression("^rename " + QRegularExpression::escape(m_lab->settingsFile()) + "$"));
-        QVERIFY2(preferenceReplaces.size() <= 1, qPrintable(main.filesBefore.join('\n')));
+        QVERIFY2(preferenceReplaces.isEmpty(), qPrintable(main.filesBefore.join('\n')));
         // What the run wrote is on its file all the same.
         QVERIFY(!stored("lifecycle/installId").toString().isEmpty());
         QVERIFY(!stored("config/version").toString().isEmpty());

@@ -4,7 +4,9 @@
 #
 # Only Qt's headers go in: the compiler takes a precompiled header for a
 # system header and hides its warnings. A header of the tree still has to
-# include what it uses: lint_headers compiles each one without these.
+# include what it uses: lint_headers compiles each one without these. A source
+# that defines a macro for Qt's headers before it includes them compiles
+# without them (SKIP_PRECOMPILE_HEADERS): loaded first, they would not see it.
 # A set is compiled with the options of its first user and loaded with those
 # of the others, so each set serves targets with the same compiler options;
 # their definitions may add to the first's (GCC refuses a header that reads a

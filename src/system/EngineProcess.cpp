@@ -1,11 +1,8 @@
 #include "system/EngineProcess.h"
 
 #include "system/ChildProcess.h"
-#include "system/StartedPrograms.h"
-#include "system/SystemLogging.h"
 
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
@@ -47,7 +44,7 @@ EngineProcess::~EngineProcess()
     stopWatching();
     // The child, killed and reaped with this object, is gone by then.
     m_child.reset();
-    forget();
+    m_record.forget();
 }
 
 void EngineProcess::start(const QString &program, const QStringList &arguments, const QByteArray &input,
@@ -68,12 +65,7 @@ void EngineProcess::start(const QString &program, const QStringList &arguments, 
     }
     m_child = std::move(child);
     if (!engine.isEmpty()) {
-        const qint64 pid = m_child->processId();
-        if (StartedPrograms::record(pid, engine))
-            m_recorded = pid;
-        else
-            qCWarning(lcSystem).noquote()
-                << "Not recorded, so not ended after a crash: the engine" << engine << "( process" << pid << ")";
+        m_record.record(m_child->processId(), engine);
         m_child->write(input);
     }
     m_input = watch(this, m_child->pendingInputFd(), QSocketNotifier::Write, [this] { writeInput(); });
@@ -154,18 +146,10 @@ void EngineProcess::checkEnd()
         ended();
 }
 
-void EngineProcess::forget()
-{
-    if (m_recorded == 0)
-        return;
-    StartedPrograms::forget(m_recorded);
-    m_recorded = 0;
-}
-
 void EngineProcess::ended()
 {
     stopWatching();
-    forget();
+    m_record.forget();
     const std::unique_ptr<ChildProcess> child = std::move(m_child);
     const QByteArray output = child->readRest(QProcess::StandardOutput);
     const QByteArray error = child->readRest(QProcess::StandardError);

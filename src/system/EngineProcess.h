@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/StartedProgramRecord.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -65,8 +67,6 @@ private:
     // What the ended program left in its outputs, then its report.
     void ended();
     void stopWatching();
-    // Forgets the program recorded, if any.
-    void forget();
 
     std::unique_ptr<ChildProcess> m_child;
     QSocketNotifier *m_input = nullptr;
@@ -77,8 +77,8 @@ private:
     QTimer *m_endCheck = nullptr;
     QByteArray m_standardOutput;
     QByteArray m_standardError;
-    // The program's process, recorded as an engine; 0 when none is.
-    qint64 m_recorded = 0;
+    // The program's process, recorded as an engine.
+    StartedProgramRecord m_record;
     int m_exitCode = 0;
     QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
 };

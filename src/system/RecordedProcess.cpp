@@ -1,6 +1,5 @@
 #include "system/RecordedProcess.h"
 
-#include "system/StartedPrograms.h"
 #include "system/SystemLogging.h"
 
 #include <QDebug>
@@ -15,7 +14,7 @@ RecordedProcess::RecordedProcess(QObject *parent)
 {
     connect(this, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
         if (state == QProcess::NotRunning)
-            forget();
+            m_record.forget();
     });
 }
 
@@ -27,7 +26,7 @@ RecordedProcess::~RecordedProcess()
         kill();
         waitForFinished(5000);
     }
-    forget();
+    m_record.forget();
     closeRelease();
 }
 
@@ -40,12 +39,8 @@ void RecordedProcess::startRecorded(const QString &program, const QStringList &a
         || ::fcntl(m_release[1], F_SETFD, FD_CLOEXEC) != 0)
         closeRelease();
     start(program, arguments, QIODevice::ReadWrite);
-    const qint64 pid = processId();
-    if (pid > 0 && StartedPrograms::record(pid, program))
-        m_recorded = pid;
-    else if (pid > 0)
-        qCWarning(lcSystem).noquote() << "Not recorded, so not ended after a crash:" << program << "( process" << pid
-                                      << ")";
+    if (processId() > 0)
+        m_record.record(processId(), program);
     // This end of the pipe still has a reader here, so the write cannot
     // raise SIGPIPE whatever became of the child.
     if (m_release[1] >= 0 && ::write(m_release[1], "r", 1) != 1)
@@ -76,12 +71,4 @@ void RecordedProcess::closeRelease()
             ::close(fd);
         fd = -1;
     }
-}
-
-void RecordedProcess::forget()
-{
-    if (m_recorded == 0)
-        return;
-    StartedPrograms::forget(m_recorded);
-    m_recorded = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/StartedProgramRecord.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -24,10 +26,9 @@ protected:
 
 private:
     void closeRelease();
-    void forget();
 
     // The child reads a byte from the first once it is recorded; it sees the
     // end of the pipe instead when the client is gone.
     int m_release[2] = {-1, -1};
-    qint64 m_recorded = 0;
+    StartedProgramRecord m_record;
 };

@@ -16,9 +16,12 @@
 # sloppiness pch_defines,time_macros (scripts/build sets it; no source of the
 # tree reads __DATE__ or __TIME__). A restored header is byte for byte the one
 # an earlier tree made, so a fresh clone's units come from the cache too.
-# Clang would otherwise record the headers' times, which a fresh clone's
-# differ from.
-add_compile_options("$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+# Clang trees (the sanitizer and fuzz builds) go without them: clang is given
+# its header behind -Xclang, where ccache does not take the path for one
+# below the checkout, so a clone at another path would miss every unit.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
 
 # What the client's libraries include most (Qt Core and Network).
 set(ORVAL_PRECOMPILED_LIBRARY_HEADERS

@@ -31,12 +31,20 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
               whatIsMyIp)
 {
     m_end.add(QStringLiteral("the kill switch's interfaces"), [this] { killSwitchManager.close(); });
+    m_end.add(QStringLiteral("the built-in catalogue's install"), [this] { builtInCatalogue.stop(); });
     // Nothing is written once the run's end is done.
     m_end.add(QStringLiteral("the catalogue's disk sync stopped"), [this] { catalogueDiskSync.stop(); });
     m_end.add(QStringLiteral("the backend's end: the name servers of the start"),
               [this] { backend.restoreStartNameServers(); });
     m_end.add(QStringLiteral("the backend's end: the usage counts"), [] { VpnBackendMain::saveUsageCounts(); });
     m_end.add(QStringLiteral("the global black holes"), [this] { blackHoleRoutes.releaseGlobalBlackHoleRoutes(); });
+    // The web's catalogue is told from the one in place, and the disk sync
+    // brings the install onto the disk; no check meanwhile.
+    webConfigSource.waitFor(builtInCatalogue);
+    QObject::connect(&builtInCatalogue, &BuiltInCatalogueInstall::finished, &webConfigSource, [this] {
+        webConfigSource.checkForUpdate();
+        catalogueDiskSync.start();
+    });
     // Once the loop is left: what still reports then reports to the frontends
     // that are still attached.
     if (QCoreApplication::instance())
@@ -52,9 +60,7 @@ BackendServices::~BackendServices()
 void BackendServices::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack)
 {
     backend.init(std::move(extraHandler), recoverDnsStack);
-    // The built-in catalogue the backend installed goes in without waiting
-    // for the disk: it reaches it now.
-    catalogueDiskSync.start();
+    builtInCatalogue.start();
 }
 
 void BackendServices::end()

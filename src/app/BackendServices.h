@@ -3,6 +3,7 @@
 #include "app/RunEnd.h"
 #include "backend/VpnBackendMain.h"
 #include "backend/VpnFrontendDispatcher.h"
+#include "catalogue/BuiltInCatalogueInstall.h"
 #include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/ReplyHandler.h" // complete type for the configuration source's QPointer
@@ -69,14 +70,16 @@ public:
     BackendServices &operator=(const BackendServices &) = delete;
 
     // The run's end, once, in order: the services the kill switch took down
-    // come back when the preferences ask for it on close, the catalogue's
-    // disk sync records nothing more, the backend's end (the name servers of
+    // come back when the preferences ask for it on close, an install of the
+    // built-in catalogue under way ends, the catalogue's disk sync records
+    // nothing more, the backend's end (the name servers of
     // the start stage, the usage counts), the global black holes go. Nothing
     // when the backend was never initialised: a second instance that gives
     // way leaves the shared records alone.
     void end();
-    // Initialises the backend (VpnBackendMain::init) and starts the
-    // catalogue's disk sync, which the run's end stops.
+    // Initialises the backend (VpnBackendMain::init) and starts the install
+    // of the built-in catalogue; once it is over (builtInCatalogue's
+    // finished()), the web check of the catalogue and its disk sync start.
     void init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack);
 
     VpnFrontendDispatcher dispatcher;
@@ -90,6 +93,7 @@ public:
     // event loop; it outlives their users, and waits for its last syncs.
     DiskSyncQueue diskSyncs;
     CatalogueDiskSync catalogueDiskSync {diskSyncs};
+    BuiltInCatalogueInstall builtInCatalogue;
     WebConfigSource webConfigSource;
     WhatIsMyLocation whatIsMyLocation;
     WhatIsMyIp whatIsMyIp;

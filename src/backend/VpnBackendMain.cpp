@@ -5,7 +5,6 @@
 #include "backend/StartedVpnProcess.h"
 #include "backend/StartingVpnProcess.h"
 #include "catalogue/DnsJson.h"
-#include "catalogue/LocalConfigSource.h"
 #include "catalogue/NullConnectionParameters.h"
 #include "catalogue/WebConfigSource.h"
 #include "core/ErrorMessage.h"
@@ -73,7 +72,6 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
             &VpnBackendMain::onNewConfigWasDownloaded);
     connect(&m_webConfigSource, &WebConfigSource::errorMessage, this, &VpnBackendMain::sendErrorMessageToFrontend);
 
-    m_webConfigSource.checkForUpdate();
     // A run that ended without its shutdown (killed, or crashed outside the
     // signals that start the clean-up run) left its host routes and its
     // protective routes, and its programs and files (RunLeftovers); the
@@ -86,12 +84,11 @@ void VpnBackendMain::init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, 
                                               blockInternet && settings.preventIPv6Leak());
     // Recovery comes before the start stage, so that stage saves the
     // recovered name servers; the global black holes come before the
-    // configuration is loaded.
+    // catalogue is installed (BackendServices).
     if (recoverDnsStack)
         recoverDnsStackFromCrash(settings);
     if (blockInternet)
         m_blackHoleRouteManager.enableGlobalBlackHoleRoutes(settings.preventIPv6Leak());
-    executeLocalConfig();
     enableIPv6onAllInterfaces();
     initializeDnsStack(settings);
 }
@@ -284,11 +281,6 @@ void VpnBackendMain::recoverDnsStackFromCrash(Settings &settings)
     qCDebug(lcBackend) << "Recoverying the DnsStack: " << names.join(", ");
     m_dnsStack.setStack(names);
     m_dnsStack.popAll();
-}
-
-void VpnBackendMain::executeLocalConfig()
-{
-    LocalConfigSource().execute();
 }
 
 void VpnBackendMain::enableIPv6onAllInterfaces()

@@ -44,7 +44,8 @@ public:
                    LifeCycleClient &lifeCycleClient, WebConfigSource &webConfigSource, WhatIsMyIp &whatIsMyIp);
 
     // Called once, right after construction: recovers DNS after a crash when
-    // asked, loads the configuration and sets up the DNS stack.
+    // asked and sets up the DNS stack. The catalogue is its holder's
+    // (BackendServices).
     void init(QSharedPointer<OpenVpnLifeCycleHandler> extraHandler, bool recoverDnsStack);
     // Extra handlers hear every engine event after the connection's own handlers.
     void addExtraHandler(QSharedPointer<OpenVpnLifeCycleHandler> handler);
@@ -92,7 +93,6 @@ private:
     void activateSigTermHandler();
     static void initializeUserStaticsFromSettings();
     void recoverDnsStackFromCrash(Settings &settings);
-    void executeLocalConfig();
     void enableIPv6onAllInterfaces();
     void initializeDnsStack(Settings &settings);
     void refuseStartWhileTheLastRunEnds(QSharedPointer<ConnectionParameters> parameters);

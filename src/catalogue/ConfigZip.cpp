@@ -99,10 +99,10 @@ bool ConfigZip::enterDirectory(QDir &dir, const QString &path) const
     return dir.cd(path);
 }
 
-void ConfigZip::execute()
+bool ConfigZip::execute()
 {
     if (!stage())
-        return;
+        return false;
     if (HalvorixConfig::hasValidConfig() && !CatalogueDiskSync::isUnfinished()) {
         PreferenceStore settings;
         CatalogueDiskSync::recordUnfinished(settings);
@@ -110,6 +110,7 @@ void ConfigZip::execute()
     }
     swapIn();
     record(true);
+    return true;
 }
 
 bool ConfigZip::stage()

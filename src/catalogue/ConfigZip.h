@@ -36,10 +36,10 @@ public:
     // Every step without waiting for the disk. A finished install in place is
     // recorded as unfinished before its files are replaced: the replaced ones
     // are gone before the new ones are on the disk. A checksum mismatch
-    // installs nothing and returns normally; every other failure throws
+    // installs nothing and returns false; every other failure throws
     // ConfigZipWriteException and leaves the installed files and settings as
     // they were.
-    void execute();
+    bool execute();
 
     // The steps, each throwing as execute() does. Checks the archive and
     // unpacks its members into the staging directory; false on a checksum

@@ -24,21 +24,21 @@ LocalConfigSource::LocalConfigSource()
     registerBuiltInConfiguration();
 }
 
-void LocalConfigSource::execute()
+bool LocalConfigSource::execute()
 {
     qCDebug(lcCatalogue) << "LocalConfigSource/execute";
 
     QFile txtFile(QStringLiteral(":/config/default.txt"));
     if (!txtFile.open(QIODevice::ReadOnly)) {
         qCDebug(lcCatalogue) << "FATAL: Can not read default config.txt";
-        return;
+        return false;
     }
     ConfigTxt txt(txtFile.readAll());
     try {
         txt.execute();
     } catch (const CanNotParseConfigTxtException &) {
         qCDebug(lcCatalogue) << "FATAL: Could not parse bundled config.txt";
-        return;
+        return false;
     }
 
     // An install that never got onto the disk (the program or the system
@@ -49,18 +49,19 @@ void LocalConfigSource::execute()
     const bool onDisk = !CatalogueDiskSync::isUnfinished() || txt.isOlderThanInstalled();
     const bool installed = HalvorixConfig::hasValidConfig() && onDisk;
     if (installed && !txt.isNewVersion())
-        return;
+        return false;
 
     QFile zipFile(QStringLiteral(":/config/default.zip"));
     if (!zipFile.open(QIODevice::ReadOnly)) {
         qCDebug(lcCatalogue) << "FATAL: Could not open bundled config.zip";
-        return;
+        return false;
     }
     try {
         // The start goes on while the files reach the disk (CatalogueDiskSync):
         // should they not, the built-in archive is at hand to install again.
-        ConfigZip(zipFile.readAll(), txt.getMd5sum(), txt.getVersion()).execute();
+        return ConfigZip(zipFile.readAll(), txt.getMd5sum(), txt.getVersion()).execute();
     } catch (const ConfigZipWriteException &e) {
         qCDebug(lcCatalogue).noquote() << "FATAL: Could not parse bundled config.zip. Error: " + e.getMessage();
+        return false;
     }
 }

@@ -10,5 +10,6 @@ class LocalConfigSource
 public:
     LocalConfigSource();
 
-    void execute();
+    // Whether it put the built-in catalogue in place.
+    bool execute();
 };

@@ -1,6 +1,7 @@
 #include "catalogue/WebConfigSource.h"
 
 #include "BuildConfig.h"
+#include "catalogue/BuiltInCatalogueInstall.h"
 #include "catalogue/CanNotParseConfigTxtException.h"
 #include "catalogue/CatalogueLogging.h"
 #include "catalogue/ConfigTxt.h"
@@ -113,7 +114,12 @@ bool WebConfigSource::isBusy() const
 {
     // An install still running would be made again from an announcement
     // that finds its version not yet recorded.
-    return m_inProgress || m_install;
+    return m_inProgress || m_install || (m_builtIn && m_builtIn->isRunning());
+}
+
+void WebConfigSource::waitFor(const BuiltInCatalogueInstall &builtIn)
+{
+    m_builtIn = &builtIn;
 }
 
 void WebConfigSource::handleConfigZipReply(const QByteArray &body)

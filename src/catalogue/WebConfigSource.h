@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+class BuiltInCatalogueInstall;
 class ConfigZipInstall;
 class FileSyncer;
 class QNetworkAccessManager;
@@ -40,6 +41,9 @@ public:
 
     // Whether a request or an install is under way: a check now is refused.
     bool isBusy() const;
+    // An install of `builtIn` under way counts as one of its own: two
+    // installs at once would mix their files.
+    void waitFor(const BuiltInCatalogueInstall &builtIn);
 
 public slots:
     void checkForUpdate();
@@ -65,6 +69,7 @@ private:
     QPointer<ReplyHandler> m_inProgress;
     FileSyncer &m_syncer;
     ConfigZipInstall *m_install = nullptr;
+    const BuiltInCatalogueInstall *m_builtIn = nullptr;
     QString m_lastError;
     int m_announcedVersion = 0;
     QString m_announcedMd5sum;

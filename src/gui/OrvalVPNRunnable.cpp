@@ -49,8 +49,11 @@ int OrvalVPNRunnable::run()
     StartupChecks checks(*m_statistics);
     checks.checkIfPreferenceFileIsWritable();
     const bool recoverDnsStack = checks.dnsStackRecoveryIsNecessary();
+    connect(&m_services.builtInCatalogue, &BuiltInCatalogueInstall::finished, this,
+            &OrvalVPNRunnable::onBuiltInCatalogueInstallOver);
     m_services.init(QSharedPointer<NullHandler>::create(), recoverDnsStack);
-    // The built-in catalogue is in place now.
+    // The catalogue installed before; the built-in one's install goes on
+    // beside the window.
     m_serverSites->reload();
 
     QTranslator translator;
@@ -76,7 +79,7 @@ int OrvalVPNRunnable::run()
         const Settings settings;
         m_lifecycle->createStartupFrontends(settings.trayIconEnabled(), settings.shouldStartMinimized());
     }
-    checks.connectAtLaunchIfNecessary(m_services.backend, m_os.tunTapDriver(), *m_serverSites);
+    QTimer::singleShot(0, this, [this] { m_startWrites.reset(); });
     // Once the window is up: the collection runs programs and lists the bundle.
     QTimer::singleShot(0, &m_os, [this] { m_os.desktop().printSystemInfo(); });
 
@@ -89,6 +92,13 @@ int OrvalVPNRunnable::run()
     ServerListWidgetStyle::setInstance({});
     MessageBoxFactory::setInstance({});
     return exitCode;
+}
+
+void OrvalVPNRunnable::onBuiltInCatalogueInstallOver(bool installed)
+{
+    if (installed)
+        m_serverSites->reload();
+    StartupChecks(*m_statistics).connectAtLaunchIfNecessary(m_services.backend, m_os.tunTapDriver(), *m_serverSites);
 }
 
 bool OrvalVPNRunnable::isVPNRunning()

@@ -7,11 +7,14 @@
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/GeoLocation.h"
+#include "prefs/PreferenceFile.h"
 #include "system/MacOSXAbstractionImpl.h"
 
 #include <QObject>
 #include <QScopedPointer>
 #include <QSharedPointer>
+
+#include <optional>
 
 class DaemonVpnFrontend;
 class FrontendLifecycle;
@@ -61,12 +64,17 @@ public:
     void attachObserver(const QSharedPointer<VpnFrontend> &observer);
 
 private:
-    int runEventLoop();
+    // The built-in catalogue's install is over: the model reads what it put
+    // in place, and a connection at launch, which needs the catalogue, starts.
+    void onBuiltInCatalogueInstallOver(bool installed);
     QSharedPointer<TrayIcon> makeTrayIcon();
     QSharedPointer<OrvalVPNMainWindow> makeMainWindow();
     // Drops the windows and the tray icon before the services they call go.
     void releaseFrontends();
 
+    // The preferences written before the window replace the file once,
+    // after it (or at a write that must reach it at once).
+    std::optional<PreferenceFile::Gathering> m_startWrites {std::in_place};
     QApplication &m_application;
     ClientServerNegotiator m_negotiator;
     UserStatistics *m_statistics;

@@ -65,6 +65,8 @@ struct Store
     bool syncing = false;
     // Written again since the sync under way began.
     bool syncDue = false;
+    // The Gatherings that live.
+    int gatherings = 0;
 };
 
 Store &store()
@@ -248,6 +250,34 @@ bool PreferenceFile::write()
     else
         startSync(s);
     return true;
+}
+
+void PreferenceFile::writeUnlessGathering()
+{
+    {
+        Store &s = store();
+        const QMutexLocker lock(&s.mutex);
+        if (s.gatherings > 0)
+            return;
+    }
+    write();
+}
+
+PreferenceFile::Gathering::Gathering()
+{
+    Store &s = store();
+    const QMutexLocker lock(&s.mutex);
+    ++s.gatherings;
+}
+
+PreferenceFile::Gathering::~Gathering()
+{
+    {
+        Store &s = store();
+        const QMutexLocker lock(&s.mutex);
+        --s.gatherings;
+    }
+    writeUnlessGathering();
 }
 
 PreferenceFile::SyncedThrough::SyncedThrough(FileSyncer &syncer)

@@ -40,6 +40,25 @@ public:
     static void refresh();
     // Writes the store to its file when it changed since; false when that failed (it is tried again at the next).
     static bool write();
+    // As write() for the writes no one asked to have on the file at once (an
+    // accessor that ends, Qt's own moment); while a Gathering lives they wait
+    // for the next write() or its end.
+    static void writeUnlessGathering();
+
+    // While one lives, writeUnlessGathering() writes nothing: a start holds
+    // one until its window shows, so that the defaults and steps it writes
+    // replace the file once and not before the window (a replace waits on a
+    // busy disk), while a record that must outlive a kill (write()) still
+    // reaches the file at once, with what was gathered. At its end, what is
+    // still due is written.
+    class Gathering
+    {
+    public:
+        Gathering();
+        ~Gathering();
+        Gathering(const Gathering &) = delete;
+        Gathering &operator=(const Gathering &) = delete;
+    };
 
     // While one lives, the file's syncs go through `syncer` and no writing
     // waits for them; at its end a sync still due is made there and then

@@ -19,7 +19,7 @@ PreferenceStore::PreferenceStore(const QString &fileName)
 PreferenceStore::~PreferenceStore()
 {
     if (PreferenceFile::holds(*this))
-        PreferenceFile::write();
+        PreferenceFile::writeUnlessGathering();
 }
 
 void PreferenceStore::sync()
@@ -40,6 +40,6 @@ bool PreferenceStore::event(QEvent *event)
     const bool handled = QSettings::event(event);
     // Qt's own moment to bring an accessor's writes to the file.
     if (event->type() == QEvent::UpdateRequest && PreferenceFile::holds(*this))
-        PreferenceFile::write();
+        PreferenceFile::writeUnlessGathering();
     return handled;
 }

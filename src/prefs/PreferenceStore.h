@@ -11,7 +11,8 @@ class QEvent;
 // kept in memory (PreferenceFile), it reads the store's file again when
 // another program changed it, and what any accessor wrote reaches the file
 // when this one goes, is synced or is told by Qt to bring its writes there,
-// as Qt's own store writes its file then.
+// as Qt's own store writes its file then (but for a sync, later while a start
+// gathers its writes: PreferenceFile::Gathering).
 class PreferenceStore : public QSettings
 {
 public:

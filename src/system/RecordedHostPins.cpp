@@ -63,12 +63,15 @@ QList<QHostAddress> RecordedHostPins::unrecorded(const QList<QHostAddress> &host
 
 void RecordedHostPins::releaseAll(HostRoutes &hostRoutes)
 {
+    Settings settings;
+    // Nothing recorded, nothing to write: a start would replace the file for naught.
+    if (settings.pinnedHostRoutes().isEmpty())
+        return;
     const QList<QHostAddress> hosts = recordedHosts();
     if (!hosts.isEmpty()) {
         qCDebug(lcSystem) << "Removing pinned host routes" << hosts;
         hostRoutes.releaseHosts(hosts);
     }
-    Settings settings;
     settings.setPinnedHostRoutes(QStringList());
     settings.sync();
 }

@@ -55,9 +55,8 @@ void LifeCycleClient::loadInstallId()
     m_installId = settings.value(QStringLiteral("installId")).toString();
     if (m_installId.isEmpty()) {
         m_installId = QUuid::createUuid().toString().mid(1, 36);
+        // Written with the start's other preferences: nothing has used it yet.
         settings.setValue(QStringLiteral("installId"), m_installId);
-        settings.endGroup();
-        settings.sync();
     }
 }
 

@@ -110,7 +110,7 @@ private slots:
 
     void freshInstallInstallsEveryMember()
     {
-        LocalConfigSource().execute();
+        QVERIFY(LocalConfigSource().execute());
 
         const QByteArray zip = resource(":/config/default.zip");
         const zip_archive archive(zip);
@@ -162,7 +162,7 @@ private slots:
         if (deleteDirectory)
             QDir(configsDir()).removeRecursively();
 
-        LocalConfigSource().execute();
+        QCOMPARE(LocalConfigSource().execute(), reinstalls);
 
         QCOMPARE(read(catalogue), reinstalls ? original : QByteArray("changed since"));
         QCOMPARE(QSettings().value("config/version").toInt(),
@@ -196,7 +196,7 @@ private slots:
         installDownloaded(builtInVersion() + versionOffset, "downloaded");
         QCOMPARE(read(catalogue), QByteArray("downloaded"));
 
-        LocalConfigSource().execute();
+        QCOMPARE(LocalConfigSource().execute(), !keepsTheDownload);
 
         QCOMPARE(read(catalogue), keepsTheDownload ? QByteArray("downloaded") : builtIn);
         QCOMPARE(QSettings().value("config/version").toInt(),

@@ -8,6 +8,7 @@
 #include "backend/DnsHandler.h"
 #include "backend/StartedVpnProcess.h"
 #include "backend/VpnBackendMain.h"
+#include "catalogue/BuiltInCatalogueInstall.h"
 #include "catalogue/CatalogueDiskSync.h"
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/WebConfigSource.h"
@@ -36,6 +37,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -412,6 +414,8 @@ private slots:
         watchedSyncs = &syncs;
         {
             World world;
+            QSignalSpy installed(&world.services.builtInCatalogue, &BuiltInCatalogueInstall::finished);
+            QVERIFY(installed.wait());
             QCOMPARE(syncs.load(), 0);
             QVERIFY(CatalogueDiskSync::isUnfinished());
             QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
@@ -420,14 +424,50 @@ private slots:
         QCOMPARE(syncs.load(), 0);
     }
 
-    // A first start installs the built-in catalogue without waiting for the
-    // disk; the backend brings it onto the disk once the event loop runs.
-    void firstStartsCatalogueReachesTheDiskAfterInit()
+    // The built-in catalogue is installed beside the event loop, without
+    // waiting for the disk, by a first start and not by the one after it;
+    // once it is over, the web check starts and the install is brought onto
+    // the disk.
+    void startsCatalogueReachesTheDiskAfterItsInstall_data()
+    {
+        QTest::addColumn<bool>("startedBefore");
+        QTest::newRow("a first start installs it") << false;
+        QTest::newRow("the start after it finds it in place") << true;
+    }
+    void startsCatalogueReachesTheDiskAfterItsInstall()
+    {
+        QFETCH(bool, startedBefore);
+        if (startedBefore) {
+            World world;
+            QSignalSpy installed(&world.services.builtInCatalogue, &BuiltInCatalogueInstall::finished);
+            QVERIFY(installed.wait());
+            QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+        }
+        World world;
+        // A check meanwhile (a connection made) would install beside it.
+        QVERIFY(world.services.webConfigSource.isBusy());
+        QSignalSpy installed(&world.services.builtInCatalogue, &BuiltInCatalogueInstall::finished);
+        QVERIFY(installed.wait());
+        QCOMPARE(installed.size(), 1);
+        QCOMPARE(installed.first().first().toBool(), !startedBefore);
+        QVERIFY(HalvorixConfig::hasValidConfig());
+        QVERIFY(world.services.webConfigSource.isBusy());
+        QCOMPARE(CatalogueDiskSync::isUnfinished(), !startedBefore);
+        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+    }
+
+    // A run that ends while the built-in catalogue is installed waits for
+    // the install, whole, and starts nothing after it.
+    void theRunsEndWaitsForTheBuiltInCatalogue()
     {
         World world;
+        QSignalSpy installed(&world.services.builtInCatalogue, &BuiltInCatalogueInstall::finished);
+        world.services.end();
         QVERIFY(HalvorixConfig::hasValidConfig());
-        QVERIFY(CatalogueDiskSync::isUnfinished());
-        QTRY_VERIFY(!CatalogueDiskSync::isUnfinished());
+        // What the install's end posted is delivered now.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(installed.size(), 0);
+        QVERIFY(!world.services.webConfigSource.isBusy());
     }
 
     void destructionRestoresTheStartStage()

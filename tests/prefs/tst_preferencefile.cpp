@@ -19,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -244,6 +245,57 @@ private slots:
         syncer.endOne();
         QCOMPARE(syncer.asked.size(), 2);
         QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3"));
+    }
+
+    // While a Gathering lives, an accessor that goes and Qt's moment write
+    // nothing; a sync writes at once, and what was gathered with it; the
+    // Gathering's end writes what is still due, in one replace.
+    void aGatheringWritesOnceAtItsEndOrAtASync_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("an accessor that goes") << "scope" << false;
+        QTest::newRow("a lasting accessor, when Qt tells it") << "lasting" << false;
+        QTest::newRow("an accessor synced") << "sync" << true;
+    }
+    void aGatheringWritesOnceAtItsEndOrAtASync()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, atOnce);
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString gathered = "gathered " + stamp;
+        const QString value = writer + ' ' + stamp;
+        // A replace is a new file.
+        const auto file = [] {
+            struct stat st
+            {};
+            ::stat(QFile::encodeName(PreferenceFile::path()).constData(), &st);
+            return st.st_ino;
+        };
+        const auto written = [&] {
+            return qMakePair(onTheFile("preferences/proxy-custom-address").toString() == gathered,
+                             onTheFile("preferences/proxy-custom-port").toString() == value);
+        };
+        std::optional<PreferenceFile::Gathering> gathering(std::in_place);
+        const ino_t before = file();
+        Settings().setProxyAddress(gathered);
+        QCOMPARE(file(), before);
+        if (writer == "scope") {
+            Settings().setProxyPort(value);
+        } else {
+            PreferenceStore store;
+            store.setValue(QStringLiteral("preferences/proxy-custom-port"), value);
+            if (writer == "sync")
+                store.sync();
+            else
+                QCoreApplication::processEvents();
+            QCOMPARE(written(), qMakePair(atOnce, atOnce));
+        }
+        QCOMPARE(written(), qMakePair(atOnce, atOnce));
+        const ino_t beforeTheEnd = file();
+        gathering.reset();
+        QCOMPARE(written(), qMakePair(true, true));
+        QCOMPARE(file() != beforeTheEnd, !atOnce);
     }
 
     void nothingChangedNothingWritten()

@@ -1,6 +1,8 @@
 #include "ConnectionLab.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,9 +10,12 @@
 // The real GUI run (orval-guidrive, offscreen) against the lab's update host
 // waits on no disk sync on its main thread, the window's: none before its
 // window shows, and none after it while it installs the catalogue it
-// downloads and writes its preferences, until it is told to quit. A library
-// preloaded into it records the syncs of its main thread and the moment the
-// window shows (sync_record_shim).
+// downloads and writes its preferences, until it is told to quit. Before the
+// window, that thread writes no file of the catalogue either, and replaces
+// the preferences' file once at most: beside a busy disk, a write or a
+// rename over a file waits on it without any sync. A library preloaded into
+// it records the syncs, the files made and the renames of its main thread,
+// and the moment the window shows (sync_record_shim).
 class TestFreshStart : public QObject
 {
     Q_OBJECT
@@ -23,15 +28,24 @@ class TestFreshStart : public QObject
         return QSettings(m_lab->settingsFile(), QSettings::IniFormat).value(key);
     }
 
-    // The main thread's syncs before the window showed and after it, up to
-    // the marker the test wrote when it told the GUI to quit.
-    static QPair<QStringList, QStringList> syncs(const QString &record)
+    // What the main thread did, before the window showed and after it (up to
+    // the marker the test wrote when it told the GUI to quit).
+    struct Record
     {
-        QFile file(record);
-        if (!file.open(QIODevice::ReadOnly))
-            return {{"(no record)"}, {}};
-        QStringList before;
-        QStringList after;
+        QStringList syncsBefore;
+        QStringList syncsAfter;
+        // "create PATH" and "rename PATH" lines.
+        QStringList filesBefore;
+    };
+
+    static Record read(const QString &path)
+    {
+        Record record;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            record.syncsBefore.append("(no record)");
+            return record;
+        }
         bool shown = false;
         for (const QByteArray &line : file.readAll().split('\n')) {
             if (line == "shown")
@@ -39,11 +53,13 @@ class TestFreshStart : public QObject
             else if (line == "told to quit")
                 break;
             else if (line.startsWith("sync "))
-                (shown ? after : before).append(QString::fromLatin1(line));
+                (shown ? record.syncsAfter : record.syncsBefore).append(QString::fromLatin1(line));
+            else if (!shown && (line.startsWith("create ") || line.startsWith("rename ")))
+                record.filesBefore.append(QString::fromUtf8(line));
         }
         if (!shown)
-            before.append("(the window never showed)");
-        return {before, after};
+            record.syncsBefore.append("(the window never showed)");
+        return record;
     }
 
 private slots:
@@ -91,9 +107,16 @@ private slots:
         }
         QCOMPARE(m_lab->quit(), 0);
 
-        const auto [before, after] = syncs(record);
-        QCOMPARE(before, QStringList());
-        QCOMPARE(after, QStringList());
+        const Record main = read(record);
+        QCOMPARE(main.syncsBefore, QStringList());
+        QCOMPARE(main.syncsAfter, QStringList());
+        const QString catalogueFolder = QDir(m_lab->home()).absoluteFilePath(".local/share/OrvalVPN");
+        const QStringList catalogueWrites =
+            main.filesBefore.filter(QRegularExpression(" " + QRegularExpression::escape(catalogueFolder) + "/"));
+        QCOMPARE(catalogueWrites, QStringList());
+        const QStringList preferenceReplaces = main.filesBefore.filter(
+            QRegularExpression("^rename " + QRegularExpression::escape(m_lab->settingsFile()) + "$"));
+        QVERIFY2(preferenceReplaces.size() <= 1, qPrintable(main.filesBefore.join('\n')));
         // What the run wrote is on its file all the same.
         QVERIFY(!stored("lifecycle/installId").toString().isEmpty());
         QVERIFY(!stored("config/version").toString().isEmpty());

@@ -3,6 +3,7 @@
 #include "backend/BackendLogging.h"
 #include "backend/ConnectionWait.h"
 #include "core/ConnectionLife.h"
+#include "core/LabBounds.h"
 #include "core/Remote.h"
 #include "core/VpnStateTracker.h"
 #include "openvpn/AbstractManagementSocket.h"
@@ -14,6 +15,7 @@ FailureCauseHandler::FailureCauseHandler(VpnStateTracker &stateTracker, Abstract
     , m_life(stateTracker.life())
     , m_socket(socket)
     , m_clock(std::move(clock))
+    , m_guard(LabBounds::firstConnectionLimitMs(FirstConnectionGuard::TIME_LIMIT_MS))
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &FailureCauseHandler::checkTime);

@@ -1,8 +1,13 @@
 #include "backend/FirstConnectionGuard.h"
 
+FirstConnectionGuard::FirstConnectionGuard(qint64 timeLimitMs)
+    : m_timeLimitMs(timeLimitMs)
+{
+}
+
 void FirstConnectionGuard::start(qint64 now)
 {
-    *this = FirstConnectionGuard();
+    *this = FirstConnectionGuard(m_timeLimitMs);
     m_started = true;
     m_startedAt = now;
 }
@@ -47,7 +52,7 @@ bool FirstConnectionGuard::repeatsTooOften(const ConnectionFailure &failure)
 void FirstConnectionGuard::offerTheNextAttempt(qint64 now)
 {
     const qint64 until = elapsed(now) + ANSWER_GRACE_MS;
-    if (until > TIME_LIMIT_MS)
+    if (until > m_timeLimitMs)
         m_graceUntil = until;
 }
 
@@ -61,8 +66,8 @@ qint64 FirstConnectionGuard::remainingMs(qint64 now) const
     if (!isWatching())
         return -1;
     const qint64 spent = elapsed(now);
-    if (spent < TIME_LIMIT_MS)
-        return TIME_LIMIT_MS - spent;
+    if (spent < m_timeLimitMs)
+        return m_timeLimitMs - spent;
     if (isInFlight())
         return qMax<qint64>(0, IN_FLIGHT_LIMIT_MS - spent);
     return qMax<qint64>(0, m_graceUntil - spent);

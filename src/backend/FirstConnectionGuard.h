@@ -33,6 +33,10 @@ public:
     static constexpr qint64 ANSWER_GRACE_MS = 10 * 1000;
     static constexpr qint64 IN_FLIGHT_LIMIT_MS = 2 * TIME_LIMIT_MS;
 
+    // `timeLimitMs`: the time rule's bound, TIME_LIMIT_MS but in a lab that
+    // shortens it; the engine's own minute and IN_FLIGHT_LIMIT_MS stay.
+    explicit FirstConnectionGuard(qint64 timeLimitMs = TIME_LIMIT_MS);
+
     void start(qint64 now);
     // The server answered the attempt under way.
     void serverAnswered();
@@ -66,6 +70,7 @@ private:
 
     enum class Progress { None, Answered, ChannelUp };
 
+    qint64 m_timeLimitMs;
     bool m_started = false;
     qint64 m_startedAt = 0;
     qint64 m_pausedAt = -1;

@@ -1,6 +1,7 @@
 #include "openconnect/OpenConnectProgressStates.h"
 
 #include "core/ByteCount.h"
+#include "core/LabBounds.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/OpenVpnLifeCycleHandler.h"
 #include "openconnect/OpenConnectProgress.h"
@@ -23,7 +24,7 @@ OpenConnectProgressStates::OpenConnectProgressStates(OpenVpnLifeCycleHandler &ha
 {
     connect(&m_statusTimer, &QTimer::timeout, this, &OpenConnectProgressStates::statusDue);
     m_connectedStateTimer.setSingleShot(true);
-    m_connectedStateTimer.setInterval(CONNECTED_STATE_DELAY_MS);
+    m_connectedStateTimer.setInterval(LabBounds::openConnectConnectedDelayMs(CONNECTED_STATE_DELAY_MS));
     connect(&m_connectedStateTimer, &QTimer::timeout, this, &OpenConnectProgressStates::sendConnectedState);
 }
 

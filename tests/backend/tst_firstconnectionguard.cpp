@@ -216,6 +216,23 @@ private slots:
         guard.start(100000);
         QVERIFY(!guard.isTimeUp(100000));
     }
+
+    // A shorter bound (a lab's) ends a silent first connection sooner, start
+    // after start; an attempt the server answered still has the in-flight
+    // limit, which the engine's own minute fits in.
+    void aShorterBound()
+    {
+        FirstConnectionGuard guard(20000);
+        guard.start(0);
+        QCOMPARE(guard.remainingMs(5000), qint64(15000));
+        guard.start(100000);
+        QVERIFY(!guard.isTimeUp(119999));
+        QVERIFY(guard.isTimeUp(120000));
+        guard.start(200000);
+        guard.serverAnswered();
+        QVERIFY(!guard.isTimeUp(200000 + FirstConnectionGuard::IN_FLIGHT_LIMIT_MS - 1));
+        QVERIFY(guard.isTimeUp(200000 + FirstConnectionGuard::IN_FLIGHT_LIMIT_MS));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFirstConnectionGuard)

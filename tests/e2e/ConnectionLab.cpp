@@ -68,7 +68,7 @@ bool waitForPort(const QString &address, quint16 port, int timeoutMs = 20000)
         socket.connectToHost(address, port);
         if (socket.waitForConnected(500))
             return true;
-        QThread::msleep(100);
+        QThread::msleep(20);
     }
     return false;
 }
@@ -125,14 +125,9 @@ ConnectionLab::ConnectionLab()
 ConnectionLab::~ConnectionLab()
 {
     stopDriver();
-    Lab::stop(m_tunnelResolver);
-    Lab::stop(m_openConnectServer);
-    Lab::stop(m_socksProxy);
-    Lab::stop(m_httpProxy);
-    Lab::stop(m_stealthServer);
-    Lab::stop(m_stunnelServer);
-    Lab::stop(m_tcpServer);
-    Lab::stop(m_udpServer);
+    Lab::stopOcserv(m_openConnectServer);
+    Lab::stop({&m_tunnelResolver, &m_socksProxy, &m_httpProxy, &m_stealthServer, &m_stunnelServer, &m_tcpServer,
+               &m_udpServer});
 }
 
 QString ConnectionLab::unavailableReason()
@@ -419,6 +414,14 @@ QProcessEnvironment ConnectionLab::clientEnvironment() const
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("TMPDIR"), path("tmp"));
     environment.remove(QStringLiteral("WITH_OPENVPN_SIMULATOR"));
+    const auto bound = [&environment](const QString &name, int ms) {
+        if (ms > 0)
+            environment.insert(name, QString::number(ms));
+        else
+            environment.remove(name);
+    };
+    bound(QStringLiteral("ORVAL_LAB_OPENCONNECT_CONNECTED_DELAY_MS"), m_openConnectConnectedDelayMs);
+    bound(QStringLiteral("ORVAL_LAB_FIRST_CONNECTION_LIMIT_MS"), m_firstConnectionLimitMs);
     return environment;
 }
 
@@ -766,9 +769,7 @@ void ConnectionLab::stopOpenConnectServer()
 
 void ConnectionLab::killOpenConnectServer()
 {
-    for (const qint64 pid : Lab::processTree(m_openConnectServer.processId()))
-        ::kill(pid_t(pid), SIGKILL);
-    m_openConnectServer.waitForFinished(10000);
+    Lab::killTree(m_openConnectServer);
 }
 
 bool ConnectionLab::freeze(const QProcess &server, bool frozen)

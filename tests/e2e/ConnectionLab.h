@@ -108,6 +108,15 @@ public:
     // long; 0 gives it the lab's own short one back.
     void setHomeLength(int bytes);
 
+    // Two of the client's fixed waits, shortened for the clients started
+    // from then on (core/LabBounds); 0 gives the product's own back.
+    // OpenConnect's CONNECTED comes OPENCONNECT_CONNECTED_DELAY_MS after its
+    // tunnel unless a row sets another; a first connection has the
+    // product's minute unless a row shortens it.
+    static constexpr int OPENCONNECT_CONNECTED_DELAY_MS = 1000;
+    void setOpenConnectConnectedDelay(int ms) { m_openConnectConnectedDelayMs = ms; }
+    void setFirstConnectionLimit(int ms) { m_firstConnectionLimitMs = ms; }
+
     // Starts the driver with these arguments (orval-drive's command line).
     bool startDriver(const QStringList &arguments);
     // The driver's arguments for SITE with the lab's credentials over `transport`.
@@ -236,6 +245,8 @@ private:
 
     QTemporaryDir m_dir;
     QString m_homeName;
+    int m_openConnectConnectedDelayMs = OPENCONNECT_CONNECTED_DELAY_MS;
+    int m_firstConnectionLimitMs = 0;
     QString m_mainProgram;
     bool m_ordinaryUser;
     QScopedPointer<LabUser> m_user;

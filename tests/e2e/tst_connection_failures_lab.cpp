@@ -134,6 +134,8 @@ QString busy(int backoffSeconds)
     return QStringLiteral("TEMP[backoff %1]: The server is busy, please try again later").arg(backoffSeconds);
 }
 const QString BUSY_WORDS = QStringLiteral("The server is busy, please try again later");
+// The bound of a first connection in the rows that wait it out.
+constexpr int FIRST_CONNECTION_LIMIT_MS = 20000;
 
 // Extra options for the lab's server: a login check (as root, in the server's
 // namespace) that writes the time of each call to `dir`/logins, then runs
@@ -418,15 +420,16 @@ private slots:
         // The server takes the login after its back-off.
         QTest::newRow("waited out") << 1 << 8 << 2;
         // It never does: the bound ends the connection.
-        QTest::newRow("until the bound") << 1000 << 25 << 2;
+        QTest::newRow("until the bound") << 1000 << 12 << 2;
         // More refusals than the three equal failures that end a connection
         // fit in the bound: only the bound may end it.
-        QTest::newRow("until the bound, short back-off") << 1000 << 10 << 4;
+        QTest::newRow("until the bound, short back-off") << 1000 << 4 << 4;
     }
     // The server turns the login away for now ("AUTH_FAILED,TEMP[backoff N]:
     // ..."): the user reads it as temporary in the server's words, the engine
     // waits the back-off before it asks again, the credentials are the ones
-    // the engine had, and only the bound ends it, naming the refusal.
+    // the engine had, and only the bound (the lab's shorter one) ends it,
+    // naming the refusal.
     void temporaryRefusal()
     {
         QFETCH(int, refusals);
@@ -434,6 +437,8 @@ private slots:
         QFETCH(int, fewestLogins);
         QTemporaryDir check;
         const auto usualServer = qScopeGuard([this] { m_lab->restartServer(false); });
+        m_lab->setFirstConnectionLimit(FIRST_CONNECTION_LIMIT_MS);
+        const auto usualLimit = qScopeGuard([this] { m_lab->setFirstConnectionLimit(0); });
         QVERIFY(m_lab->restartServer(false, loginCheck(check.path(), refusingFirst(refusals, busy(backoff)))));
         QVERIFY(started({"--protocol", "tcp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(seen("cause the server temporarily refused the connection: " + BUSY_WORDS));
@@ -449,7 +454,8 @@ private slots:
                      120000));
             // One login at the start, one after each back-off within the bound.
             const int logins = loginTimes(check.path()).size();
-            LAB_VERIFY2(logins >= fewestLogins && logins <= 60 / backoff + 1, QString::number(logins));
+            LAB_VERIFY2(logins >= fewestLogins && logins <= FIRST_CONNECTION_LIMIT_MS / 1000 / backoff + 1,
+                        QString::number(logins));
             QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         }
         QVERIFY(seen("terminated"));
@@ -618,7 +624,7 @@ private slots:
             settings.setHasPinnedIP(ConnectionLab::SITE, true);
         });
         QVERIFY(started({"--protocol", protocol, "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD,
-                         "--connect-timeout", "15"}));
+                         "--connect-timeout", "8"}));
         QVERIFY(seen("error Connect timeout", 60000));
         QVERIFY(seen("terminated", 30000));
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());

@@ -98,7 +98,8 @@ enum class Moment {
     TunnelUp,
 };
 
-// From OpenConnect's tunnel set up until the client shows it CONNECTED.
+// From OpenConnect's tunnel set up until the client shows it CONNECTED, the
+// product's own delay (the lab shortens it for the other rows).
 constexpr int CONNECTED_DELAY_MS = 10000;
 
 // How long the outer network stays away.
@@ -106,7 +107,7 @@ constexpr int OUTAGE_MS = 3000;
 // A short gap, well within the pacing's floor after the restart at its start.
 constexpr int SHORT_OUTAGE_MS = 1000;
 // A sleep: long enough for the client's clock to show a gap.
-constexpr int SLEEP_MS = 8000;
+constexpr int SLEEP_MS = 5000;
 // From the change showing to the client until its state leaves CONNECTED.
 constexpr int REACTION_MS = 5000;
 // From the network's return until traffic crosses the tunnel again: well
@@ -803,6 +804,11 @@ private slots:
         };
         QVERIFY(holdServer(true));
         auto release = qScopeGuard([&] { holdServer(false); });
+        // The move falls late in the product's own delay before CONNECTED.
+        if (at == Moment::TunnelUp)
+            m_lab->setOpenConnectConnectedDelay(0);
+        const auto usualDelay =
+            qScopeGuard([this] { m_lab->setOpenConnectConnectedDelay(ConnectionLab::OPENCONNECT_CONNECTED_DELAY_MS); });
         QVERIFY(m_lab->startDriver(ConnectionLab::driverArguments(transport)));
         const int started = m_lab->waitFor("engine started", 60000);
         LAB_VERIFY2(started >= 0, m_lab->diagnostics());
@@ -969,8 +975,10 @@ private slots:
                                  .arg(m_lab->eventsStartingWith("state RECONNECTING").size());
         LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
         LAB_VERIFY2(routeTo(ConnectionLab::vpnAddress()).contains(pinned), ipv4Routes().join('\n'));
-        QVERIFY2(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
-                 "the client's notices did not overrun");
+        // Traffic may cross before the client, busy with its backlog, has
+        // logged what it read first.
+        LAB_TRY_VERIFY2_WITH_TIMEOUT(m_lab->driverLog().mid(logStart).contains("The system lost network notices"),
+                                     "the client's notices did not overrun", 10000);
         QCOMPARE(m_lab->quit(), 0);
     }
 

@@ -85,7 +85,7 @@ class TestOrdinaryUserLab : public QObject
         // takes its own time on a loaded machine.
         const int engineStarted = m_lab->waitFor("engine started", 60000);
         const QString stepFailed = engineStarted >= 0 && onceEngineStarted ? onceEngineStarted() : QString();
-        // OpenConnect's tunnel is up once configured; its CONNECTED comes on a timer, 10 s later.
+        // OpenConnect's tunnel is up once configured; its CONNECTED comes on a timer, later.
         const bool connected =
             engineStarted >= 0 && m_lab->waitFor(engine == "OpenVPN" ? "connected" : "up", 15000, engineStarted) >= 0;
         const bool carries =

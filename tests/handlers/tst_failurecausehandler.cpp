@@ -48,6 +48,8 @@ class TestFailureCauseHandler : public QObject
 {
     Q_OBJECT
 
+    static constexpr const char *LAB_LIMIT = "ORVAL_LAB_FIRST_CONNECTION_LIMIT_MS";
+
     qint64 m_now = 0;
     QStringList m_socketCalls;
     QScopedPointer<RecordingManagementSocket> m_socket;
@@ -70,6 +72,15 @@ class TestFailureCauseHandler : public QObject
     int sigTerms() const { return m_socketCalls.count("sendSigTerm"); }
     QStringList fatals() const { return m_frontend.calls.filter(QRegularExpression("^fatal ")); }
 
+    // Read the lab's bound, as the client does at its start.
+    void makeHandlers()
+    {
+        m_list.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(*m_life)),
+                       QSharedPointer<OpenVpnLifeCycleHandler>(
+                           new FailureCauseHandler(m_tracker, *m_socket, [this] { return m_now; })),
+                       QSharedPointer<OpenVpnLifeCycleHandler>(new StatePublisher(m_tracker))};
+    }
+
 private slots:
     void init()
     {
@@ -82,11 +93,9 @@ private slots:
         m_life.reset(new ConnectionLifeImpl(m_routes, m_frontend));
         m_life->starting(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters));
         m_tracker.realLife = m_life.data();
-        m_list.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(*m_life)),
-                       QSharedPointer<OpenVpnLifeCycleHandler>(
-                           new FailureCauseHandler(m_tracker, *m_socket, [this] { return m_now; })),
-                       QSharedPointer<OpenVpnLifeCycleHandler>(new StatePublisher(m_tracker))};
+        makeHandlers();
     }
+    void cleanup() { qunsetenv(LAB_LIMIT); }
 
     // The failure reaches the frontend before the RECONNECTING it explains;
     // the engine's repeats of the same report are told once.
@@ -165,17 +174,39 @@ private slots:
         QCOMPARE(fatals().size(), 1);
     }
 
-    // 60 s without CONNECTED, told by the timer alone (no engine event in
-    // between): the last cause heads the notice.
+    void givesUpWhenTheTimeIsUp_data()
+    {
+        QTest::addColumn<QByteArray>("labLimit");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("a minute") << QByteArray() << qint64(60 * 1000);
+        QTest::newRow("a lab's shorter bound") << QByteArray("20000") << qint64(20000);
+        // The lab can only shorten it, and only by a number of milliseconds.
+        QTest::newRow("a lab's longer bound") << QByteArray("90000") << qint64(60 * 1000);
+        QTest::newRow("none") << QByteArray("0") << qint64(60 * 1000);
+        QTest::newRow("negative") << QByteArray("-20000") << qint64(60 * 1000);
+        QTest::newRow("not a number") << QByteArray("20 s") << qint64(60 * 1000);
+    }
+    // The bound without CONNECTED, told by the timer alone (no engine event
+    // in between): the last cause heads the notice.
     void givesUpWhenTheTimeIsUp()
     {
+        QFETCH(QByteArray, labLimit);
+        QFETCH(qint64, bound);
+        if (labLimit.isNull())
+            qunsetenv(LAB_LIMIT);
+        else
+            qputenv(LAB_LIMIT, labLimit);
+        makeHandlers();
         startEngine();
         m_list.onState(state(OpenVpnState::WAIT));
         m_list.onFailure(ConnectionFailure("no-answer", "UDP 1194"));
         // The timer was set for the time left by the fake clock: close to none.
-        m_now = FirstConnectionGuard::TIME_LIMIT_MS - 1;
+        m_now = bound - 1;
         m_list.onState(state(OpenVpnState::WAIT));
-        m_now = FirstConnectionGuard::TIME_LIMIT_MS;
+        // The fake clock stands still: nothing can change while it waits.
+        QTest::qWait(20);
+        QCOMPARE(sigTerms(), 0);
+        m_now = bound;
         QTRY_COMPARE(sigTerms(), 1);
         m_list.onOpenVpnTerminated();
         QTRY_COMPARE(fatals(),

@@ -2,6 +2,7 @@
 
 #include "openconnect/OpenConnectProgressStates.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -134,6 +135,21 @@ private slots:
         states.handle("Connected as 198.18.0.3");
         QTRY_COMPARE(handler.startingWith("state CONNECTED").size(), 2);
         QCOMPARE(handler.startingWith("state CONNECTED").last(), QStringLiteral("state CONNECTED  198.18.0.3 n/a"));
+    }
+
+    // CONNECTED waits its delay after the tunnel; a lab that shortens the
+    // delay sees it sooner.
+    void aLabShortensTheDelayToConnected()
+    {
+        const char *delay = "ORVAL_LAB_OPENCONNECT_CONNECTED_DELAY_MS";
+        const auto usualDelay = qScopeGuard([delay] { qunsetenv(delay); });
+        RecordingHandler handler;
+        OpenConnectProgressStates product(handler);
+        product.handle("Connected as 198.18.0.2");
+        qputenv(delay, "1");
+        OpenConnectProgressStates lab(handler);
+        lab.handle("Connected as 198.18.0.3");
+        QTRY_COMPARE(handler.startingWith("state CONNECTED"), QStringList {"state CONNECTED  198.18.0.3 n/a"});
     }
 
     // The tunnel is the engine's: a new one has none until it sets it up.

@@ -34,6 +34,8 @@ const QString OUTSIDE_ADDRESS = QStringLiteral("192.0.2.1");
 const QString EVERY_WAY_OUT =
     QStringLiteral("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
 const QString ANSWER_ONLY = QStringLiteral("No traffic leaves outside the VPN until you answer the notice.");
+// The bound of a first connection in the rows that wait it out.
+constexpr int FIRST_CONNECTION_LIMIT_MS = 15000;
 
 QByteArray readFile(const QString &path)
 {
@@ -1036,9 +1038,10 @@ private slots:
             << "TCP"
             << "Could not connect: the server refused the connection: too many login attempts from your address.";
     }
-    // A first connection the server cannot accept ends within 65 s with an
-    // error box that names the cause (and offers the log); the user is not
-    // asked for the password again, and the system is as before.
+    // A first connection the server cannot accept ends within the bound and
+    // some 5 s with an error box that names the cause (and offers the log);
+    // the user is not asked for the password again, and the system is as
+    // before.
     void firstConnectionThatCannotSucceed()
     {
         QFETCH(QString, failure);
@@ -1065,6 +1068,9 @@ private slots:
             settings.setPinnedIP(ConnectionLab::SITE, QHostAddress("198.51.100.99"));
             settings.setHasPinnedIP(ConnectionLab::SITE, true);
         }
+        // Only the bound ends a silent server's connection: the lab's shorter one.
+        m_lab->setFirstConnectionLimit(FIRST_CONNECTION_LIMIT_MS);
+        const auto usualLimit = qScopeGuard([this] { m_lab->setFirstConnectionLimit(0); });
         // The box's log button comes with the log file.
         Settings(m_lab->settingsFile()).setLogHandlerOption(LogHandlerOption::FileHandler());
         const auto usualServer = serverWith(udp, serverOptions);
@@ -1073,10 +1079,10 @@ private slots:
         QVERIFY(connectFromTheConnectPage(ConnectionLab::PASSWORD, protocol,
                                           udp ? ConnectionLab::UDP_PORT : ConnectionLab::TCP_PORT));
         // The bound counts from the engine's start (the start-up's own waits
-        // have their own notices): 60 s at most, the engine's end and the
-        // restore of the system.
+        // have their own notices): the bound at most, the engine's end and
+        // the restore of the system.
         LAB_VERIFY2(m_lab->waitFor("result 2 ", 30000) >= 0, m_lab->diagnostics());
-        const QString box = waitForBox(70000);
+        const QString box = waitForBox(FIRST_CONNECTION_LIMIT_MS + 10000);
         LAB_VERIFY2(!box.isEmpty(), m_lab->diagnostics());
         shoot("failure-" + failure);
         QCOMPARE(box.section(" | ", 2, 2), notice);
@@ -1117,6 +1123,8 @@ private slots:
     void outageAfterConnectedRecovers()
     {
         const auto usualServer = serverWith(false, {"--keepalive", "1", "4"});
+        m_lab->setFirstConnectionLimit(FIRST_CONNECTION_LIMIT_MS);
+        const auto usualLimit = qScopeGuard([this] { m_lab->setFirstConnectionLimit(0); });
         QVERIFY(startGui());
         QElapsedTimer sinceConnect;
         sinceConnect.start();
@@ -1134,7 +1142,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(read("state"), read("statusWidget/status"), 10000);
         shoot("status-page-reconnecting");
         // Past the bound of a first connection.
-        QTest::qWait(qMax(0, 65000 - int(sinceConnect.elapsed())));
+        QTest::qWait(qMax(0, FIRST_CONNECTION_LIMIT_MS + 5000 - int(sinceConnect.elapsed())));
         QVERIFY(m_lab->eventsStartingWith("terminated").isEmpty());
         const int connected = m_lab->eventsStartingWith("connected").size();
         QVERIFY(m_lab->freezeServer(false, false));

@@ -70,8 +70,10 @@ int NetlinkRequest::dump(const std::function<void(const nlmsghdr &)> &each) cons
             break;
         }
         int left = static_cast<int>(received);
+        // NLMSG_OK compares the messages' unsigned lengths with `left`: only
+        // once it is known not to be negative (NLMSG_NEXT may take it below 0).
         for (const nlmsghdr *message = reinterpret_cast<const nlmsghdr *>(buffer.data());
-             result < 0 && NLMSG_OK(message, left); message = NLMSG_NEXT(message, left)) {
+             result < 0 && left >= 0 && NLMSG_OK(message, unsigned(left)); message = NLMSG_NEXT(message, left)) {
             if (message->nlmsg_seq != SEQUENCE)
                 continue;
             if (message->nlmsg_type == NLMSG_DONE) {

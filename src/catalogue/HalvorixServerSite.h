@@ -25,7 +25,9 @@ class Remote;
 class HalvorixServerSite
 {
 public:
-    enum Protocol { UDP = 0, TCP = 1 };
+    // Of a fixed type, so that any number cast to one is a value of it
+    // (toString answers UDP for one it does not know).
+    enum Protocol : int { UDP = 0, TCP = 1 };
 
     HalvorixServerSite() = default;
     // The stealth flag comes before the bittorrent flag here.

@@ -82,7 +82,7 @@ VpnConnectionState stateOf(const QString &step)
 struct WindowWorld : MainWindowServices
 {
     AnsweringMessageBoxFactory *factory = nullptr;
-    const HeldEnd heldEnd;
+    const HeldEnd heldEnd {};
 
     OrvalVPNMainWindow &make()
     {

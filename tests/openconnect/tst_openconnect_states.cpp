@@ -98,7 +98,10 @@ private slots:
         states.engineStarts();
         for (const QString &text : texts)
             states.handle(text);
-        // The delay to CONNECTED is over: it has been told, or never will.
+        // The delay to CONNECTED is over: it has been told, or never will. A
+        // busy machine may run the 1 ms timer late: wait for the events, then
+        // look again for one that should not have come.
+        QTRY_COMPARE(handler.events, events);
         QTest::qWait(20);
         QCOMPARE(handler.events, events);
 

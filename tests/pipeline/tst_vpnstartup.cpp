@@ -338,8 +338,10 @@ private slots:
         QList<QSharedPointer<OpenVpnLifeCycleHandler>> list = m_handlers.list;
         QVERIFY(list.takeLast().dynamicCast<NullHandler>());
         QList<std::type_index> types;
-        for (const auto &handler : qAsConst(list))
-            types << std::type_index(typeid(*handler));
+        for (const auto &handler : qAsConst(list)) {
+            const OpenVpnLifeCycleHandler &object = *handler;
+            types << std::type_index(typeid(object));
+        }
         const auto positions = [&](const std::vector<std::type_index> &side) {
             QList<int> found;
             for (int position = 0; position < types.size(); ++position) {
@@ -374,8 +376,10 @@ private slots:
         startWithEveryHandler();
         m_os.onCall = nullptr;
         QStringList names;
-        for (const auto &handler : qAsConst(m_handlers.list))
-            names << nameOf(typeid(*handler));
+        for (const auto &handler : qAsConst(m_handlers.list)) {
+            const OpenVpnLifeCycleHandler &object = *handler;
+            names << nameOf(typeid(object));
+        }
         names.sort();
         QCOMPARE(names, QStringList({"AppKillSwitchHandler",   "BindIpv6Handler",
                                      "CipherHandler",          "ConnectionLifeHandler",

@@ -17,6 +17,15 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+// Built with AddressSanitizer: GCC tells it with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVAL_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVAL_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace {
 
 // The process's resident memory, as the system counts it.
@@ -654,7 +663,7 @@ private slots:
     // shrink) leaves the resident set once the engine has stopped.
     void engineStopGivesFreedMemoryBack()
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVAL_ADDRESS_SANITIZER)
         QSKIP("The sanitizer's allocator keeps the pages of its own.");
 #endif
         QList<QByteArray> blocks;

@@ -350,7 +350,19 @@ void GuiCommands::triggerMenuEntry(const QString &text)
         menu.close();
         return fail(entry ? QStringLiteral("Disabled") : QStringLiteral("No such entry"), text);
     }
-    QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, Qt::NoModifier, menu.actionGeometry(entry).center());
+    // The pointer comes over the entry before the click, as a hand's does.
+    const QPoint where = menu.actionGeometry(entry).center();
+    QTest::mouseMove(menu.windowHandle(), where);
+    const bool hovered = QTest::qWaitFor([&menu, entry] { return menu.activeAction() == entry; }, MENU_WAIT_MS);
+    bool taken = false;
+    const QMetaObject::Connection seen = connect(entry, &QAction::triggered, this, [&taken] { taken = true; });
+    const QPointer<QMenu> open = &menu;
+    QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, Qt::NoModifier, where);
+    disconnect(seen);
+    if (!taken)
+        fail(QStringLiteral("Menu entry not taken"),
+             text + (hovered ? QString() : QStringLiteral(" (never under the pointer)"))
+                 + (open && open->isVisible() ? QStringLiteral(" (the menu is still open)") : QString()));
 }
 
 void GuiCommands::quit()

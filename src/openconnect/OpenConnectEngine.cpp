@@ -104,9 +104,14 @@ void OpenConnectEngine::stopToStartAgain()
     terminate(std::min(m_stopGraceMs, STOP_GRACE_WITHOUT_SESSION_MS));
 }
 
+bool OpenConnectEngine::isCommandChannelOpen() const
+{
+    return m_cmdFdSocket && m_cmdFdSocket->state() == QLocalSocket::ConnectedState;
+}
+
 void OpenConnectEngine::terminate(int graceMs)
 {
-    if (m_cmdFdConnected) {
+    if (isCommandChannelOpen()) {
         sendCommandToCmdFdWriteSocket(QStringLiteral("x"));
         sendCommandToCmdFdSocket(QStringLiteral("\n"));
         // An engine that is blocked or wedged must not keep the tunnel alive.
@@ -138,11 +143,10 @@ void OpenConnectEngine::release()
 void OpenConnectEngine::connectionAccepted_cmd_fd(QLocalSocket *socket)
 {
     qCDebug(lcEngine) << "connectionAccepted";
-    m_cmdFdConnected = true;
-    emit commandChannelAccepted();
     if (m_cmdFdSocket)
         m_cmdFdSocket->deleteLater();
     m_cmdFdSocket = socket;
+    emit commandChannelAccepted();
     connect(socket, &QLocalSocket::readyRead, this, &OpenConnectEngine::readSocket_cmd_fd);
     connect(socket, &QLocalSocket::disconnected, this, &OpenConnectEngine::connectionClosed);
     // What came after the secret is already read from the system.
@@ -253,7 +257,6 @@ void OpenConnectEngine::connectionClosed()
     if (sender() && sender() != m_cmdFdSocket)
         return; // a replaced socket closing late says nothing about the engine
     emit commandChannelClosed();
-    m_cmdFdConnected = false;
     reportWhenEnded();
 }
 
@@ -261,7 +264,7 @@ void OpenConnectEngine::reportWhenEnded()
 {
     readStdOut();
     readStdErr();
-    if (m_cmdFdConnected || m_process.state() != QProcess::NotRunning)
+    if (isCommandChannelOpen() || m_process.state() != QProcess::NotRunning)
         return;
     emit ended();
 }

@@ -49,11 +49,12 @@ public:
     void start(OpenConnectCommand &command);
     qint64 processId() const { return m_process.processId(); }
     bool isRunning() const;
-    bool isCommandChannelOpen() const { return m_cmdFdConnected; }
+    // The engine's cmd_fd connection is up.
+    bool isCommandChannelOpen() const;
     // Told to stop, its kill is pending.
     bool isStopping() const { return m_killTimer.isActive(); }
     // cmd_fd is connected and the engine was not told to stop: it reads commands.
-    bool takesCommands() const { return m_cmdFdConnected && !isStopping(); }
+    bool takesCommands() const { return isCommandChannelOpen() && !isStopping(); }
     // Why the engine could not be heard although it may have run.
     QString lostConnection() const;
 
@@ -112,7 +113,6 @@ private:
     EngineProcess m_process;
     OpenConnectLineBuffer m_cmdFdBuffer;
     OpenConnectLineBuffer m_cmdFdWriteBuffer;
-    bool m_cmdFdConnected = false;
     QTimer m_killTimer;
     int m_stopGraceMs = STOP_GRACE_MS;
     // The engine that ends is started again within the run, with a new login.

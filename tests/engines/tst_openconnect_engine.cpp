@@ -331,7 +331,11 @@ private slots:
     }
     // The engine runs as root: once its client is gone (killed, or turned
     // into the clean-up run) or has stopped it to start another, nobody else
-    // may end it, and it ends by itself within 2 s, wherever it is.
+    // may end it, and it ends by itself within its stop bound of 1 s,
+    // wherever it is. The margin is the engine's reading of the closed
+    // channel, its exit and this test's hearing of it, a few ms each on a
+    // quiet machine, tens on one at full load: well below the 500 ms by
+    // which a stop bound half again as long would overrun it.
     void endsSoonAfterItsClientLeavesOrStopsIt()
     {
         QFETCH(bool, connected);
@@ -377,7 +381,10 @@ private slots:
             client.send(client.commandWrite, "x");
         }
         QVERIFY(engine.waitForFinished(10000));
-        QVERIFY2(sinceTheEnd.elapsed() <= 2000, qPrintable(QString("%1 ms").arg(sinceTheEnd.elapsed())));
+        const qint64 stopBoundMs = 1000;
+        const qint64 marginMs = 250;
+        QVERIFY2(sinceTheEnd.elapsed() <= stopBoundMs + marginMs,
+                 qPrintable(QString("%1 ms").arg(sinceTheEnd.elapsed())));
     }
 
 private:

@@ -7,12 +7,16 @@
 
 #include "backend/ConnectionLifeHandler.h"
 #include "backend/ConnectionLifeImpl.h"
+#include "backend/CredentialsHandler.h"
 #include "backend/FailureCauseHandler.h"
 #include "core/HandlerList.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
 #include "openvpn/OpenVpnFailureLog.h"
+#include "prefs/Settings.h"
+#include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
+#include "websvc/CredentialsStore.h"
 
 #include <QtTest>
 
@@ -59,6 +63,11 @@ class TestFailureCauseHandler : public QObject
     BlackHoleRouteManager m_routes {m_os, m_frontend};
     QScopedPointer<ConnectionLifeImpl> m_life;
     HandlerList m_list;
+    Settings m_settings;
+    const QSharedPointer<ConnectionParameters> m_parameters {new FakeConnectionParameters};
+    // Protective routes that block traffic while the engine runs, when a
+    // test takes them.
+    QSharedPointer<BlackHoleRoute> m_protection;
 
     void startEngine() { m_list.onOpenVpnStarted(4711); }
     // One attempt as the engine reports it: the cause, then RECONNECTING.
@@ -70,6 +79,37 @@ class TestFailureCauseHandler : public QObject
         m_list.onState(state(OpenVpnState::RECONNECTING, stateCause));
     }
     int sigTerms() const { return m_socketCalls.count("sendSigTerm"); }
+    bool endBegun() const { return m_life->phase().stage() == ConnectionPhase::Stage::Ending; }
+
+    // The row's failure, as its driver reports it: where the engine tried,
+    // the server's words, and its part's own words where the row has them.
+    static ConnectionFailure rowFailure()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, serverText);
+        QFETCH(bool, told);
+        const ConnectionFailure failure(cause, "UDP 1194", serverText);
+        return told ? failure.toldAs("Its part's words") : failure;
+    }
+    // The engine fails with `failure` again and again, as long as the client
+    // lets it (at most four times): the attempt that began the end, 0 if none.
+    int attemptsUntilTheEnd(const ConnectionFailure &failure)
+    {
+        for (int attempt = 1; attempt <= 4; ++attempt) {
+            m_list.onFailure(failure);
+            if (!endBegun())
+                m_list.onState(state(OpenVpnState::RECONNECTING));
+            if (endBegun())
+                return attempt;
+        }
+        return 0;
+    }
+    // The engine's end, and whatever the client tells of it.
+    void engineEnds()
+    {
+        m_list.onOpenVpnTerminated();
+        QTRY_VERIFY(!endBegun());
+    }
     QStringList fatals() const { return m_frontend.calls.filter(QRegularExpression("^fatal ")); }
 
     // Read the lab's bound, as the client does at its start.
@@ -78,7 +118,100 @@ class TestFailureCauseHandler : public QObject
         m_list.list = {QSharedPointer<OpenVpnLifeCycleHandler>(new ConnectionLifeHandler(*m_life)),
                        QSharedPointer<OpenVpnLifeCycleHandler>(
                            new FailureCauseHandler(m_tracker, *m_socket, [this] { return m_now; })),
-                       QSharedPointer<OpenVpnLifeCycleHandler>(new StatePublisher(m_tracker))};
+                       QSharedPointer<OpenVpnLifeCycleHandler>(new StatePublisher(m_tracker)),
+                       QSharedPointer<OpenVpnLifeCycleHandler>(
+                           new CredentialsHandler(m_settings, m_frontend, *m_socket, m_parameters, "user",
+                                                  "secret"))};
+    }
+
+    // What each cause the client knows does to a connection, one row per
+    // cause; each test below reads the consequence it drives:
+    // - firstRun: the same failure ends a first connection at this attempt
+    //   (0: it is tried again for as long as the time allows);
+    // - workingRun: the same, once the connection had worked (0: an outage,
+    //   retried for ever); such an end holds the traffic;
+    // - notice: the end of a first connection after one such attempt names
+    //   the cause ("cause"), names no cause ("nothing": the client's own
+    //   request), or is told in its part's words, as an error ("part") or
+    //   as a plain notice ("plain");
+    // - login: the engine's next request of the credentials opens the login
+    //   page ("page"), with the server's words ("page with words"), or the
+    //   engine gets the last credentials again, each time ("again") or once
+    //   ("again once");
+    // - exit: the engine's EXITING with the word ends the connection with it
+    //   as the cause ("ends"), or is its restart, which names the cause
+    //   before it ("restart").
+    // Sentences are not the question here (tst_connectionfailure): what is
+    // expected is built from the failure itself.
+    static void causeRows()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("serverText");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("firstRun");
+        QTest::addColumn<int>("workingRun");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("exit");
+        const auto row = [](const char *name, const QString &cause, const QString &serverText, bool told,
+                            int firstRun, int workingRun, const char *notice, const char *login, const char *exit) {
+            QTest::newRow(name) << cause << serverText << told << firstRun << workingRun << QString(notice)
+                                << QString(login) << QString(exit);
+        };
+        // An outage, a fault of the path or of the server's setup: given up
+        // after three in a row before a first connection, waited out once it
+        // had worked.
+        for (const char *outage :
+             {"no-answer", "refused", "resolve", "Preresolving failed", "timeout", "connection-failed",
+              "reconnect-failed", "network-unreachable", "Could not determine IPv4/IPv6 protocol", "socket-undefined",
+              "decryption-error", "dco update keys error", "connection-reset", "ping-restart", "ping-exit",
+              "server_poll", "no-push-reply", "process-push-msg-failed", "Offending option received from server",
+              "auth-temp-failure (server temporary reject)", "auth-control-exit", "private-key-password-failure",
+              "server-pushed-connection-reset", "remote-exit", "inactive", "session-timeout", "HTTP proxy error",
+              "socks-error", "socks-resolve-failure", "tun-abort", "tun-stop", "ip-fail", "init_instance",
+              "connection initialisation failed", "dco-connect-error", "dco-connect-timeout",
+              "management-connect-failed", "management-disconnect", "management-exit", "exit-with-notification",
+              "delayed-exit", "SIGTERM", "SIGINT", "port-share-redirect", "engine-stopped", "proxy-unsupported",
+              "engine-not-started", "engine-unheard", "proxy-refused", "proxy-no-answer", "local-transport-refused",
+              // A word the client does not know.
+              "sigusr1-custom"})
+            row(outage, outage, "", false, 3, 0, "cause", "page", "ends");
+        row("engine-fatal, its own words", "engine-fatal", "Cannot open TUN/TAP dev", false, 3, 0, "cause", "page",
+            "ends");
+        // What waiting does not take away ends a working connection too.
+        for (const char *lasting : {"certificate", "certificate-expired", "tls-error"})
+            row(lasting, lasting, "", false, 3, 3, "cause", "page", "ends");
+        // The engine's restart is no end.
+        for (const char *restart : {"close_context", "close_context usr1 to hup", "SIGUSR1", "SIGHUP"})
+            row(restart, restart, "", false, 3, 0, "cause", "page", "restart");
+        // A refused login the user answers: never counted, the login page
+        // asks again, with the server's question where it has one.
+        row("auth-failure", "auth-failure", "", false, 0, 0, "cause", "page", "ends");
+        row("auth-failure (auth-token)", "auth-failure (auth-token)", "", false, 0, 0, "cause", "page", "ends");
+        row("auth-challenge", "auth-challenge", "Please enter token PIN", false, 0, 0, "cause", "page with words",
+            "ends");
+        // The server's own reason stands whatever the user types: the last
+        // credentials once more, then two in a row end it, a working
+        // connection too.
+        row("auth-failure, the server's reason", "auth-failure", "Account suspended", false, 2, 2, "cause",
+            "again once", "ends");
+        row("auth-failure (auth-token), the server's reason", "auth-failure (auth-token)", "token reuse detected",
+            false, 2, 2, "cause", "again once", "ends");
+        // The server asks to be tried later: the same credentials each time,
+        // and only the time ends it.
+        row("auth-temporary", "auth-temporary", "The server is busy", false, 0, 0, "cause", "again", "ends");
+        // The client's own doing names no end.
+        for (const char *own : {"network-changed", "new-login"})
+            row(own, own, "", false, 3, 0, "nothing", "page", "ends");
+        // Ended at once: by the server, or by a stealth transport that
+        // cannot run.
+        row("server-pushed-halt", "server-pushed-halt", "", false, 1, 1, "cause", "page", "ends");
+        row("login-failed", "login-failed", "", false, 1, 1, "cause", "page", "ends");
+        row("login-failed, told by the login", "login-failed", "", true, 1, 1, "plain", "page", "ends");
+        row("local-transport-ended", "local-transport-ended", "", false, 1, 1, "cause", "page", "ends");
+        row("local-transport-not-started", "local-transport-not-started", "", false, 1, 1, "cause", "page", "ends");
+        row("local-transport-not-started, told by the transport", "local-transport-not-started", "", true, 1, 1,
+            "part", "page", "ends");
     }
 
 private slots:
@@ -91,11 +224,133 @@ private slots:
         m_frontend.calls.clear();
         m_frontend.fatalDetails.clear();
         m_life.reset(new ConnectionLifeImpl(m_routes, m_frontend));
-        m_life->starting(QSharedPointer<ConnectionParameters>(new FakeConnectionParameters));
+        m_life->starting(m_parameters);
         m_tracker.realLife = m_life.data();
         makeHandlers();
     }
-    void cleanup() { qunsetenv(LAB_LIMIT); }
+    void cleanup()
+    {
+        qunsetenv(LAB_LIMIT);
+        m_list.list.clear();
+        m_life.reset();
+        m_protection.reset();
+        CredentialsStore::clearUsernamePassword();
+    }
+
+    void beforeAFirstConnection_data() { causeRows(); }
+    void beforeAFirstConnection()
+    {
+        QFETCH(int, firstRun);
+        startEngine();
+        QCOMPARE(attemptsUntilTheEnd(rowFailure()), firstRun);
+        engineEnds();
+        QVERIFY(!m_life->phase().isHeld());
+    }
+
+    void onceConnected_data() { causeRows(); }
+    // An end the client begins after the connection had worked holds the
+    // traffic, and its notice names the cause; an outage holds nothing, and
+    // tells nothing while the engine tries again.
+    void onceConnected()
+    {
+        QFETCH(int, workingRun);
+        m_settings.setSeamlessReconnect(true);
+        m_settings.setPreventIPv6Leak(false);
+        m_protection = m_routes.getBlackHoleRoutes(m_settings, m_parameters);
+        QVERIFY(m_protection->blocksTraffic());
+        startEngine();
+        m_list.onState(state(OpenVpnState::CONNECTED));
+        const ConnectionFailure failure = rowFailure();
+        QCOMPARE(attemptsUntilTheEnd(failure), workingRun);
+        if (workingRun == 0) {
+            QTest::qWait(20);
+            QCOMPARE(m_life->phase().stage(), ConnectionPhase::Stage::Reconnecting);
+            QCOMPARE(fatals(), QStringList());
+            m_life->userStops();
+            engineEnds();
+            QCOMPARE(fatals(), QStringList());
+            return;
+        }
+        engineEnds();
+        QVERIFY(m_life->phase().isHeld());
+        QCOMPARE(fatals(), QStringList {"fatal " + failure.endMessage() + " vpnFatal=1"});
+    }
+
+    void theNoticeOfAFirstConnectionsEnd_data() { causeRows(); }
+    void theNoticeOfAFirstConnectionsEnd()
+    {
+        QFETCH(QString, notice);
+        const ConnectionFailure failure = rowFailure();
+        startEngine();
+        m_list.onFailure(failure);
+        m_list.onState(state(OpenVpnState::RECONNECTING));
+        engineEnds();
+        const QMap<QString, QString> expected {
+            {"cause", failure.stopMessage() + " vpnFatal=1"},
+            {"nothing", ConnectionFailure(ConnectionFailure::ENGINE_STOPPED).stopMessage() + " vpnFatal=1"},
+            {"part", "Its part's words vpnFatal=1"},
+            {"plain", "Its part's words vpnFatal=1 plain"},
+        };
+        QVERIFY2(expected.contains(notice), qPrintable(notice));
+        QCOMPARE(fatals(), QStringList {"fatal " + expected.value(notice)});
+    }
+
+    void theCredentialsAskedAfterIt_data() { causeRows(); }
+    // The engine asks for the credentials again after each failed attempt:
+    // the last ones the engine had are "user" and "secret".
+    void theCredentialsAskedAfterIt()
+    {
+        QFETCH(QString, serverText);
+        QFETCH(QString, login);
+        CredentialsStore::setUsernamePassword("user", "secret");
+        const ConnectionFailure failure = rowFailure();
+        startEngine();
+        QStringList answers;
+        for (int request = 1; request <= 2; ++request) {
+            m_socketCalls.clear();
+            m_frontend.calls.clear();
+            m_list.onFailure(failure);
+            m_list.onState(state(OpenVpnState::RECONNECTING));
+            m_list.onPassword(request);
+            const QStringList pages = m_frontend.calls.filter(QRegularExpression("^password "));
+            const QStringList sent = m_socketCalls.filter(QRegularExpression("^sendUsernamePassword "));
+            QCOMPARE(pages.size() + sent.size(), 1);
+            if (!sent.isEmpty()) {
+                QCOMPARE(sent, QStringList {"sendUsernamePassword user secret"});
+                answers << "again";
+            } else if (pages.first() == QString("password %1 | %2").arg(request).arg(serverText)) {
+                answers << "page with words";
+            } else {
+                QCOMPARE(pages.first(), QString("password %1").arg(request));
+                answers << "page";
+            }
+        }
+        const QMap<QString, QStringList> expected {
+            {"page", {"page", "page"}},
+            {"page with words", {"page with words", "page with words"}},
+            {"again", {"again", "again"}},
+            {"again once", {"again", "page with words"}},
+        };
+        QVERIFY2(expected.contains(login), qPrintable(login));
+        QCOMPARE(answers, expected.value(login));
+    }
+
+    void theEnginesExitWithTheWord_data() { causeRows(); }
+    // A working connection the engine retries for an outage, then exits
+    // with the row's word.
+    void theEnginesExitWithTheWord()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, exit);
+        startEngine();
+        m_list.onState(state(OpenVpnState::CONNECTED));
+        m_list.onState(state(OpenVpnState::RECONNECTING, "ping-restart"));
+        m_list.onState(state(OpenVpnState::EXITING, cause));
+        QCOMPARE(endBegun(), exit == "ends");
+        engineEnds();
+        const QString named = exit == "ends" ? cause : QStringLiteral("ping-restart");
+        QCOMPARE(fatals(), QStringList {"fatal " + ConnectionFailure(named).endMessage() + " vpnFatal=1"});
+    }
 
     // The failure reaches the frontend before the RECONNECTING it explains;
     // the engine's repeats of the same report are told once.

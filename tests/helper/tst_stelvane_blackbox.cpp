@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include "helper/PropertyList.h"
+#include "helper/SecurityCheck.h"
 #include "processidentity/ProcStat.h"
 
 #include <QDateTime>
@@ -528,6 +529,10 @@ private slots:
         }
     }
 
+    // A caller that never writes its token is dropped at the helper's read
+    // deadline, not before: the margin is the helper's start through setpriv
+    // and the launcher and this test's hearing of its end, well below the
+    // 5 s by which a deadline half again as long would overrun it.
     void callerThatNeverWritesIsDropped()
     {
         QElapsedTimer timer;
@@ -536,7 +541,10 @@ private slots:
             m_bundle.run({"Foo"}, QByteArray(), HelperBundle::User::Nobody, QString(), QString(), QString(), false);
         QCOMPARE(result.err, QByteArray("Err 14\n"));
         QCOMPARE(result.exitCode, 10);
-        QVERIFY(timer.elapsed() < 30000);
+        const qint64 marginMs = 1500;
+        QVERIFY2(timer.elapsed() >= stelvane::SecurityCheck::STDIN_TIMEOUT_MS
+                     && timer.elapsed() <= stelvane::SecurityCheck::STDIN_TIMEOUT_MS + marginMs,
+                 qPrintable(QString("%1 ms").arg(timer.elapsed())));
     }
 
     void places_data()
@@ -1014,7 +1022,8 @@ private slots:
 
     // Whoever calls the helper, the engine runs as root whole: real,
     // effective and saved ids 0 and none of the caller's groups, so that
-    // neither the engine nor anything it starts keeps a trace of the caller.
+    // neither the engine nor anything it starts keeps a trace of the caller
+    // but the mark of whom it was started for.
     // The caller is nobody with a group of its own; it owns the listeners
     // the engine reports to, as a client does, and the engine is looked at
     // while it holds at its first connection.
@@ -1034,6 +1043,14 @@ private slots:
         QCOMPARE(status.value("Uid"), QString("0\t0\t0\t0"));
         QCOMPARE(status.value("Gid"), QString("0\t0\t0\t0"));
         QCOMPARE(status.value("Groups"), QString());
+        // It carries the mark of its caller, once: EndEngine ends it for that
+        // caller alone, and for nobody when it cannot tell whose it is.
+        QList<QByteArray> marks;
+        for (const QByteArray &entry : TestFiles::read(QString("/proc/%1/environ").arg(engine)).split('\0')) {
+            if (entry.startsWith("VYX_ENGINE_CALLER="))
+                marks << entry;
+        }
+        QCOMPARE(marks, QList<QByteArray> {"VYX_ENGINE_CALLER=65534"});
         // The caller was nobody indeed, with its group.
         const QMap<QString, QString> callerStatus = processStatus(caller.processId());
         QCOMPARE(callerStatus.value("Uid"), QString("65534\t65534\t65534\t65534"));

@@ -3,7 +3,6 @@
 #include "TestFiles.h"
 
 #include "helper/PropertyList.h"
-#include "helper/SecurityCheck.h"
 #include "processidentity/ProcStat.h"
 
 #include <QDateTime>
@@ -530,9 +529,9 @@ private slots:
     }
 
     // A caller that never writes its token is dropped at the helper's read
-    // deadline, not before: the margin is the helper's start through setpriv
-    // and the launcher and this test's hearing of its end, well below the
-    // 5 s by which a deadline half again as long would overrun it.
+    // deadline of 10 s, not before: the margin is the helper's start through
+    // setpriv and the launcher and this test's hearing of its end, well below
+    // the 5 s by which a deadline half again as long would overrun it.
     void callerThatNeverWritesIsDropped()
     {
         QElapsedTimer timer;
@@ -541,9 +540,9 @@ private slots:
             m_bundle.run({"Foo"}, QByteArray(), HelperBundle::User::Nobody, QString(), QString(), QString(), false);
         QCOMPARE(result.err, QByteArray("Err 14\n"));
         QCOMPARE(result.exitCode, 10);
+        const qint64 deadlineMs = 10000;
         const qint64 marginMs = 1500;
-        QVERIFY2(timer.elapsed() >= stelvane::SecurityCheck::STDIN_TIMEOUT_MS
-                     && timer.elapsed() <= stelvane::SecurityCheck::STDIN_TIMEOUT_MS + marginMs,
+        QVERIFY2(timer.elapsed() >= deadlineMs && timer.elapsed() <= deadlineMs + marginMs,
                  qPrintable(QString("%1 ms").arg(timer.elapsed())));
     }
 

@@ -88,6 +88,8 @@ const Allowed ALLOWED[] = {
     {"mute", 1, 1, Form::Line, nullptr},
     {"ping", 1, 1, Form::Line, nullptr},
     {"ping-restart", 1, 1, Form::Line, nullptr},
+    // How long the TLS exchange may take, which a test network shortens.
+    {"hand-window", 1, 1, Form::Line, nullptr},
     {"explicit-exit-notify", 0, 1, Form::Line, nullptr},
     // The password comes from the client over the management interface,
     // never from a file.

@@ -207,7 +207,12 @@ bool ConnectionLab::setUp()
     }
     if (!QDir().mkpath(path("pki")) || !Lab::makePki(path("pki")))
         return false;
-    return makeBundle() && serveCatalogue() && startServers();
+    if (!makeBundle() || !serveCatalogue())
+        return false;
+    Lab::addDnsHost(VPN_HOST, VPN_ADDRESS);
+    Lab::addDnsHost(STEALTH_HOST, VPN_ADDRESS);
+    Lab::addDnsHost(PROXY_HOST, PROXY_ADDRESS);
+    return startServers();
 }
 
 bool ConnectionLab::makeBundle()
@@ -235,6 +240,8 @@ bool ConnectionLab::serveCatalogue()
         options.serverName = VPN_HOST;
         options.serverAddresses = QStringList {VPN_ADDRESS};
         options.openConnectPort = OPENCONNECT_PORT;
+        if (m_handWindowSeconds > 0)
+            options.engineDirectives << QStringLiteral("hand-window %1").arg(m_handWindowSeconds);
         // The engines verify the lab's server certificate.
         options.extraMembers.insert(QStringLiteral("ca.crt"), readFile(path("pki/ca.crt")));
         options.extraMembers.insert(
@@ -255,10 +262,13 @@ bool ConnectionLab::serveCatalogue()
         qWarning() << "ConnectionLab: cannot generate the catalogue:" << e.what();
         return false;
     }
-    Lab::addDnsHost(VPN_HOST, VPN_ADDRESS);
-    Lab::addDnsHost(STEALTH_HOST, VPN_ADDRESS);
-    Lab::addDnsHost(PROXY_HOST, PROXY_ADDRESS);
     return true;
+}
+
+bool ConnectionLab::setEngineHandWindow(int seconds)
+{
+    m_handWindowSeconds = seconds;
+    return serveCatalogue();
 }
 
 bool ConnectionLab::startServers()
@@ -782,6 +792,8 @@ bool ConnectionLab::restartServer(bool udp, const QStringList &extraArguments)
 {
     stopServer(udp);
     OpenVpnServerOptions options = server(udp);
+    if (m_handWindowSeconds > 0)
+        options.extraArguments += {QStringLiteral("--hand-window"), QString::number(m_handWindowSeconds)};
     options.extraArguments += extraArguments;
     return Lab::startOpenVpnServer(udp ? m_udpServer : m_tcpServer, path("pki"), options);
 }

@@ -187,6 +187,13 @@ public:
     QString pkiDirectory() const { return path("pki"); }
     // Runs an OpenVPN server again, with `extraArguments` after its usual ones.
     bool restartServer(bool udp, const QStringList &extraArguments = QStringList());
+    // The OpenVPN engine's TLS hand-shake window ("hand-window"), in
+    // seconds, shortened for a row that waits it out: in the catalogue's
+    // engine files, served for the drivers started from then on (each row's
+    // fresh home fetches it), and in the servers from their next
+    // restartServer; 0 gives the engine's own minute back. The product's
+    // own engine files never set it.
+    bool setEngineHandWindow(int seconds);
 
     // Has the management of an OpenVPN server started with "--management
     // vpnAddress() managementPort" end its client's session ("client-kill ID
@@ -247,6 +254,7 @@ private:
     QString m_homeName;
     int m_openConnectConnectedDelayMs = OPENCONNECT_CONNECTED_DELAY_MS;
     int m_firstConnectionLimitMs = 0;
+    int m_handWindowSeconds = 0;
     QString m_mainProgram;
     bool m_ordinaryUser;
     QScopedPointer<LabUser> m_user;

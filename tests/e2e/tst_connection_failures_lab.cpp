@@ -4,6 +4,7 @@
 #include "core/NetworkInterface.h"
 #include "prefs/Settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -136,6 +137,10 @@ QString busy(int backoffSeconds)
 const QString BUSY_WORDS = QStringLiteral("The server is busy, please try again later");
 // The bound of a first connection in the rows that wait it out.
 constexpr int FIRST_CONNECTION_LIMIT_MS = 20000;
+// The engine's TLS hand-shake window for the rows that wait its exchange
+// out (the engine's own is a minute): either end repeats a packet 2, 6 and
+// 14 s after its first sending, and would next at 30 s, beyond it.
+constexpr int HAND_WINDOW_S = 28;
 
 // Extra options for the lab's server: a login check (as root, in the server's
 // namespace) that writes the time of each call to `dir`/logins, then runs
@@ -466,11 +471,11 @@ private slots:
 
     // The link to the client drops inside the first TLS exchange (the
     // server's answers to the client are black-holed from its login check
-    // on) and comes back within the bound, but after the last packet either
-    // end repeats before the engine's deadline (their repeats wait 2, 4, 8,
-    // 16, then 32 s): the engine's exchange runs out after the bound, told as
-    // the secure channel that could not be set up, and its next attempt
-    // connects.
+    // on) and comes back after the last packet either end repeats (14 s
+    // after the drop) but before the engine's deadline (the lab's hand-shake
+    // window, some 28 s after it): the engine's exchange runs out after the
+    // bound (the lab's shorter one), told as the secure channel that could
+    // not be set up, and its next attempt connects.
     void linkComesBackInsideTheTlsExchange()
     {
         const QString ip = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin"});
@@ -480,11 +485,18 @@ private slots:
             ConnectionLab::runOnServer("ip", {"route", "del", "blackhole", Lab::clientAddress() + "/32"});
             m_lab->restartServer(true);
         });
+        QVERIFY(m_lab->setEngineHandWindow(HAND_WINDOW_S));
+        const auto usualWindow = qScopeGuard([this] { m_lab->setEngineHandWindow(0); });
+        m_lab->setFirstConnectionLimit(FIRST_CONNECTION_LIMIT_MS);
+        const auto usualLimit = qScopeGuard([this] { m_lab->setFirstConnectionLimit(0); });
         QVERIFY(m_lab->restartServer(true, loginCheck(check.path(), "[ \"$n\" -eq 0 ] && " + drop + "\nexit 0")));
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));
         QVERIFY(QTest::qWaitFor([&] { return !loginTimes(check.path()).isEmpty(); }, 60000));
         QVERIFY(seen("state AUTH"));
-        QTest::qWait(38000);
+        // Half way between the last repeat and the deadline, counted from
+        // the drop as the server's login check recorded it.
+        const double linkBackAt = loginTimes(check.path()).first() + (14 + HAND_WINDOW_S) / 2.0;
+        QTest::qWait(qMax(0, int((linkBackAt - QDateTime::currentMSecsSinceEpoch() / 1000.0) * 1000)));
         QCOMPARE(ConnectionLab::runOnServer("ip", {"route", "del", "blackhole", Lab::clientAddress() + "/32"}), 0);
         QVERIFY(seen("cause the secure channel to the server could not be set up", 60000));
         QVERIFY(seen("connected", 60000));
@@ -498,10 +510,15 @@ private slots:
     // The server answers but cannot agree on TLS (no cipher suite it allows
     // fits its certificate): the user reads that the secure channel could
     // not be set up, not that the server did not answer, once the engine's
-    // exchange ran out and its next attempt could not do better.
+    // exchange ran out (past the lab's shorter bound) and its next attempt
+    // could not do better.
     void tlsNotAgreed()
     {
         const auto usualServer = qScopeGuard([this] { m_lab->restartServer(true); });
+        QVERIFY(m_lab->setEngineHandWindow(HAND_WINDOW_S));
+        const auto usualWindow = qScopeGuard([this] { m_lab->setEngineHandWindow(0); });
+        m_lab->setFirstConnectionLimit(FIRST_CONNECTION_LIMIT_MS);
+        const auto usualLimit = qScopeGuard([this] { m_lab->setFirstConnectionLimit(0); });
         QVERIFY(m_lab->restartServer(
             true, {"--tls-version-max", "1.2", "--tls-cipher", "TLS-DHE-RSA-WITH-AES-256-GCM-SHA384"}));
         QVERIFY(started({"--protocol", "udp", "--user", ConnectionLab::USER, "--password", ConnectionLab::PASSWORD}));

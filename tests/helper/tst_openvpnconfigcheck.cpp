@@ -256,7 +256,7 @@ private slots:
             "persist-key\npersist-tun\nremote-cert-tls server\nverify-x509-name \"C=US, CN=server\" subject\n"
             "cipher AES-256-GCM\ndata-ciphers AES-256-GCM:AES-128-GCM\nauth SHA512\nkey-direction 1\n"
             "tls-version-min 1.2 or-highest\nreneg-sec 0\ncomp-lzo no\ncompress\nverb 3\nmute 20\nping 10\n"
-            "ping-restart 60\nexplicit-exit-notify 2\nauth-user-pass\nauth-nocache\nroute-delay 2\n"
+            "ping-restart 60\nhand-window 30\nexplicit-exit-notify 2\nauth-user-pass\nauth-nocache\nroute-delay 2\n"
             "tun-mtu 1500\nmssfix 1450\nfragment 1300\nsndbuf 393216\nrcvbuf 393216\nallow-pull-fqdn\n"
             "ca ca.crt\n<ca>\nA\n</ca>\n<cert>\nB\n</cert>\n<key>\nC\n</key>\n<tls-auth>\nD\n</tls-auth>\n"
             "<tls-crypt>\nE\n</tls-crypt>\n");

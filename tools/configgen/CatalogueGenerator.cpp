@@ -159,9 +159,11 @@ QList<ZipWriter::Member> CatalogueGenerator::members(const Options &options) con
         dedicatedServers =
             siteList.isEmpty() ? QJsonObject() : siteList.first().toObject().value(QLatin1String("servers")).toObject();
     files.insert(QStringLiteral("dedicated-udp.conf"),
-                 engineFile(QStringLiteral("udpTemplate"), QStringLiteral("dedicated IP"), dedicatedServers, udpPort));
+                 engineFile(QStringLiteral("udpTemplate"), QStringLiteral("dedicated IP"), dedicatedServers, udpPort,
+                            options.engineDirectives));
     files.insert(QStringLiteral("dedicated-tcp.conf"),
-                 engineFile(QStringLiteral("tcpTemplate"), QStringLiteral("dedicated IP"), dedicatedServers, tcpPort));
+                 engineFile(QStringLiteral("tcpTemplate"), QStringLiteral("dedicated IP"), dedicatedServers, tcpPort,
+                            options.engineDirectives));
 
     for (const QJsonValue &value : siteList) {
         const QJsonObject site = value.toObject();
@@ -170,9 +172,9 @@ QList<ZipWriter::Member> CatalogueGenerator::members(const Options &options) con
         const QJsonObject servers = site.value(QLatin1String("servers")).toObject();
         const QString label = country + '-' + city;
         files.insert(siteFileName(site, QStringLiteral("udp")),
-                     engineFile(QStringLiteral("udpTemplate"), label, servers, udpPort));
+                     engineFile(QStringLiteral("udpTemplate"), label, servers, udpPort, options.engineDirectives));
         files.insert(siteFileName(site, QStringLiteral("tcp")),
-                     engineFile(QStringLiteral("tcpTemplate"), label, servers, tcpPort));
+                     engineFile(QStringLiteral("tcpTemplate"), label, servers, tcpPort, options.engineDirectives));
     }
     for (auto it = options.extraMembers.cbegin(); it != options.extraMembers.cend(); ++it)
         files.insert(it.key(), it.value());
@@ -208,7 +210,7 @@ QByteArray CatalogueGenerator::catalogueCsv(const QJsonArray &siteList) const
 }
 
 QByteArray CatalogueGenerator::engineFile(const QString &templateKey, const QString &site, const QJsonObject &servers,
-                                          int port) const
+                                          int port, const QStringList &directives) const
 {
     const QString templateName = m_catalogue.value(QLatin1String("engine")).toObject().value(templateKey).toString();
     QStringList remotes;
@@ -217,6 +219,8 @@ QByteArray CatalogueGenerator::engineFile(const QString &templateKey, const QStr
     QString content = QString::fromUtf8(readSource(templateName));
     content.replace(QLatin1String("@SITE@"), site);
     content.replace(QLatin1String("@REMOTES@"), remotes.join(QLatin1Char('\n')));
+    for (const QString &directive : directives)
+        content += directive + QLatin1Char('\n');
     return content.toUtf8();
 }
 

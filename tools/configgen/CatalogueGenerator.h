@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // Turns a catalogue description (catalogue.json, see src/resources/config)
 // into the members of a configuration archive: configs2.csv, one OpenVPN file
@@ -30,6 +31,9 @@ public:
         int syntheticSites = 0;
         // Members added or replaced verbatim, by name.
         QMap<QString, QByteArray> extraMembers;
+        // Directives added at the end of every OpenVPN engine file (a test
+        // network's own setting of the engine).
+        QStringList engineDirectives;
     };
 
     // Throws std::runtime_error when the description or a file it names
@@ -48,7 +52,9 @@ public:
 private:
     QJsonArray sites(const Options &options) const;
     QByteArray catalogueCsv(const QJsonArray &sites) const;
-    QByteArray engineFile(const QString &templateKey, const QString &site, const QJsonObject &servers, int port) const;
+    // The engine file of `site` from its template, with `directives` at its end.
+    QByteArray engineFile(const QString &templateKey, const QString &site, const QJsonObject &servers, int port,
+                          const QStringList &directives) const;
     QByteArray stealthProxiesCsv() const;
     QByteArray cipherJson(const QJsonArray &sites, const Options &options) const;
     QByteArray dnsJson(const QJsonArray &sites) const;

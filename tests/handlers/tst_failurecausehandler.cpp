@@ -120,8 +120,7 @@ class TestFailureCauseHandler : public QObject
                            new FailureCauseHandler(m_tracker, *m_socket, [this] { return m_now; })),
                        QSharedPointer<OpenVpnLifeCycleHandler>(new StatePublisher(m_tracker)),
                        QSharedPointer<OpenVpnLifeCycleHandler>(
-                           new CredentialsHandler(m_settings, m_frontend, *m_socket, m_parameters, "user",
-                                                  "secret"))};
+                           new CredentialsHandler(m_settings, m_frontend, *m_socket, m_parameters, "user", "secret"))};
     }
 
     // What each cause the client knows does to a connection, one row per
@@ -153,8 +152,8 @@ class TestFailureCauseHandler : public QObject
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("exit");
-        const auto row = [](const char *name, const QString &cause, const QString &serverText, bool told,
-                            int firstRun, int workingRun, const char *notice, const char *login, const char *exit) {
+        const auto row = [](const char *name, const QString &cause, const QString &serverText, bool told, int firstRun,
+                            int workingRun, const char *notice, const char *login, const char *exit) {
             QTest::newRow(name) << cause << serverText << told << firstRun << workingRun << QString(notice)
                                 << QString(login) << QString(exit);
         };
@@ -210,8 +209,8 @@ class TestFailureCauseHandler : public QObject
         row("login-failed, told by the login", "login-failed", "", true, 1, 1, "plain", "page", "ends");
         row("local-transport-ended", "local-transport-ended", "", false, 1, 1, "cause", "page", "ends");
         row("local-transport-not-started", "local-transport-not-started", "", false, 1, 1, "cause", "page", "ends");
-        row("local-transport-not-started, told by the transport", "local-transport-not-started", "", true, 1, 1,
-            "part", "page", "ends");
+        row("local-transport-not-started, told by the transport", "local-transport-not-started", "", true, 1, 1, "part",
+            "page", "ends");
     }
 
 private slots:

@@ -19,8 +19,9 @@ public:
     PreferenceStore();
     ~PreferenceStore() override;
 
-    // Brings what was written to the store's file now.
-    void sync();
+    // Brings what was written to the store's file now, on the disk when it
+    // returns; false when that failed.
+    bool sync();
     // The store's file.
     QString fileName() const;
 

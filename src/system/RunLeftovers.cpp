@@ -1,6 +1,7 @@
 #include "system/RunLeftovers.h"
 
 #include "catalogue/ConfigZip.h"
+#include "prefs/PreferenceFile.h"
 #include "system/ChannelSocketName.h"
 #include "system/PrivateRuntimeDirectory.h"
 #include "system/SystemLogging.h"
@@ -21,6 +22,7 @@ void RunLeftovers::remove(Asker asker, const StartedPrograms::EngineEnd &endEngi
     StartedPrograms::endLeftBy(ended, endEngine);
     removeChannelSockets(asker);
     ConfigZip::removeStagingLeftBy(ended);
+    PreferenceFile::removeDeadTemporaries();
 }
 
 bool RunLeftovers::hasEnded(qint64 pid, Asker asker)

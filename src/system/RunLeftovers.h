@@ -8,7 +8,8 @@
 // or turned into the clean-up run by a termination signal) left of their
 // own beside the system's changes: the programs they started beside the
 // engine, the engines' channel sockets in the private folder and a
-// catalogue install's staging folder. Each names its run's process; a run
+// catalogue install's staging folder, the temporaries of a preferences
+// write. Each names its run's process, or is held by it (a temporary); a run
 // that still runs keeps all of it.
 class RunLeftovers
 {
@@ -18,7 +19,8 @@ public:
     // run that has ended.
     enum class Asker { ClientRun, CleanUpRun };
 
-    // Ends the programs and removes the sockets and staging folders of every
+    // Ends the programs and removes the sockets, staging folders and
+    // preference temporaries (PreferenceFile::removeDeadTemporaries) of every
     // run that has ended; its engines through `endEngine`.
     static void remove(Asker asker, const StartedPrograms::EngineEnd &endEngine);
     // Whether the run of process `pid` has ended: no process has that id,

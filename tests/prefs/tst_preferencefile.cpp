@@ -1,6 +1,5 @@
 #include "PrefsTestStore.h"
 
-#include "catalogue/FileSyncer.h"
 #include "prefs/IniText.h"
 #include "prefs/PreferenceFile.h"
 #include "prefs/PreferenceStore.h"
@@ -24,14 +23,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The syncs to the disk this test program's main thread waits for: every
-// call of the product's libraries and of Qt comes here before libc.
+// The syncs to the disk and renames this test program's main thread makes:
+// every call of the product's libraries and of Qt comes here before libc.
 namespace {
 std::atomic<int> g_mainThreadSyncs {0};
+std::atomic<int> g_mainThreadRenames {0};
+
+bool onTheMainThread()
+{
+    return ::syscall(SYS_gettid) == ::getpid();
+}
 
 void countSync()
 {
-    if (::syscall(SYS_gettid) == ::getpid())
+    if (onTheMainThread())
         ++g_mainThreadSyncs;
 }
 
@@ -49,6 +54,15 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
+extern "C" int rename(const char *from, const char *to)
+{
+    if (onTheMainThread())
+        ++g_mainThreadRenames;
+    using RenameCall = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<RenameCall>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
+
 extern "C" int fdatasync(int fd)
 {
     countSync();
@@ -58,29 +72,6 @@ extern "C" int fdatasync(int fd)
 
 namespace {
 const char *const KILLED_WRITER = "--write-and-be-killed";
-
-// Syncs asked for and answered when the test says so.
-class RecordingSyncer : public FileSyncer
-{
-public:
-    void sync(const QStringList &paths, const QObject *context, Done done) override
-    {
-        asked.append(paths);
-        m_running.append({context, std::move(done)});
-    }
-    // Ends the oldest sync asked for, as the event loop would.
-    void endOne()
-    {
-        const auto running = m_running.takeFirst();
-        if (running.first)
-            running.second({});
-    }
-
-    QList<QStringList> asked;
-
-private:
-    QList<QPair<QPointer<const QObject>, Done>> m_running;
-};
 
 void keepTheStoreInMemory()
 {
@@ -182,69 +173,50 @@ private slots:
         QCOMPARE(IniText::of(keys), writtenByQt(keys));
     }
 
-    // What an accessor wrote is on the file when it is done with it, before
-    // any sync reaches the disk and with no wait for one on this thread: the
-    // syncs of the file and of its folder's entry go to the syncer.
-    void aWriteReachesTheFileAtOnce_data()
+    // With a writer behind, the main thread neither syncs nor renames: an
+    // accessor that goes or Qt's moment hand the store over and the file
+    // gets it soon after; a sync returns once it is there.
+    void aWriterBehindTakesTheWritesOffTheThread_data()
     {
         QTest::addColumn<QString>("writer");
         QTest::newRow("an accessor that goes") << "scope";
         QTest::newRow("an accessor synced") << "sync";
         QTest::newRow("a lasting accessor, when Qt tells it") << "lasting";
     }
-    void aWriteReachesTheFileAtOnce()
+    void aWriterBehindTakesTheWritesOffTheThread()
     {
         QFETCH(QString, writer);
-        RecordingSyncer syncer;
-        const PreferenceFile::SyncedThrough syncedThrough(syncer);
+        const PreferenceFile::WrittenBehind writtenBehind;
         const QString value = writer + QString::number(QDateTime::currentMSecsSinceEpoch());
         const int syncsBefore = g_mainThreadSyncs;
+        const int renamesBefore = g_mainThreadRenames;
         if (writer == "scope") {
             Settings().setProxyAddress(value);
         } else {
             PreferenceStore store;
             store.setValue(QStringLiteral("preferences/proxy-custom-address"), value);
-            if (writer == "sync")
-                store.sync();
-            else
+            if (writer == "sync") {
+                QVERIFY(store.sync());
+                QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+            } else {
                 QCoreApplication::processEvents();
-            QCOMPARE(g_mainThreadSyncs - syncsBefore, 0);
-            QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+            }
         }
+        QTRY_COMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
         QCOMPARE(g_mainThreadSyncs - syncsBefore, 0);
-        QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+        QCOMPARE(g_mainThreadRenames - renamesBefore, 0);
         // What was there before the store was kept in memory stays.
         QCOMPARE(onTheFile("preferences/start-minimized").toString(), QStringLiteral("true"));
-        QVERIFY(!syncer.asked.isEmpty());
-        QCOMPARE(syncer.asked.first(),
-                 (QStringList {PreferenceFile::path(), QFileInfo(PreferenceFile::path()).absolutePath()}));
     }
 
-    // Without a syncer (a run mode that never shows a window) the writing
-    // waits for its sync, as Qt's did.
-    void withoutASyncerTheWriteWaitsForItsSync()
+    // Without a writer behind (a run mode that never shows a window) the
+    // writing waits for its syncs, as Qt's did.
+    void withoutAWriterBehindTheWriteWaitsForItsSync()
     {
         const int syncsBefore = g_mainThreadSyncs;
         Settings().setProxyPort(QStringLiteral("3128"));
         QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3128"));
         QVERIFY(g_mainThreadSyncs - syncsBefore >= 2);
-    }
-
-    // Writes made while a sync runs are synced once more after it, together.
-    void writesDuringASyncGoTogetherAfterIt()
-    {
-        RecordingSyncer syncer;
-        const PreferenceFile::SyncedThrough syncedThrough(syncer);
-        Settings().setProxyPort(QStringLiteral("1"));
-        QCOMPARE(syncer.asked.size(), 1);
-        Settings().setProxyPort(QStringLiteral("2"));
-        Settings().setProxyPort(QStringLiteral("3"));
-        QCOMPARE(syncer.asked.size(), 1);
-        syncer.endOne();
-        QCOMPARE(syncer.asked.size(), 2);
-        syncer.endOne();
-        QCOMPARE(syncer.asked.size(), 2);
-        QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3"));
     }
 
     // While a Gathering lives, an accessor that goes and Qt's moment write
@@ -367,7 +339,7 @@ private slots:
         QCOMPARE(Settings().getProxyAddress(), QString());
     }
 
-    // A program killed right after an accessor wrote leaves the file whole,
+    // A program killed right after an accessor synced leaves the file whole,
     // with that write and what was there before.
     void aKillRightAfterAWriteLosesNothing()
     {
@@ -382,16 +354,19 @@ private slots:
     }
 };
 
-// The killed writer: keeps the store in memory as the product does, its syncs
-// in the background (and never done), writes one preference through an
-// accessor that then goes, and is killed at once.
+// The killed writer: keeps the store in memory and writes it behind as the
+// product does, writes one preference through an accessor that syncs it, and
+// is killed at once.
 static int writeAndBeKilled(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     keepTheStoreInMemory();
-    RecordingSyncer syncer;
-    const PreferenceFile::SyncedThrough syncedThrough(syncer);
-    Settings().setProxyPort(QString::fromLocal8Bit(argv[2]));
+    const PreferenceFile::WrittenBehind writtenBehind;
+    {
+        Settings settings;
+        settings.setProxyPort(QString::fromLocal8Bit(argv[2]));
+        settings.sync();
+    }
     ::raise(SIGKILL);
     return 1;
 }

@@ -104,11 +104,6 @@ bool readFile(const QString &path, QMap<QString, QVariant> &keys, Stamp &stamp)
 {
     // Before the reading: a change made meanwhile is seen at the next look.
     stamp = Stamp::ofPath(path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT)
-        return false;
-    if (fd >= 0)
-        ::close(fd);
     const QSettings file(path, QSettings::IniFormat);
     if (file.status() == QSettings::AccessError)
         return false;
@@ -130,12 +125,10 @@ bool mergeFile(Store &s)
     QMap<QString, QVariant> onFile;
     Stamp stamp;
     const bool read = readFile(path, onFile, stamp);
-    const int error = errno;
     const QMutexLocker lock(&s.mutex);
     if (!read) {
         if (!s.unreadable)
-            qCWarning(lcPrefs).noquote() << "PreferenceFile: Can not read " + path + ": "
-                                                + QString::fromLocal8Bit(std::strerror(error))
+            qCWarning(lcPrefs).noquote() << "PreferenceFile: Can not read " + path
                                                 + "; it is kept as it is and not written";
         s.unreadable = true;
         return false;
@@ -197,12 +190,14 @@ bool replaceOnDisk(QByteArray text, QMap<QString, QVariant> keys)
     for (int attempt = 0; attempt < 3; ++attempt) {
         Stamp expected;
         QString path;
+        bool unread = false;
         {
             const QMutexLocker lock(&s.mutex);
             expected = s.stamp;
             path = s.path;
+            unread = s.unreadable;
         }
-        if (!(Stamp::ofPath(path) == expected)) {
+        if (unread || !(Stamp::ofPath(path) == expected)) {
             if (!mergeFile(s))
                 return writeFailed(s, text, QStringLiteral("it could not be read"));
             const QMutexLocker lock(&s.mutex);
@@ -249,10 +244,6 @@ bool writeOut(bool wait)
     QMutexLocker lock(&s.mutex);
     if (!s.memory)
         return true;
-    if (s.unreadable) {
-        warnCanNotWrite(s.path, QStringLiteral("it could not be read"));
-        return false;
-    }
     const QMap<QString, QVariant> keys = contents(*s.memory);
     const QByteArray text = IniText::of(keys);
     if (text == s.handed) {

@@ -65,15 +65,15 @@ QStringList temporaries()
     return found;
 }
 
-// The store's keys in the file, as another program reads them.
-QVariantMap preferencesOnFile()
+// The preferences in an INI text, as another program reads them.
+QVariantMap preferencesOf(const QByteArray &text)
 {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copy.conf"));
     QFile file(copy);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    file.write(bytesOf(path()));
+    file.write(text);
     file.close();
     QSettings read(copy, QSettings::IniFormat);
     read.beginGroup(QStringLiteral("preferences"));
@@ -81,6 +81,11 @@ QVariantMap preferencesOnFile()
     for (const QString &key : read.childKeys())
         keys.insert(key, read.value(key));
     return keys;
+}
+
+QVariantMap preferencesOnFile()
+{
+    return preferencesOf(bytesOf(path()));
 }
 
 // Fills the small file system; the filler's path.
@@ -193,10 +198,15 @@ private slots:
             QCOMPARE(bytesOf(victim), QByteArray("the victim"));
             QFile::remove(link);
         }
-        // The store's own changes stay for the next write, which a repaired file takes.
+        // Once the file is repaired, the next write takes the store's own
+        // changes to it, and keeps what the file held.
         if (!written) {
             QVERIFY(PreferenceStore().sync());
             QCOMPARE(preferencesOnFile().value(QStringLiteral("shared")).toString(), QStringLiteral("ours"));
+            QVariantMap held = preferencesOf(before);
+            held.insert(QStringLiteral("shared"), QStringLiteral("ours"));
+            held.insert(QStringLiteral("ours"), preferencesOnFile().value(QStringLiteral("ours")));
+            QCOMPARE(preferencesOnFile(), held);
         }
     }
 

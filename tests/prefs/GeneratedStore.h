@@ -24,7 +24,10 @@ public:
         : m_bytes(bytes)
     {
     }
-    uint next(uint count) { return count == 0 ? 0 : uint(quint8(m_position < m_bytes.size() ? m_bytes.at(m_position++) : 0)) % count; }
+    uint next(uint count)
+    {
+        return count == 0 ? 0 : uint(quint8(m_position < m_bytes.size() ? m_bytes.at(m_position++) : 0)) % count;
+    }
     bool exhausted() const { return m_position >= m_bytes.size(); }
 
 private:
@@ -43,25 +46,80 @@ inline QString text(Draw &draw, const QVector<QString> &pool, int longest)
 
 inline const QVector<QString> &valueCharacters()
 {
-    static const QVector<QString> pool {
-        "a", "B", "F", "f", "1", "9", " ", ";", ",", "=", "#", "\"", "\\", QString(QChar(0)), "\x01", "\t", "\n",
-        "\r", "\x1f", "\x7f", QString(QChar(0x80)), QString(QChar(0xDC)), QString(QChar(0xE9)), QString(QChar(0xFF)),
-        QString(QChar(0x65E5)), QString::fromUtf8("\xf0\x9f\x98\x80"), "@", "(", ")", "[", "]", "%", "'", "x", "ÜBER"};
+    static const QVector<QString> pool {"a",
+                                        "B",
+                                        "F",
+                                        "f",
+                                        "1",
+                                        "9",
+                                        " ",
+                                        ";",
+                                        ",",
+                                        "=",
+                                        "#",
+                                        "\"",
+                                        "\\",
+                                        QString(QChar(0)),
+                                        "\x01",
+                                        "\t",
+                                        "\n",
+                                        "\r",
+                                        "\x1f",
+                                        "\x7f",
+                                        QString(QChar(0x80)),
+                                        QString(QChar(0xDC)),
+                                        QString(QChar(0xE9)),
+                                        QString(QChar(0xFF)),
+                                        QString(QChar(0x65E5)),
+                                        QString::fromUtf8("\xf0\x9f\x98\x80"),
+                                        "@",
+                                        "(",
+                                        ")",
+                                        "[",
+                                        "]",
+                                        "%",
+                                        "'",
+                                        "x",
+                                        "ÜBER"};
     return pool;
 }
 
 inline const QVector<QString> &keyCharacters()
 {
-    static const QVector<QString> pool {
-        "a", "Z", "0", "_", "-", ".", " ", "%", "=", ";", "#", "\"", "\\", ",", "@", "[", "]", "\x01", "\t", "\x7f",
-        QString(QChar(0xDC)), QString(QChar(0xE9)), QString(QChar(0x65E5)), QString::fromUtf8("\xf0\x9f\x98\x80"),
-        "%U", "%2F", ".%2"};
+    static const QVector<QString> pool {"a",
+                                        "Z",
+                                        "0",
+                                        "_",
+                                        "-",
+                                        ".",
+                                        " ",
+                                        "%",
+                                        "=",
+                                        ";",
+                                        "#",
+                                        "\"",
+                                        "\\",
+                                        ",",
+                                        "@",
+                                        "[",
+                                        "]",
+                                        "\x01",
+                                        "\t",
+                                        "\x7f",
+                                        QString(QChar(0xDC)),
+                                        QString(QChar(0xE9)),
+                                        QString(QChar(0x65E5)),
+                                        QString::fromUtf8("\xf0\x9f\x98\x80"),
+                                        "%U",
+                                        "%2F",
+                                        ".%2"};
     return pool;
 }
 
 inline QString keySegment(Draw &draw)
 {
-    static const QVector<QString> names {"preferences", "config", "General", "general", "dns", "a.b", "x y", "%General"};
+    static const QVector<QString> names {"preferences", "config", "General", "general",
+                                         "dns",         "a.b",    "x y",     "%General"};
     if (draw.next(2) == 0)
         return names.at(int(draw.next(uint(names.size()))));
     QString segment = text(draw, keyCharacters(), 6);

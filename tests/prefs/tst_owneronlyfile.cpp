@@ -77,7 +77,8 @@ private slots:
             errno = EIO;
             return failing == "sync" ? -1 : 0;
         };
-        QVERIFY(!OwnerOnlyFile::replace(target, "new", [&](int) { return failing != "refused"; }, sync));
+        QVERIFY(!OwnerOnlyFile::replace(
+            target, "new", [&](int) { return failing != "refused"; }, sync));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  failing == "rename" ? QStringList({"folder", "OrvalVPN.conf"}) : QStringList({"OrvalVPN.conf"}));
         QFile file(path);

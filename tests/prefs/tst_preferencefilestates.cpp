@@ -217,13 +217,20 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("a killed writer's") << "file" << ".Ab3xYz" << true;
-        QTest::newRow("a living writer's") << "held" << ".Ab3xYz" << false;
-        QTest::newRow("a link") << "link" << ".Ab3xYz" << false;
-        QTest::newRow("a folder") << "folder" << ".Ab3xYz" << false;
-        QTest::newRow("another name") << "file" << ".Ab3xY" << false;
-        QTest::newRow("not a writer's name") << "file" << ".Ab3-Yz" << false;
-        QTest::newRow("another user's") << "other user" << ".Ab3xYz" << false;
+        QTest::newRow("a killed writer's") << "file"
+                                           << ".Ab3xYz" << true;
+        QTest::newRow("a living writer's") << "held"
+                                           << ".Ab3xYz" << false;
+        QTest::newRow("a link") << "link"
+                                << ".Ab3xYz" << false;
+        QTest::newRow("a folder") << "folder"
+                                  << ".Ab3xYz" << false;
+        QTest::newRow("another name") << "file"
+                                      << ".Ab3xY" << false;
+        QTest::newRow("not a writer's name") << "file"
+                                             << ".Ab3-Yz" << false;
+        QTest::newRow("another user's") << "other user"
+                                        << ".Ab3xYz" << false;
     }
     void deadWritersTemporariesGo()
     {
@@ -280,7 +287,8 @@ int main(int argc, char **argv)
     QByteArray folder = "/tmp/orval-prefstates-XXXXXX";
     if (!::mkdtemp(folder.data()))
         return 2;
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
         && ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k,mode=0700") == 0)
         g_smallFileSystem = true;
     if (::geteuid() == 0) {

@@ -6,8 +6,10 @@
 // written store is handed to the writer thread as an accessor ends; every
 // tenth is a sync, which waits for the disk.
 //   bench_prefs_writer write         writes until killed;
-//   bench_prefs_writer write-once    writes one store with a sync, says
-//                                    "written" and waits to be killed;
+//   bench_prefs_writer write-once    writes one store with a sync and ends;
+//   bench_prefs_writer write-and-die writes one store as an accessor ends
+//                                    (no sync) and kills itself as soon as
+//                                    the file's name is the new file's;
 //   bench_prefs_writer start         removes the temporaries of killed
 //                                    writers, as a start does, and ends.
 #include "prefs/PreferenceFile.h"
@@ -16,9 +18,13 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +34,8 @@ void writeStore(quint64 serial, bool sync)
     const QByteArray pad(int(200 + (serial * 7919) % 20000), char('a' + serial % 26));
     store.setValue(QStringLiteral("bench/serial"), serial);
     store.setValue(QStringLiteral("bench/pad"), QString::fromLatin1(pad));
-    store.setValue(QStringLiteral("bench/check"), QString::fromLatin1(QCryptographicHash::hash(pad, QCryptographicHash::Md5).toHex()));
+    store.setValue(QStringLiteral("bench/check"),
+                   QString::fromLatin1(QCryptographicHash::hash(pad, QCryptographicHash::Md5).toHex()));
     if (sync)
         store.sync();
 }
@@ -49,10 +56,18 @@ int main(int argc, char **argv)
     const PreferenceFile::WrittenBehind writtenBehind;
     if (std::strcmp(argv[1], "write-once") == 0) {
         writeStore(quint64(::getpid()), true);
-        std::puts("written");
-        std::fflush(stdout);
-        ::pause();
         return 0;
+    }
+    if (std::strcmp(argv[1], "write-and-die") == 0) {
+        const QByteArray path = QFile::encodeName(PreferenceFile::path());
+        struct stat before
+        {};
+        ::stat(path.constData(), &before);
+        writeStore(quint64(::getpid()), false);
+        struct stat now = before;
+        while (::stat(path.constData(), &now) != 0 || now.st_ino == before.st_ino) {
+        }
+        ::raise(SIGKILL);
     }
     for (quint64 serial = 1;; ++serial)
         writeStore(serial, serial % 10 == 0);

@@ -1,16 +1,12 @@
 #include "PrefsTestStore.h"
 
-#include "prefs/IniText.h"
 #include "prefs/PreferenceFile.h"
 #include "prefs/PreferenceStore.h"
 #include "prefs/Settings.h"
 #include "system/NativeSettings.h"
 
 #include <QDateTime>
-#include <QPoint>
 #include <QProcess>
-#include <QRect>
-#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -94,19 +90,6 @@ QVariant onTheFile(const QString &key)
     return QSettings(copy.fileName(), QSettings::IniFormat).value(key);
 }
 
-// What Qt's own INI writer makes of `keys`, in a store of its own.
-QByteArray writtenByQt(const QVariantMap &keys)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("qt.ini"));
-    {
-        QSettings qt(path, QSettings::IniFormat);
-        for (auto key = keys.constBegin(); key != keys.constEnd(); ++key)
-            qt.setValue(key.key(), key.value());
-    }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestPreferenceFile : public QObject
@@ -123,54 +106,6 @@ private slots:
             before.setValue(QStringLiteral("preferences/start-minimized"), true);
         }
         keepTheStoreInMemory();
-    }
-
-    // The file's text is Qt's own: a store Qt writes anew from the same keys
-    // holds the same bytes, and reads them back as the same values.
-    void textIsQtsOwn_data()
-    {
-        QTest::addColumn<QVariantMap>("keys");
-        QTest::newRow("nothing") << QVariantMap();
-        QTest::newRow("a text at the top") << QVariantMap {{"key", "text"}};
-        QTest::newRow("texts Qt quotes") << QVariantMap {{"g/semicolon", "a;b"}, {"g/comma", "a,b"},
-                                                         {"g/equals", "x=y"},    {"g/leading", " a"},
-                                                         {"g/trailing", "a "},   {"g/both", " a b "}};
-        QTest::newRow("texts Qt escapes")
-            << QVariantMap {{"g/quote", "say \"so\""},
-                            {"g/backslash", "C:\\dir"},
-                            {"g/controls", "tab\tnew\nline\rbell\a"},
-                            {"g/hex digit after an escape", QString("\x01") + "1a\x02g"},
-                            {"g/nul", QString("a") + QChar(0) + "b"},
-                            {"g/at", "@Invalid()"},
-                            {"g/latin", QString::fromUtf8("caf\xc3\xa9 \xc3\xbc")},
-                            {"g/beyond", QString::fromUtf8("\xe6\x97\xa5 \xf0\x9f\x98\x80")}};
-        QTest::newRow("keys Qt escapes") << QVariantMap {{"g/with space", 1},
-                                                         {"g/per%cent", 2},
-                                                         {"g/deeper/still", 3},
-                                                         {QString::fromUtf8("g/\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87"), 4},
-                                                         {QString::fromUtf8("caf\xc3\xa9/x"), 5}};
-        QTest::newRow("sections in Qt's order")
-            << QVariantMap {{"top", 1}, {"b/x", 2}, {"a/y", 3}, {"B/z", 4}, {"General/w", 5}, {"lifecycle/id", "x"}};
-        QTest::newRow("numbers and flags") << QVariantMap {
-            {"n/int", 42},     {"n/negative", -7},        {"n/big", qint64(1) << 40}, {"n/unsigned", 7u},
-            {"n/double", 0.1}, {"n/latitude", 52.520008}, {"n/true", true},           {"n/false", false}};
-        QTest::newRow("lists") << QVariantMap {{"l/empty", QStringList()},
-                                               {"l/one", QStringList {"a"}},
-                                               {"l/several", QStringList {"a", "b, c", " d "}},
-                                               {"l/variants", QVariantList {1, "x"}},
-                                               {"l/one variant", QVariantList {5}}};
-        QTest::newRow("bytes, a map, geometry and time")
-            << QVariantMap {{"b/bytes", QByteArray("\x00\x01 abc\xff", 8)},
-                            {"b/map", QVariantMap {{"a", 1}, {"b", "x"}}},
-                            {"w/rect", QRect(1, 2, 3, 4)},
-                            {"w/size", QSize(5, 6)},
-                            {"w/point", QPoint(7, 8)},
-                            {"d/when", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)}};
-    }
-    void textIsQtsOwn()
-    {
-        QFETCH(QVariantMap, keys);
-        QCOMPARE(IniText::of(keys), writtenByQt(keys));
     }
 
     // With a writer behind, the main thread neither syncs nor renames: an

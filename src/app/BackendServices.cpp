@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/AppLogging.h"
+#include "prefs/PreferenceFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -38,6 +39,9 @@ BackendServices::BackendServices(OsAbstraction &os, const WebSetup &web)
               [this] { backend.restoreStartNameServers(); });
     m_end.add(QStringLiteral("the backend's end: the usage counts"), [] { VpnBackendMain::saveUsageCounts(); });
     m_end.add(QStringLiteral("the global black holes"), [this] { blackHoleRoutes.releaseGlobalBlackHoleRoutes(); });
+    // The run's writes, handed to the preferences' writer, are on the file
+    // when the window goes: nothing of the run is left to do after it.
+    m_end.add(QStringLiteral("the preferences on the disk"), [] { PreferenceFile::write(); });
     // The web's catalogue is told from the one in place, and the disk sync
     // brings the install onto the disk; no check meanwhile.
     webConfigSource.waitFor(builtInCatalogue);

@@ -56,8 +56,13 @@ int SettingsUtilityRunnable::reset()
                        << REWRITE_CONFIGURATION_FILE;
         return 1;
     }
-    qCDebug(lcApp) << "Settings resetted.";
     settings.clear();
+    // The reset reached the file, or nothing was reset.
+    if (!settings.sync()) {
+        qCWarning(lcApp).noquote() << "Settings reset failed: can not write" << settings.fileName();
+        return 1;
+    }
+    qCDebug(lcApp) << "Settings resetted.";
     return 0;
 }
 

@@ -67,9 +67,9 @@ QStringList CatalogueDiskSync::installedPaths()
 
 void CatalogueDiskSync::recordFinished()
 {
-    PreferenceStore settings;
-    settings.remove(UNFINISHED_KEY);
-    settings.sync();
+    // Written behind, no wait on this thread: lost to a crash, the record
+    // only makes the next start sync the install once more.
+    PreferenceStore().remove(UNFINISHED_KEY);
 }
 
 void CatalogueDiskSync::synced(const QStringList &unsynced)

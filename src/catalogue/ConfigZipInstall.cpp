@@ -4,6 +4,7 @@
 #include "catalogue/ConfigZipWriteException.h"
 #include "catalogue/FileSyncer.h"
 
+#include <QThread>
 #include <QTimer>
 
 ConfigZipInstall::ConfigZipInstall(std::unique_ptr<ConfigZip> zip, FileSyncer &syncer, QObject *parent)
@@ -13,7 +14,12 @@ ConfigZipInstall::ConfigZipInstall(std::unique_ptr<ConfigZip> zip, FileSyncer &s
 {
 }
 
-ConfigZipInstall::~ConfigZipInstall() = default;
+ConfigZipInstall::~ConfigZipInstall()
+{
+    // A step under way ends before the archive it works on goes.
+    if (m_aside)
+        m_aside->wait();
+}
 
 void ConfigZipInstall::start()
 {
@@ -22,32 +28,36 @@ void ConfigZipInstall::start()
 
 void ConfigZipInstall::stage()
 {
-    bool matches = false;
-    if (!succeeds([this, &matches] { matches = m_zip->stage(); }))
-        return;
-    if (!matches) {
-        emit finished();
-        return;
-    }
-    m_syncer.sync(m_zip->stagedFiles(), this, [this](const QStringList &unsynced) { swapIn(unsynced); });
+    runAside([this] { m_matches = m_zip->stage(); },
+             [this] {
+                 if (!m_matches) {
+                     emit finished();
+                     return;
+                 }
+                 m_syncer.sync(m_zip->stagedFiles(), this, [this](const QStringList &unsynced) { swapIn(unsynced); });
+             });
 }
 
 void ConfigZipInstall::swapIn(const QStringList &unsynced)
 {
-    if (!succeeds([this, &unsynced] {
+    runAside(
+        [this, unsynced] {
             failIfAny(unsynced);
             m_zip->swapIn();
-        }))
-        return;
-    m_syncer.sync({m_zip->configsPath()}, this, [this](const QStringList &unsynced) { record(unsynced); });
+        },
+        [this] {
+            m_syncer.sync({m_zip->configsPath()}, this, [this](const QStringList &unsynced) { record(unsynced); });
+        });
 }
 
 void ConfigZipInstall::record(const QStringList &unsynced)
 {
-    if (!succeeds([this, &unsynced] { failIfAny(unsynced); }))
-        return;
-    m_zip->record(false);
-    emit finished();
+    runAside(
+        [this, unsynced] {
+            failIfAny(unsynced);
+            m_zip->record(false);
+        },
+        [this] { emit finished(); });
 }
 
 void ConfigZipInstall::failIfAny(const QStringList &unsynced)
@@ -56,13 +66,24 @@ void ConfigZipInstall::failIfAny(const QStringList &unsynced)
         m_zip->failUnsynced(unsynced.first());
 }
 
-bool ConfigZipInstall::succeeds(const std::function<void()> &step)
+void ConfigZipInstall::runAside(const std::function<void()> &step, const std::function<void()> &next)
 {
-    try {
-        step();
-        return true;
-    } catch (const ConfigZipWriteException &e) {
-        emit failed(e.getMessage());
-        return false;
-    }
+    if (m_aside)
+        m_aside->wait();
+    m_aside.reset(QThread::create([this, step] {
+        try {
+            step();
+        } catch (const ConfigZipWriteException &e) {
+            m_failure = e.getMessage();
+            m_failed = true;
+        }
+    }));
+    connect(m_aside.get(), &QThread::finished, this, [this, next] {
+        m_aside->wait();
+        if (m_failed)
+            emit failed(m_failure);
+        else
+            next();
+    });
+    m_aside->start();
 }

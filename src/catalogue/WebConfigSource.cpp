@@ -83,10 +83,9 @@ void WebConfigSource::handleConfigTxtReply(const QByteArray &received)
         m_announcedVersion = configTxt.getVersion();
         if (!HalvorixConfig::hasValidConfig() || configTxt.isNewVersion())
             downloadToMemory(configTxt.getUrlOfConfigZip());
-        PreferenceStore settings;
-        settings.setValue(QStringLiteral("config/last-check"),
-                          QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-        settings.sync();
+        // Written behind: the event loop waits for no disk.
+        PreferenceStore().setValue(QStringLiteral("config/last-check"),
+                                   QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
         m_credentials = QString();
     } catch (const CanNotParseConfigTxtException &) {
         qCDebug(lcCatalogue) << "WebConfigSource/HandleConfigTxtReply: CanNotParseConfigTxtException";

@@ -6,15 +6,15 @@
 #include <algorithm>
 
 namespace {
-const QString KEY_PREFIX = QStringLiteral("internet-kill-switch-interface.");
-// A name that holds a slash: QSettings would split the key at it into
-// groups, where two names ("a//b" and "a/b") may meet and no walk over the
-// group's own keys finds it. Such a name is percent-encoded under a prefix
-// that no plain name's key can begin with.
-const QString ESCAPED_KEY_PREFIX = QStringLiteral("internet-kill-switch-interface-escaped.");
 // Only the first placeholder of the key's form is filled: stored files hold
-// keys that end in the literal ".%2", so it has to stay part of the key.
+// keys that end in the literal ".%2", so it has to stay part of the key. A
+// name with a slash makes a key that QSettings splits into groups; every
+// version of the client reads it in that form, and allKeys() finds it.
+const QString KEY_PREFIX = QStringLiteral("internet-kill-switch-interface.");
 const QString KEY_SUFFIX = QStringLiteral(".%2");
+// The form an earlier build wrote for a name with a slash, percent-encoded
+// under a prefix of its own: still read, and gone at the record's next change.
+const QString ESCAPED_KEY_PREFIX = QStringLiteral("internet-kill-switch-interface-escaped.");
 const QChar SLASH = QLatin1Char('/');
 
 bool isRecordKey(const QString &key)
@@ -25,41 +25,38 @@ bool isRecordKey(const QString &key)
 
 QString NetworkInterface::killSwitchKey() const
 {
-    if (!m_name.contains(SLASH))
-        return plainKillSwitchKey();
+    return KEY_PREFIX + m_name + KEY_SUFFIX;
+}
+
+QString NetworkInterface::escapedKillSwitchKey() const
+{
     QString escaped = m_name;
     escaped.replace(QLatin1Char('%'), QLatin1String("%25")).replace(SLASH, QLatin1String("%2F"));
     return ESCAPED_KEY_PREFIX + escaped + KEY_SUFFIX;
 }
 
-QString NetworkInterface::plainKillSwitchKey() const
-{
-    return KEY_PREFIX + m_name + KEY_SUFFIX;
-}
-
 void NetworkInterface::writeTo(QSettings &settings) const
 {
     settings.setValue(killSwitchKey(), true);
-    removeSplitRecord(settings);
+    removeEscapedRecord(settings);
 }
 
 void NetworkInterface::removeFrom(QSettings &settings) const
 {
     settings.remove(killSwitchKey());
-    removeSplitRecord(settings);
+    removeEscapedRecord(settings);
 }
 
 bool NetworkInterface::isInternetKillSwitchInterface(const QSettings &settings) const
 {
-    // Or a record written before names were escaped, split into groups.
     return settings.value(killSwitchKey(), false).toBool()
-           || (m_name.contains(SLASH) && settings.value(plainKillSwitchKey(), false).toBool());
+           || (m_name.contains(SLASH) && settings.value(escapedKillSwitchKey(), false).toBool());
 }
 
-void NetworkInterface::removeSplitRecord(QSettings &settings) const
+void NetworkInterface::removeEscapedRecord(QSettings &settings) const
 {
     if (m_name.contains(SLASH))
-        settings.remove(plainKillSwitchKey());
+        settings.remove(escapedKillSwitchKey());
 }
 
 bool NetworkInterface::anyInternetKillSwitchInterface(const QSettings &settings)

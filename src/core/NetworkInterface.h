@@ -24,8 +24,8 @@ public:
     bool operator==(const NetworkInterface &other) const { return m_name == other.m_name; }
     bool operator!=(const NetworkInterface &other) const { return !(*this == other); }
 
-    // The service's kill-switch record, in the group the caller has open: one
-    // key of that group, whatever characters the name holds.
+    // The service's kill-switch record, in the group the caller has open:
+    // "internet-kill-switch-interface.<name>.%2".
     void writeTo(QSettings &settings) const;
     void removeFrom(QSettings &settings) const;
     bool isInternetKillSwitchInterface(const QSettings &settings) const;
@@ -34,9 +34,9 @@ public:
 
 private:
     QString killSwitchKey() const;
-    // The key's form with the name as it is.
-    QString plainKillSwitchKey() const;
-    void removeSplitRecord(QSettings &settings) const;
+    // The form an earlier build wrote for a name with a slash.
+    QString escapedKillSwitchKey() const;
+    void removeEscapedRecord(QSettings &settings) const;
 
     QString m_name;
 };

@@ -16,7 +16,6 @@
 #include "gui/OrvalVPNRunnable.h"
 #include "prefs/PreferenceFile.h"
 #include "prefs/Settings.h"
-#include "system/DiskSyncQueue.h"
 #include "system/NativeSettings.h"
 
 #include <QApplication>
@@ -107,10 +106,9 @@ int ProcessEntry::runSteps(int &argc, char **argv, const RunModes &runModes, End
     QApplication application(argc, argv);
     int exitCode = 0;
     {
-        // No write of the preferences waits for the disk (the window's
-        // thread), but the last ones' syncs are awaited before the end.
-        DiskSyncQueue preferenceSyncs;
-        const PreferenceFile::SyncedThrough syncedThrough(preferenceSyncs);
+        // No write of the preferences but a sync waits for the disk (the
+        // window's thread), but the last one is awaited before the end.
+        const PreferenceFile::WrittenBehind writtenBehind;
         exitCode = runLogged(application, argc, argv, runModes);
     }
     if (ending == Ending::EndProcess)

@@ -1,8 +1,8 @@
 #include "prefs/PreferenceFile.h"
 
-#include "catalogue/FileSyncer.h"
 #include "prefs/IniText.h"
 #include "prefs/OwnerOnlyFile.h"
+#include "prefs/PreferenceWriter.h"
 #include "prefs/PrefsLogging.h"
 
 #include <QDebug>
@@ -11,9 +11,8 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QObject>
 #include <QSettings>
-#include <QThread>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -56,15 +55,17 @@ struct Store
     // Holds Qt's settings in memory: while one accessor of them lives, Qt keeps them.
     std::unique_ptr<QSettings> memory;
     QString memoryPath;
-    // The text of the store as the file last got it, or as it was read.
+    // The keys on the file as it was last read or written here, and its text
+    // (what a write of the same keys would make).
+    QMap<QString, QVariant> base;
     QByteArray written;
     Stamp stamp;
-    FileSyncer *syncer = nullptr;
-    // The syncs' answers go to it, on the syncer's thread; gone with the syncer.
-    std::unique_ptr<QObject> syncContext;
-    bool syncing = false;
-    // Written again since the sync under way began.
-    bool syncDue = false;
+    // The file exists but could not be read: nothing may replace it.
+    bool unreadable = false;
+    // The text last handed to be written, and its ticket with the writer.
+    QByteArray handed;
+    quint64 handedTicket = 0;
+    std::unique_ptr<PreferenceWriter> writer;
     // The Gatherings that live.
     int gatherings = 0;
 };
@@ -88,27 +89,72 @@ QMap<QString, QVariant> contents(const QSettings &settings)
     return keys;
 }
 
-bool syncPath(const QString &path)
+bool sameEntry(const QMap<QString, QVariant> &keys, const QString &key, bool present, const QVariant &value)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return keys.contains(key) == present && (!present || keys.value(key) == value);
 }
 
-void load(Store &s)
+void warnCanNotWrite(const QString &path, const QString &why)
 {
-    // Before the reading: a change made meanwhile is read at the next look.
-    s.stamp = Stamp::ofPath(s.path);
-    s.memory->clear();
+    qCWarning(lcPrefs).noquote() << "PreferenceFile: Can not write " + path + ": " + why;
+}
+
+// The keys of the file at `path`; false when it exists and can not be read.
+bool readFile(const QString &path, QMap<QString, QVariant> &keys, Stamp &stamp)
+{
+    // Before the reading: a change made meanwhile is seen at the next look.
+    stamp = Stamp::ofPath(path);
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() == QSettings::AccessError)
+        return false;
+    keys = contents(file);
+    return true;
+}
+
+// Reads the file and takes in what another program changed on it since it
+// was last read or written here, but for the keys this process changed since,
+// which stay as they are (as Qt merged a file it wrote). False when the file
+// could not be read: from then on it is never replaced, until it is read.
+bool mergeFile(Store &s)
+{
+    QString path;
     {
-        const QSettings file(s.path, QSettings::IniFormat);
-        for (const QString &key : file.allKeys())
-            s.memory->setValue(key, file.value(key));
+        const QMutexLocker lock(&s.mutex);
+        path = s.path;
     }
-    s.written = IniText::of(contents(*s.memory));
+    QMap<QString, QVariant> onFile;
+    Stamp stamp;
+    const bool read = readFile(path, onFile, stamp);
+    const QMutexLocker lock(&s.mutex);
+    if (!read) {
+        if (!s.unreadable)
+            qCWarning(lcPrefs).noquote() << "PreferenceFile: Can not read " + path
+                                                + "; it is kept as it is and not written";
+        s.unreadable = true;
+        return false;
+    }
+    QStringList keys = s.base.keys() + onFile.keys();
+    keys.removeDuplicates();
+    for (const QString &key : keys) {
+        const bool present = onFile.contains(key);
+        const QVariant value = onFile.value(key);
+        const bool changedThere = !sameEntry(s.base, key, present, value);
+        const bool unchangedHere = s.memory->contains(key) == s.base.contains(key)
+                                   && (!s.base.contains(key) || s.memory->value(key) == s.base.value(key));
+        if (!changedThere || !unchangedHere)
+            continue;
+        if (present)
+            s.memory->setValue(key, value);
+        else
+            s.memory->remove(key);
+    }
+    s.base = onFile;
+    s.stamp = stamp;
+    s.written = IniText::of(onFile);
+    s.unreadable = false;
+    if (s.handed.isNull())
+        s.handed = s.written;
+    return true;
 }
 
 // Qt tells a file it read from a new one by its size and time to the
@@ -124,62 +170,100 @@ void keepDistinct(int fd, const struct stat &made, const Stamp &replaced)
     ::futimens(fd, times);
 }
 
-void warnCanNotWrite(const QString &path, int error)
+bool writeFailed(Store &s, const QByteArray &text, const QString &why)
 {
-    qCWarning(lcPrefs).noquote() << "PreferenceFile: Can not write " + path + ": "
-                                        + QString::fromLocal8Bit(std::strerror(error));
+    const QMutexLocker lock(&s.mutex);
+    warnCanNotWrite(s.path, why);
+    // The next write tries again.
+    if (s.handed == text)
+        s.handed = s.written;
+    return false;
 }
 
-// The new text replaces the file (the owner's alone: the login is in it).
-bool replaceFile(Store &s, const QByteArray &text)
-{
-    QDir().mkpath(folderOf(s.path));
-    const Stamp replaced = Stamp::ofPath(s.path);
-    struct stat made
-    {};
-    const auto keepStamp = [&](int fd) {
-        if (::fstat(fd, &made) != 0)
-            return;
-        keepDistinct(fd, made, replaced);
-        ::fstat(fd, &made);
-    };
-    // Without a syncer the bytes reach the disk before the name does, as Qt's did.
-    if (!OwnerOnlyFile::replace(s.path, text, !s.syncer, keepStamp)) {
-        warnCanNotWrite(s.path, errno);
-        return false;
-    }
-    s.stamp = Stamp::of(made);
-    if (!s.syncer)
-        syncPath(folderOf(s.path));
-    return true;
-}
-
-void startSync(Store &s);
-
-void synced(const QStringList &unsynced)
+// Replaces the file by `text` (holding `keys`), or, when another program
+// changed it since, by the store with that change merged. On the writer's
+// thread, or the caller's without one.
+bool replaceOnDisk(QByteArray text, QMap<QString, QVariant> keys)
 {
     Store &s = store();
-    const QMutexLocker lock(&s.mutex);
-    for (const QString &path : unsynced)
-        qCWarning(lcPrefs).noquote() << "PreferenceFile: Can not bring " + path + " onto the disk";
-    s.syncing = false;
-    if (s.syncDue && s.syncer)
-        startSync(s);
+    // A change by another program between the look and the rename sends it back to the merge.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Stamp expected;
+        QString path;
+        bool unread = false;
+        {
+            const QMutexLocker lock(&s.mutex);
+            expected = s.stamp;
+            path = s.path;
+            unread = s.unreadable;
+        }
+        if (unread || !(Stamp::ofPath(path) == expected)) {
+            if (!mergeFile(s))
+                return writeFailed(s, text, QStringLiteral("it could not be read"));
+            const QMutexLocker lock(&s.mutex);
+            keys = contents(*s.memory);
+            const QByteArray merged = IniText::of(keys);
+            if (s.handed == text)
+                s.handed = merged;
+            text = merged;
+            if (text == s.written)
+                return true;
+            expected = s.stamp;
+        }
+        const QByteArray native = QFile::encodeName(path);
+        // As Qt refused to: the start-up question about it stands.
+        if (expected.exists && ::faccessat(AT_FDCWD, native.constData(), R_OK | W_OK, AT_EACCESS) != 0)
+            return writeFailed(s, text, QString::fromLocal8Bit(std::strerror(errno)));
+        QDir().mkpath(folderOf(path));
+        struct stat made
+        {};
+        const auto stillExpected = [&](int fd) {
+            if (!(Stamp::ofPath(path) == expected) || ::fstat(fd, &made) != 0)
+                return false;
+            keepDistinct(fd, made, expected);
+            return ::fstat(fd, &made) == 0;
+        };
+        if (OwnerOnlyFile::replace(path, text, stillExpected)) {
+            const QMutexLocker lock(&s.mutex);
+            s.stamp = Stamp::of(made);
+            s.base = keys;
+            s.written = text;
+            return true;
+        }
+        // Changed meanwhile, or the temporary taken for a dead writer's.
+        if (errno != EAGAIN && errno != ENOENT)
+            break;
+    }
+    return writeFailed(s, text, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-void startSync(Store &s)
+// Hands the store's text to be written; with `wait`, returns once it is on the disk.
+bool writeOut(bool wait)
 {
-    s.syncing = true;
-    s.syncDue = false;
-    // The file's bytes, and the folder's entry that names it.
-    const QStringList paths {s.path, folderOf(s.path)};
-    FileSyncer *syncer = s.syncer;
-    QObject *context = s.syncContext.get();
-    const auto start = [syncer, paths, context] { syncer->sync(paths, context, synced); };
-    if (QThread::currentThread() == context->thread())
-        start();
-    else
-        QMetaObject::invokeMethod(context, start, Qt::QueuedConnection);
+    Store &s = store();
+    QMutexLocker lock(&s.mutex);
+    if (!s.memory)
+        return true;
+    const QMap<QString, QVariant> keys = contents(*s.memory);
+    const QByteArray text = IniText::of(keys);
+    if (text == s.handed) {
+        if (!wait || !s.writer)
+            return true;
+        PreferenceWriter *writer = s.writer.get();
+        const quint64 ticket = s.handedTicket;
+        lock.unlock();
+        return writer->waitFor(ticket);
+    }
+    s.handed = text;
+    if (!s.writer) {
+        lock.unlock();
+        return replaceOnDisk(text, keys);
+    }
+    PreferenceWriter *writer = s.writer.get();
+    const quint64 ticket = writer->hand([text, keys] { return replaceOnDisk(text, keys); });
+    s.handedTicket = ticket;
+    lock.unlock();
+    return !wait || writer->waitFor(ticket);
 }
 
 } // namespace
@@ -187,15 +271,18 @@ void startSync(Store &s)
 void PreferenceFile::keepInMemory(const QString &memoryFolder)
 {
     Store &s = store();
-    const QMutexLocker lock(&s.mutex);
-    if (s.memory)
-        return;
-    s.path = QSettings().fileName();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, memoryFolder);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, memoryFolder);
-    s.memory = std::make_unique<QSettings>();
-    s.memoryPath = s.memory->fileName();
-    load(s);
+    {
+        const QMutexLocker lock(&s.mutex);
+        if (s.memory)
+            return;
+        s.path = QSettings().fileName();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, memoryFolder);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, memoryFolder);
+        s.memory = std::make_unique<QSettings>();
+        s.memoryPath = s.memory->fileName();
+        s.memory->clear();
+    }
+    mergeFile(s);
 }
 
 bool PreferenceFile::holds(const QSettings &settings)
@@ -224,32 +311,18 @@ bool PreferenceFile::isWritable()
 void PreferenceFile::refresh()
 {
     Store &s = store();
-    const QMutexLocker lock(&s.mutex);
-    if (!s.memory || Stamp::ofPath(s.path) == s.stamp)
-        return;
-    qCDebug(lcPrefs).noquote() << "PreferenceFile: " + s.path + " changed; read again";
-    load(s);
+    {
+        const QMutexLocker lock(&s.mutex);
+        if (!s.memory || (!s.unreadable && Stamp::ofPath(s.path) == s.stamp))
+            return;
+        qCDebug(lcPrefs).noquote() << "PreferenceFile: " + s.path + " changed; read again";
+    }
+    mergeFile(s);
 }
 
 bool PreferenceFile::write()
 {
-    Store &s = store();
-    const QMutexLocker lock(&s.mutex);
-    if (!s.memory)
-        return true;
-    const QByteArray text = IniText::of(contents(*s.memory));
-    if (text == s.written)
-        return true;
-    if (!replaceFile(s, text))
-        return false;
-    s.written = text;
-    if (!s.syncer)
-        return true;
-    if (s.syncing)
-        s.syncDue = true;
-    else
-        startSync(s);
-    return true;
+    return writeOut(true);
 }
 
 void PreferenceFile::writeUnlessGathering()
@@ -260,7 +333,16 @@ void PreferenceFile::writeUnlessGathering()
         if (s.gatherings > 0)
             return;
     }
-    write();
+    writeOut(false);
+}
+
+void PreferenceFile::removeDeadTemporaries()
+{
+    const QString file = path();
+    if (file.isEmpty())
+        return;
+    if (const int removed = OwnerOnlyFile::removeDeadTemporaries(file))
+        qCDebug(lcPrefs).noquote() << "PreferenceFile: removed" << removed << "temporaries that killed writers left";
 }
 
 PreferenceFile::Gathering::Gathering()
@@ -280,26 +362,20 @@ PreferenceFile::Gathering::~Gathering()
     writeUnlessGathering();
 }
 
-PreferenceFile::SyncedThrough::SyncedThrough(FileSyncer &syncer)
+PreferenceFile::WrittenBehind::WrittenBehind()
 {
     Store &s = store();
     const QMutexLocker lock(&s.mutex);
-    s.syncer = &syncer;
-    s.syncContext = std::make_unique<QObject>();
+    s.writer = std::make_unique<PreferenceWriter>();
 }
 
-PreferenceFile::SyncedThrough::~SyncedThrough()
+PreferenceFile::WrittenBehind::~WrittenBehind()
 {
-    Store &s = store();
-    const QMutexLocker lock(&s.mutex);
-    // A sync under way is the syncer's to end; one due has not begun.
-    const bool unsynced = s.syncDue;
-    s.syncContext.reset();
-    s.syncer = nullptr;
-    s.syncing = false;
-    s.syncDue = false;
-    if (unsynced && s.memory) {
-        syncPath(s.path);
-        syncPath(folderOf(s.path));
+    std::unique_ptr<PreferenceWriter> writer;
+    {
+        Store &s = store();
+        const QMutexLocker lock(&s.mutex);
+        writer = std::move(s.writer);
     }
+    // Runs the write still waiting; the writes from now on are made in their call.
 }

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class FileSyncer;
 class QSettings;
 
 // The file of the process's native settings store, where Qt would make each
@@ -12,12 +11,13 @@ class QSettings;
 // Settings) reads and writes Qt's settings of a folder where no file can ever
 // be made, which therefore stay in memory, shared by every accessor in the
 // process (every reader sees what any wrote before, on any thread); the file
-// is read into them at first and again whenever another program changed it,
-// and the client writes it itself, in the same format (IniText): at once,
-// whole, replaced in one rename, so that what a finished accessor wrote is on
-// the file when the process is killed right after; then brought onto the disk
-// by syncs that no one waits for (a FileSyncer, once given; until then, and
-// after it, the writing waits for its sync, as Qt's did).
+// is read into them at first and again whenever another program changed it
+// (its changes merged under the client's own), and the client writes it
+// itself, in the same format (IniText): whole, its bytes on the disk before
+// it replaces the file in one rename (OwnerOnlyFile). While a WrittenBehind
+// lives that happens on a thread of its own, which the writer does not wait
+// for unless it syncs; otherwise in the writing call, as Qt's did. A file
+// the client could not read, or may not write, is never replaced.
 // Where the system keeps the store itself (macOS), nothing of this is used:
 // Qt's store serves as it is.
 class PreferenceFile
@@ -36,14 +36,21 @@ public:
     static QString path();
     // Whether the file can be written (the file itself, or a new one in its folder).
     static bool isWritable();
-    // Reads the file again when another program changed it since it was read or written here.
+    // Reads the file again when another program changed it since it was read
+    // or written here (or when it could not be read then), the keys this
+    // process changed since kept as they are.
     static void refresh();
-    // Writes the store to its file when it changed since; false when that failed (it is tried again at the next).
+    // Writes the store to its file when it changed since, and returns once it
+    // is on the disk; false when that failed (it is tried again at the next),
+    // the file then left as it was.
     static bool write();
     // As write() for the writes no one asked to have on the file at once (an
-    // accessor that ends, Qt's own moment); while a Gathering lives they wait
-    // for the next write() or its end.
+    // accessor that ends, Qt's own moment), without waiting for them while a
+    // WrittenBehind lives; while a Gathering lives they wait for the next
+    // write() or its end.
     static void writeUnlessGathering();
+    // Removes what writers of the file that were killed left beside it.
+    static void removeDeadTemporaries();
 
     // While one lives, writeUnlessGathering() writes nothing: a start holds
     // one until its window shows, so that the defaults and steps it writes
@@ -60,15 +67,15 @@ public:
         Gathering &operator=(const Gathering &) = delete;
     };
 
-    // While one lives, the file's syncs go through `syncer` and no writing
-    // waits for them; at its end a sync still due is made there and then
-    // (one under way is the syncer's to end).
-    class SyncedThrough
+    // While one lives, the file is written on a thread of its own
+    // (PreferenceWriter): no write but write() waits for the disk. At its end
+    // a write still due is made.
+    class WrittenBehind
     {
     public:
-        explicit SyncedThrough(FileSyncer &syncer);
-        ~SyncedThrough();
-        SyncedThrough(const SyncedThrough &) = delete;
-        SyncedThrough &operator=(const SyncedThrough &) = delete;
+        WrittenBehind();
+        ~WrittenBehind();
+        WrittenBehind(const WrittenBehind &) = delete;
+        WrittenBehind &operator=(const WrittenBehind &) = delete;
     };
 };

@@ -22,12 +22,12 @@ PreferenceStore::~PreferenceStore()
         PreferenceFile::writeUnlessGathering();
 }
 
-void PreferenceStore::sync()
+bool PreferenceStore::sync()
 {
     if (PreferenceFile::holds(*this))
-        PreferenceFile::write();
-    else
-        QSettings::sync();
+        return PreferenceFile::write();
+    QSettings::sync();
+    return status() == QSettings::NoError;
 }
 
 QString PreferenceStore::fileName() const

@@ -85,7 +85,7 @@ bool Settings::recoverPreferenceFilePermission()
     if (readFailed)
         return false;
 
-    return OwnerOnlyFile::replace(path, bytes, true);
+    return OwnerOnlyFile::replace(path, bytes);
 }
 
 bool Settings::hasConfigDir() const

@@ -4,14 +4,17 @@
 #include <QtGlobal>
 
 // The names of the engines' channel sockets in the private folder
-// (PrivateRuntimeDirectory): "<application>-<process>-<count>-<channel>".
-// The process is the one of the run that made the socket, so that no other
-// channel of that run or of a running one has its name, and so that what a
-// run that has ended left can be told from a running one's.
+// (PrivateRuntimeDirectory):
+// "<application>-<process>.<start>-<count>-<channel>". The process and its
+// start (RunLeftovers::thisRunStarted) are those of the run that made the
+// socket, so that no other channel of that run or of a running one has its
+// name, and so that what a run that has ended left can be told from a
+// running one's, also once another process has its id.
 class ChannelSocketName
 {
 public:
     static QString make(const char *channel);
-    // The process that a name make() gave names; 0 for any other name.
-    static qint64 processOf(const QString &name);
+    // The run's process and start that a name make() gave names (the start
+    // 0 in a name of an earlier build, which had none); false for any other name.
+    static bool runOf(const QString &name, qint64 &pid, quint64 &started);
 };

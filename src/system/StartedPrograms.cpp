@@ -3,6 +3,7 @@
 #include "prefs/Settings.h"
 #include "system/BundlePrograms.h"
 #include "system/ProcessIdentity.h"
+#include "system/RunLeftovers.h"
 #include "system/SystemLogging.h"
 
 #include <QCoreApplication>
@@ -16,21 +17,28 @@
 
 namespace {
 
-// One entry: the run's process, the program's process, its start and its
+// One entry: the run's process and start ("<pid>.<start>"; an earlier build
+// wrote the process alone), the program's process, its start and its
 // executable, which may hold blanks and so comes last.
 struct Entry
 {
     qint64 run = 0;
+    quint64 runStarted = 0;
     qint64 pid = 0;
     unsigned long long started = 0;
     QString executable;
 
-    QString text() const { return QStringLiteral("%1 %2 %3 %4").arg(run).arg(pid).arg(started).arg(executable); }
+    QString text() const
+    {
+        return QStringLiteral("%1.%2 %3 %4 %5").arg(run).arg(runStarted).arg(pid).arg(started).arg(executable);
+    }
 
     static Entry parse(const QString &text)
     {
         Entry entry;
-        entry.run = text.section(QLatin1Char(' '), 0, 0).toLongLong();
+        const QString run = text.section(QLatin1Char(' '), 0, 0);
+        entry.run = run.section(QLatin1Char('.'), 0, 0).toLongLong();
+        entry.runStarted = run.section(QLatin1Char('.'), 1, 1).toULongLong();
         entry.pid = text.section(QLatin1Char(' '), 1, 1).toLongLong();
         entry.started = text.section(QLatin1Char(' '), 2, 2).toULongLong();
         entry.executable = text.section(QLatin1Char(' '), 3);
@@ -63,7 +71,7 @@ bool StartedPrograms::record(qint64 pid, const QString &program)
     unsigned long long started = 0;
     if (executable.isEmpty() || !ProcessIdentity::startOf(pid, started))
         return false;
-    const Entry entry {QCoreApplication::applicationPid(), pid, started, executable};
+    const Entry entry {QCoreApplication::applicationPid(), RunLeftovers::thisRunStarted(), pid, started, executable};
     store(Settings().startedPrograms() << entry.text());
     return true;
 }
@@ -79,13 +87,13 @@ void StartedPrograms::forget(qint64 pid)
         store(entries);
 }
 
-void StartedPrograms::endLeftBy(const std::function<bool(qint64)> &runHasEnded, const EngineEnd &endEngine)
+void StartedPrograms::endLeftBy(const std::function<bool(qint64, quint64)> &runHasEnded, const EngineEnd &endEngine)
 {
     const QStringList entries = Settings().startedPrograms();
     QStringList kept;
     for (const QString &text : entries) {
         const Entry entry = Entry::parse(text);
-        if (!runHasEnded(entry.run)) {
+        if (!runHasEnded(entry.run, entry.runStarted)) {
             kept << text;
             continue;
         }

@@ -24,12 +24,13 @@ public:
     static bool record(qint64 pid, const QString &program);
     static void forget(qint64 pid);
     // Ends what every record of a run that `runHasEnded` (given the run's
-    // process id) names, when it is one of the bundle's programs
+    // process id and start) names, when it is one of the bundle's programs
     // (BundlePrograms) and still what was recorded: the same executable,
     // started at the same moment, so that an id another program has taken
     // over since is never ended. A transport is ended here, an engine through
     // `endEngine`, which checks the same. A record of any other program (a
     // record another user planted, where others may write the preferences)
     // ends nothing. Forgets each of them either way.
-    static void endLeftBy(const std::function<bool(qint64 run)> &runHasEnded, const EngineEnd &endEngine);
+    static void endLeftBy(const std::function<bool(qint64 run, quint64 runStarted)> &runHasEnded,
+                          const EngineEnd &endEngine);
 };

@@ -206,13 +206,40 @@ private slots:
             QVERIFY2(!both.contains("to display") && !both.contains("no display"), qPrintable(both));
     }
 
+    // The reset says what happened: a folder where the file can not be
+    // replaced keeps the preferences, and the run fails, saying so.
+    void settingsReset_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("reset") << true << 0 << "Settings resetted.";
+        QTest::newRow("folder read-only") << false << 1 << "Settings reset failed: can not write " + settingsFile();
+    }
     void settingsReset()
     {
+        QFETCH(bool, folderWritable);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
         store("preferences/auto-connect-on-startup", true);
+        const QString folder = QFileInfo(settingsFile()).absolutePath();
+        // Root writes in any folder but an immutable one.
+        const auto makeReadOnly = [&folder](bool readOnly) {
+            if (geteuid() == 0)
+                return QProcess::execute("chattr", {readOnly ? "+i" : "-i", folder}) == 0;
+            return QFile::setPermissions(folder, readOnly ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                | QFileDevice::ExeOwner);
+        };
+        if (!folderWritable)
+            QVERIFY(makeReadOnly(true));
         const Run result = run({"--settings", "reset"});
-        QCOMPARE(result.exitCode, 0);
-        QVERIFY(result.err.contains("Settings resetted."));
-        QVERIFY(!stored("preferences/auto-connect-on-startup").isValid());
+        if (!folderWritable)
+            QVERIFY(makeReadOnly(false));
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.err.contains(said), qPrintable(result.err));
+        QCOMPARE(result.err.contains("Settings resetted."), folderWritable);
+        QCOMPARE(stored("preferences/auto-connect-on-startup").isValid(), !folderWritable);
     }
 
     void settingsRewrite()

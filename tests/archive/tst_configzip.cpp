@@ -137,12 +137,14 @@ void capture(QtMsgType, const QMessageLogContext &, const QString &message)
 
 enum class Fault { None, EmptyLocation, LocationUnderFile, RefuseCd, NoDescriptors, FileSizeLimit, ReadOnlyConfigs };
 
-// The renames made while a test watches: the target, and what the settings
-// file held on the disk at that moment.
+// The renames made while a test watches: the target, what the settings
+// file held on the disk at that moment, and whether the event loop's thread
+// made it.
 struct Rename
 {
     QString target;
     QByteArray settingsOnDisk;
+    bool onTheMainThread = false;
 };
 QList<Rename> *watchedRenames = nullptr;
 // Named beforehand: the settings write their file under a lock of their own.
@@ -159,7 +161,7 @@ QByteArray contentOf(const QString &path)
 extern "C" int rename(const char *from, const char *to)
 {
     if (watchedRenames)
-        watchedRenames->append({QFile::decodeName(to), contentOf(settingsFile)});
+        watchedRenames->append({QFile::decodeName(to), contentOf(settingsFile), ::syscall(SYS_gettid) == ::getpid()});
     return int(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
 }
 
@@ -302,6 +304,8 @@ private slots:
             startInstall({Member {"a.conf", "new a"}, Member {"c.conf", "new c"}, Member {"b.conf", "new b"}}, 2,
                          m_location, syncer);
         QSignalSpy finished(install.get(), &ConfigZipInstall::finished);
+        QList<Rename> renames;
+        watchedRenames = &renames;
 
         QTRY_COMPARE(syncer.pending.size(), 1);
         const QStringList staged = syncer.pending.first().paths;
@@ -320,6 +324,15 @@ private slots:
             syncer.end();
             QTRY_COMPARE(finished.count(), 1);
         }
+        watchedRenames = nullptr;
+        // The members swapped in off the event loop's thread, which a busy disk would hold.
+        QCOMPARE(std::count_if(renames.cbegin(), renames.cend(),
+                               [this](const Rename &rename) {
+                                   return rename.target.startsWith(configsDir() + '/') && !rename.onTheMainThread;
+                               }),
+                 endedSyncs > 0 ? 3 : 0);
+        QVERIFY(std::none_of(renames.cbegin(), renames.cend(),
+                             [](const Rename &rename) { return rename.onTheMainThread; }));
         QCOMPARE(QSettings().value("config/version").toInt(), endedSyncs > 1 ? 2 : 1);
         survivesAPowerCut(before, syncer);
         install.reset();

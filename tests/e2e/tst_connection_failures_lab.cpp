@@ -261,7 +261,7 @@ class TestConnectionFailuresLab : public QObject
     // The sockets of the engines' channels in the driver's private folder.
     QStringList channelSockets() const
     {
-        static const QRegularExpression channel("^OrvalVPN-[0-9]+-[0-9]+-[a-z_]+$");
+        static const QRegularExpression channel("^OrvalVPN-[0-9]+\\.[0-9]+-[0-9]+-[a-z_]+$");
         return QDir(m_lab->home() + "/.cache/OrvalVPN-run").entryList(QDir::System).filter(channel);
     }
 

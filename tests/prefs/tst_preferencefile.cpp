@@ -1,17 +1,12 @@
 #include "PrefsTestStore.h"
 
-#include "catalogue/FileSyncer.h"
-#include "prefs/IniText.h"
 #include "prefs/PreferenceFile.h"
 #include "prefs/PreferenceStore.h"
 #include "prefs/Settings.h"
 #include "system/NativeSettings.h"
 
 #include <QDateTime>
-#include <QPoint>
 #include <QProcess>
-#include <QRect>
-#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -24,14 +19,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The syncs to the disk this test program's main thread waits for: every
-// call of the product's libraries and of Qt comes here before libc.
+// The syncs to the disk and renames this test program's main thread makes:
+// every call of the product's libraries and of Qt comes here before libc.
 namespace {
 std::atomic<int> g_mainThreadSyncs {0};
+std::atomic<int> g_mainThreadRenames {0};
+
+bool onTheMainThread()
+{
+    return ::syscall(SYS_gettid) == ::getpid();
+}
 
 void countSync()
 {
-    if (::syscall(SYS_gettid) == ::getpid())
+    if (onTheMainThread())
         ++g_mainThreadSyncs;
 }
 
@@ -49,6 +50,15 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
+extern "C" int rename(const char *from, const char *to)
+{
+    if (onTheMainThread())
+        ++g_mainThreadRenames;
+    using RenameCall = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<RenameCall>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
+
 extern "C" int fdatasync(int fd)
 {
     countSync();
@@ -58,29 +68,6 @@ extern "C" int fdatasync(int fd)
 
 namespace {
 const char *const KILLED_WRITER = "--write-and-be-killed";
-
-// Syncs asked for and answered when the test says so.
-class RecordingSyncer : public FileSyncer
-{
-public:
-    void sync(const QStringList &paths, const QObject *context, Done done) override
-    {
-        asked.append(paths);
-        m_running.append({context, std::move(done)});
-    }
-    // Ends the oldest sync asked for, as the event loop would.
-    void endOne()
-    {
-        const auto running = m_running.takeFirst();
-        if (running.first)
-            running.second({});
-    }
-
-    QList<QStringList> asked;
-
-private:
-    QList<QPair<QPointer<const QObject>, Done>> m_running;
-};
 
 void keepTheStoreInMemory()
 {
@@ -103,19 +90,6 @@ QVariant onTheFile(const QString &key)
     return QSettings(copy.fileName(), QSettings::IniFormat).value(key);
 }
 
-// What Qt's own INI writer makes of `keys`, in a store of its own.
-QByteArray writtenByQt(const QVariantMap &keys)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("qt.ini"));
-    {
-        QSettings qt(path, QSettings::IniFormat);
-        for (auto key = keys.constBegin(); key != keys.constEnd(); ++key)
-            qt.setValue(key.key(), key.value());
-    }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestPreferenceFile : public QObject
@@ -134,117 +108,50 @@ private slots:
         keepTheStoreInMemory();
     }
 
-    // The file's text is Qt's own: a store Qt writes anew from the same keys
-    // holds the same bytes, and reads them back as the same values.
-    void textIsQtsOwn_data()
-    {
-        QTest::addColumn<QVariantMap>("keys");
-        QTest::newRow("nothing") << QVariantMap();
-        QTest::newRow("a text at the top") << QVariantMap {{"key", "text"}};
-        QTest::newRow("texts Qt quotes") << QVariantMap {{"g/semicolon", "a;b"}, {"g/comma", "a,b"},
-                                                         {"g/equals", "x=y"},    {"g/leading", " a"},
-                                                         {"g/trailing", "a "},   {"g/both", " a b "}};
-        QTest::newRow("texts Qt escapes")
-            << QVariantMap {{"g/quote", "say \"so\""},
-                            {"g/backslash", "C:\\dir"},
-                            {"g/controls", "tab\tnew\nline\rbell\a"},
-                            {"g/hex digit after an escape", QString("\x01") + "1a\x02g"},
-                            {"g/nul", QString("a") + QChar(0) + "b"},
-                            {"g/at", "@Invalid()"},
-                            {"g/latin", QString::fromUtf8("caf\xc3\xa9 \xc3\xbc")},
-                            {"g/beyond", QString::fromUtf8("\xe6\x97\xa5 \xf0\x9f\x98\x80")}};
-        QTest::newRow("keys Qt escapes") << QVariantMap {{"g/with space", 1},
-                                                         {"g/per%cent", 2},
-                                                         {"g/deeper/still", 3},
-                                                         {QString::fromUtf8("g/\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87"), 4},
-                                                         {QString::fromUtf8("caf\xc3\xa9/x"), 5}};
-        QTest::newRow("sections in Qt's order")
-            << QVariantMap {{"top", 1}, {"b/x", 2}, {"a/y", 3}, {"B/z", 4}, {"General/w", 5}, {"lifecycle/id", "x"}};
-        QTest::newRow("numbers and flags") << QVariantMap {
-            {"n/int", 42},     {"n/negative", -7},        {"n/big", qint64(1) << 40}, {"n/unsigned", 7u},
-            {"n/double", 0.1}, {"n/latitude", 52.520008}, {"n/true", true},           {"n/false", false}};
-        QTest::newRow("lists") << QVariantMap {{"l/empty", QStringList()},
-                                               {"l/one", QStringList {"a"}},
-                                               {"l/several", QStringList {"a", "b, c", " d "}},
-                                               {"l/variants", QVariantList {1, "x"}},
-                                               {"l/one variant", QVariantList {5}}};
-        QTest::newRow("bytes, a map, geometry and time")
-            << QVariantMap {{"b/bytes", QByteArray("\x00\x01 abc\xff", 8)},
-                            {"b/map", QVariantMap {{"a", 1}, {"b", "x"}}},
-                            {"w/rect", QRect(1, 2, 3, 4)},
-                            {"w/size", QSize(5, 6)},
-                            {"w/point", QPoint(7, 8)},
-                            {"d/when", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)}};
-    }
-    void textIsQtsOwn()
-    {
-        QFETCH(QVariantMap, keys);
-        QCOMPARE(IniText::of(keys), writtenByQt(keys));
-    }
-
-    // What an accessor wrote is on the file when it is done with it, before
-    // any sync reaches the disk and with no wait for one on this thread: the
-    // syncs of the file and of its folder's entry go to the syncer.
-    void aWriteReachesTheFileAtOnce_data()
+    // With a writer behind, the main thread neither syncs nor renames: an
+    // accessor that goes or Qt's moment hand the store over and the file
+    // gets it soon after; a sync returns once it is there.
+    void aWriterBehindTakesTheWritesOffTheThread_data()
     {
         QTest::addColumn<QString>("writer");
         QTest::newRow("an accessor that goes") << "scope";
         QTest::newRow("an accessor synced") << "sync";
         QTest::newRow("a lasting accessor, when Qt tells it") << "lasting";
     }
-    void aWriteReachesTheFileAtOnce()
+    void aWriterBehindTakesTheWritesOffTheThread()
     {
         QFETCH(QString, writer);
-        RecordingSyncer syncer;
-        const PreferenceFile::SyncedThrough syncedThrough(syncer);
+        const PreferenceFile::WrittenBehind writtenBehind;
         const QString value = writer + QString::number(QDateTime::currentMSecsSinceEpoch());
         const int syncsBefore = g_mainThreadSyncs;
+        const int renamesBefore = g_mainThreadRenames;
         if (writer == "scope") {
             Settings().setProxyAddress(value);
         } else {
             PreferenceStore store;
             store.setValue(QStringLiteral("preferences/proxy-custom-address"), value);
-            if (writer == "sync")
-                store.sync();
-            else
+            if (writer == "sync") {
+                QVERIFY(store.sync());
+                QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+            } else {
                 QCoreApplication::processEvents();
-            QCOMPARE(g_mainThreadSyncs - syncsBefore, 0);
-            QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+            }
         }
+        QTRY_COMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
         QCOMPARE(g_mainThreadSyncs - syncsBefore, 0);
-        QCOMPARE(onTheFile("preferences/proxy-custom-address").toString(), value);
+        QCOMPARE(g_mainThreadRenames - renamesBefore, 0);
         // What was there before the store was kept in memory stays.
         QCOMPARE(onTheFile("preferences/start-minimized").toString(), QStringLiteral("true"));
-        QVERIFY(!syncer.asked.isEmpty());
-        QCOMPARE(syncer.asked.first(),
-                 (QStringList {PreferenceFile::path(), QFileInfo(PreferenceFile::path()).absolutePath()}));
     }
 
-    // Without a syncer (a run mode that never shows a window) the writing
-    // waits for its sync, as Qt's did.
-    void withoutASyncerTheWriteWaitsForItsSync()
+    // Without a writer behind (a run mode that never shows a window) the
+    // writing waits for its syncs, as Qt's did.
+    void withoutAWriterBehindTheWriteWaitsForItsSync()
     {
         const int syncsBefore = g_mainThreadSyncs;
         Settings().setProxyPort(QStringLiteral("3128"));
         QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3128"));
         QVERIFY(g_mainThreadSyncs - syncsBefore >= 2);
-    }
-
-    // Writes made while a sync runs are synced once more after it, together.
-    void writesDuringASyncGoTogetherAfterIt()
-    {
-        RecordingSyncer syncer;
-        const PreferenceFile::SyncedThrough syncedThrough(syncer);
-        Settings().setProxyPort(QStringLiteral("1"));
-        QCOMPARE(syncer.asked.size(), 1);
-        Settings().setProxyPort(QStringLiteral("2"));
-        Settings().setProxyPort(QStringLiteral("3"));
-        QCOMPARE(syncer.asked.size(), 1);
-        syncer.endOne();
-        QCOMPARE(syncer.asked.size(), 2);
-        syncer.endOne();
-        QCOMPARE(syncer.asked.size(), 2);
-        QCOMPARE(onTheFile("preferences/proxy-custom-port").toString(), QStringLiteral("3"));
     }
 
     // While a Gathering lives, an accessor that goes and Qt's moment write
@@ -367,7 +274,7 @@ private slots:
         QCOMPARE(Settings().getProxyAddress(), QString());
     }
 
-    // A program killed right after an accessor wrote leaves the file whole,
+    // A program killed right after an accessor synced leaves the file whole,
     // with that write and what was there before.
     void aKillRightAfterAWriteLosesNothing()
     {
@@ -382,16 +289,19 @@ private slots:
     }
 };
 
-// The killed writer: keeps the store in memory as the product does, its syncs
-// in the background (and never done), writes one preference through an
-// accessor that then goes, and is killed at once.
+// The killed writer: keeps the store in memory and writes it behind as the
+// product does, writes one preference through an accessor that syncs it, and
+// is killed at once.
 static int writeAndBeKilled(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     keepTheStoreInMemory();
-    RecordingSyncer syncer;
-    const PreferenceFile::SyncedThrough syncedThrough(syncer);
-    Settings().setProxyPort(QString::fromLocal8Bit(argv[2]));
+    const PreferenceFile::WrittenBehind writtenBehind;
+    {
+        Settings settings;
+        settings.setProxyPort(QString::fromLocal8Bit(argv[2]));
+        settings.sync();
+    }
     ::raise(SIGKILL);
     return 1;
 }

@@ -79,48 +79,71 @@ private slots:
         QCOMPARE(item.value<NetworkInterface>().getName(), QStringLiteral("Wi-Fi"));
     }
 
-    void killSwitchRecordKeepsTheLiteralPlaceholder()
+    // A record is stored under the key "internet-kill-switch-interface.<name>.%2"
+    // as every build reads it, a name with slashes included, and found by the
+    // walk over the group's keys.
+    void killSwitchRecordIsStoredInItsOneForm_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "Wi-Fi"
+                               << "internet-kill-switch-interface.Wi-Fi.%2";
+        QTest::newRow("slashes") << "USB 10/100/1000 LAN"
+                                 << "internet-kill-switch-interface.USB 10/100/1000 LAN.%2";
+        QTest::newRow("a placeholder of its own") << "USB %1 LAN"
+                                                  << "internet-kill-switch-interface.USB %1 LAN.%2";
+        QTest::newRow("a percent and a slash") << "50%/b"
+                                               << "internet-kill-switch-interface.50%/b.%2";
+    }
+    void killSwitchRecordIsStoredInItsOneForm()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
         QSettings store;
-        const NetworkInterface odd(QStringLiteral("USB %1 LAN"));
-        odd.writeTo(store);
-        QVERIFY(store.contains(QStringLiteral("internet-kill-switch-interface.USB %1 LAN.%2")));
-        QVERIFY(odd.isInternetKillSwitchInterface(store));
-        odd.removeFrom(store);
-        QVERIFY(!odd.isInternetKillSwitchInterface(store));
+        store.clear();
+        const NetworkInterface service(name);
+        service.writeTo(store);
+        QCOMPARE(store.allKeys(), QStringList {key});
+        QVERIFY(service.isInternetKillSwitchInterface(store));
+        QVERIFY(NetworkInterface::anyInternetKillSwitchInterface(store));
+        service.removeFrom(store);
+        QVERIFY(!service.isInternetKillSwitchInterface(store));
+        QVERIFY(!NetworkInterface::anyInternetKillSwitchInterface(store));
         QVERIFY(store.allKeys().isEmpty());
     }
 
-    // A name with a slash is one key of the group, apart from every other
-    // name; the record an earlier version split into groups at its slashes
-    // still counts, and goes once the name's record is written or removed.
-    void killSwitchRecordOfANameWithSlashes()
+    // The escaped form an earlier build wrote for a name with a slash still
+    // counts, and goes once the record is written or removed.
+    void killSwitchRecordInTheEscapedFormStillCounts_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("escaped");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("written again") << "USB 10/100/1000 LAN"
+                                       << "internet-kill-switch-interface-escaped.USB 10%2F100%2F1000 LAN.%2" << true;
+        QTest::newRow("removed") << "USB 10/100/1000 LAN"
+                                 << "internet-kill-switch-interface-escaped.USB 10%2F100%2F1000 LAN.%2" << false;
+        QTest::newRow("a percent, written again") << "50%/b"
+                                                  << "internet-kill-switch-interface-escaped.50%25%2Fb.%2" << true;
+    }
+    void killSwitchRecordInTheEscapedFormStillCounts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, escaped);
+        QFETCH(bool, rewritten);
         QSettings store;
-        const NetworkInterface usb(QStringLiteral("USB 10/100/1000 LAN"));
-        const NetworkInterface doubled(QStringLiteral("a//b"));
-        const NetworkInterface single(QStringLiteral("a/b"));
-        doubled.writeTo(store);
-        QCOMPARE(store.childKeys().size(), 1);
+        store.clear();
+        store.setValue(escaped, true);
+        const NetworkInterface service(name);
+        QVERIFY(service.isInternetKillSwitchInterface(store));
         QVERIFY(NetworkInterface::anyInternetKillSwitchInterface(store));
-        QVERIFY(doubled.isInternetKillSwitchInterface(store));
-        QVERIFY(!single.isInternetKillSwitchInterface(store));
-        doubled.removeFrom(store);
-        QVERIFY(!NetworkInterface::anyInternetKillSwitchInterface(store));
-
-        store.setValue(QStringLiteral("internet-kill-switch-interface.USB 10/100/1000 LAN.%2"), true);
-        QVERIFY(usb.isInternetKillSwitchInterface(store));
-        QVERIFY(NetworkInterface::anyInternetKillSwitchInterface(store));
-        usb.writeTo(store);
-        QCOMPARE(store.allKeys(), store.childKeys());
-        QVERIFY(usb.isInternetKillSwitchInterface(store));
-        usb.removeFrom(store);
-        QVERIFY(!usb.isInternetKillSwitchInterface(store));
-        QVERIFY(store.allKeys().isEmpty());
-
-        store.setValue(QStringLiteral("internet-kill-switch-interface.USB 10/100/1000 LAN.%2"), true);
-        usb.removeFrom(store);
-        QVERIFY(!NetworkInterface::anyInternetKillSwitchInterface(store));
+        if (rewritten)
+            service.writeTo(store);
+        else
+            service.removeFrom(store);
+        QCOMPARE(store.allKeys(),
+                 rewritten ? QStringList {"internet-kill-switch-interface." + name + ".%2"} : QStringList());
+        QCOMPARE(service.isInternetKillSwitchInterface(store), rewritten);
     }
 
     // MTU

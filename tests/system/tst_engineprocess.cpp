@@ -1,6 +1,7 @@
 #include "ClientMemory.h"
 #include "prefs/Settings.h"
 #include "system/EngineProcess.h"
+#include "system/RunLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,9 @@ private slots:
             process.start(QStringLiteral("/bin/sh"), shell(QStringLiteral("read end")), {}, QStringLiteral("/bin/sh"));
             const QStringList record = Settings().startedPrograms().value(0).split(QLatin1Char(' '));
             QCOMPARE(record.size(), 4);
-            QCOMPARE(record.at(0).toLongLong(), QCoreApplication::applicationPid());
+            QCOMPARE(
+                record.at(0),
+                QStringLiteral("%1.%2").arg(QCoreApplication::applicationPid()).arg(RunLeftovers::thisRunStarted()));
             QCOMPARE(record.at(1).toLongLong(), process.processId());
             QCOMPARE(record.at(3), QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath());
             if (endsByItself) {

@@ -107,7 +107,7 @@ QStringList recordedRunsOf(qint64 run)
 {
     QStringList entries;
     for (const QString &entry : Settings().startedPrograms()) {
-        if (entry.section(' ', 0, 0).toLongLong() == run)
+        if (entry.section(' ', 0, 0).section('.', 0, 0).toLongLong() == run)
             entries << entry;
     }
     return entries;
@@ -181,7 +181,9 @@ public:
         if (m_kind == QLatin1String("channels")) {
             QStringList sockets;
             for (const QString &name : privateFolder().entryList(QDir::System)) {
-                if (ChannelSocketName::processOf(name) == m_pid)
+                qint64 pid = 0;
+                quint64 started = 0;
+                if (ChannelSocketName::runOf(name, pid, started) && pid == m_pid)
                     sockets << name;
             }
             return sockets;
@@ -412,26 +414,95 @@ private slots:
     void whoseRunHasEnded_data()
     {
         QTest::addColumn<qint64>("pid");
+        // The start recorded: the process's own (-1), none (0, an earlier build's record) or another.
+        QTest::addColumn<qint64>("started");
         QTest::addColumn<bool>("askedByCleanUpRun");
         QTest::addColumn<bool>("ended");
         const qint64 ended = endedProcess();
         const qint64 self = QCoreApplication::applicationPid();
-        QTest::newRow("this process, asked by a run") << self << false << false;
+        const qint64 parent = ::getppid();
+        QTest::newRow("this process, asked by a run") << self << qint64(-1) << false << false;
         // A termination signal turns a run into the clean-up run in its own process.
-        QTest::newRow("this process, asked by the clean-up run") << self << true << true;
-        QTest::newRow("another process that runs") << qint64(::getppid()) << true << false;
-        QTest::newRow("a process of root's") << qint64(1) << false << false;
-        QTest::newRow("no process") << qint64(0) << false << false;
-        QTest::newRow("a process that has ended") << ended << false << true;
+        QTest::newRow("this process, asked by the clean-up run") << self << qint64(-1) << true << true;
+        // A run before this one that had its id.
+        QTest::newRow("this process's id, another start") << self << qint64(1) << false << true;
+        QTest::newRow("another process that runs") << parent << qint64(-1) << true << false;
+        QTest::newRow("another process, no start recorded") << parent << qint64(0) << false << false;
+        // Its id taken over by another process since.
+        QTest::newRow("another process at the id, another start") << parent << qint64(1) << false << true;
+        QTest::newRow("a process of root's") << qint64(1) << qint64(-1) << false << false;
+        QTest::newRow("no process") << qint64(0) << qint64(0) << false << false;
+        QTest::newRow("a process that has ended") << ended << qint64(1) << false << true;
     }
     void whoseRunHasEnded()
     {
         QFETCH(qint64, pid);
+        QFETCH(qint64, started);
         QFETCH(bool, askedByCleanUpRun);
         QFETCH(bool, ended);
+        unsigned long long own = 0;
+        if (started < 0)
+            QVERIFY(ProcessIdentity::startOf(pid, own));
         const RunLeftovers::Asker asker =
             askedByCleanUpRun ? RunLeftovers::Asker::CleanUpRun : RunLeftovers::Asker::ClientRun;
-        QCOMPARE(RunLeftovers::hasEnded(pid, asker), ended);
+        QCOMPARE(RunLeftovers::hasEnded(pid, started < 0 ? quint64(own) : quint64(started), asker), ended);
+    }
+
+    // A killed run's id taken over by another process (a sleep) before the
+    // next start: its records and sockets, which name its id and start, go
+    // all the same, and the process at the id is left alone.
+    void aKilledRunsLeftoversGoOnceItsIdIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"channels", "program", "engine"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    void aKilledRunsLeftoversGoOnceItsIdIsTakenOver()
+    {
+        QFETCH(QString, kind);
+        Probe killed(kind);
+        QVERIFY(killed.ready());
+        killed.kill();
+        QProcess sleep;
+        sleep.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+        QVERIFY(sleep.waitForStarted());
+        const auto stop = qScopeGuard([&sleep] {
+            sleep.kill();
+            sleep.waitForFinished();
+        });
+        // What the killed run left, renamed to the id the sleep took over.
+        const QString from = QString::number(killed.pid()) + '.';
+        const QString to = QString::number(sleep.processId()) + '.';
+        QStringList left;
+        if (kind == QLatin1String("channels")) {
+            const QDir folder(PrivateRuntimeDirectory(APPLICATION, QString()).path());
+            for (const QString &name : killed.left()) {
+                QString taken = name;
+                taken.replace(APPLICATION + '-' + from, APPLICATION + '-' + to);
+                QVERIFY(taken != name);
+                QVERIFY(QFile::rename(folder.filePath(name), folder.filePath(taken)));
+                left << folder.filePath(taken);
+            }
+        } else {
+            QStringList entries = Settings().startedPrograms();
+            QCOMPARE(entries.size(), 1);
+            QVERIFY(entries.first().startsWith(from));
+            entries.first().replace(0, from.size(), to);
+            Settings settings;
+            settings.setStartedPrograms(entries);
+            QVERIFY(settings.sync());
+        }
+        QVERIFY(kind != QLatin1String("channels") || left.size() == 3);
+
+        removeAsAStart();
+
+        for (const QString &socket : left)
+            QVERIFY2(!QFileInfo::exists(socket), qPrintable(socket));
+        QCOMPARE(Settings().startedPrograms(), QStringList());
+        if (kind == QLatin1String("program"))
+            QTRY_VERIFY(!runs(killed.program()));
+        QCOMPARE(enginesAsked.size(), kind == QLatin1String("engine") ? 1 : 0);
+        QVERIFY(outlivesSignalsSentBefore(sleep.processId()));
     }
 
     // The program finds itself in the record at its very start: had the

@@ -11,7 +11,6 @@
 #include "app/MessagePattern.h"
 #include "app/ProcessExit.h"
 #include "prefs/PreferenceFile.h"
-#include "system/DiskSyncQueue.h"
 #include "system/NativeSettings.h"
 
 #include <QCoreApplication>
@@ -31,10 +30,9 @@ int main(int argc, char **argv)
         PreferenceFile::keepInMemory(QString::fromStdString(memoryFolder));
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
-    DiskSyncQueue preferenceSyncs;
     int exitCode = 0;
     {
-        const PreferenceFile::SyncedThrough syncedThrough(preferenceSyncs);
+        const PreferenceFile::WrittenBehind writtenBehind;
         // The termination-signal handler re-runs this program with "--cleanup".
         if (arguments == QStringList {QStringLiteral("--cleanup")})
             return CleanUpRunnable().run();

@@ -40,6 +40,9 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
         qCInfo(lcBackend) << "NetworkFollowHandler: the storm of lost host routes is over; is the session alive?";
         m_doubt.begin();
     });
+    m_stormQuiet.setSingleShot(true);
+    m_stormQuiet.setInterval(PinStorm::QUIET_MS);
+    connect(&m_stormQuiet, &QTimer::timeout, this, &NetworkFollowHandler::stormOver);
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
@@ -133,9 +136,16 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
 
 void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
 {
-    qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
-    m_pins.pinAgain(network);
     const qint64 now = m_clock();
+    const PinStorm::Step step = m_storm.lost(now);
+    if (step.log)
+        logPinnedAgain(step.logged);
+    m_pins.pinAgain(network);
+    m_stormQuiet.start();
+    if (step.tell) {
+        qCWarning(lcBackend) << "NetworkFollowHandler: another program keeps removing the route to the VPN server";
+        m_life.causeKnown(ConnectionFailure(QLatin1String(ConnectionFailure::WAY_TAKEN)));
+    }
     if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS) {
         // The storm goes on after a pause: what its losses cost the session
         // says nothing of its life until it is over.
@@ -143,6 +153,28 @@ void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
         m_stormOver.start();
     }
     m_lastPinLost = now;
+}
+
+void NetworkFollowHandler::logPinnedAgain(int count)
+{
+    if (count == 1)
+        qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
+    else if (count > 1)
+        qCInfo(lcBackend).noquote()
+            << QStringLiteral("NetworkFollowHandler: the way to the servers is as it was; pinning them again (%1 "
+                              "times since the last line)")
+                   .arg(count);
+}
+
+void NetworkFollowHandler::stormOver()
+{
+    logPinnedAgain(m_storm.takeUnlogged());
+    const bool told = m_storm.isTold();
+    m_storm.over();
+    if (!told)
+        return;
+    qCInfo(lcBackend) << "NetworkFollowHandler: the route to the VPN server holds again";
+    m_life.causeKnown(ConnectionFailure());
 }
 
 void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
@@ -204,6 +236,9 @@ void NetworkFollowHandler::stopFollowing()
     m_watcher->stop();
     m_pacedReconnect.stop();
     m_stormOver.stop();
+    m_stormQuiet.stop();
+    logPinnedAgain(m_storm.takeUnlogged());
+    m_storm.over();
     m_doubt.clear();
     m_waitingForNetwork = false;
     answerHeldRemote();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/PinStorm.h"
 #include "backend/RestartPacing.h"
 #include "backend/SessionDoubt.h"
 #include "core/NullHandler.h"
@@ -29,6 +30,11 @@ class RemoteLock;
 // once, a connect under way too (its attempt would go to an address that is
 // gone); a host route lost while the way stayed (a renewal, a route deleted,
 // notices the system lost) is pinned again alone, and the session goes on.
+// Lost again and again (PinStorm), the host routes are still pinned again
+// each time, but the user is told once what keeps the tunnel from carrying
+// (another program keeps removing the route to the VPN server), the line
+// beside the engine's state saying so until the routes hold, and the log
+// hears of the losses once a second with their count.
 // After a sleep, or a stop of the client, with the ways as they were, and
 // after a storm of lost host routes (each pinned again at once, but an
 // engine on TCP backs off its retransmissions meanwhile), a connected
@@ -86,6 +92,10 @@ private:
     void stopFollowing();
     void answerHeldRemote();
     void pinAgain(const OuterNetwork &now);
+    // `count` host routes lost and pinned again since the last line.
+    static void logPinnedAgain(int count);
+    // The routes held for a while: a storm told is over.
+    void stormOver();
     // Back after a sleep with the ways as they were: the session is kept if it shows life.
     void keepIfAlive(const OuterNetworkChange &change);
     // A session in doubt showed itself dead: it is started again, unless the engine does so already.
@@ -110,4 +120,6 @@ private:
     // The last host route lost (steady milliseconds), and the end of a storm of them.
     qint64 m_lastPinLost = -1;
     QTimer m_stormOver;
+    PinStorm m_storm;
+    QTimer m_stormQuiet;
 };

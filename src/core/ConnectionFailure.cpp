@@ -129,6 +129,8 @@ const Cause CAUSES[] = {
     {ConnectionFailure::NEW_LOGIN,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server no longer knew the session, logging in again"),
      ClientsOwnRequest},
+    {ConnectionFailure::WAY_TAKEN,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "another program keeps removing the route to the VPN server")},
     {ConnectionFailure::LOGIN_FAILED, QT_TRANSLATE_NOOP("ConnectionFailure", "the server refused the login"),
      ToldPlainly},
     {ConnectionFailure::ENGINE_STOPPED, QT_TRANSLATE_NOOP("ConnectionFailure", "the VPN engine stopped unexpectedly")},

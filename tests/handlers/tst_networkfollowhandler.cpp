@@ -12,6 +12,8 @@
 #include "system/OuterNetworkWatcher.h"
 #include "system/RecordedHostPins.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -354,6 +356,59 @@ private slots:
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
         f.countsApart({"1200/990", "1200/1000", "1200/1010"});
         QCOMPARE(f.calls.count("reconnect"), 1);
+    }
+
+    void aLastingStormIsToldOnce_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("apartMs");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("one lost") << 1 << 0 << false;
+        QTest::newRow("43 a second, 2 s") << 86 << 23 << false;
+        QTest::newRow("43 a second, 5 s") << 215 << 23 << true;
+        QTest::newRow("2 a second, 5 s") << 10 << 500 << false;
+    }
+    // Another program keeps removing the server's host route: each loss is
+    // pinned again, the user is told once the storm has lasted (the line
+    // beside the engine's state saying so until the routes hold again), and
+    // the log hears of the losses once a second with their count.
+    void aLastingStormIsToldOnce()
+    {
+        QFETCH(int, lost);
+        QFETCH(int, apartMs);
+        QFETCH(bool, told);
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        for (int pin = 0; pin < lost; ++pin) {
+            f.now += apartMs;
+            f.watcher->report(pinLost());
+        }
+        QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
+        const QString wayTaken = QStringLiteral("causeKnown way-taken|");
+        QCOMPARE(f.life.calls.count(wayTaken), told ? 1 : 0);
+        const auto counted = [] {
+            static const QRegularExpression times("\\((\\d+) times since the last line\\)");
+            int count = 0;
+            for (const QString &line : lines.filter("pinning them again")) {
+                const QRegularExpressionMatch match = times.match(line);
+                count += match.hasMatch() ? match.captured(1).toInt() : 1;
+            }
+            return count;
+        };
+        // Once the routes held, every loss is in the log, and the line goes.
+        QTRY_COMPARE_WITH_TIMEOUT(counted(), lost, 2 * PinStorm::QUIET_MS);
+        const QStringList expected {wayTaken, QStringLiteral("causeKnown |")};
+        QTRY_COMPARE_WITH_TIMEOUT(f.life.calls.filter("causeKnown"), told ? expected : QStringList(),
+                                  2 * PinStorm::QUIET_MS);
+        // One line a second of the fake clock, and one at the end.
+        const QStringList repins = lines.filter("pinning them again");
+        QVERIFY2(repins.size() <= 2 + lost * apartMs / PinStorm::LOG_EVERY_MS, qPrintable(repins.join('\n')));
+        QCOMPARE(lines.filter("keeps removing the route").size(), told ? 1 : 0);
     }
 
     void aConnectUnderWayGoesOnAfterAResume_data()

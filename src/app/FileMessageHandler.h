@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/AbstractMessageHandler.h"
+#include "app/RepeatedLines.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileInfoList>
@@ -10,7 +12,8 @@
 #include <QTextStream>
 
 // Writes every log message to log_0.txt in the per-user data location and
-// rotates it into log_1.txt .. log_4.txt once it outgrows the size limit.
+// rotates it into log_1.txt .. log_4.txt once it outgrows the size limit; a
+// line repeated within a second is counted instead (RepeatedLines).
 class FileMessageHandler : public AbstractMessageHandler
 {
 public:
@@ -51,6 +54,8 @@ private:
     static FileMessageHandler *currentHandler;
 
     QFile m_file;
+    RepeatedLines m_repeats;
+    QElapsedTimer m_clock;
     QDir m_logDirectory;
     QSharedPointer<QTextStream> m_stream;
     QtMessageHandler m_previousHandler = nullptr;

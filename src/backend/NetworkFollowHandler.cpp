@@ -1,6 +1,7 @@
 #include "backend/NetworkFollowHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "backend/FirstPeerLookUp.h"
 #include "core/ConnectionLife.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
@@ -21,6 +22,9 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     , m_life(life)
     , m_clock(std::move(clock))
     , m_doubt(socket, m_clock)
+    , m_lookUp([&pins](const QString &name, QObject *context, std::function<void(const QHostAddress &)> done) {
+        FirstPeerLookUp::start(pins, name, context, std::move(done));
+    })
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
     m_holdLimit.setSingleShot(true);
@@ -128,10 +132,49 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
                                 << (change.woke() ? "after a sleep" : "");
     m_waitingForNetwork = false;
     m_pins.repin();
+    if (!lookUpFirstPeerAgain())
+        goOn();
+}
+
+void NetworkFollowHandler::goOn()
+{
     if (m_heldRemote)
         answerHeldRemote();
     else
         reconnectWhenPaced();
+}
+
+bool NetworkFollowHandler::lookUpFirstPeerAgain()
+{
+    const QStringList names = m_pins.names();
+    if (names.isEmpty())
+        return false;
+    const int lookUp = ++m_lookUps;
+    const QString name = names.first();
+    m_lookUp(name, this, [this, lookUp, name](const QHostAddress &address) {
+        if (lookUp != m_lookUps || !isFollowing())
+            return;
+        firstPeerLookedUp(name, address);
+        goOn();
+    });
+    return true;
+}
+
+void NetworkFollowHandler::firstPeerLookedUp(const QString &name, const QHostAddress &address)
+{
+    const QHostAddress before = m_pins.namedHost(name);
+    if (address.isNull()) {
+        qCInfo(lcBackend) << "NetworkFollowHandler: this network does not resolve" << name << "; the engine tries"
+                          << before;
+        m_life.causeKnown(ConnectionFailure(QLatin1String(ConnectionFailure::PEER_NOT_RESOLVED), name));
+        return;
+    }
+    if (address == before)
+        return;
+    qCInfo(lcBackend) << "NetworkFollowHandler:" << name << "is at" << address << "on this network, no longer at"
+                      << before;
+    m_pins.release(before);
+    m_pins.pinNamed(name, address);
 }
 
 void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
@@ -241,5 +284,7 @@ void NetworkFollowHandler::stopFollowing()
     m_storm.over();
     m_doubt.clear();
     m_waitingForNetwork = false;
+    // A look-up's answer comes too late for anything.
+    ++m_lookUps;
     answerHeldRemote();
 }

@@ -6,10 +6,13 @@
 #include "core/NullHandler.h"
 #include "core/SteadyClock.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
+
+#include <functional>
 
 class AbstractManagementSocket;
 class ConnectionLife;
@@ -44,6 +47,12 @@ class RemoteLock;
 // found the session dead, or the server forgot it), goes on: its attempt
 // goes where it went, and one that went stale ends by the engine's own
 // time-out.
+// A first peer given by name (the user's proxy, a stealth proxy) is looked
+// up again at each change of the way, through the new network's own name
+// servers (FirstPeerLookUp), before the engine is asked to connect again:
+// pinned at its new address, the old one released, where the answer moved
+// it; a name the network does not resolve is told, naming it, and the
+// engine tries the address it had.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -74,6 +83,12 @@ public:
 
     // A shorter limit for tests; the default is the product's.
     void setHoldLimit(int milliseconds) { m_holdLimit.setInterval(milliseconds); }
+    // How a first peer's name is looked up again: `done` hears its IPv4
+    // address (null: not found) from the event loop unless `context` ended
+    // first. FirstPeerLookUp by default; a seam for tests.
+    using LookUp = std::function<void(const QString &name, QObject *context,
+                                      std::function<void(const QHostAddress &address)> done)>;
+    void setLookUp(LookUp lookUp) { m_lookUp = std::move(lookUp); }
 
     void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
@@ -92,6 +107,12 @@ private:
     void stopFollowing();
     void answerHeldRemote();
     void pinAgain(const OuterNetwork &now);
+    // Looks the first peer given by name up again, then goes on; false when
+    // there is none.
+    bool lookUpFirstPeerAgain();
+    void firstPeerLookedUp(const QString &name, const QHostAddress &address);
+    // The engine's question answered, or the engine asked to connect again.
+    void goOn();
     // `count` host routes lost and pinned again since the last line.
     static void logPinnedAgain(int count);
     // The routes held for a while: a storm told is over.
@@ -121,5 +142,8 @@ private:
     qint64 m_lastPinLost = -1;
     QTimer m_stormOver;
     PinStorm m_storm;
+    LookUp m_lookUp;
+    // The look-up under way, counted: a later change's replaces it.
+    int m_lookUps = 0;
     QTimer m_stormQuiet;
 };

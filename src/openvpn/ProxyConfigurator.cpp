@@ -1,5 +1,6 @@
 #include "openvpn/ProxyConfigurator.h"
 
+#include "core/ConnectionFailure.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
@@ -7,8 +8,9 @@
 
 #include <QDebug>
 
-ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins)
+ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins, OpenVpnLifeCycleHandler &connection)
     : m_pins(pins)
+    , m_connection(connection)
 {
 }
 
@@ -23,8 +25,8 @@ QString ProxyConfigurator::proxyName(const Settings &settings)
 void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     const Settings settings;
-    const QString name = proxyName(settings);
-    const QHostAddress looked = name.isEmpty() ? QHostAddress() : m_pins.namedHost(name);
+    m_name = proxyName(settings);
+    const QHostAddress looked = m_name.isEmpty() ? QHostAddress() : m_pins.namedHost(m_name);
     const QString address = looked.isNull() ? settings.getProxyAddress() : looked.toString();
     const QString port = settings.getProxyPort();
     if (settings.getProxyProtocol() == Settings::SOCKS5)
@@ -36,6 +38,13 @@ void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 
 void ProxyConfigurator::onRemote(Remote &)
 {
+    const QHostAddress looked = m_name.isEmpty() ? QHostAddress() : m_pins.namedHost(m_name);
+    if (!m_proxy.isNull() && !looked.isNull() && looked != m_proxy) {
+        qCInfo(lcEngine) << "ProxyConfigurator: the proxy" << m_name << "is at" << looked
+                         << "now; the engine knows it at" << m_proxy;
+        m_connection.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::PROXY_MOVED), m_name));
+        return;
+    }
     if (m_pinned)
         return;
     // A proxy on this computer is reached on the loopback, which no route

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class HostRoutes;
 class OuterNetwork;
@@ -44,6 +45,8 @@ public:
     void pinNamed(const QString &name, const QHostAddress &address);
     // The address pinned for `name`; null when none was.
     QHostAddress namedHost(const QString &name) const;
+    // The names pinned so.
+    QStringList names() const { return m_named.keys(); }
 
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }

@@ -39,8 +39,7 @@ private slots:
             bursts << every(100, t, 400);
         QTest::newRow("bursts with pauses between") << bursts << qint64(-1);
         // The storm begins with the first of the four within a second: the slow spell's last.
-        QTest::newRow("a storm after a slow spell")
-            << every(500, 0, 5000) + every(20, 5000, 5000) << 4500 + tell;
+        QTest::newRow("a storm after a slow spell") << every(500, 0, 5000) + every(20, 5000, 5000) << 4500 + tell;
     }
 
     // Told once, at the storm's TELL_AFTER_MS; the log at most once every

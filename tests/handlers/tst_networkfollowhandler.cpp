@@ -358,6 +358,62 @@ private slots:
         QCOMPARE(f.calls.count("reconnect"), 1);
     }
 
+    void aProxyByNameIsLookedUpAgainAtEachChangeOfTheWay_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("pinnedAfter");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("the same answer") << "192.0.2.50"
+                                         << "192.0.2.50" << false;
+        QTest::newRow("another answer") << "203.0.113.50"
+                                        << "203.0.113.50" << false;
+        QTest::newRow("no answer") << QString() << "192.0.2.50" << true;
+    }
+    // A first peer given by name is looked up again through the new
+    // network at a change of the way, before the engine is asked to connect
+    // again: pinned at its new address where it moved (the old released), a
+    // name the network does not resolve told, naming it, the address it had
+    // kept; a pin lost while the way stayed asks nothing.
+    void aProxyByNameIsLookedUpAgainAtEachChangeOfTheWay()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, pinnedAfter);
+        QFETCH(bool, told);
+        Fixture f;
+        QStringList asked;
+        std::function<void(const QHostAddress &)> answerWith;
+        f.follow.setLookUp([&](const QString &name, QObject *, std::function<void(const QHostAddress &)> done) {
+            asked << name;
+            answerWith = std::move(done);
+        });
+        f.pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(pinLost());
+        QCOMPARE(asked, QStringList());
+        f.calls.clear();
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(asked, QStringList {"proxy.example"});
+        // Nothing goes to the old address before the answer.
+        QCOMPARE(f.calls.count("reconnect"), 0);
+        f.calls.clear();
+        answerWith(QHostAddress(answer));
+        QCOMPARE(f.calls.count("reconnect"), 1);
+        QCOMPARE(f.pins.namedHost("proxy.example"), QHostAddress(pinnedAfter));
+        QVERIFY(f.pins.hosts().contains(QHostAddress(pinnedAfter)));
+        const bool moved = pinnedAfter != "192.0.2.50";
+        QCOMPARE(f.pins.hosts().contains(QHostAddress("192.0.2.50")), !moved);
+        QCOMPARE(f.calls.contains("releaseHost 192.0.2.50"), moved);
+        QCOMPARE(f.calls.contains("protectHost 203.0.113.50"), moved);
+        QCOMPARE(f.life.calls.filter("causeKnown"),
+                 told ? QStringList {"causeKnown peer-not-resolved|"} : QStringList());
+        // An answer that comes after the engine's end is no one's.
+        f.watcher->report(network("192.0.2.1"));
+        QCOMPARE(asked.size(), 2);
+        sendEvent(f.handler, "terminated");
+        answerWith(QHostAddress("198.51.100.77"));
+        QCOMPARE(f.pins.namedHost("proxy.example"), QHostAddress(pinnedAfter));
+    }
+
     void aLastingStormIsToldOnce_data()
     {
         QTest::addColumn<int>("lost");
@@ -379,8 +435,8 @@ private slots:
         QFETCH(bool, told);
         static QStringList lines;
         lines.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});

@@ -40,7 +40,7 @@ private slots:
         ConnectionPins pins(os);
         RecordingFrontendLog frontend;
         HandlerList handlers;
-        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(pins));
+        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(pins, handlers));
         handlers.list.append(first);
         const ConnectVia &via = ConnectVia::fromString(choice);
         via.setUpHandler(pins, handlers, {}, frontend);
@@ -91,7 +91,8 @@ private slots:
         ConnectionPins pins(os);
         if (!lookedUp.isEmpty())
             pins.pinNamed("proxy.example", QHostAddress(lookedUp));
-        ProxyConfigurator(pins).onOpenVpnPrepareArguments(command);
+        HandlerList handlers;
+        ProxyConfigurator(pins, handlers).onOpenVpnPrepareArguments(command);
         QCOMPARE(command.calls.last(), expected);
     }
 
@@ -149,7 +150,8 @@ private slots:
         settings.setProxyPort("8080");
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
-        ProxyConfigurator proxy(pins);
+        HandlerList handlers;
+        ProxyConfigurator proxy(pins, handlers);
         RecordingVpnCommand command;
         proxy.onOpenVpnPrepareArguments(command);
         QVERIFY(os.calls.isEmpty());

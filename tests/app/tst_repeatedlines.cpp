@@ -13,7 +13,8 @@ private slots:
         QTest::addColumn<QStringList>("logged");
         QTest::addColumn<QList<qint64>>("at");
         QTest::addColumn<QStringList>("written");
-        const QString leftOut = QStringLiteral("(%1 lines left out: each repeated one logged within the second before)");
+        const QString leftOut =
+            QStringLiteral("(%1 lines left out: each repeated one logged within the second before)");
         QTest::newRow("distinct lines") << QStringList {"a", "b", "c"} << QList<qint64> {0, 1, 2}
                                         << QStringList {"a", "b", "c"};
         QTest::newRow("a repeat within the second, then another line")
@@ -22,8 +23,8 @@ private slots:
         QTest::newRow("a repeat a second later is written")
             << QStringList {"a", "a"} << QList<qint64> {0, 1000} << QStringList {"a", "a"};
         QTest::newRow("two lines repeated forty times a second")
-            << QStringList {"x", "y", "x", "y", "x", "y", "x", "y"} << QList<qint64> {0, 1, 25, 26, 1000, 1001, 1025, 1026}
-            << QStringList {"x", "y", leftOut.arg(2), "x", "y"};
+            << QStringList {"x", "y", "x", "y", "x", "y", "x", "y"}
+            << QList<qint64> {0, 1, 25, 26, 1000, 1001, 1025, 1026} << QStringList {"x", "y", leftOut.arg(2), "x", "y"};
         // Counted from the line's last writing, not its last repeat.
         QTest::newRow("repeats that never pause")
             << QStringList {"a", "a", "a", "a"} << QList<qint64> {0, 600, 1200, 1800}

@@ -1,3 +1,4 @@
+#include "../openvpn/RecordingLifeCycleHandler.h"
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "TransportFixtures.h"
@@ -167,6 +168,46 @@ private slots:
         proxy.onOpenVpnTerminated();
         QCOMPARE(os.callsOf("releaseHost"), route.isEmpty() ? QStringList() : QStringList {"releaseHost " + address});
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
+    }
+
+    void aProxyByNameThatMovedEndsTheConnection_data()
+    {
+        QTest::addColumn<QString>("nowAt");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("where it was") << "192.0.2.50" << QStringList();
+        QTest::newRow("elsewhere") << "203.0.113.50" << QStringList {"failure proxy-moved|proxy.example|"};
+    }
+    // The engine was given the proxy's address as it started and goes there
+    // at each attempt: where a move to another network found the name at
+    // another address, the connection ends, naming the proxy, at the
+    // engine's next attempt; where it stayed, the attempt goes on.
+    void aProxyByNameThatMovedEndsTheConnection()
+    {
+        QFETCH(QString, nowAt);
+        QFETCH(QStringList, told);
+        Settings settings;
+        settings.setPinnedHostRoutes(QStringList());
+        settings.setProxyProtocol(Settings::HTTP);
+        settings.setProxyAddress("proxy.example");
+        settings.setProxyPort("8080");
+        RecordingOsAbstraction os;
+        ConnectionPins pins(os);
+        pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));
+        RecordingLifeCycleHandler connection;
+        ProxyConfigurator proxy(pins, connection);
+        RecordingVpnCommand command;
+        proxy.onOpenVpnPrepareArguments(command);
+        Remote remote("198.51.100.3", 443, "tcp-client");
+        proxy.onRemote(remote);
+        QCOMPARE(connection.events, QStringList());
+        pins.release(QHostAddress("192.0.2.50"));
+        pins.pinNamed("proxy.example", QHostAddress(nowAt));
+        proxy.onRemote(remote);
+        QCOMPARE(connection.events, told);
+        const ConnectionFailure moved(ConnectionFailure::PROXY_MOVED, "proxy.example");
+        QVERIFY(moved.endsTheConnection());
+        QCOMPARE(moved.endMessage(), QString("Disconnected: the proxy proxy.example is at another address on this "
+                                             "network; connect again to reach it."));
     }
 };
 

@@ -33,9 +33,10 @@ public:
     // Routes its hosts again through the current gateway, as
     // RecordedHostPins::repin does: after a change of the network under them.
     void repin();
-    // Pins again each of its hosts whose pin `now` shows lost: a host route
-    // through another way is removed first, one that is gone only added,
-    // so that the host is back the sooner.
+    // Pins again each of its hosts whose pin `now` shows lost, through the
+    // way `now` gives it: a host route through another way is removed
+    // first, one that is gone only added, so that the host is back the
+    // sooner.
     void pinAgain(const OuterNetwork &now);
 
     // A host given by name (the engine's first peer), looked up by the

@@ -126,8 +126,8 @@ ConnectionLab::~ConnectionLab()
 {
     stopDriver();
     Lab::stopOcserv(m_openConnectServer);
-    Lab::stop({&m_tunnelResolver, &m_socksProxy, &m_httpProxy, &m_stealthServer, &m_movedStealthServer, &m_stunnelServer, &m_tcpServer,
-               &m_udpServer});
+    Lab::stop({&m_tunnelResolver, &m_socksProxy, &m_httpProxy, &m_stealthServer, &m_movedStealthServer,
+               &m_stunnelServer, &m_tcpServer, &m_udpServer});
 }
 
 QString ConnectionLab::unavailableReason()

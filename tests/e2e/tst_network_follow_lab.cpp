@@ -845,13 +845,12 @@ private slots:
         if (answer == "no answer") {
             LAB_VERIFY2(m_lab->driverLog().mid(logStart).contains("this network does not resolve \"" + name + "\""),
                         m_lab->diagnostics());
-            qInfo().noquote() << QTest::currentDataTag() << "told:"
-                              << ConnectionFailure(ConnectionFailure::PEER_NOT_RESOLVED, name).retryText();
+            qInfo().noquote() << QTest::currentDataTag()
+                              << "told:" << ConnectionFailure(ConnectionFailure::PEER_NOT_RESOLVED, name).retryText();
         }
         const qint64 trafficBack = msUntilAnswered(OPENVPN_TCP.tunnelServer, trafficBound());
-        qInfo().noquote() << QString("%1: traffic %2 ms after the network was back")
-                                 .arg(QTest::currentDataTag())
-                                 .arg(trafficBack);
+        qInfo().noquote()
+            << QString("%1: traffic %2 ms after the network was back").arg(QTest::currentDataTag()).arg(trafficBack);
         LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
         const QString peer = another ? moved : old;
         LAB_VERIFY2(routeTo(peer).contains("via " + SECOND.gateway + " dev eth0"), ipv4Routes().join('\n'));

@@ -12,9 +12,13 @@ ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins, OpenVpnLifeCycleHandl
     : m_pins(pins)
     , m_connection(connection)
 {
+    m_pinsChanged = QObject::connect(&m_pins, &ConnectionPins::changed, [this] { checkMoved(); });
 }
 
-ProxyConfigurator::~ProxyConfigurator() = default;
+ProxyConfigurator::~ProxyConfigurator()
+{
+    QObject::disconnect(m_pinsChanged);
+}
 
 QString ProxyConfigurator::proxyName(const Settings &settings)
 {
@@ -36,15 +40,19 @@ void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
     m_proxy = QHostAddress(address);
 }
 
-void ProxyConfigurator::onRemote(Remote &)
+void ProxyConfigurator::checkMoved()
 {
     const QHostAddress looked = m_name.isEmpty() ? QHostAddress() : m_pins.namedHost(m_name);
-    if (!m_proxy.isNull() && !looked.isNull() && looked != m_proxy) {
-        qCInfo(lcEngine) << "ProxyConfigurator: the proxy" << m_name << "is at" << looked
-                         << "now; the engine knows it at" << m_proxy;
-        m_connection.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::PROXY_MOVED), m_name));
+    if (m_movedTold || m_proxy.isNull() || looked.isNull() || looked == m_proxy)
         return;
-    }
+    qCInfo(lcEngine) << "ProxyConfigurator: the proxy" << m_name << "is at" << looked << "now; the engine knows it at"
+                     << m_proxy;
+    m_movedTold = true;
+    m_connection.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::PROXY_MOVED), m_name));
+}
+
+void ProxyConfigurator::onRemote(Remote &)
+{
     if (m_pinned)
         return;
     // A proxy on this computer is reached on the loopback, which no route

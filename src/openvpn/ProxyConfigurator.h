@@ -3,6 +3,7 @@
 #include "core/NullHandler.h"
 
 #include <QHostAddress>
+#include <QMetaObject>
 
 class ConnectionPins;
 class Settings;
@@ -15,8 +16,8 @@ class Settings;
 // pins keep it), since the engine would ask the connection's own name
 // servers, behind those black holes; one the start-up could not look up goes
 // by its name. The engine keeps the address it was given: where a move to
-// another network finds the name at another address, the connection ends,
-// telling so.
+// another network finds the name at another address (the connection's pins
+// tell it), the connection ends, telling so.
 class ProxyConfigurator : public NullHandler
 {
 public:
@@ -34,6 +35,8 @@ public:
 
 private:
     void release();
+    // The pins hold another address for the proxy's name now.
+    void checkMoved();
 
     ConnectionPins &m_pins;
     OpenVpnLifeCycleHandler &m_connection;
@@ -43,4 +46,6 @@ private:
     QHostAddress m_proxy;
     // Its host route stands, made at the engine's first remote question.
     bool m_pinned = false;
+    bool m_movedTold = false;
+    QMetaObject::Connection m_pinsChanged;
 };

@@ -179,8 +179,8 @@ private slots:
     }
     // The engine was given the proxy's address as it started and goes there
     // at each attempt: where a move to another network found the name at
-    // another address, the connection ends, naming the proxy, at the
-    // engine's next attempt; where it stayed, the attempt goes on.
+    // another address, the connection ends, naming the proxy, once; where
+    // it stayed, the attempt goes on.
     void aProxyByNameThatMovedEndsTheConnection()
     {
         QFETCH(QString, nowAt);
@@ -202,7 +202,9 @@ private slots:
         QCOMPARE(connection.events, QStringList());
         pins.release(QHostAddress("192.0.2.50"));
         pins.pinNamed("proxy.example", QHostAddress(nowAt));
+        QCOMPARE(connection.events, told);
         proxy.onRemote(remote);
+        pins.pin(QHostAddress("192.0.2.99"));
         QCOMPARE(connection.events, told);
         const ConnectionFailure moved(ConnectionFailure::PROXY_MOVED, "proxy.example");
         QVERIFY(moved.endsTheConnection());

@@ -9,6 +9,7 @@
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "system/ConnectionPins.h"
+#include "system/HostRoutes.h"
 #include "system/OuterNetworkWatcher.h"
 #include "system/RecordedHostPins.h"
 
@@ -412,6 +413,41 @@ private slots:
         sendEvent(f.handler, "terminated");
         answerWith(QHostAddress("198.51.100.77"));
         QCOMPARE(f.pins.namedHost("proxy.example"), QHostAddress(pinnedAfter));
+    }
+
+    // Two uplinks: a pin lost goes again through the way the watcher kept,
+    // not through the system's primary default route.
+    void aLostPinGoesAgainThroughTheWayKept()
+    {
+        struct ThroughRoutes : HostRoutes
+        {
+            QStringList calls;
+            void protectHost(const QHostAddress &host) override { calls << "protectHost " + host.toString(); }
+            void releaseHost(const QHostAddress &host) override { calls << "releaseHost " + host.toString(); }
+            void protectHostsThrough(const QList<QHostAddress> &hosts, const QHostAddress &gateway) override
+            {
+                for (const QHostAddress &host : hosts)
+                    calls << QString("protectHost %1 via %2").arg(host.toString(), gateway.toString());
+            }
+        } routes;
+        ConnectionPins pins(routes);
+        pins.pin(QHostAddress("198.51.100.3"));
+        routes.calls.clear();
+        const Route4Entry first("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1);
+        const Route4Entry second("en1", QHostAddress("0.0.0.0"), 0, QHostAddress("203.0.113.1"), 1);
+        const Route4Entry secondScoped("en1", QHostAddress("0.0.0.0"), 0, QHostAddress("203.0.113.1"), 2);
+        const Route4Entry firstScoped("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 2);
+        const Route4Entry pin("en0", QHostAddress("198.51.100.3"), ~quint32(0), QHostAddress("192.0.2.1"), 1);
+        const auto up = [](const QString &) {
+            ServerWay::Link link;
+            link.up = true;
+            return link;
+        };
+        const OuterNetwork before = OuterNetwork::of({QHostAddress("198.51.100.3")}, {first, pin, secondScoped}, up);
+        // A renewal on the first uplink: its route back behind the second's, the pin gone.
+        pins.pinAgain(OuterNetwork::of({QHostAddress("198.51.100.3")}, {second, firstScoped}, up, before));
+        QCOMPARE(routes.calls, QStringList {"protectHost 198.51.100.3 via 192.0.2.1"});
+        QSettings().clear();
     }
 
     void aLastingStormIsToldOnce_data()

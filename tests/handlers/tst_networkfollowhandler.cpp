@@ -123,6 +123,14 @@ class TestNetworkFollowHandler : public QObject
         }
         // The pacing's quiet spell passes.
         void quiet() { now += RestartPacing::QUIET_MS; }
+        // The server's host route lost `count` times, each `apartMs` after the one before.
+        void losePins(int count, int apartMs)
+        {
+            for (int pin = 0; pin < count; ++pin) {
+                now += apartMs;
+                watcher->report(pinLost());
+            }
+        }
         // The engine's byte count: "received/sent".
         void count(const QString &receivedSlashSent)
         {
@@ -324,10 +332,7 @@ private slots:
         QFETCH(int, restarts);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        for (int pin = 0; pin < lost; ++pin) {
-            f.now += apartMs;
-            f.watcher->report(pinLost());
-        }
+        f.losePins(lost, apartMs);
         QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
         // Once the storm is over, what the engine shows.
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
@@ -342,15 +347,9 @@ private slots:
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        const auto lose = [&f](int pins) {
-            for (int pin = 0; pin < pins; ++pin) {
-                f.now += 50;
-                f.watcher->report(pinLost());
-            }
-        };
-        lose(3);
+        f.losePins(3, 50);
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
-        lose(1);
+        f.losePins(1, 50);
         f.countsApart({"1200/900", "1200/950", "1200/980"});
         QCOMPARE(f.calls.count("reconnect"), 0);
         // Over for good: what the engine shows then counts.
@@ -476,10 +475,7 @@ private slots:
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        for (int pin = 0; pin < lost; ++pin) {
-            f.now += apartMs;
-            f.watcher->report(pinLost());
-        }
+        f.losePins(lost, apartMs);
         QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
         const QString wayTaken = QStringLiteral("causeKnown way-taken|");
         QCOMPARE(f.life.calls.count(wayTaken), told ? 1 : 0);

@@ -13,6 +13,18 @@
 
 using namespace TransportFixtures;
 
+namespace {
+// The user's own HTTP proxy at `address`, nothing pinned yet.
+void chooseHttpProxy(const QString &address)
+{
+    Settings settings;
+    settings.setPinnedHostRoutes(QStringList());
+    settings.setProxyProtocol(Settings::HTTP);
+    settings.setProxyAddress(address);
+    settings.setProxyPort("8080");
+}
+} // namespace
+
 // The handlers the transport choices add, and the user's own proxy.
 class TestTransportChoices : public QObject
 {
@@ -144,11 +156,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, pinned);
-        Settings settings;
-        settings.setPinnedHostRoutes(QStringList());
-        settings.setProxyProtocol(Settings::HTTP);
-        settings.setProxyAddress(address);
-        settings.setProxyPort("8080");
+        chooseHttpProxy(address);
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
         HandlerList handlers;
@@ -185,11 +193,7 @@ private slots:
     {
         QFETCH(QString, nowAt);
         QFETCH(QStringList, told);
-        Settings settings;
-        settings.setPinnedHostRoutes(QStringList());
-        settings.setProxyProtocol(Settings::HTTP);
-        settings.setProxyAddress("proxy.example");
-        settings.setProxyPort("8080");
+        chooseHttpProxy("proxy.example");
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
         pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));

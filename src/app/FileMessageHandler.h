@@ -13,7 +13,8 @@
 
 // Writes every log message to log_0.txt in the per-user data location and
 // rotates it into log_1.txt .. log_4.txt once it outgrows the size limit; a
-// line repeated within a second is counted instead (RepeatedLines).
+// line that keeps coming many times a second is written once a second, its
+// repeats counted (RepeatedLines).
 class FileMessageHandler : public AbstractMessageHandler
 {
 public:

@@ -11,24 +11,36 @@
 QStringList RepeatedLines::take(const QString &line, qint64 now)
 {
     if (now - m_pruned >= WINDOW_MS) {
-        for (auto it = m_written.begin(); it != m_written.end();) {
-            if (now - it.value() >= WINDOW_MS)
-                it = m_written.erase(it);
+        for (auto it = m_seen.begin(); it != m_seen.end();) {
+            if (now - it.value().lastSeen >= WINDOW_MS)
+                it = m_seen.erase(it);
             else
                 ++it;
         }
         m_pruned = now;
     }
-    const auto written = m_written.constFind(line);
-    if (written != m_written.constEnd() && now - written.value() < WINDOW_MS) {
+    const bool known = m_seen.contains(line);
+    Seen &seen = m_seen[line];
+    if (!known || now - seen.windowStart >= WINDOW_MS) {
+        // A line that stayed away for a window comes as a new one.
+        if (!known || now - seen.lastSeen >= WINDOW_MS)
+            seen.storming = false;
+        seen.windowStart = now;
+        seen.inWindow = 0;
+    }
+    seen.lastSeen = now;
+    if (++seen.inWindow > BURST)
+        seen.storming = true;
+    if (seen.storming && now - seen.lastWritten < WINDOW_MS) {
         ++m_leftOut;
         return {};
     }
-    m_written.insert(line, now);
+    seen.lastWritten = now;
     QStringList lines;
     if (m_leftOut > 0)
-        lines << QStringLiteral("(%1 lines left out: each repeated one logged within the second before)")
-                     .arg(std::exchange(m_leftOut, 0));
+        lines << QStringLiteral("(%1 lines left out: each repeated one logged more than %2 times a second)")
+                     .arg(std::exchange(m_leftOut, 0))
+                     .arg(BURST);
     lines << line;
     return lines;
 }

@@ -14,21 +14,21 @@ private slots:
         QTest::addColumn<QList<qint64>>("at");
         QTest::addColumn<QStringList>("written");
         const QString leftOut =
-            QStringLiteral("(%1 lines left out: each repeated one logged within the second before)");
+            QStringLiteral("(%1 lines left out: each repeated one logged more than 5 times a second)");
         QTest::newRow("distinct lines") << QStringList {"a", "b", "c"} << QList<qint64> {0, 1, 2}
                                         << QStringList {"a", "b", "c"};
-        QTest::newRow("a repeat within the second, then another line")
-            << QStringList {"a", "a", "a", "b"} << QList<qint64> {0, 10, 999, 1000}
-            << QStringList {"a", leftOut.arg(2), "b"};
-        QTest::newRow("a repeat a second later is written")
-            << QStringList {"a", "a"} << QList<qint64> {0, 1000} << QStringList {"a", "a"};
-        QTest::newRow("two lines repeated forty times a second")
-            << QStringList {"x", "y", "x", "y", "x", "y", "x", "y"}
-            << QList<qint64> {0, 1, 25, 26, 1000, 1001, 1025, 1026} << QStringList {"x", "y", leftOut.arg(2), "x", "y"};
-        // Counted from the line's last writing, not its last repeat.
-        QTest::newRow("repeats that never pause")
-            << QStringList {"a", "a", "a", "a"} << QList<qint64> {0, 600, 1200, 1800}
-            << QStringList {"a", leftOut.arg(1), "a"};
+        QTest::newRow("a line now and then: each time")
+            << QStringList {"a", "a", "b", "a"} << QList<qint64> {0, 300, 400, 900} << QStringList {"a", "a", "b", "a"};
+        QTest::newRow("more than five within a second: the rest counted")
+            << QStringList {"a", "a", "a", "a", "a", "a", "a", "a", "b"}
+            << QList<qint64> {0, 10, 20, 30, 40, 50, 60, 70, 80}
+            << QStringList {"a", "a", "a", "a", "a", leftOut.arg(3), "b"};
+        QTest::newRow("still coming: once a second") << QStringList {"a", "a", "a", "a", "a", "a", "a", "a", "b"}
+                                                     << QList<qint64> {0, 10, 20, 30, 40, 50, 1039, 1040, 1041}
+                                                     << QStringList {"a", "a", "a", "a", "a", leftOut.arg(2), "a", "b"};
+        QTest::newRow("away for a second: a new line")
+            << QStringList {"a", "a", "a", "a", "a", "a", "a", "a"} << QList<qint64> {0, 10, 20, 30, 40, 50, 1100, 1110}
+            << QStringList {"a", "a", "a", "a", "a", leftOut.arg(1), "a", "a"};
     }
 
     void writesEachLineOnceASecond()
@@ -44,7 +44,8 @@ private slots:
     }
 
     // Forty events a second for a minute, each logging the same ten lines:
-    // the log grows by eleven lines a second at most, each event counted.
+    // after the first burst the log grows by eleven lines a second at most,
+    // each event counted.
     void aStormGrowsTheLogByItsDistinctLinesOnly()
     {
         RepeatedLines repeats;
@@ -59,7 +60,7 @@ private slots:
                 }
             }
         }
-        QVERIFY2(lines <= 60 * 11, qPrintable(QString::number(lines)));
+        QVERIFY2(lines <= 60 * 11 + 10 * RepeatedLines::BURST, qPrintable(QString::number(lines)));
         // All but the last second's left-outs are told.
         QVERIFY2(leftOut + lines >= 2400 * 10 - 400, qPrintable(QString::number(leftOut)));
     }

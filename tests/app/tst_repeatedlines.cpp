@@ -27,8 +27,9 @@ private slots:
                                                      << QList<qint64> {0, 10, 20, 30, 40, 50, 1039, 1040, 1041}
                                                      << QStringList {"a", "a", "a", "a", "a", leftOut.arg(2), "a", "b"};
         QTest::newRow("away for a second: a new line")
-            << QStringList {"a", "a", "a", "a", "a", "a", "a", "a"} << QList<qint64> {0, 10, 20, 30, 40, 50, 1100, 1110}
-            << QStringList {"a", "a", "a", "a", "a", leftOut.arg(1), "a", "a"};
+            << QStringList {"a", "a", "a", "a", "a", "a", "b", "a", "a"}
+            << QList<qint64> {0, 10, 20, 30, 40, 50, 1040, 1100, 1110}
+            << QStringList {"a", "a", "a", "a", "a", leftOut.arg(1), "b", "a", "a"};
     }
 
     void writesEachLineOnceASecond()

@@ -404,8 +404,10 @@ private slots:
         QCOMPARE(f.pins.hosts().contains(QHostAddress("192.0.2.50")), !moved);
         QCOMPARE(f.calls.contains("releaseHost 192.0.2.50"), moved);
         QCOMPARE(f.calls.contains("protectHost 203.0.113.50"), moved);
-        QCOMPARE(f.life.calls.filter("causeKnown"),
-                 told ? QStringList {"causeKnown peer-not-resolved|"} : QStringList());
+        // Told after the request, whose reconnection begins without a cause.
+        const QStringList requested {"reconnectionAsked 2"};
+        QCOMPARE(f.life.calls.filter(QRegularExpression("^(causeKnown|reconnectionAsked)")),
+                 told ? requested + QStringList {"causeKnown peer-not-resolved|"} : requested);
         // An answer that comes after the engine's end is no one's.
         f.watcher->report(network("192.0.2.1"));
         QCOMPARE(asked.size(), 2);

@@ -154,27 +154,37 @@ bool NetworkFollowHandler::lookUpFirstPeerAgain()
     m_lookUp(name, this, [this, lookUp, name](const QHostAddress &address) {
         if (lookUp != m_lookUps || !isFollowing())
             return;
-        firstPeerLookedUp(name, address);
-        goOn();
+        if (firstPeerLookedUp(name, address) && m_heldRemote) {
+            // The question held was asked before the move, and the parts
+            // that reach the peer answered it for the old address: the
+            // engine asks a new one.
+            answerHeldRemote();
+            reconnectWhenPaced();
+        } else {
+            goOn();
+        }
+        // After the request to connect again, which begins a reconnection without a cause.
+        if (address.isNull())
+            m_life.causeKnown(ConnectionFailure(QLatin1String(ConnectionFailure::PEER_NOT_RESOLVED), name));
     });
     return true;
 }
 
-void NetworkFollowHandler::firstPeerLookedUp(const QString &name, const QHostAddress &address)
+bool NetworkFollowHandler::firstPeerLookedUp(const QString &name, const QHostAddress &address)
 {
     const QHostAddress before = m_pins.namedHost(name);
     if (address.isNull()) {
         qCInfo(lcBackend) << "NetworkFollowHandler: this network does not resolve" << name << "; the engine tries"
                           << before;
-        m_life.causeKnown(ConnectionFailure(QLatin1String(ConnectionFailure::PEER_NOT_RESOLVED), name));
-        return;
+        return false;
     }
     if (address == before)
-        return;
+        return false;
     qCInfo(lcBackend) << "NetworkFollowHandler:" << name << "is at" << address << "on this network, no longer at"
                       << before;
     m_pins.release(before);
     m_pins.pinNamed(name, address);
+    return true;
 }
 
 void NetworkFollowHandler::pinAgain(const OuterNetwork &network)

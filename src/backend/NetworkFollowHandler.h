@@ -110,8 +110,8 @@ private:
     // Looks the first peer given by name up again, then goes on; false when
     // there is none.
     bool lookUpFirstPeerAgain();
-    // Pins the name at the address found, where it moved.
-    void firstPeerLookedUp(const QString &name, const QHostAddress &address);
+    // Pins the name at the address found, where it moved; true then.
+    bool firstPeerLookedUp(const QString &name, const QHostAddress &address);
     // The engine's question answered, or the engine asked to connect again.
     void goOn();
     // `count` host routes lost and pinned again since the last line.

@@ -416,6 +416,38 @@ private slots:
         QCOMPARE(f.pins.namedHost("proxy.example"), QHostAddress(pinnedAfter));
     }
 
+    void aQuestionHeldForAMovedPeerIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("the same answer") << "192.0.2.50" << 0;
+        QTest::newRow("another answer") << "203.0.113.50" << 1;
+    }
+    // The engine's question held while there was no network went past the
+    // parts that reach the peer before the move was known: it is answered
+    // once the look-up is, and where the peer moved the engine is asked to
+    // connect again, its next question theirs.
+    void aQuestionHeldForAMovedPeerIsAskedAgain()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, restarts);
+        Fixture f;
+        std::function<void(const QHostAddress &)> answerWith;
+        f.follow.setLookUp([&](const QString &, QObject *, std::function<void(const QHostAddress &)> done) {
+            answerWith = std::move(done);
+        });
+        f.pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(noNetwork());
+        Query query(f.handler);
+        f.calls.clear();
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(query.answered.count(), 0);
+        answerWith(QHostAddress(answer));
+        QCOMPARE(query.answered.count(), 1);
+        QCOMPARE(f.calls.count("reconnect"), restarts);
+    }
+
     // Two uplinks: a pin lost goes again through the way the watcher kept,
     // not through the system's primary default route.
     void aLostPinGoesAgainThroughTheWayKept()

@@ -206,8 +206,10 @@ FirstPeer firstPeerOf(const QStringList &transport, CustomProxy proxy)
     return {ConnectionLab::vpnAddress(), 0};
 }
 
-// Captures what the client sends on its outer link outside the tunnel to `peer`.
-bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer)
+// Captures what the client sends on its outer link outside the tunnel to
+// `peer`; with `nameServer`, but for its look-ups there (a first peer given
+// by name is looked up again through the network moved to).
+bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer, const QString &nameServer = QString())
 {
     QString filter = OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
                          .arg(ConnectionLab::UDP_PORT)
@@ -215,6 +217,8 @@ bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer)
                          .arg(ConnectionLab::OPENCONNECT_PORT);
     if (peer.tcpPort != 0)
         filter += QString(" and not (host %1 and tcp port %2)").arg(peer.address).arg(peer.tcpPort);
+    if (!nameServer.isEmpty())
+        filter += QString(" and not (host %1 and port 53)").arg(nameServer);
     return capture.start("eth0", filter, PacketCapture::Direction::Out);
 }
 
@@ -415,7 +419,8 @@ private:
 // proxy) through the gateway of the network the client is on, traffic
 // through the tunnel within a bound after the network is back that only
 // following the network meets, no packet outside the tunnel from the change
-// on, the state off CONNECTED while the tunnel carries nothing, and after
+// on (but the look-up of a first peer given by name at the network's name
+// server), the state off CONNECTED while the tunnel carries nothing, and after
 // Disconnect and after Quit the routes and name server of that network.
 class TestNetworkFollowLab : public QObject
 {
@@ -550,7 +555,7 @@ private slots:
         const int logStart = m_lab->driverLog().size();
 
         PacketCapture capture;
-        QVERIFY(startOutsideTheTunnel(capture, peer));
+        QVERIFY(startOutsideTheTunnel(capture, peer, peerByName ? end.nameServer : QString()));
         QProcess probe;
         probe.start("ping", {"-n", "-i", "0.2", PROBED});
         const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });

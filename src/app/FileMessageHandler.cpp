@@ -222,7 +222,10 @@ void FileMessageHandler::handle(QtMsgType type, const QMessageLogContext &contex
     const QString formatted = qFormatLogMessage(type, context, message);
     if (formatted.isNull())
         return;
-    *m_stream << formatted << "\n";
+    if (!m_clock.isValid())
+        m_clock.start();
+    for (const QString &line : m_repeats.take(formatted, m_clock.elapsed()))
+        *m_stream << line << "\n";
     m_stream->flush();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/AbstractMessageHandler.h"
+#include "app/RepeatedLines.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileInfoList>
@@ -10,7 +12,9 @@
 #include <QTextStream>
 
 // Writes every log message to log_0.txt in the per-user data location and
-// rotates it into log_1.txt .. log_4.txt once it outgrows the size limit.
+// rotates it into log_1.txt .. log_4.txt once it outgrows the size limit; a
+// line that keeps coming many times a second is written once a second, its
+// repeats counted (RepeatedLines).
 class FileMessageHandler : public AbstractMessageHandler
 {
 public:
@@ -51,6 +55,8 @@ private:
     static FileMessageHandler *currentHandler;
 
     QFile m_file;
+    RepeatedLines m_repeats;
+    QElapsedTimer m_clock;
     QDir m_logDirectory;
     QSharedPointer<QTextStream> m_stream;
     QtMessageHandler m_previousHandler = nullptr;

@@ -117,6 +117,12 @@ void ConnectionLifeImpl::reconnectionAsked(Reason reason)
 
 void ConnectionLifeImpl::causeKnown(const ConnectionFailure &cause)
 {
+    // Connected: what keeps the tunnel from carrying now, none once it is gone.
+    if (m_phase.stage() == Stage::Connected) {
+        m_attemptCause = cause;
+        setPhase(Stage::Connected, Reason::None, cause);
+        return;
+    }
     if (cause.isNull())
         return;
     m_attemptCause = cause;

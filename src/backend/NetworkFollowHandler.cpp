@@ -1,6 +1,7 @@
 #include "backend/NetworkFollowHandler.h"
 
 #include "backend/BackendLogging.h"
+#include "backend/FirstPeerLookUp.h"
 #include "core/ConnectionLife.h"
 #include "core/OpenVpnGenericState.h"
 #include "core/Remote.h"
@@ -21,6 +22,9 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
     , m_life(life)
     , m_clock(std::move(clock))
     , m_doubt(socket, m_clock)
+    , m_lookUp([&pins](const QString &name, QObject *context, std::function<void(const QHostAddress &)> done) {
+        FirstPeerLookUp::start(pins, name, context, std::move(done));
+    })
 {
     connect(m_watcher.data(), &OuterNetworkWatcher::changed, this, &NetworkFollowHandler::networkChanged);
     m_holdLimit.setSingleShot(true);
@@ -40,6 +44,9 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
         qCInfo(lcBackend) << "NetworkFollowHandler: the storm of lost host routes is over; is the session alive?";
         m_doubt.begin();
     });
+    m_stormQuiet.setSingleShot(true);
+    m_stormQuiet.setInterval(PinStorm::QUIET_MS);
+    connect(&m_stormQuiet, &QTimer::timeout, this, &NetworkFollowHandler::stormOver);
 }
 
 NetworkFollowHandler::~NetworkFollowHandler()
@@ -125,17 +132,73 @@ void NetworkFollowHandler::networkChanged(const OuterNetworkChange &change)
                                 << (change.woke() ? "after a sleep" : "");
     m_waitingForNetwork = false;
     m_pins.repin();
+    if (!lookUpFirstPeerAgain())
+        goOn();
+}
+
+void NetworkFollowHandler::goOn()
+{
     if (m_heldRemote)
         answerHeldRemote();
     else
         reconnectWhenPaced();
 }
 
+bool NetworkFollowHandler::lookUpFirstPeerAgain()
+{
+    const QStringList names = m_pins.names();
+    if (names.isEmpty())
+        return false;
+    const int lookUp = ++m_lookUps;
+    const QString name = names.first();
+    m_lookUp(name, this, [this, lookUp, name](const QHostAddress &address) {
+        if (lookUp != m_lookUps || !isFollowing())
+            return;
+        if (firstPeerLookedUp(name, address) && m_heldRemote) {
+            // The question held was asked before the move, and the parts
+            // that reach the peer answered it for the old address: the
+            // engine asks a new one.
+            answerHeldRemote();
+            reconnectWhenPaced();
+        } else {
+            goOn();
+        }
+        // After the request to connect again, which begins a reconnection without a cause.
+        if (address.isNull())
+            m_life.causeKnown(ConnectionFailure(QLatin1String(ConnectionFailure::PEER_NOT_RESOLVED), name));
+    });
+    return true;
+}
+
+bool NetworkFollowHandler::firstPeerLookedUp(const QString &name, const QHostAddress &address)
+{
+    const QHostAddress before = m_pins.namedHost(name);
+    if (address.isNull()) {
+        qCInfo(lcBackend) << "NetworkFollowHandler: this network does not resolve" << name << "; the engine tries"
+                          << before;
+        return false;
+    }
+    if (address == before)
+        return false;
+    qCInfo(lcBackend) << "NetworkFollowHandler:" << name << "is at" << address << "on this network, no longer at"
+                      << before;
+    m_pins.release(before);
+    m_pins.pinNamed(name, address);
+    return true;
+}
+
 void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
 {
-    qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
-    m_pins.pinAgain(network);
     const qint64 now = m_clock();
+    const PinStorm::Step step = m_storm.lost(now);
+    if (step.log)
+        logPinnedAgain(step.logged);
+    m_pins.pinAgain(network);
+    m_stormQuiet.start();
+    if (step.tell) {
+        qCWarning(lcBackend) << "NetworkFollowHandler: another program keeps removing the route to the VPN server";
+        m_life.causeKnown(ConnectionFailure(QLatin1String(ConnectionFailure::WAY_TAKEN)));
+    }
     if (m_lastPinLost >= 0 && now - m_lastPinLost <= PIN_STORM_MS) {
         // The storm goes on after a pause: what its losses cost the session
         // says nothing of its life until it is over.
@@ -143,6 +206,28 @@ void NetworkFollowHandler::pinAgain(const OuterNetwork &network)
         m_stormOver.start();
     }
     m_lastPinLost = now;
+}
+
+void NetworkFollowHandler::logPinnedAgain(int count)
+{
+    if (count == 1)
+        qCInfo(lcBackend) << "NetworkFollowHandler: the way to the servers is as it was; pinning them again";
+    else if (count > 1)
+        qCInfo(lcBackend).noquote()
+            << QStringLiteral("NetworkFollowHandler: the way to the servers is as it was; pinning them again (%1 "
+                              "times since the last line)")
+                   .arg(count);
+}
+
+void NetworkFollowHandler::stormOver()
+{
+    logPinnedAgain(m_storm.takeUnlogged());
+    const bool told = m_storm.isTold();
+    m_storm.over();
+    if (!told)
+        return;
+    qCInfo(lcBackend) << "NetworkFollowHandler: the route to the VPN server holds again";
+    m_life.causeKnown(ConnectionFailure());
 }
 
 void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
@@ -204,7 +289,12 @@ void NetworkFollowHandler::stopFollowing()
     m_watcher->stop();
     m_pacedReconnect.stop();
     m_stormOver.stop();
+    m_stormQuiet.stop();
+    logPinnedAgain(m_storm.takeUnlogged());
+    m_storm.over();
     m_doubt.clear();
     m_waitingForNetwork = false;
+    // A look-up's answer comes too late for anything.
+    ++m_lookUps;
     answerHeldRemote();
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "backend/PinStorm.h"
 #include "backend/RestartPacing.h"
 #include "backend/SessionDoubt.h"
 #include "core/NullHandler.h"
 #include "core/SteadyClock.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
+
+#include <functional>
 
 class AbstractManagementSocket;
 class ConnectionLife;
@@ -29,6 +33,11 @@ class RemoteLock;
 // once, a connect under way too (its attempt would go to an address that is
 // gone); a host route lost while the way stayed (a renewal, a route deleted,
 // notices the system lost) is pinned again alone, and the session goes on.
+// Lost again and again (PinStorm), the host routes are still pinned again
+// each time, but the user is told once what keeps the tunnel from carrying
+// (another program keeps removing the route to the VPN server), the line
+// beside the engine's state saying so until the routes hold, and the log
+// hears of the losses once a second with their count.
 // After a sleep, or a stop of the client, with the ways as they were, and
 // after a storm of lost host routes (each pinned again at once, but an
 // engine on TCP backs off its retransmissions meanwhile), a connected
@@ -38,6 +47,12 @@ class RemoteLock;
 // found the session dead, or the server forgot it), goes on: its attempt
 // goes where it went, and one that went stale ends by the engine's own
 // time-out.
+// A first peer given by name (the user's proxy, a stealth proxy) is looked
+// up again at each change of the way, through the new network's own name
+// servers (FirstPeerLookUp), before the engine is asked to connect again:
+// pinned at its new address, the old one released, where the answer moved
+// it; a name the network does not resolve is told, naming it, and the
+// engine tries the address it had.
 // Requests to connect again are paced (RestartPacing): at once after a quiet
 // spell, no sooner than a floor after the last one while the network keeps
 // changing, so that no pattern of changes, another user's among them, keeps
@@ -68,6 +83,12 @@ public:
 
     // A shorter limit for tests; the default is the product's.
     void setHoldLimit(int milliseconds) { m_holdLimit.setInterval(milliseconds); }
+    // How a first peer's name is looked up again: `done` hears its IPv4
+    // address (null: not found) from the event loop unless `context` ended
+    // first. FirstPeerLookUp by default; a seam for tests.
+    using LookUp = std::function<void(const QString &name, QObject *context,
+                                      std::function<void(const QHostAddress &address)> done)>;
+    void setLookUp(LookUp lookUp) { m_lookUp = std::move(lookUp); }
 
     void onOpenVpnStarted(qint64 processId) override;
     void onOpenVpnFailedToStart() override;
@@ -86,6 +107,17 @@ private:
     void stopFollowing();
     void answerHeldRemote();
     void pinAgain(const OuterNetwork &now);
+    // Looks the first peer given by name up again, then goes on; false when
+    // there is none.
+    bool lookUpFirstPeerAgain();
+    // Pins the name at the address found, where it moved; true then.
+    bool firstPeerLookedUp(const QString &name, const QHostAddress &address);
+    // The engine's question answered, or the engine asked to connect again.
+    void goOn();
+    // `count` host routes lost and pinned again since the last line.
+    static void logPinnedAgain(int count);
+    // The routes held for a while: a storm told is over.
+    void stormOver();
     // Back after a sleep with the ways as they were: the session is kept if it shows life.
     void keepIfAlive(const OuterNetworkChange &change);
     // A session in doubt showed itself dead: it is started again, unless the engine does so already.
@@ -110,4 +142,9 @@ private:
     // The last host route lost (steady milliseconds), and the end of a storm of them.
     qint64 m_lastPinLost = -1;
     QTimer m_stormOver;
+    PinStorm m_storm;
+    LookUp m_lookUp;
+    // The look-up under way, counted: a later change's replaces it.
+    int m_lookUps = 0;
+    QTimer m_stormQuiet;
 };

@@ -41,6 +41,16 @@ public:
     static constexpr const char *NETWORK_CHANGED = "network-changed";
     // The client logs in again for the session the server no longer knows.
     static constexpr const char *NEW_LOGIN = "new-login";
+    // The network the client moved to does not resolve the name (where) of
+    // the engine's first peer, a proxy given by name.
+    static constexpr const char *PEER_NOT_RESOLVED = "peer-not-resolved";
+    // The user's proxy given by name (where) is at another address on the
+    // network the client moved to, and the engine, given its address when
+    // it started, cannot follow: the connection ends.
+    static constexpr const char *PROXY_MOVED = "proxy-moved";
+    // The route to the VPN server keeps being removed under the connection
+    // (the client pins it again each time): another program's doing.
+    static constexpr const char *WAY_TAKEN = "way-taken";
     // The engine could not resume its session: the server forgot it, or could
     // not be reached for as long as the engine tries.
     static constexpr const char *SESSION_LOST = "reconnect-failed";

@@ -31,7 +31,8 @@ public:
     // the engine is connected again.
     virtual void reconnectionAsked(ConnectionPhase::Reason reason) = 0;
     // Why the current attempt fails, in the client's reading: what the end
-    // names unless the end brings its own cause.
+    // names unless the end brings its own cause. While connected, what keeps
+    // the tunnel from carrying all the same; a null cause: nothing now.
     virtual void causeKnown(const ConnectionFailure &cause) = 0;
     // The client or the server ends the connection, the user did not: the
     // end names `cause`, or, without one, the run's last cause (what the

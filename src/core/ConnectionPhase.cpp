@@ -107,8 +107,11 @@ QString ConnectionPhase::retryLine() const
 
 QString ConnectionPhase::attemptLine(const VpnConnectionState &state) const
 {
+    // Connected, what keeps the tunnel from carrying all the same.
     if (state.getState() == OpenVpnGenericState::nameOf(OpenVpnState::CONNECTED))
-        return QString();
+        return m_stage != Stage::Connected || m_cause.isNull()
+                   ? QString()
+                   : tr("Connected, but %1.").arg(m_cause.sentenceWithoutStop());
     const QString retry = retryLine();
     return retry.isEmpty() ? state.attemptLine() : retry;
 }

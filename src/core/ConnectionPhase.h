@@ -72,9 +72,10 @@ public:
     // While the engine connects again and the last cause is known (or the
     // client logs in again): since when, and why; empty otherwise.
     QString retryLine() const;
-    // The line beside the engine's state word: nothing once connected; the
-    // retry line while there is one; else the state's own (why the attempt
-    // failed, what it waits for).
+    // The line beside the engine's state word: once connected, nothing but
+    // what keeps the tunnel from carrying all the same; the retry line while
+    // there is one; else the state's own (why the attempt failed, what it
+    // waits for).
     QString attemptLine(const VpnConnectionState &state) const;
     // For the log.
     QString toString() const;

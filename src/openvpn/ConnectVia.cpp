@@ -71,7 +71,7 @@ public:
     void setUpHandler(ConnectionPins &pins, HandlerList &handlers, QSharedPointer<ConnectionParameters>,
                       VpnFrontend &) const override
     {
-        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ProxyConfigurator(pins)));
+        handlers.list.append(QSharedPointer<OpenVpnLifeCycleHandler>(new ProxyConfigurator(pins, handlers)));
     }
 };
 

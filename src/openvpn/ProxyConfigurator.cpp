@@ -1,5 +1,6 @@
 #include "openvpn/ProxyConfigurator.h"
 
+#include "core/ConnectionFailure.h"
 #include "openvpn/AbstractVpnCommand.h"
 #include "openvpn/EngineLogging.h"
 #include "prefs/Settings.h"
@@ -7,12 +8,17 @@
 
 #include <QDebug>
 
-ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins)
+ProxyConfigurator::ProxyConfigurator(ConnectionPins &pins, OpenVpnLifeCycleHandler &connection)
     : m_pins(pins)
+    , m_connection(connection)
 {
+    m_pinsChanged = QObject::connect(&m_pins, &ConnectionPins::changed, [this] { checkMoved(); });
 }
 
-ProxyConfigurator::~ProxyConfigurator() = default;
+ProxyConfigurator::~ProxyConfigurator()
+{
+    QObject::disconnect(m_pinsChanged);
+}
 
 QString ProxyConfigurator::proxyName(const Settings &settings)
 {
@@ -23,8 +29,8 @@ QString ProxyConfigurator::proxyName(const Settings &settings)
 void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
 {
     const Settings settings;
-    const QString name = proxyName(settings);
-    const QHostAddress looked = name.isEmpty() ? QHostAddress() : m_pins.namedHost(name);
+    m_name = proxyName(settings);
+    const QHostAddress looked = m_name.isEmpty() ? QHostAddress() : m_pins.namedHost(m_name);
     const QString address = looked.isNull() ? settings.getProxyAddress() : looked.toString();
     const QString port = settings.getProxyPort();
     if (settings.getProxyProtocol() == Settings::SOCKS5)
@@ -32,6 +38,17 @@ void ProxyConfigurator::onOpenVpnPrepareArguments(AbstractVpnCommand &command)
     else
         command.setHttpProxy(address, port);
     m_proxy = QHostAddress(address);
+}
+
+void ProxyConfigurator::checkMoved()
+{
+    const QHostAddress looked = m_name.isEmpty() ? QHostAddress() : m_pins.namedHost(m_name);
+    if (m_movedTold || m_proxy.isNull() || looked.isNull() || looked == m_proxy)
+        return;
+    qCInfo(lcEngine) << "ProxyConfigurator: the proxy" << m_name << "is at" << looked << "now; the engine knows it at"
+                     << m_proxy;
+    m_movedTold = true;
+    m_connection.onFailure(ConnectionFailure(QLatin1String(ConnectionFailure::PROXY_MOVED), m_name));
 }
 
 void ProxyConfigurator::onRemote(Remote &)

@@ -143,6 +143,7 @@ void ShadowSocksLauncher::onHold(Hold &hold)
     m_serverPort = proxy.getPort();
     // Looked up by the start-up before the connection's name servers took over.
     const QHostAddress looked = m_pins.namedHost(proxy.getHost());
+    m_serverName = proxy.getHostKind() == StealthProxy::HOSTNAME ? proxy.getHost() : QString();
     if (proxy.getHostKind() == StealthProxy::HOSTNAME && looked.isNull()) {
         qCDebug(lcEngine) << "Need to resolve host name" << proxy.getHost();
         m_serverAddress = QHostAddress();
@@ -155,6 +156,12 @@ void ShadowSocksLauncher::onHold(Hold &hold)
 
 void ShadowSocksLauncher::onRemote(Remote &remote)
 {
+    const QHostAddress looked = m_serverName.isEmpty() ? QHostAddress() : m_pins.namedHost(m_serverName);
+    if (!looked.isNull() && looked != m_serverAddress && !m_startTimer.isActive() && !m_serverAddress.isNull()) {
+        qCInfo(lcEngine) << "The stealth proxy" << m_serverName << "is at" << looked << "now: ShadowSocks goes there";
+        stopProcess();
+        m_serverAddress = looked;
+    }
     if (hasEnded())
         startAgain(remote.getRemoteLock());
 }

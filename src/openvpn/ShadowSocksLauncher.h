@@ -26,6 +26,9 @@ class Lock;
 // The engine's first hold stays locked until ss-local owns its loopback port.
 // An ss-local that ends later is started again at the engine's next hold or
 // remote question, which wait for it; when it cannot be, the connection ends.
+// A proxy given by name that a move to another network found at another
+// address (the connection's pins keep it) has ss-local started again towards
+// it at the engine's next remote question.
 class ShadowSocksLauncher : public QObject, public NullHandler
 {
     Q_OBJECT
@@ -87,6 +90,8 @@ private:
     QString m_password;
     QString m_method;
     QHostAddress m_serverAddress;
+    // The proxy's name, when it is given by one.
+    QString m_serverName;
     quint16 m_serverPort = 0;
     RecordedProcess m_process;
     int m_localPort;

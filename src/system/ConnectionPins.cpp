@@ -60,14 +60,15 @@ QHostAddress ConnectionPins::namedHost(const QString &name) const
 
 void ConnectionPins::pinAgain(const OuterNetwork &now)
 {
-    QList<QHostAddress> taken;
-    QList<QHostAddress> gone;
+    // Through the way each host goes, which the watcher keeps while it works.
     for (const ServerWay &way : now.ways()) {
-        if (!way.isPinned() && m_hosts.contains(way.host()))
-            (way.isHostRouted() ? taken : gone) << way.host();
+        if (way.isPinned() || !m_hosts.contains(way.host()))
+            continue;
+        if (way.isHostRouted())
+            RecordedHostPins::repin(m_hostRoutes, {way.host()}, way.gateway());
+        else
+            RecordedHostPins::pin(m_hostRoutes, {way.host()}, way.gateway());
     }
-    RecordedHostPins::repin(m_hostRoutes, taken);
-    RecordedHostPins::pin(m_hostRoutes, gone);
 }
 
 void ConnectionPins::take(const QList<QHostAddress> &hosts)

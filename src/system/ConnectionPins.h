@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class HostRoutes;
 class OuterNetwork;
@@ -32,9 +33,10 @@ public:
     // Routes its hosts again through the current gateway, as
     // RecordedHostPins::repin does: after a change of the network under them.
     void repin();
-    // Pins again each of its hosts whose pin `now` shows lost: a host route
-    // through another way is removed first, one that is gone only added,
-    // so that the host is back the sooner.
+    // Pins again each of its hosts whose pin `now` shows lost, through the
+    // way `now` gives it: a host route through another way is removed
+    // first, one that is gone only added, so that the host is back the
+    // sooner.
     void pinAgain(const OuterNetwork &now);
 
     // A host given by name (the engine's first peer), looked up by the
@@ -44,6 +46,8 @@ public:
     void pinNamed(const QString &name, const QHostAddress &address);
     // The address pinned for `name`; null when none was.
     QHostAddress namedHost(const QString &name) const;
+    // The names pinned so.
+    QStringList names() const { return m_named.keys(); }
 
     // Pinned and not released since, first pinned first.
     const QList<QHostAddress> &hosts() const { return m_hosts; }

@@ -6,6 +6,11 @@ void HostRoutes::protectHosts(const QList<QHostAddress> &hosts)
         protectHost(host);
 }
 
+void HostRoutes::protectHostsThrough(const QList<QHostAddress> &hosts, const QHostAddress &)
+{
+    protectHosts(hosts);
+}
+
 void HostRoutes::releaseHosts(const QList<QHostAddress> &hosts)
 {
     for (const QHostAddress &host : hosts)

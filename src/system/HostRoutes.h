@@ -16,5 +16,10 @@ public:
     virtual void releaseHost(const QHostAddress &host) = 0;
     // Each host as protectHost / releaseHost, independent of each other.
     virtual void protectHosts(const QList<QHostAddress> &hosts);
+    // The IPv4 hosts through `gateway`, the way the connection keeps (of
+    // default routes alike, the one it went through), the others as
+    // protectHosts; all as protectHosts for a null gateway. Routes made by
+    // gateway alone (a test's) need not tell it.
+    virtual void protectHostsThrough(const QList<QHostAddress> &hosts, const QHostAddress &gateway);
     virtual void releaseHosts(const QList<QHostAddress> &hosts);
 };

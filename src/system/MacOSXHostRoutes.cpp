@@ -27,13 +27,18 @@ void MacOSXHostRoutes::releaseHost(const QHostAddress &host)
 
 void MacOSXHostRoutes::protectHosts(const QList<QHostAddress> &hosts)
 {
+    protectHostsThrough(hosts, QHostAddress());
+}
+
+void MacOSXHostRoutes::protectHostsThrough(const QList<QHostAddress> &hosts, const QHostAddress &gateway)
+{
     QList<QHostAddress> ipv4;
     QList<QHostAddress> ipv6;
     for (const QHostAddress &host : hosts)
         (host.protocol() == QAbstractSocket::IPv6Protocol ? ipv6 : ipv4) << host;
     QList<HelperWave> groups;
     if (!ipv4.isEmpty())
-        groups += hostRouteGroups(ipv4, ipv4Gateway());
+        groups += hostRouteGroups(ipv4, gateway.isNull() ? ipv4Gateway() : gateway);
     // The IPv6 leak protection makes all of IPv6 unreachable but for these.
     if (!ipv6.isEmpty())
         groups += hostRouteGroups(ipv6, Ipv6DefaultGateway::query(m_session.route()));

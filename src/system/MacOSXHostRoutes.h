@@ -15,6 +15,7 @@ public:
     void protectHost(const QHostAddress &host) override;
     void releaseHost(const QHostAddress &host) override;
     void protectHosts(const QList<QHostAddress> &hosts) override;
+    void protectHostsThrough(const QList<QHostAddress> &hosts, const QHostAddress &gateway) override;
     void releaseHosts(const QList<QHostAddress> &hosts) override;
 
 private:

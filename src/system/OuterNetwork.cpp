@@ -5,15 +5,20 @@
 #include <algorithm>
 
 OuterNetwork OuterNetwork::of(const QList<QHostAddress> &hosts, const QList<Route4Entry> &routes,
-                              const ServerWay::LinkReader &readLink)
+                              const ServerWay::LinkReader &readLink, const OuterNetwork &before)
 {
+    const auto wayBefore = [&before](const QHostAddress &host) {
+        const auto found = std::find_if(before.m_ways.cbegin(), before.m_ways.cend(),
+                                        [&host](const ServerWay &way) { return way.host() == host; });
+        return found == before.m_ways.cend() ? ServerWay() : *found;
+    };
     OuterNetwork network;
     for (const QHostAddress &host : hosts) {
         if (host.protocol() == QAbstractSocket::IPv4Protocol)
-            network.m_ways << ServerWay::of(host, routes, readLink);
+            network.m_ways << ServerWay::of(host, routes, readLink, wayBefore(host));
     }
     if (network.m_ways.isEmpty())
-        network.m_ways << ServerWay::of(QHostAddress(), routes, readLink);
+        network.m_ways << ServerWay::of(QHostAddress(), routes, readLink, wayBefore(QHostAddress()));
     return network;
 }
 

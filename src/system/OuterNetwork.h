@@ -19,9 +19,10 @@ public:
     OuterNetwork() = default;
 
     // The ways to the IPv4 hosts of `hosts` among `routes`; without any, the
-    // way of the default route.
+    // way of the default route. Each keeps its way in `before` while that
+    // way's default route is there (ServerWay::of).
     static OuterNetwork of(const QList<QHostAddress> &hosts, const QList<Route4Entry> &routes,
-                           const ServerWay::LinkReader &readLink);
+                           const ServerWay::LinkReader &readLink, const OuterNetwork &before = OuterNetwork());
 
     const QList<ServerWay> &ways() const { return m_ways; }
     // A way to every host, over a link that is up: the network can carry the

@@ -21,13 +21,13 @@ QList<QHostAddress> routable(const QList<QHostAddress> &hosts)
 }
 } // namespace
 
-void RecordedHostPins::pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
+void RecordedHostPins::pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts, const QHostAddress &gateway)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
         return;
     record(routes, true);
-    hostRoutes.protectHosts(routes);
+    hostRoutes.protectHostsThrough(routes, gateway);
 }
 
 void RecordedHostPins::release(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
@@ -76,7 +76,7 @@ void RecordedHostPins::releaseAll(HostRoutes &hostRoutes)
     settings.sync();
 }
 
-void RecordedHostPins::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts)
+void RecordedHostPins::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts, const QHostAddress &gateway)
 {
     const QList<QHostAddress> routes = routable(hosts);
     if (routes.isEmpty())
@@ -84,7 +84,7 @@ void RecordedHostPins::repin(HostRoutes &hostRoutes, const QList<QHostAddress> &
     qCDebug(lcSystem) << "Pinning host routes again through the current gateway" << routes;
     record(unrecorded(routes), true);
     hostRoutes.releaseHosts(routes);
-    hostRoutes.protectHosts(routes);
+    hostRoutes.protectHostsThrough(routes, gateway);
 }
 
 void RecordedHostPins::record(const QList<QHostAddress> &changed, bool pinned)

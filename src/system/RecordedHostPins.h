@@ -18,8 +18,10 @@ class HostRoutes;
 class RecordedHostPins
 {
 public:
-    // The hosts recorded in one write and routed in one wave.
-    static void pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts);
+    // The hosts recorded in one write and routed in one wave, through
+    // `gateway` when it is given (HostRoutes::protectHostsThrough).
+    static void pin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts,
+                    const QHostAddress &gateway = QHostAddress());
     static void release(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts);
     // Removes the route of every recorded host, then the record.
     static void releaseAll(HostRoutes &hostRoutes);
@@ -27,7 +29,8 @@ public:
     // removed first: the kernel drops them with the link they went over, and
     // the gateway they name may be gone. A host the record lacks is recorded
     // before; a record that holds them all is not written.
-    static void repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts);
+    static void repin(HostRoutes &hostRoutes, const QList<QHostAddress> &hosts,
+                      const QHostAddress &gateway = QHostAddress());
 
 private:
     static QList<QHostAddress> recordedHosts();

@@ -41,7 +41,8 @@ bool ServerWay::mayLeadTo(quint32 destination, int prefixLength, const QHostAddr
     return prefixLength == 0 || (prefixLength == HostPrefix && !host.isNull() && destination == host.toIPv4Address());
 }
 
-ServerWay ServerWay::of(const QHostAddress &host, const QList<Route4Entry> &routes, const LinkReader &readLink)
+ServerWay ServerWay::of(const QHostAddress &host, const QList<Route4Entry> &routes, const LinkReader &readLink,
+                        const ServerWay &before)
 {
     ServerWay way;
     way.m_host = host;
@@ -50,6 +51,16 @@ ServerWay ServerWay::of(const QHostAddress &host, const QList<Route4Entry> &rout
     const Route4Entry *route = kernelsChoice(routes, [](const Route4Entry &entry) { return entry.isDefaultRoute(); });
     if (!route)
         return way;
+    // The way stays where it is while its default route is there, the
+    // primary or scoped to its interface: another uplink that became the
+    // primary (a renewal on this one put its route behind) does not move it.
+    if (before.exists()) {
+        const Route4Entry *kept = kernelsChoice(routes, [&before](const Route4Entry &entry) {
+            return entry.isDefaultRoute() && entry.gateway == before.gateway() && entry.iface == before.interface();
+        });
+        if (kept)
+            route = kept;
+    }
     way.m_exists = true;
     way.m_gateway = route->gateway;
     way.m_interface = route->iface;

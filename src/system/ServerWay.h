@@ -11,7 +11,9 @@
 
 // The way to one host a connection pinned (its VPN server, a proxy's server,
 // a name server), judged as the client pins it: through the default route
-// its pins go through (the lowest metric, of those alike the first), that
+// its pins go through (the one the way went through before while it is
+// there, primary or scoped, so that the way stays where it is while it
+// works; else the lowest metric, of those alike the first), that
 // route's gateway and interface, the source address the kernel gives the
 // host's packets there, and the link under it; and whether the host's pin is
 // the client's own: the host route the kernel takes to the host (of several,
@@ -37,8 +39,11 @@ public:
     using LinkReader = std::function<Link(const QString &interface)>;
 
     ServerWay() = default;
-    // The way to `host` among `routes`; for a null host, the way the default route leads.
-    static ServerWay of(const QHostAddress &host, const QList<Route4Entry> &routes, const LinkReader &readLink);
+    // The way to `host` among `routes`; for a null host, the way the default
+    // route leads. `before`: the way it went before, kept while its default
+    // route is there.
+    static ServerWay of(const QHostAddress &host, const QList<Route4Entry> &routes, const LinkReader &readLink,
+                        const ServerWay &before);
     // The interface now, as the system reports it.
     static Link systemLink(const QString &interface);
     // Whether a route to `destination` (host byte order) of `prefixLength`

@@ -285,7 +285,7 @@ void SystemOuterNetworkWatcher::look()
 bool SystemOuterNetworkWatcher::readNetwork(OuterNetwork &network) const
 {
     try {
-        network = OuterNetwork::of(m_hosts, m_system.routes(), m_system.link);
+        network = OuterNetwork::of(m_hosts, m_system.routes(), m_system.link, m_network);
         return true;
     } catch (const RoutingTableIPv4Exception &failure) {
         qCWarning(lcSystem).noquote() << "The outer network cannot be read:" << failure.text();

@@ -126,8 +126,8 @@ ConnectionLab::~ConnectionLab()
 {
     stopDriver();
     Lab::stopOcserv(m_openConnectServer);
-    Lab::stop({&m_tunnelResolver, &m_socksProxy, &m_httpProxy, &m_stealthServer, &m_stunnelServer, &m_tcpServer,
-               &m_udpServer});
+    Lab::stop({&m_tunnelResolver, &m_socksProxy, &m_httpProxy, &m_stealthServer, &m_movedStealthServer,
+               &m_stunnelServer, &m_tcpServer, &m_udpServer});
 }
 
 QString ConnectionLab::unavailableReason()
@@ -383,6 +383,28 @@ void ConnectionLab::chooseCustomProxy(bool socks, bool byName)
 void ConnectionLab::chooseStealthProxyByName()
 {
     Settings(settingsFile()).setStealthProxyId(STEALTH_BY_NAME_ID);
+}
+
+QString ConnectionLab::stealthHost()
+{
+    return STEALTH_HOST;
+}
+
+QString ConnectionLab::proxyHost()
+{
+    return PROXY_HOST;
+}
+
+bool ConnectionLab::startStealthServerAt(const QString &address)
+{
+    if (!ipOnServer(QStringLiteral("addr replace %1/24 dev eth0").arg(address)))
+        return false;
+    Lab::stop(m_movedStealthServer);
+    m_movedStealthServer.setProcessChannelMode(QProcess::ForwardedChannels);
+    Lab::startOnServer(m_movedStealthServer, QStringLiteral("ss-server"),
+                       {QStringLiteral("-s"), address, QStringLiteral("-p"), QString::number(STEALTH_PORT),
+                        QStringLiteral("-k"), STEALTH_PASSWORD, QStringLiteral("-m"), STEALTH_METHOD});
+    return waitForPort(address, STEALTH_PORT);
 }
 
 QByteArray ConnectionLab::httpProxyLog() const

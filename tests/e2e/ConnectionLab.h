@@ -98,6 +98,14 @@ public:
     // Chooses the catalogue's stealth proxy given by name, the one the lab's
     // name servers answer for the stealth transport's server.
     void chooseStealthProxyByName();
+    // The names the lab's name servers answer for the stealth transport's
+    // server and the custom proxies.
+    static QString stealthHost();
+    static QString proxyHost();
+    // Another stealth transport server at `address` (added to the server
+    // side), as the service's own at another address; false when it does
+    // not come up. It ends with the lab.
+    bool startStealthServerAt(const QString &address);
     // Removes the driver's preferences and installed catalogue: the next
     // driver starts as on a fresh installation.
     void resetHome();
@@ -264,6 +272,8 @@ private:
     QProcess m_tcpServer;
     QProcess m_stunnelServer;
     QProcess m_stealthServer;
+    // Another at another address (startStealthServerAt).
+    QProcess m_movedStealthServer;
     QProcess m_httpProxy;
     QProcess m_socksProxy;
     QProcess m_openConnectServer;

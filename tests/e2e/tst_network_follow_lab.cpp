@@ -2,6 +2,7 @@
 #include "PacketCapture.h"
 #include "TunnelProbe.h"
 
+#include "core/ConnectionFailure.h"
 #include "prefs/DnsPreferenceAction.h"
 #include "prefs/Settings.h"
 
@@ -205,8 +206,10 @@ FirstPeer firstPeerOf(const QStringList &transport, CustomProxy proxy)
     return {ConnectionLab::vpnAddress(), 0};
 }
 
-// Captures what the client sends on its outer link outside the tunnel to `peer`.
-bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer)
+// Captures what the client sends on its outer link outside the tunnel to
+// `peer`; with `nameServer`, but for its look-ups there (a first peer given
+// by name is looked up again through the network moved to).
+bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer, const QString &nameServer = QString())
 {
     QString filter = OUTSIDE_THE_TUNNEL.arg(ConnectionLab::vpnAddress())
                          .arg(ConnectionLab::UDP_PORT)
@@ -214,6 +217,8 @@ bool startOutsideTheTunnel(PacketCapture &capture, const FirstPeer &peer)
                          .arg(ConnectionLab::OPENCONNECT_PORT);
     if (peer.tcpPort != 0)
         filter += QString(" and not (host %1 and tcp port %2)").arg(peer.address).arg(peer.tcpPort);
+    if (!nameServer.isEmpty())
+        filter += QString(" and not (host %1 and port 53)").arg(nameServer);
     return capture.start("eth0", filter, PacketCapture::Direction::Out);
 }
 
@@ -414,7 +419,8 @@ private:
 // proxy) through the gateway of the network the client is on, traffic
 // through the tunnel within a bound after the network is back that only
 // following the network meets, no packet outside the tunnel from the change
-// on, the state off CONNECTED while the tunnel carries nothing, and after
+// on (but the look-up of a first peer given by name at the network's name
+// server), the state off CONNECTED while the tunnel carries nothing, and after
 // Disconnect and after Quit the routes and name server of that network.
 class TestNetworkFollowLab : public QObject
 {
@@ -549,7 +555,7 @@ private slots:
         const int logStart = m_lab->driverLog().size();
 
         PacketCapture capture;
-        QVERIFY(startOutsideTheTunnel(capture, peer));
+        QVERIFY(startOutsideTheTunnel(capture, peer, peerByName ? end.nameServer : QString()));
         QProcess probe;
         probe.start("ping", {"-n", "-i", "0.2", PROBED});
         const auto stopProbe = qScopeGuard([&probe] { Lab::stop(probe); });
@@ -761,6 +767,102 @@ private slots:
     // tunnel well within the engines' own time-outs, CONNECTED never shown
     // while the network is away nor over a tunnel that carries nothing,
     // nothing outside the tunnel, and no end, nor any cause but the network's.
+    void followsAProxyByNameToTheNetworkMovedTo_data()
+    {
+        QTest::addColumn<int>("customProxy");
+        QTest::addColumn<QString>("answer");
+        const struct
+        {
+            const char *name;
+            CustomProxy proxy;
+        } proxies[] = {{"HTTP proxy", CustomProxy::Http},
+                       {"SOCKS5 proxy", CustomProxy::Socks5},
+                       {"stealth proxy", CustomProxy::None}};
+        for (const auto &proxy : proxies) {
+            for (const char *answer : {"the same answer", "another answer", "no answer"})
+                QTest::addRow("%s, %s", proxy.name, answer) << int(proxy.proxy) << QString(answer);
+        }
+    }
+    // A proxy given by name, the client moves to a network whose name server
+    // answers the same address for it, another (the old one unreachable
+    // from there), or none: the name is looked up again through the new
+    // network. Traffic comes back through the same address, or, for the
+    // stealth proxy, through the new one, pinned through the new gateway;
+    // the user's own proxy, which the engine knows by the address it
+    // started with, ends the connection with a notice naming it; a name the
+    // network does not resolve is told, naming it.
+    void followsAProxyByNameToTheNetworkMovedTo()
+    {
+        QFETCH(int, customProxy);
+        QFETCH(QString, answer);
+        const CustomProxy custom = CustomProxy(customProxy);
+        const bool stealth = custom == CustomProxy::None;
+        const QString name = stealth ? ConnectionLab::stealthHost() : ConnectionLab::proxyHost();
+        const QString old = stealth ? ConnectionLab::vpnAddress() : ConnectionLab::proxyAddress();
+        // Another address on the server side, for the second network alone.
+        const QString moved = stealth ? QStringLiteral("198.51.100.13") : QStringLiteral("198.51.100.14");
+        const QString blocked =
+            stealth ? QString("from %1/24 to %2 ipproto tcp dport %3 prohibit")
+                          .arg(QString(SECOND.address).replace(QRegularExpression("\\.\\d+$"), ".0"), old)
+                          .arg(ConnectionLab::STEALTH_PORT)
+                    : QString("from %1/24 to %2 prohibit")
+                          .arg(QString(SECOND.address).replace(QRegularExpression("\\.\\d+$"), ".0"), old);
+        const auto restore = qScopeGuard([&] {
+            Lab::setDnsHost(name, old);
+            ConnectionLab::ipOnRouter("rule del " + blocked);
+        });
+        if (stealth)
+            m_lab->chooseStealthProxyByName();
+        else
+            m_lab->chooseCustomProxy(custom == CustomProxy::Socks5, true);
+        const QStringList transport = stealth ? QStringList {"--via", "stealth"} : QStringList {"--via", "custom"};
+        QVERIFY(m_lab->connectDriver(transport));
+        QVERIFY(pingsOnce(OPENVPN_TCP.tunnelServer));
+        const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
+
+        const bool another = answer == "another answer";
+        if (another) {
+            if (stealth)
+                QVERIFY(m_lab->startStealthServerAt(moved));
+            QVERIFY(ConnectionLab::ipOnRouter("rule add " + blocked));
+        }
+        QVERIFY(ConnectionLab::ip("link set eth0 down"));
+        QVERIFY(m_lab->waitFor("state RECONNECTING", REACTION_MS, before) >= 0);
+        if (answer != "the same answer")
+            Lab::setDnsHost(name, another ? moved : QString());
+        QThread::msleep(OUTAGE_MS);
+        QVERIFY(joinNetwork(SECOND));
+
+        if (another && !stealth) {
+            const int told = m_lab->waitFor("fatal ", 30000, before);
+            LAB_VERIFY2(told >= 0, m_lab->diagnostics());
+            const QString notice = m_lab->events().value(told);
+            qInfo().noquote() << QTest::currentDataTag() << "told:" << notice;
+            LAB_VERIFY2(notice.contains("the proxy " + name + " is at another address on this network"),
+                        m_lab->diagnostics());
+            QCOMPARE(m_lab->quit(), 0);
+            return;
+        }
+        const int notResolved = m_lab->waitFor("phase reconnecting (the network changed): peer-not-resolved",
+                                               answer == "no answer" ? 30000 : 1, before);
+        LAB_VERIFY2((notResolved >= 0) == (answer == "no answer"), m_lab->diagnostics());
+        if (answer == "no answer") {
+            LAB_VERIFY2(m_lab->driverLog().mid(logStart).contains("this network does not resolve \"" + name + "\""),
+                        m_lab->diagnostics());
+            qInfo().noquote() << QTest::currentDataTag()
+                              << "told:" << ConnectionFailure(ConnectionFailure::PEER_NOT_RESOLVED, name).retryText();
+        }
+        const qint64 trafficBack = msUntilAnswered(OPENVPN_TCP.tunnelServer, trafficBound());
+        qInfo().noquote()
+            << QString("%1: traffic %2 ms after the network was back").arg(QTest::currentDataTag()).arg(trafficBack);
+        LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
+        const QString peer = another ? moved : old;
+        LAB_VERIFY2(routeTo(peer).contains("via " + SECOND.gateway + " dev eth0"), ipv4Routes().join('\n'));
+        QCOMPARE(m_lab->quit(), 0);
+        QCOMPARE(ipv4Routes(), routesOf(SECOND));
+    }
+
     void followsAMoveDuringTheConnect_data()
     {
         QTest::addColumn<QStringList>("transport");

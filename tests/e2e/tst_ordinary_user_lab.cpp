@@ -3,8 +3,10 @@
 #include "LocalAttacker.h"
 #include "TunnelProbe.h"
 
+#include <QMap>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -16,6 +18,9 @@ constexpr int FLOOD_CONNECTS = 20;
 constexpr int CHANNELS = 3;
 // How long another user churns the client's outer network.
 constexpr int CHURN_MS = 30000;
+// The client's log through a storm of deletions of its pin: some ten parts
+// log what they see of each, each line once a second at most.
+constexpr double MAX_STORM_LOG_LINES_PER_SECOND = 100;
 
 // The client's channels, as its log names them, in order.
 QStringList channelsIn(const QString &log)
@@ -401,7 +406,27 @@ private slots:
             back = ConnectionLab::run("ping", {"-c", "1", "-W", "1", tunnelServer}) == 0;
         const qint64 backMs = back ? after.elapsed() : -1;
         const int restarts = m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size();
-        const int repins = m_lab->driverLog().mid(logStart).count("pinning them again");
+        const QStringList logged = m_lab->driverLog().mid(logStart).split('\n', Qt::SkipEmptyParts);
+        int repins = 0;
+        static const QRegularExpression times("pinning them again(?: \\((\\d+) times since the last line\\))?");
+        for (const QString &line : logged) {
+            const QRegularExpressionMatch match = times.match(line);
+            if (match.hasMatch())
+                repins += match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
+        }
+        // The lines most logged, for the report.
+        QMap<QString, int> byLine;
+        for (QString line : logged)
+            ++byLine[line.remove(QRegularExpression("^\\S+ \\S+ "))];
+        QStringList most;
+        for (auto it = byLine.cbegin(); it != byLine.cend(); ++it)
+            most << QString("%1 %2").arg(it.value(), 6).arg(it.key().left(160));
+        std::sort(most.begin(), most.end(), std::greater<QString>());
+        qInfo().noquote() << QString("%1: %2 log lines over %3 ms; the most logged:\n%4")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(logged.size())
+                                 .arg(stormMs)
+                                 .arg(most.mid(0, 12).join('\n'));
         QString route;
         ConnectionLab::run("ip", {"-4", "route", "show", ConnectionLab::vpnAddress()}, &route);
         qInfo().noquote() << QString("%1: over %2 ms, traffic %3 % of the time (the longest without %4 ms), back "
@@ -427,6 +452,16 @@ private slots:
             QVERIFY2(repins >= runs / 2, qPrintable(QString("%1 re-pins for %2 deletions").arg(repins).arg(runs)));
             if (tunnelServer == "10.8.0.1")
                 QVERIFY2(share >= 0.5, qPrintable(QString::number(share)));
+            // Told once, as what it is, the line beside the engine's state
+            // saying so until the route holds again; the log bounded by the
+            // distinct lines of each second, not the deletions.
+            const auto phases = [this, before] {
+                return m_lab->events().mid(before).filter(QRegularExpression("^phase "));
+            };
+            LAB_VERIFY2(phases().count("phase connected: way-taken") == 1, phases().join('\n'));
+            QTRY_COMPARE_WITH_TIMEOUT(phases().value(phases().size() - 1), QString("phase connected"), 10000);
+            const double perSecond = 1000.0 * logged.size() / stormMs;
+            QVERIFY2(perSecond <= MAX_STORM_LOG_LINES_PER_SECOND, qPrintable(QString::number(perSecond)));
         }
         QCOMPARE(m_lab->quit(), 0);
     }

@@ -9,9 +9,12 @@
 #include "core/Remote.h"
 #include "core/RemoteLock.h"
 #include "system/ConnectionPins.h"
+#include "system/HostRoutes.h"
 #include "system/OuterNetworkWatcher.h"
 #include "system/RecordedHostPins.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +123,14 @@ class TestNetworkFollowHandler : public QObject
         }
         // The pacing's quiet spell passes.
         void quiet() { now += RestartPacing::QUIET_MS; }
+        // The server's host route lost `count` times, each `apartMs` after the one before.
+        void losePins(int count, int apartMs)
+        {
+            for (int pin = 0; pin < count; ++pin) {
+                now += apartMs;
+                watcher->report(pinLost());
+            }
+        }
         // The engine's byte count: "received/sent".
         void count(const QString &receivedSlashSent)
         {
@@ -321,10 +332,7 @@ private slots:
         QFETCH(int, restarts);
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        for (int pin = 0; pin < lost; ++pin) {
-            f.now += apartMs;
-            f.watcher->report(pinLost());
-        }
+        f.losePins(lost, apartMs);
         QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
         // Once the storm is over, what the engine shows.
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
@@ -339,21 +347,190 @@ private slots:
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        const auto lose = [&f](int pins) {
-            for (int pin = 0; pin < pins; ++pin) {
-                f.now += 50;
-                f.watcher->report(pinLost());
-            }
-        };
-        lose(3);
+        f.losePins(3, 50);
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
-        lose(1);
+        f.losePins(1, 50);
         f.countsApart({"1200/900", "1200/950", "1200/980"});
         QCOMPARE(f.calls.count("reconnect"), 0);
         // Over for good: what the engine shows then counts.
         QTest::qWait(2 * NetworkFollowHandler::STORM_OVER_MS);
         f.countsApart({"1200/990", "1200/1000", "1200/1010"});
         QCOMPARE(f.calls.count("reconnect"), 1);
+    }
+
+    void aProxyByNameIsLookedUpAgainAtEachChangeOfTheWay_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("pinnedAfter");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("the same answer") << "192.0.2.50"
+                                         << "192.0.2.50" << false;
+        QTest::newRow("another answer") << "203.0.113.50"
+                                        << "203.0.113.50" << false;
+        QTest::newRow("no answer") << QString() << "192.0.2.50" << true;
+    }
+    // A first peer given by name is looked up again through the new
+    // network at a change of the way, before the engine is asked to connect
+    // again: pinned at its new address where it moved (the old released), a
+    // name the network does not resolve told, naming it, the address it had
+    // kept; a pin lost while the way stayed asks nothing.
+    void aProxyByNameIsLookedUpAgainAtEachChangeOfTheWay()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, pinnedAfter);
+        QFETCH(bool, told);
+        Fixture f;
+        QStringList asked;
+        std::function<void(const QHostAddress &)> answerWith;
+        f.follow.setLookUp([&](const QString &name, QObject *, std::function<void(const QHostAddress &)> done) {
+            asked << name;
+            answerWith = std::move(done);
+        });
+        f.pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(pinLost());
+        QCOMPARE(asked, QStringList());
+        f.calls.clear();
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(asked, QStringList {"proxy.example"});
+        // Nothing goes to the old address before the answer.
+        QCOMPARE(f.calls.count("reconnect"), 0);
+        f.calls.clear();
+        answerWith(QHostAddress(answer));
+        QCOMPARE(f.calls.count("reconnect"), 1);
+        QCOMPARE(f.pins.namedHost("proxy.example"), QHostAddress(pinnedAfter));
+        QVERIFY(f.pins.hosts().contains(QHostAddress(pinnedAfter)));
+        const bool moved = pinnedAfter != "192.0.2.50";
+        QCOMPARE(f.pins.hosts().contains(QHostAddress("192.0.2.50")), !moved);
+        QCOMPARE(f.calls.contains("releaseHost 192.0.2.50"), moved);
+        QCOMPARE(f.calls.contains("protectHost 203.0.113.50"), moved);
+        // Told after the request, whose reconnection begins without a cause.
+        const QStringList requested {"reconnectionAsked 2"};
+        QCOMPARE(f.life.calls.filter(QRegularExpression("^(causeKnown|reconnectionAsked)")),
+                 told ? requested + QStringList {"causeKnown peer-not-resolved|"} : requested);
+        // An answer that comes after the engine's end is no one's.
+        f.watcher->report(network("192.0.2.1"));
+        QCOMPARE(asked.size(), 2);
+        sendEvent(f.handler, "terminated");
+        answerWith(QHostAddress("198.51.100.77"));
+        QCOMPARE(f.pins.namedHost("proxy.example"), QHostAddress(pinnedAfter));
+    }
+
+    void aQuestionHeldForAMovedPeerIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("the same answer") << "192.0.2.50" << 0;
+        QTest::newRow("another answer") << "203.0.113.50" << 1;
+    }
+    // The engine's question held while there was no network went past the
+    // parts that reach the peer before the move was known: it is answered
+    // once the look-up is, and where the peer moved the engine is asked to
+    // connect again, its next question theirs.
+    void aQuestionHeldForAMovedPeerIsAskedAgain()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, restarts);
+        Fixture f;
+        std::function<void(const QHostAddress &)> answerWith;
+        f.follow.setLookUp([&](const QString &, QObject *, std::function<void(const QHostAddress &)> done) {
+            answerWith = std::move(done);
+        });
+        f.pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.watcher->report(noNetwork());
+        Query query(f.handler);
+        f.calls.clear();
+        f.watcher->report(network("203.0.113.1"));
+        QCOMPARE(query.answered.count(), 0);
+        answerWith(QHostAddress(answer));
+        QCOMPARE(query.answered.count(), 1);
+        QCOMPARE(f.calls.count("reconnect"), restarts);
+    }
+
+    // Two uplinks: a pin lost goes again through the way the watcher kept,
+    // not through the system's primary default route.
+    void aLostPinGoesAgainThroughTheWayKept()
+    {
+        struct ThroughRoutes : HostRoutes
+        {
+            QStringList calls;
+            void protectHost(const QHostAddress &host) override { calls << "protectHost " + host.toString(); }
+            void releaseHost(const QHostAddress &host) override { calls << "releaseHost " + host.toString(); }
+            void protectHostsThrough(const QList<QHostAddress> &hosts, const QHostAddress &gateway) override
+            {
+                for (const QHostAddress &host : hosts)
+                    calls << QString("protectHost %1 via %2").arg(host.toString(), gateway.toString());
+            }
+        } routes;
+        ConnectionPins pins(routes);
+        pins.pin(QHostAddress("198.51.100.3"));
+        routes.calls.clear();
+        const Route4Entry first("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 1);
+        const Route4Entry second("en1", QHostAddress("0.0.0.0"), 0, QHostAddress("203.0.113.1"), 1);
+        const Route4Entry secondScoped("en1", QHostAddress("0.0.0.0"), 0, QHostAddress("203.0.113.1"), 2);
+        const Route4Entry firstScoped("en0", QHostAddress("0.0.0.0"), 0, QHostAddress("192.0.2.1"), 2);
+        const Route4Entry pin("en0", QHostAddress("198.51.100.3"), ~quint32(0), QHostAddress("192.0.2.1"), 1);
+        const auto up = [](const QString &) {
+            ServerWay::Link link;
+            link.up = true;
+            return link;
+        };
+        const OuterNetwork before = OuterNetwork::of({QHostAddress("198.51.100.3")}, {first, pin, secondScoped}, up);
+        // A renewal on the first uplink: its route back behind the second's, the pin gone.
+        pins.pinAgain(OuterNetwork::of({QHostAddress("198.51.100.3")}, {second, firstScoped}, up, before));
+        QCOMPARE(routes.calls, QStringList {"protectHost 198.51.100.3 via 192.0.2.1"});
+        QSettings().clear();
+    }
+
+    void aLastingStormIsToldOnce_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("apartMs");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("one lost") << 1 << 0 << false;
+        QTest::newRow("43 a second, 2 s") << 86 << 23 << false;
+        QTest::newRow("43 a second, 5 s") << 215 << 23 << true;
+        QTest::newRow("2 a second, 5 s") << 10 << 500 << false;
+    }
+    // Another program keeps removing the server's host route: each loss is
+    // pinned again, the user is told once the storm has lasted (the line
+    // beside the engine's state saying so until the routes hold again), and
+    // the log hears of the losses once a second with their count.
+    void aLastingStormIsToldOnce()
+    {
+        QFETCH(int, lost);
+        QFETCH(int, apartMs);
+        QFETCH(bool, told);
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.losePins(lost, apartMs);
+        QCOMPARE(f.calls.count("protectHost 198.51.100.3"), lost);
+        const QString wayTaken = QStringLiteral("causeKnown way-taken|");
+        QCOMPARE(f.life.calls.count(wayTaken), told ? 1 : 0);
+        const auto counted = [] {
+            static const QRegularExpression times("\\((\\d+) times since the last line\\)");
+            int count = 0;
+            for (const QString &line : lines.filter("pinning them again")) {
+                const QRegularExpressionMatch match = times.match(line);
+                count += match.hasMatch() ? match.captured(1).toInt() : 1;
+            }
+            return count;
+        };
+        // Once the routes held, every loss is in the log, and the line goes.
+        QTRY_COMPARE_WITH_TIMEOUT(counted(), lost, 2 * PinStorm::QUIET_MS);
+        const QStringList expected {wayTaken, QStringLiteral("causeKnown |")};
+        QTRY_COMPARE_WITH_TIMEOUT(f.life.calls.filter("causeKnown"), told ? expected : QStringList(),
+                                  2 * PinStorm::QUIET_MS);
+        // One line a second of the fake clock, and one at the end.
+        const QStringList repins = lines.filter("pinning them again");
+        QVERIFY2(repins.size() <= 2 + lost * apartMs / PinStorm::LOG_EVERY_MS, qPrintable(repins.join('\n')));
+        QCOMPARE(lines.filter("keeps removing the route").size(), told ? 1 : 0);
     }
 
     void aConnectUnderWayGoesOnAfterAResume_data()

@@ -561,6 +561,32 @@ private slots:
         QVERIFY(m_life->phase().since() > since);
     }
 
+    // Connected, what keeps the tunnel from carrying all the same (another
+    // program keeps removing the route to the server) is the line beside the
+    // engine's state until it is gone, and what an end meanwhile names.
+    void aConnectedTunnelThatCarriesNothingSaysWhy()
+    {
+        m_life->starting(parameters());
+        m_life->startReturned(true);
+        ConnectionLifeHandler handler(*m_life);
+        VpnConnectionState connected(parameters());
+        connected.updateState(OpenVpnGenericState::nameOf(OpenVpnState::CONNECTED), "SUCCESS", QString(), QString());
+        handler.onState(state("CONNECTED", "SUCCESS"));
+        QCOMPARE(m_life->phase().attemptLine(connected), QString());
+        m_life->causeKnown(ConnectionFailure(ConnectionFailure::WAY_TAKEN));
+        QCOMPARE(m_life->phase().stage(), ConnectionPhase::Stage::Connected);
+        QCOMPARE(m_life->phase().attemptLine(connected),
+                 QString("Connected, but another program keeps removing the route to the VPN server."));
+        m_life->causeKnown(ConnectionFailure());
+        QCOMPARE(m_life->phase().attemptLine(connected), QString());
+        // An end while it lasts names it.
+        m_life->causeKnown(ConnectionFailure(ConnectionFailure::WAY_TAKEN));
+        m_life->engineEnded(ConnectionFailure());
+        QTRY_COMPARE(notices().size(), 1);
+        QVERIFY2(notices().first().contains("another program keeps removing the route to the VPN server"),
+                 qPrintable(notices().first()));
+    }
+
     // While the client logs in again for a session the server forgot, the
     // status says so (the loss it answers is no failure of it) until an
     // attempt of the new login fails or it is connected again.

@@ -125,6 +125,51 @@ private slots:
         QCOMPARE(way.source(), QHostAddress(source));
     }
 
+    void theWayStaysWhileItsDefaultRouteIsThere_data()
+    {
+        QTest::addColumn<QList<Route4Entry>>("before");
+        QTest::addColumn<QList<Route4Entry>>("routes");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<int>("change");
+        // Two uplinks: the primary default route, and the other's scoped to
+        // its interface (metric 2), as the system lists them.
+        const Route4Entry second = route("0.0.0.0/0", "203.0.113.1", "en1");
+        const Route4Entry secondScoped = route("0.0.0.0/0", "203.0.113.1", "en1", 2);
+        const Route4Entry firstScoped = route("0.0.0.0/0", "192.0.2.1", "en0", 2);
+        const Route4Entry secondPin = route("198.51.100.3/32", "203.0.113.1", "en1");
+        const QList<Route4Entry> onTheFirst {DEFAULT, PIN, secondScoped};
+        using Kind = OuterNetworkChange::Kind;
+        QTest::newRow("no way before: the primary")
+            << QList<Route4Entry>() << QList<Route4Entry> {second, firstScoped} << "203.0.113.1" << -1;
+        // A DHCP renewal on the first link: its address, default route and
+        // the pin go, and its route comes back behind the other's.
+        QTest::newRow("a renewal on the first link: the way stays")
+            << onTheFirst << QList<Route4Entry> {second, firstScoped} << "192.0.2.1" << int(Kind::PinLost);
+        QTest::newRow("the renewal over, the pin back")
+            << onTheFirst << QList<Route4Entry> {second, firstScoped, PIN} << "192.0.2.1" << -1;
+        QTest::newRow("the first link's route gone: the other")
+            << onTheFirst << QList<Route4Entry> {second} << "203.0.113.1" << int(Kind::WayChanged);
+        QTest::newRow("on the second, the first's route primary again: the way stays")
+            << QList<Route4Entry> {second, secondPin} << QList<Route4Entry> {DEFAULT, secondScoped, secondPin}
+            << "203.0.113.1" << -1;
+    }
+    // Two uplinks: the way stays where it is while it works, whichever of
+    // their default routes the system makes the primary.
+    void theWayStaysWhileItsDefaultRouteIsThere()
+    {
+        QFETCH(QList<Route4Entry>, before);
+        QFETCH(QList<Route4Entry>, routes);
+        QFETCH(QString, gateway);
+        QFETCH(int, change);
+        const OuterNetwork then = before.isEmpty() ? OuterNetwork() : network(before);
+        const OuterNetwork now = OuterNetwork::of({SERVER}, routes, Links().reader(), then);
+        QCOMPARE(now.ways().value(0).gateway(), QHostAddress(gateway));
+        if (before.isEmpty())
+            return;
+        const std::optional<OuterNetworkChange> changed = OuterNetworkChange::between(then, now, false, false);
+        QCOMPARE(changed ? int(changed->kind()) : -1, change);
+    }
+
     // The kernel's choice: its first address on the gateway's subnet, each
     // subnet's primary address coming before the secondary ones.
     void theSourceAddressIsTheFirstOnTheGatewaysSubnet_data()

@@ -257,26 +257,40 @@ private slots:
     // only cost the pin.
     void tellsWhatABurstShowedMeanwhile_data()
     {
+        QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("burst");
         QTest::addColumn<int>("kind");
-        QTest::newRow("the link down and back") << QStringList {"link set orvout0 down", "link set orvout0 up",
+        QTest::newRow("the link down and back") << QStringList()
+                                                << QStringList {"link set orvout0 down", "link set orvout0 up",
                                                                 "route replace default via 192.0.2.1 dev orvout0"}
                                                 << int(OuterNetworkChange::Kind::WayChanged);
         QTest::newRow("a renewal of the same address and gateway")
+            << QStringList()
             << QStringList {"addr del 192.0.2.2/24 dev orvout0", "addr add 192.0.2.2/24 dev orvout0",
                             "route replace default via 192.0.2.1 dev orvout0"}
+            << int(OuterNetworkChange::Kind::PinLost);
+        // A second uplink, its default route as good: the first's route,
+        // back after the renewal, comes after it in the table.
+        QTest::newRow("a renewal on the first of two uplinks alike")
+            << QStringList {"link add orvside0 type veth peer name orvside1", "link set orvside1 up",
+                            "link set orvside0 up", "addr add 203.0.113.2/24 dev orvside0",
+                            "route append default via 203.0.113.1 dev orvside0"}
+            << QStringList {"addr del 192.0.2.2/24 dev orvout0", "addr add 192.0.2.2/24 dev orvout0",
+                            "route append default via 192.0.2.1 dev orvout0"}
             << int(OuterNetworkChange::Kind::PinLost);
     }
     void tellsWhatABurstShowedMeanwhile()
     {
+        QFETCH(QStringList, before);
         QFETCH(QStringList, burst);
         QFETCH(int, kind);
+        QVERIFY(before.isEmpty() || ip(before));
         SystemOuterNetworkWatcher watcher(system());
         QSignalSpy reports(&watcher, &OuterNetworkWatcher::changed);
         watcher.start();
         QVERIFY(ipBatch(burst));
         const OuterNetworkChange told = report(reports, 0);
-        QCOMPARE(int(told.kind()), kind);
+        QVERIFY2(int(told.kind()) == kind, qPrintable(told.toString()));
         QVERIFY(told.now().isUsable());
         QCOMPARE(told.now().ways().value(0).gateway(), QHostAddress("192.0.2.1"));
         QCOMPARE(told.now().lostPins(), QList<QHostAddress> {SERVER});

@@ -288,6 +288,54 @@ private slots:
         m_pins.release(QHostAddress("127.0.0.1"));
     }
 
+    void aProxyByNameFoundElsewhereHasSsLocalGoThere_data()
+    {
+        QTest::addColumn<QString>("nowAt");
+        QTest::newRow("where it was") << "127.0.0.1";
+        QTest::newRow("elsewhere") << "127.0.0.2";
+    }
+    // A move to another network found the proxy's name at another address:
+    // the engine's next attempt waits for an ss-local started towards it;
+    // where it stayed, the attempt goes on with the one that runs.
+    void aProxyByNameFoundElsewhereHasSsLocalGoThere()
+    {
+        QFETCH(QString, nowAt);
+        const QString seen = m_dir.filePath("seen-moved.json");
+        const QString pids = m_dir.filePath("pids-moved");
+        QFile::remove(pids);
+        const auto launcher =
+            makeLauncher({proxyAt("stealth.orval.invalid", 8388)},
+                         writeScript(m_dir, "ss-copy-moved",
+                                     "[ \"$1\" = -c ] && cp \"$2\" " + seen.toUtf8() + "; echo $$ >> " + pids.toUtf8()
+                                         + "; echo ' INFO: listening at 127.0.0.1:1'; exec sleep 30"));
+        m_pins.pinNamed("stealth.orval.invalid", QHostAddress("127.0.0.1"));
+        HoldOutcome outcome(0);
+        outcome.run(*launcher);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.released.count(), 1, 10000);
+        m_pins.release(QHostAddress("127.0.0.1"));
+        m_pins.pinNamed("stealth.orval.invalid", QHostAddress(nowAt));
+
+        Remote remote("198.51.100.3", 443, "tcp-client");
+        QSignalSpy released(&remote, &Remote::release);
+        RemoteLock *own = remote.getRemoteLock();
+        launcher->onRemote(remote);
+        own->release();
+        const bool moved = nowAt != "127.0.0.1";
+        QCOMPARE(released.count(), moved ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 10000);
+        QFile started(pids);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll().count('\n'), moved ? 2 : 1);
+        QFile written(seen);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), ShadowSocksLauncher::configDocument(QHostAddress(nowAt), 8388,
+                                                                        launcher->getLocalPort(), PASSWORD, METHOD)
+                                        .toJson(QJsonDocument::Indented));
+        QVERIFY(m_connection.events.isEmpty());
+        launcher->onOpenVpnTerminated();
+        m_pins.release(QHostAddress(nowAt));
+    }
+
     // Where no ss-local can start, the engine's hold is aborted and the
     // connection hears why, once; ss-local is never run. (A proxy whose name
     // does not resolve: the transports lab, whose name server answers.)

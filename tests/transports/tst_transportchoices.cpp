@@ -1,3 +1,4 @@
+#include "../openvpn/RecordingLifeCycleHandler.h"
 #include "RecordingFrontendLog.h"
 #include "RecordingOsAbstraction.h"
 #include "TransportFixtures.h"
@@ -11,6 +12,18 @@
 #include "system/ConnectionPins.h"
 
 using namespace TransportFixtures;
+
+namespace {
+// The user's own HTTP proxy at `address`, nothing pinned yet.
+void chooseHttpProxy(const QString &address)
+{
+    Settings settings;
+    settings.setPinnedHostRoutes(QStringList());
+    settings.setProxyProtocol(Settings::HTTP);
+    settings.setProxyAddress(address);
+    settings.setProxyPort("8080");
+}
+} // namespace
 
 // The handlers the transport choices add, and the user's own proxy.
 class TestTransportChoices : public QObject
@@ -40,7 +53,7 @@ private slots:
         ConnectionPins pins(os);
         RecordingFrontendLog frontend;
         HandlerList handlers;
-        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(pins));
+        const QSharedPointer<OpenVpnLifeCycleHandler> first(new ProxyConfigurator(pins, handlers));
         handlers.list.append(first);
         const ConnectVia &via = ConnectVia::fromString(choice);
         via.setUpHandler(pins, handlers, {}, frontend);
@@ -91,7 +104,8 @@ private slots:
         ConnectionPins pins(os);
         if (!lookedUp.isEmpty())
             pins.pinNamed("proxy.example", QHostAddress(lookedUp));
-        ProxyConfigurator(pins).onOpenVpnPrepareArguments(command);
+        HandlerList handlers;
+        ProxyConfigurator(pins, handlers).onOpenVpnPrepareArguments(command);
         QCOMPARE(command.calls.last(), expected);
     }
 
@@ -142,14 +156,11 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, pinned);
-        Settings settings;
-        settings.setPinnedHostRoutes(QStringList());
-        settings.setProxyProtocol(Settings::HTTP);
-        settings.setProxyAddress(address);
-        settings.setProxyPort("8080");
+        chooseHttpProxy(address);
         RecordingOsAbstraction os;
         ConnectionPins pins(os);
-        ProxyConfigurator proxy(pins);
+        HandlerList handlers;
+        ProxyConfigurator proxy(pins, handlers);
         RecordingVpnCommand command;
         proxy.onOpenVpnPrepareArguments(command);
         QVERIFY(os.calls.isEmpty());
@@ -165,6 +176,44 @@ private slots:
         proxy.onOpenVpnTerminated();
         QCOMPARE(os.callsOf("releaseHost"), route.isEmpty() ? QStringList() : QStringList {"releaseHost " + address});
         QCOMPARE(Settings().pinnedHostRoutes(), QStringList());
+    }
+
+    void aProxyByNameThatMovedEndsTheConnection_data()
+    {
+        QTest::addColumn<QString>("nowAt");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("where it was") << "192.0.2.50" << QStringList();
+        QTest::newRow("elsewhere") << "203.0.113.50" << QStringList {"failure proxy-moved|proxy.example|"};
+    }
+    // The engine was given the proxy's address as it started and goes there
+    // at each attempt: where a move to another network found the name at
+    // another address, the connection ends, naming the proxy, once; where
+    // it stayed, the attempt goes on.
+    void aProxyByNameThatMovedEndsTheConnection()
+    {
+        QFETCH(QString, nowAt);
+        QFETCH(QStringList, told);
+        chooseHttpProxy("proxy.example");
+        RecordingOsAbstraction os;
+        ConnectionPins pins(os);
+        pins.pinNamed("proxy.example", QHostAddress("192.0.2.50"));
+        RecordingLifeCycleHandler connection;
+        ProxyConfigurator proxy(pins, connection);
+        RecordingVpnCommand command;
+        proxy.onOpenVpnPrepareArguments(command);
+        Remote remote("198.51.100.3", 443, "tcp-client");
+        proxy.onRemote(remote);
+        QCOMPARE(connection.events, QStringList());
+        pins.release(QHostAddress("192.0.2.50"));
+        pins.pinNamed("proxy.example", QHostAddress(nowAt));
+        QCOMPARE(connection.events, told);
+        proxy.onRemote(remote);
+        pins.pin(QHostAddress("192.0.2.99"));
+        QCOMPARE(connection.events, told);
+        const ConnectionFailure moved(ConnectionFailure::PROXY_MOVED, "proxy.example");
+        QVERIFY(moved.endsTheConnection());
+        QCOMPARE(moved.endMessage(), QString("Disconnected: the proxy proxy.example is at another address on this "
+                                             "network; connect again to reach it."));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "app/HelperBootstrap.h"
 #include "app/MessagePattern.h"
 #include "app/ProcessExit.h"
+#include "app/RepeatedLines.h"
 #include "prefs/PreferenceFile.h"
 #include "system/NativeSettings.h"
 
@@ -20,6 +21,7 @@
 int main(int argc, char **argv)
 {
     MessagePattern::install();
+    RepeatedLines::installOnStandardError();
     const EventLog log;
     QCoreApplication::setOrganizationName(QStringLiteral("OrvalVPN"));
     QCoreApplication::setOrganizationDomain(QLatin1String(BuildConfig::organisationDomain));

@@ -41,6 +41,9 @@ public:
     static constexpr const char *NETWORK_CHANGED = "network-changed";
     // The client logs in again for the session the server no longer knows.
     static constexpr const char *NEW_LOGIN = "new-login";
+    // The engine tries again without a word of why: the link to the server
+    // was interrupted.
+    static constexpr const char *INTERRUPTED = "interrupted";
     // The engine could not resume its session: the server forgot it, or could
     // not be reached for as long as the engine tries.
     static constexpr const char *SESSION_LOST = "reconnect-failed";

@@ -162,7 +162,7 @@ void ConnectionLifeImpl::engineReconnecting(const ConnectionFailure &cause)
         // Said without a word of why (OpenConnect's own retry), the
         // connection still tells what happens until a cause is known.
         setPhase(Stage::Reconnecting, Reason::Engine,
-                 cause.isNull() ? ConnectionFailure(QLatin1String(ConnectionFailure::INTERRUPTED)) : cause);
+                 cause.isNull() ? ConnectionFailure(QLatin1String(ConnectionFailure::LINK_INTERRUPTED)) : cause);
         return;
     case Stage::Reconnecting:
         // A reconnection the client asked for stays so until the engine is

@@ -60,7 +60,7 @@ const Cause CAUSES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not complete the connection in time")},
     {"connection-failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached"), 0,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached on %1")},
-    {ConnectionFailure::INTERRUPTED,
+    {ConnectionFailure::LINK_INTERRUPTED,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server was interrupted")},
     {ConnectionFailure::SESSION_LOST,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server was lost and could not be restored")},

@@ -43,7 +43,7 @@ public:
     static constexpr const char *NEW_LOGIN = "new-login";
     // The engine tries again without a word of why: the link to the server
     // was interrupted.
-    static constexpr const char *INTERRUPTED = "interrupted";
+    static constexpr const char *LINK_INTERRUPTED = "link-interrupted";
     // The engine could not resume its session: the server forgot it, or could
     // not be reached for as long as the engine tries.
     static constexpr const char *SESSION_LOST = "reconnect-failed";

@@ -370,7 +370,9 @@ private slots:
         QTest::newRow("started") << QStringList {start, "result started"} << true;
         QTest::newRow("aborted") << QStringList {start, "result aborted"} << false;
         QTest::newRow("checks failed, not retried") << QStringList {start, "result checks failed"} << false;
-        QTest::newRow("checks failed, retried") << QStringList {start, "answer yes", "result checks failed"} << true;
+        // The retry is a new start, reported as such.
+        QTest::newRow("checks failed, retried")
+            << QStringList {start, "answer yes", "result checks failed", start} << true;
         QTest::newRow("ended before connecting") << QStringList {start, "result started", "terminated"} << false;
         QTest::newRow("connected") << QStringList {start, "state CONNECTED"} << true;
         QTest::newRow("terminated") << QStringList {start, "state CONNECTED", "terminated"} << false;
@@ -1260,7 +1262,7 @@ private slots:
         world.sites.reload();
         OrvalVPNMainWindow window(world.os, world.tracker, &world.network, world.statistics, world.backend, world.sites,
                                   world.session, world.lifeCycle);
-        TrayIcon tray(world.backend, world.os, world.tracker, world.statistics, world.sites, world.session);
+        TrayIcon tray(world.backend, world.os, world.statistics, world.sites, world.session);
         VpnFrontendDispatcher dispatcher;
         // The test owns them; the dispatcher only borrows them.
         const auto borrowed = [](VpnFrontend *frontend) {
@@ -1354,7 +1356,7 @@ private slots:
     {
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
-        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, world.session};
+        NotifyingTrayIcon tray {world.backend, world.os, world.statistics, world.sites, world.session};
         world.frontends.add(MainWindowServices::borrowed(&tray));
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         world.deliver("site button");

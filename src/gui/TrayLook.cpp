@@ -81,6 +81,5 @@ QString TrayLook::shownCity(const HalvorixServerSite &site)
 bool TrayLook::operator==(const TrayLook &other) const
 {
     return m_image == other.m_image && m_toolTip == other.m_toolTip && m_offersStart == other.m_offersStart
-           && m_offersConnect == other.m_offersConnect
-           && m_offersDisconnect == other.m_offersDisconnect;
+           && m_offersConnect == other.m_offersConnect && m_offersDisconnect == other.m_offersDisconnect;
 }

@@ -40,7 +40,8 @@ void TrayNotifications::notify(const QString &title, const QString &msg, QSystem
 
 void TrayNotifications::credentialsWanted()
 {
-    notify(tr("Login Required!"), tr("Please enter your credentials to log into %1 service.").arg(TrayLook::displayName()),
+    notify(tr("Login Required!"),
+           tr("Please enter your credentials to log into %1 service.").arg(TrayLook::displayName()),
            QSystemTrayIcon::Information);
 }
 

@@ -21,6 +21,7 @@
 #include "prefs/Settings.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTranslator>
 
@@ -137,6 +138,34 @@ private slots:
         page.onUpdateState(state);
         page.onUpdateByteCount(ByteCount(5 * 1024 * 1024 + 300000, 812345));
         shoot(page, QStringLiteral("status"));
+    }
+
+    // The engine connects again, its cause not known yet (OpenConnect's first
+    // seconds of an outage): its state word, and the line in words beside it.
+    void statusReconnecting()
+    {
+        ConnectionSessionModel session;
+        session.onVpnStartupProgress(
+            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+        OrvalVPNStatusWidget page;
+        page.setSession(session);
+        page.resize(340, 440);
+        page.initialize();
+        VpnConnectionState state(parameters());
+        state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("192.0.2.1"));
+        session.onUpdateState(state);
+        const QDateTime since = QDateTime::currentDateTime();
+        session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting, ConnectionPhase::Reason::Engine,
+                                                  ConnectionFailure(ConnectionFailure::LINK_INTERRUPTED), true, 0,
+                                                  since));
+        state.updateState(QStringLiteral("RECONNECTING"), QString(), QString(), QString());
+        session.onUpdateState(state);
+        shoot(page, QStringLiteral("status-reconnecting"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("status"))->text(), QStringLiteral("RECONNECTING"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("failure"))->text(),
+                 "Reconnecting since " + QLocale().toString(since.time(), QLocale::ShortFormat)
+                     + ": the connection to the server was interrupted.");
     }
 };
 

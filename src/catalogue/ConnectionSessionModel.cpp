@@ -103,6 +103,8 @@ void ConnectionSessionModel::onConnectionPhase(const ConnectionPhase &phase)
     if (released)
         m_heldNotice.reset();
     emit phaseChanged();
+    if (phase.stage() == ConnectionPhase::Stage::Connected && !previous.hasConnected())
+        emit firstConnected();
     if (released)
         emit holdReleased(previous.noticeId());
 }

@@ -109,6 +109,9 @@ signals:
     void byteCountChanged();
     // Each change of the phase.
     void phaseChanged();
+    // The run's connection is up for the first time (after phaseChanged): a
+    // window attached later never hears it.
+    void firstConnected();
     // The held end's notice came: heldNotice() holds it.
     void heldNoticeCame();
     // The phase left the held end of that notice (it was answered, or the

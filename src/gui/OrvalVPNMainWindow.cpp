@@ -61,7 +61,6 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_phaseLine(new ElidingLabel(this))
     , m_userStatistics(userStatistics)
     , m_backend(backend)
-    , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
     setUpFrame();
@@ -136,6 +135,12 @@ void OrvalVPNMainWindow::followSession()
     connect(&m_session, &ConnectionSessionModel::ownLocationChanged, this, &OrvalVPNMainWindow::showOwnLocation);
     connect(&m_session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNMainWindow::showPhase);
     connect(&m_session, &ConnectionSessionModel::wayOutChanged, this, &OrvalVPNMainWindow::showPhase);
+    // Hidden to the tray once connected, as the option says: a start that
+    // fails leaves the window where its notice shows.
+    connect(&m_session, &ConnectionSessionModel::firstConnected, this, [this] {
+        if (Settings().shouldMinimizeOnConnect())
+            emit detachFrontend(this);
+    });
     connect(&m_session, &ConnectionSessionModel::stateChanged, this, &OrvalVPNMainWindow::showPhase);
     connect(&m_session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNMainWindow::onHoldReleased);
     // Its box runs a loop of its own: not inside the backend's report, which
@@ -197,11 +202,6 @@ void OrvalVPNMainWindow::connectWidgets(LifeCycleClient &lifeCycleClient)
     // The loading page's Continue, for a start-up stage that may be skipped.
     connect(m_ui->loadingWidget, &OrvalVPNLoadingWidget::skipCurrentOperation, this,
             &OrvalVPNMainWindow::sendSkipToBackend);
-}
-
-bool OrvalVPNMainWindow::isReplayed(const EventMessage &message) const
-{
-    return message.getId() < m_firstLiveEventId;
 }
 
 bool OrvalVPNMainWindow::connectionUnderWay() const
@@ -289,10 +289,6 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
         m_ui->statusWidget->initialize();
         showLoadingPage();
         showSiteOfStart(progress);
-        Settings settings;
-        if (!isReplayed(progress) && settings.shouldMinimizeOnConnect() && settings.remembersCredentials()
-            && settings.autoLoginOnConnect())
-            emit detachFrontend(this);
     }
     m_ui->loadingWidget->updateProgress(progress);
 }

@@ -117,6 +117,18 @@ struct WindowWorld : MainWindowServices
         return shown("serverListWidget") ? QStringLiteral("list") : QStringLiteral("connect");
     }
 
+    // "idle", "starting" (a run that has not connected), "connected",
+    // "reconnecting" (after it had).
+    static ConnectionPhase phaseOf(const QString &name)
+    {
+        const QMap<QString, ConnectionPhase::Stage> stages {{"idle", ConnectionPhase::Stage::Idle},
+                                                            {"starting", ConnectionPhase::Stage::Starting},
+                                                            {"connected", ConnectionPhase::Stage::Connected},
+                                                            {"reconnecting", ConnectionPhase::Stage::Reconnecting}};
+        const bool hasConnected = name == "connected" || name == "reconnecting";
+        return ConnectionPhase(stages.value(name), ConnectionPhase::Reason::None, ConnectionFailure(), hasConnected);
+    }
+
     // One step of a table: a backend message or a user act.
     void deliver(const QString &step)
     {
@@ -149,9 +161,7 @@ struct WindowWorld : MainWindowServices
         } else if (step == "held") {
             frontends.onConnectionPhase(heldEnd.phase());
         } else if (step.startsWith("phase ")) {
-            frontends.onConnectionPhase(
-                ConnectionPhase(argument == "idle" ? ConnectionPhase::Stage::Idle : ConnectionPhase::Stage::Starting,
-                                ConnectionPhase::Reason::None, ConnectionFailure(), false));
+            frontends.onConnectionPhase(phaseOf(argument));
         } else if (step.startsWith("map pick ")) {
             emit child<OrvalVpnMapWidget>(w, "map").serverSiteSelected(BuiltInCatalogue::site(step.section(' ', -1)));
         } else if (step.startsWith("list pick ")) {
@@ -1213,21 +1223,6 @@ private slots:
         live.tell(world.frontends);
         QTRY_VERIFY(closedByTheRelease);
         QCOMPARE(world.page(), QString("connect"));
-    }
-
-    void replayedStartDoesNotDetach()
-    {
-        Settings settings;
-        settings.setMinimizeOnConnect(true);
-        settings.rememberCredentials("alice", "secret");
-        settings.setAutoLoginOnConnect(true);
-        WindowWorld world;
-        world.create();
-        QSignalSpy detach(world.window.data(), &OrvalVPNMainWindow::detachFrontend);
-        world.deliver("progress initial");
-        QCOMPARE(detach.size(), 0);
-        QCOMPARE(world.page(), QStringLiteral("loading"));
-        QVERIFY(world.window->isVisible());
     }
 
     // A start from the tray's menu: the panel shows that site, during the

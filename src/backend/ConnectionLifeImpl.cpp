@@ -4,6 +4,7 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/NullConnectionParameters.h"
 #include "core/ErrorMessage.h"
+#include "core/PasswordRequestMessage.h"
 #include "core/VpnFrontend.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
@@ -226,8 +227,14 @@ void ConnectionLifeImpl::tellEnd()
         return;
     }
     const ErrorMessage notice = endNotice();
+    // A refused login's plain notice only asks to try again: the user is
+    // asked for other credentials too, as the engine asks while it runs, the
+    // user name kept where it was typed.
+    const bool asksForCredentials = m_phase.cause().isToldPlainly();
     setPhase(Stage::Idle, Reason::None, ConnectionFailure());
     m_frontend.onReceiveFatalErrorMessage(notice);
+    if (asksForCredentials)
+        m_frontend.vpnPasswordRequest(PasswordRequestMessage(m_parameters, 1));
 }
 
 ErrorMessage ConnectionLifeImpl::endNotice() const

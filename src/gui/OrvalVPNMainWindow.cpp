@@ -287,6 +287,7 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
         // What the status bar said of an earlier connection is over.
         m_connectionStatus->showStarting();
         m_ui->statusWidget->initialize();
+        m_ui->loginWidget->startRun(m_ui->connectWidget->getUser());
         showLoadingPage();
         showSiteOfStart(progress);
     }
@@ -651,11 +652,21 @@ void OrvalVPNMainWindow::sendSkipToBackend()
 
 void OrvalVPNMainWindow::sendStopVPNToBackend()
 {
+    // The login page after a refused run that has ended: nothing runs to stop.
+    if (!m_session.isActive()) {
+        showConnectPage();
+        return;
+    }
     m_backend.stopVPN();
 }
 
 void OrvalVPNMainWindow::sendUsernamePasswordToBackend(QString username, QString password)
 {
+    // A refused run has ended, no engine waits: the credentials start it again.
+    if (!m_session.isActive()) {
+        m_ui->connectWidget->connectWith(username, password);
+        return;
+    }
     m_backend.login(username, password);
 }
 

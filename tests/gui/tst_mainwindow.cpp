@@ -1225,6 +1225,59 @@ private slots:
         QCOMPARE(world.page(), QString("connect"));
     }
 
+    // A refused login leaves the user where other credentials can be given,
+    // the user name kept: OpenVPN's engine asks while it waits; OpenConnect's
+    // run has ended, with its plain notice, and its life asks the same. The
+    // login page's Login then answers the engine that waits, or starts the
+    // connection again with the new credentials; its Cancel stops the one
+    // that waits, or goes back to the connect page.
+    void aRefusedLoginAsksForOtherCredentials_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList started {"progress initial", "result started"};
+        const QStringList openConnect = started + QStringList {"terminated", "plain refusal", "password 1"};
+        QTest::newRow("OpenConnect, Login") << openConnect << "login" << QStringList {"startVPN alice"};
+        QTest::newRow("OpenConnect, Cancel") << openConnect << "abort" << QStringList();
+        QTest::newRow("OpenVPN, Login") << started + QStringList {"password 1"} << "login"
+                                        << QStringList {"login alice"};
+        QTest::newRow("OpenVPN, Cancel") << started + QStringList {"password 1"} << "abort" << QStringList {"stopVPN"};
+    }
+    void aRefusedLoginAsksForOtherCredentials()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, button);
+        QFETCH(QStringList, calls);
+        Settings().forgetCredentials();
+        WindowWorld world;
+        OrvalVPNMainWindow &window = world.make();
+        auto &connectPage = child<QWidget>(window, "connectWidget");
+        child<QLineEdit>(connectPage, "username").setText(QStringLiteral("alice"));
+        child<QLineEdit>(connectPage, "password").setText(QStringLiteral("wrong"));
+        m_factory->answers <<
+            [](QDialog &dialog) { AnsweringMessageBoxFactory::messageBox(dialog).button(QMessageBox::Ok)->click(); };
+        for (const QString &step : steps) {
+            if (step == "plain refusal")
+                world.frontends.onReceiveFatalErrorMessage(ErrorMessage::GetPlainNotice(
+                    parameters(), QStringLiteral("Login Failed. Please try to connect again.")));
+            else
+                world.deliver(step);
+        }
+        // The plain box, as before, where the run ended.
+        QCOMPARE(m_factory->shown.size(), steps.contains("plain refusal") ? 1 : 0);
+        QCOMPARE(world.page(), QStringLiteral("login"));
+        auto &loginPage = child<QWidget>(window, "loginWidget");
+        QCOMPARE(child<QLineEdit>(loginPage, "username").text(), QStringLiteral("alice"));
+        QVERIFY(!child<QLabel>(loginPage, "authFailed").isHidden());
+        world.backend.calls.clear();
+        child<QLineEdit>(loginPage, "password").setText(QStringLiteral("right"));
+        QTest::mouseClick(&child<QPushButton>(loginPage, button.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(world.backend.calls, calls);
+        if (button == "abort" && calls.isEmpty())
+            QCOMPARE(world.page(), QStringLiteral("connect"));
+    }
+
     // A start from the tray's menu: the panel shows that site, during the
     // connection and after it.
     void trayStartShowsItsSite()

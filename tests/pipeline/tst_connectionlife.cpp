@@ -196,6 +196,13 @@ class TestConnectionLife : public QObject
         const QStringList told = notices();
         for (int i = 0; i < told.size(); ++i)
             QCOMPARE(m_frontend.fatalDetails.value(i).isEmpty(), told.at(i).endsWith(" plain"));
+        // A refused login's plain notice leaves the user where other
+        // credentials can be given: a request for them follows it, once.
+        const bool refused = !told.isEmpty() && told.last().endsWith(" plain");
+        const QStringList requests = m_frontend.calls.filter(QRegularExpression("^password "));
+        QCOMPARE(requests, refused ? QStringList {"password 1"} : QStringList());
+        if (refused)
+            QVERIFY(m_frontend.calls.indexOf(requests.first()) > m_frontend.calls.indexOf(told.last()));
     }
 
     // A connection's start-up with its real handler list, the engine played

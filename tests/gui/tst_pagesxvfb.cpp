@@ -47,6 +47,16 @@ class TestPagesXvfb : public QObject
         QVERIFY(!Screenshot::saveWidget(page, name).isEmpty());
     }
 
+    // The dispatcher feeds the session the start before the window has the page show it.
+    static void startOn(OrvalVPNStatusWidget &page, ConnectionSessionModel &session)
+    {
+        session.onVpnStartupProgress(
+            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+        page.setSession(session);
+        page.resize(340, 440);
+        page.initialize();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -120,15 +130,10 @@ private slots:
 
     void status()
     {
-        // The dispatcher feeds the session the start before the window has the page show it.
         ConnectionSessionModel session;
-        session.onVpnStartupProgress(
-            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         OrvalVPNStatusWidget page;
-        page.setSession(session);
-        page.resize(340, 440);
+        startOn(page, session);
         page.setUpdateServer(QStringLiteral("https://www.orvalvpn.example/whats-my-ip.php"));
-        page.initialize();
         VpnConnectionState state(parameters());
         state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                           QStringLiteral("192.0.2.1"));
@@ -145,12 +150,8 @@ private slots:
     void statusReconnecting()
     {
         ConnectionSessionModel session;
-        session.onVpnStartupProgress(
-            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         OrvalVPNStatusWidget page;
-        page.setSession(session);
-        page.resize(340, 440);
-        page.initialize();
+        startOn(page, session);
         VpnConnectionState state(parameters());
         state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                           QStringLiteral("192.0.2.1"));

@@ -41,6 +41,9 @@ public:
     static constexpr const char *NETWORK_CHANGED = "network-changed";
     // The client logs in again for the session the server no longer knows.
     static constexpr const char *NEW_LOGIN = "new-login";
+    // The server could not be reached (or reached again, as the engine
+    // tries to resume its session).
+    static constexpr const char *SERVER_UNREACHABLE = "connection-failed";
     // The engine tries again without a word of why: the link to the server
     // was interrupted.
     static constexpr const char *LINK_INTERRUPTED = "link-interrupted";

@@ -7,8 +7,6 @@ namespace {
 const QByteArray PROGRESS_KEYWORD = QByteArrayLiteral(">VPNINFO_PROGRESS");
 // The library's words for the server's end of the session.
 const char *const SERVER_GOODBYE = "Received server disconnect";
-// The library could not make (or make again) the connection to the server.
-const char *const CONNECTION_FAILED = "connection-failed";
 } // namespace
 
 QString OpenConnectProgress::progressText(const QByteArray &line)
@@ -89,7 +87,7 @@ ConnectionFailure OpenConnectProgress::failureOf(const QString &text)
 ConnectionFailure OpenConnectProgress::retryFailureOf(const QString &text)
 {
     if (text.startsWith(QLatin1String("Failed to reconnect to")))
-        return ConnectionFailure(QLatin1String(CONNECTION_FAILED));
+        return ConnectionFailure(QLatin1String(ConnectionFailure::SERVER_UNREACHABLE));
     return ConnectionFailure();
 }
 
@@ -101,7 +99,7 @@ ConnectionFailure OpenConnectProgress::endOf(const QString &lastError)
     const QString text = lastError.trimmed();
     if (text.startsWith(QLatin1String("Failed to open HTTPS connection to"))
         || text.startsWith(QLatin1String("Failed to connect to host")))
-        return ConnectionFailure(QLatin1String(CONNECTION_FAILED));
+        return ConnectionFailure(QLatin1String(ConnectionFailure::SERVER_UNREACHABLE));
     return ConnectionFailure(text);
 }
 

@@ -614,6 +614,17 @@ private slots:
         QCOMPARE(phase.attemptLine(shown), line.arg(at));
     }
 
+    // Not reaching the server again while the client has the engine connect
+    // again for a change of the network is what the change does: the phase
+    // keeps the client's request, and no cause is told or kept for an end.
+    void theNetworksChangeIsNoUnreachableServer()
+    {
+        Settings().setSeamlessReconnect(true);
+        runThroughTheHandlerList({"connected", "asked", "reconnecting:", "failure:connection-failed"}, true);
+        QCOMPARE(m_life->phase().toString(), QString("reconnecting (the network changed)"));
+        QVERIFY(m_frontend.calls.filter("connection-failed").isEmpty());
+    }
+
     // While the client logs in again for a session the server forgot, the
     // status says so (the loss it answers is no failure of it) until an
     // attempt of the new login fails or it is connected again.

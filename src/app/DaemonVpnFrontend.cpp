@@ -2,7 +2,6 @@
 
 #include "app/AppLogging.h"
 #include "backend/VpnBackend.h"
-#include "core/VpnStartupResult.h"
 #include "prefs/Settings.h"
 #include "system/FireAndForgetProcess.h"
 #include "websvc/AccessCache.h"
@@ -32,28 +31,18 @@ void DaemonVpnFrontend::onVpnStartupProgress(const VpnStartupProgress &progress)
 {
     qCDebug(lcApp) << "Daemon::onVpnStartupProgress - " << progress.getProgressMessageKey();
     // A failed look-up is not retried while a connection starts.
-    if (progress.isInitialState()) {
-        m_starting = true;
+    if (progress.isInitialState())
         m_whatIsMyLocation->stop();
-    }
 }
 
-void DaemonVpnFrontend::onVpnStartupResult(const VpnStartupResult &result)
+void DaemonVpnFrontend::onVpnStartupResult(const VpnStartupResult &)
 {
     qCDebug(lcApp) << "Daemon::onVpnStartupResult";
-    m_starting = false;
-    // A started engine runs before its first state report: a quit must stop it.
-    if (result.getType() == VpnStartupResult::STARTED) {
-        m_running = true;
-        return;
-    }
-    emit runEnded();
 }
 
 void DaemonVpnFrontend::onUpdateState(const VpnConnectionState &)
 {
     qCDebug(lcApp) << "Daemon::onUpdateState";
-    m_running = true;
 }
 
 void DaemonVpnFrontend::onConnectionPhase(const ConnectionPhase &phase)
@@ -79,14 +68,11 @@ void DaemonVpnFrontend::vpnTerminated(VpnTerminationReport report)
     qCDebug(lcApp) << "Daemon::vpnTerminated"
                    << " - failed to start flag: " << flagText(report.getFailedToStartFlag())
                    << " - password request flag: " << flagText(report.getPasswordRequestFlag());
-    m_running = false;
-    m_starting = false;
     AccessCache::clear(*m_networkAccessManager);
     Settings settings;
     runScript(settings.executeAfterDisconnectScript(), QStringLiteral("After Disconnect Script"),
               settings.pathToAfterDisconnectScript());
     m_whatIsMyLocation->queryMyLocation();
-    emit runEnded();
 }
 
 void DaemonVpnFrontend::onEventClosed(quint64 eventId)

@@ -12,11 +12,8 @@ class WhatIsMyLocation;
 // every backend message, knows whether a connection runs, runs the user's
 // after-connect and after-disconnect scripts, empties the HTTP access cache
 // when a connection comes or goes, and steers the location look-up. It never
-// answers the backend.
-//
-// It also follows the run's phase for the run mode's quit: a start-up is
-// active from its first progress message to its result; a started engine
-// runs until its termination report. runEnded() tells when either ends.
+// answers the backend. Whether a start or an engine runs is the session
+// model's to hold.
 class DaemonVpnFrontend : public QObject, public VpnFrontend
 {
     Q_OBJECT
@@ -24,13 +21,6 @@ class DaemonVpnFrontend : public QObject, public VpnFrontend
 public:
     DaemonVpnFrontend(QNetworkAccessManager *networkAccessManager, VpnBackend &backend,
                       WhatIsMyLocation &whatIsMyLocation);
-
-    // An engine was started and has not reported its end.
-    bool isRunning() const { return m_running; }
-    // A start-up's pipeline runs: it has not yet given its result.
-    bool isStarting() const { return m_starting; }
-    // Something a quit must stop or abort.
-    bool isActive() const { return m_running || m_starting; }
 
     void onVpnStartupProgress(const VpnStartupProgress &progress) override;
     void onVpnStartupResult(const VpnStartupResult &result) override;
@@ -48,16 +38,10 @@ public:
     void hideFrontend() override {}
     void toggleVisibility() override {}
 
-signals:
-    // A start-up ended without an engine, or a started engine ended.
-    void runEnded();
-
 private:
     void runScript(bool switchedOn, const QString &displayName, const QString &program);
 
     QNetworkAccessManager *m_networkAccessManager;
     VpnBackend *m_backend;
     WhatIsMyLocation *m_whatIsMyLocation;
-    bool m_running = false;
-    bool m_starting = false;
 };

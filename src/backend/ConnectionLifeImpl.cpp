@@ -4,6 +4,7 @@
 #include "catalogue/ConnectionParameters.h"
 #include "catalogue/NullConnectionParameters.h"
 #include "core/ErrorMessage.h"
+#include "core/PasswordRequestMessage.h"
 #include "core/VpnFrontend.h"
 #include "system/BlackHoleRoute.h"
 #include "system/BlackHoleRouteManager.h"
@@ -125,12 +126,14 @@ void ConnectionLifeImpl::causeKnown(const ConnectionFailure &cause)
     }
     if (cause.isNull())
         return;
-    m_attemptCause = cause;
+    // The engine's restart signal is the cause of no end.
+    if (!cause.isEnginesRestart())
+        m_attemptCause = cause;
     // The engine's own retry shows the client's reading of why; the loss a
     // new login answers is no failure of that login.
     const bool lossAnswered = m_phase.isNewLogin() && cause.cause() == QLatin1String(ConnectionFailure::SESSION_LOST);
     if (m_phase.stage() == Stage::Reconnecting && !lossAnswered)
-        setPhase(Stage::Reconnecting, m_phase.reason(), m_attemptCause);
+        setPhase(Stage::Reconnecting, m_phase.reason(), cause);
 }
 
 void ConnectionLifeImpl::endBegins(const ConnectionFailure &cause)
@@ -158,10 +161,15 @@ void ConnectionLifeImpl::engineReconnecting(const ConnectionFailure &cause)
     switch (m_phase.stage()) {
     case Stage::Starting:
     case Stage::Connected:
-        // The engine's word for why, unless the client read a better one.
-        if (m_attemptCause.isNull())
+        // The engine's word for why, unless the client read a better one; its
+        // restart signal is the cause of no end (killed in the middle of its
+        // restart, the engine just stopped).
+        if (m_attemptCause.isNull() && !cause.isEnginesRestart())
             m_attemptCause = cause;
-        setPhase(Stage::Reconnecting, Reason::Engine, cause);
+        // Said without a word of why (OpenConnect's own retry), the
+        // connection still tells what happens until a cause is known.
+        setPhase(Stage::Reconnecting, Reason::Engine,
+                 cause.isNull() ? ConnectionFailure(QLatin1String(ConnectionFailure::LINK_INTERRUPTED)) : cause);
         return;
     case Stage::Reconnecting:
         // A reconnection the client asked for stays so until the engine is
@@ -225,8 +233,14 @@ void ConnectionLifeImpl::tellEnd()
         return;
     }
     const ErrorMessage notice = endNotice();
+    // A refused login's plain notice only asks to try again: the user is
+    // asked for other credentials too, as the engine asks while it runs, the
+    // user name kept where it was typed.
+    const bool asksForCredentials = m_phase.cause().isToldPlainly();
     setPhase(Stage::Idle, Reason::None, ConnectionFailure());
     m_frontend.onReceiveFatalErrorMessage(notice);
+    if (asksForCredentials)
+        m_frontend.vpnPasswordRequest(PasswordRequestMessage(m_parameters, 1));
 }
 
 ErrorMessage ConnectionLifeImpl::endNotice() const

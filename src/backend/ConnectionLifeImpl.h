@@ -22,8 +22,9 @@ class VpnFrontend;
 // event loop after the handlers have put the system back: none when the user
 // asked for the end; a held end's notice, which names its cause; else one
 // notice in the words of the part that failed where it has its own (a refused
-// login, plainly, as it asks only to try again; a stealth transport that could
-// not be started), or naming the end's cause ("Could not connect: ..." when
+// login, plainly, as it asks only to try again, and then a request for other
+// credentials; a stealth transport that could not be started), or naming the
+// end's cause ("Could not connect: ..." when
 // the run never connected, "Disconnected: ..." when it had). Drivers and
 // transports only report.
 class ConnectionLifeImpl : public QObject, public ConnectionLife

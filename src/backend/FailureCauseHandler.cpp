@@ -72,6 +72,11 @@ void FailureCauseHandler::onFailure(const ConnectionFailure &failure)
         return;
     }
     const ConnectionPhase phase = m_life.phase();
+    // Not reaching the server again while the client has the engine connect
+    // again for a change of the network is what the change does: the state
+    // keeps saying so.
+    if (failure.cause() == QLatin1String(ConnectionFailure::SERVER_UNREACHABLE) && phase.hasNetworkChanged())
+        return;
     if (failure.cause() == QLatin1String(ConnectionFailure::SESSION_LOST) && phase.isNewLogin()) {
         // What the connection does about it is what the user reads; the
         // loss stays the cause an end would name.

@@ -60,6 +60,8 @@ const Cause CAUSES[] = {
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server did not complete the connection in time")},
     {"connection-failed", QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached"), 0,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the server could not be reached on %1")},
+    {ConnectionFailure::LINK_INTERRUPTED,
+     QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server was interrupted")},
     {ConnectionFailure::SESSION_LOST,
      QT_TRANSLATE_NOOP("ConnectionFailure", "the connection to the server was lost and could not be restored")},
     {"network-unreachable", QT_TRANSLATE_NOOP("ConnectionFailure", "the network is unreachable")},

@@ -51,6 +51,12 @@ public:
     // The route to the VPN server keeps being removed under the connection
     // (the client pins it again each time): another program's doing.
     static constexpr const char *WAY_TAKEN = "way-taken";
+    // The server could not be reached (or reached again, as the engine
+    // tries to resume its session).
+    static constexpr const char *SERVER_UNREACHABLE = "connection-failed";
+    // The engine tries again without a word of why: the link to the server
+    // was interrupted.
+    static constexpr const char *LINK_INTERRUPTED = "link-interrupted";
     // The engine could not resume its session: the server forgot it, or could
     // not be reached for as long as the engine tries.
     static constexpr const char *SESSION_LOST = "reconnect-failed";

@@ -101,8 +101,11 @@ QString ConnectionPhase::retryLine() const
     const ConnectionFailure why = m_cause.isNull() && isNewLogin() ? clientsRequest() : m_cause;
     if (m_stage != Stage::Reconnecting || why.isNull())
         return QString();
-    return tr("Reconnecting since %1: %2.")
-        .arg(QLocale().toString(m_since.time(), QLocale::ShortFormat), why.sentenceWithoutStop());
+    const QString since = QLocale().toString(m_since.time(), QLocale::ShortFormat);
+    // A run that never connected has nothing to reconnect: its engine tries again.
+    if (!m_hasConnected)
+        return tr("Trying again since %1: %2.").arg(since, why.sentenceWithoutStop());
+    return tr("Reconnecting since %1: %2.").arg(since, why.sentenceWithoutStop());
 }
 
 QString ConnectionPhase::attemptLine(const VpnConnectionState &state) const

@@ -69,8 +69,10 @@ public:
     // The detail of a held end's notice: the way out, then the connection's
     // description (when there is one).
     static QString heldNoticeDetail(WayOut wayOut, const QString &connectionInfo);
-    // While the engine connects again and the last cause is known (or the
-    // client logs in again): since when, and why; empty otherwise.
+    // While the engine connects again: since when, and why (the last cause
+    // known, what the client itself does, or that the link was
+    // interrupted); "Reconnecting since" once the run had connected, "Trying
+    // again since" before. Empty otherwise.
     QString retryLine() const;
     // The line beside the engine's state word: once connected, nothing but
     // what keeps the tunnel from carrying all the same; the retry line while

@@ -61,3 +61,11 @@ OpenVpnGenericState OpenVpnGenericState::fromStateLine(const QString &name, cons
     unknown.remoteIp = remoteIp;
     return unknown;
 }
+
+QStringList OpenVpnGenericState::names()
+{
+    QStringList names;
+    for (int state = int(OpenVpnState::CONNECTING); state < int(OpenVpnState::UNKNOWN); ++state)
+        names.append(nameOf(OpenVpnState(state)));
+    return names;
+}

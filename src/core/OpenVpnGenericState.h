@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The engine's connection states, in the order of their numeric values.
 // Scoped, because words such as WAIT and UNKNOWN are too common to own globally.
@@ -33,6 +34,8 @@ public:
 
     // The fixed text of a known state; an empty string for UNKNOWN.
     static QString nameOf(OpenVpnState state);
+    // The names of every state an engine reports, in their order.
+    static QStringList names();
 
     QString name;
     OpenVpnState state;

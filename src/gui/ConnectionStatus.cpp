@@ -5,22 +5,12 @@
 
 #include <QEvent>
 
-namespace {
-QStringList engineStateNames()
-{
-    QStringList names;
-    for (int state = int(OpenVpnState::CONNECTING); state < int(OpenVpnState::UNKNOWN); ++state)
-        names.append(OpenVpnGenericState::nameOf(OpenVpnState(state)));
-    return names;
-}
-} // namespace
-
 ConnectionStatus::ConnectionStatus(QWidget *parent)
     : QWidget(parent)
     , m_ui(new Ui::ConnectionStatus)
 {
     m_ui->setupUi(this);
-    m_widthTexts = engineStateNames() << disconnectedText() << startingText() << disconnectingText();
+    m_widthTexts = OpenVpnGenericState::names() << disconnectedText() << startingText() << disconnectingText();
     updateStateWidth();
 }
 

@@ -1,6 +1,5 @@
 #include "gui/FrontendLifecycle.h"
 
-#include "app/DaemonVpnFrontend.h"
 #include "backend/VpnBackend.h"
 #include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/ConnectionSessionModel.h"
@@ -40,11 +39,10 @@ bool isUserInput(QEvent::Type type)
 } // namespace
 
 FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBackend &backend,
-                                     DaemonVpnFrontend &logOnlyFrontend, ConnectionSessionModel &session,
-                                     TrayIconFactory makeTrayIcon, MainWindowFactory makeMainWindow)
+                                     ConnectionSessionModel &session, TrayIconFactory makeTrayIcon,
+                                     MainWindowFactory makeMainWindow)
     : m_dispatcher(dispatcher)
     , m_backend(backend)
-    , m_logOnlyFrontend(logOnlyFrontend)
     , m_session(session)
     , makeTrayIcon(std::move(makeTrayIcon))
     , makeMainWindow(std::move(makeMainWindow))
@@ -70,7 +68,7 @@ FrontendLifecycle::FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBacke
     // it (the connection's protective routes go then), and the windows stay
     // until it is done.
     connect(
-        &logOnlyFrontend, &DaemonVpnFrontend::runEnded, this,
+        &session, &ConnectionSessionModel::runEnded, this,
         [this] {
             if (m_state == State::Quitting)
                 finish();
@@ -135,7 +133,7 @@ void FrontendLifecycle::onAskAndExitApplication(QWidget *parent)
     if (otherWindowStays)
         return;
     m_pendingDetaches.removeAll(askingWindow);
-    if (m_logOnlyFrontend.isActive() && Settings().stillActiveWarningEnable() && !QuitConfirmation::ask(parent))
+    if (m_session.isActive() && Settings().stillActiveWarningEnable() && !QuitConfirmation::ask(parent))
         return;
     // The window stays until the connection has ended and the system is put
     // back, and goes with the process: hidden at once, it left a process
@@ -234,7 +232,7 @@ void FrontendLifecycle::quitWhenNoFrontendIsVisible()
 void FrontendLifecycle::quit()
 {
     m_state = State::Quitting;
-    if (!m_logOnlyFrontend.isActive()) {
+    if (!m_session.isActive()) {
         finish();
         return;
     }
@@ -244,7 +242,7 @@ void FrontendLifecycle::quit()
     // the window's type is known only to its factory.
     for (VpnFrontend *window : qAsConst(m_windows))
         QMetaObject::invokeMethod(dynamic_cast<QObject *>(window), "onQuitting");
-    if (m_logOnlyFrontend.isStarting())
+    if (m_session.isStarting())
         m_backend.abort();
     else
         m_backend.stopVPN();

@@ -8,7 +8,6 @@
 #include <functional>
 
 class ConnectionSessionModel;
-class DaemonVpnFrontend;
 class QWidget;
 class TrayIcon;
 class VpnBackend;
@@ -22,7 +21,7 @@ class VpnFrontendDispatcher;
 // Quitting while a connection runs or starts: the still-active question comes
 // before anything is detached, and No leaves everything running and attached.
 // Otherwise the connection is stopped (a start-up aborted) and the event loop
-// goes on, without user input, until the log-only frontend hears the end of the
+// goes on, without user input, until the session model hears the end of the
 // run (and the backend has done with it) or the bound passes, the windows
 // saying meanwhile that they wait for it (their slot onQuitting()). Then the
 // frontends are detached, the run mode's final steps run (setFinalSteps: the
@@ -75,8 +74,8 @@ public:
     // a connection that never reports its end leaves behind.
     static const int DEFAULT_QUIT_BOUND_MS = 30000;
 
-    FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBackend &backend, DaemonVpnFrontend &logOnlyFrontend,
-                      ConnectionSessionModel &session, TrayIconFactory makeTrayIcon, MainWindowFactory makeMainWindow);
+    FrontendLifecycle(VpnFrontendDispatcher &dispatcher, VpnBackend &backend, ConnectionSessionModel &session,
+                      TrayIconFactory makeTrayIcon, MainWindowFactory makeMainWindow);
 
     void setQuitBoundMs(int milliseconds) { m_quitBound.setInterval(milliseconds); }
     // QCoreApplication::exit unless a test records the request.
@@ -136,7 +135,6 @@ private:
 
     VpnFrontendDispatcher &m_dispatcher;
     VpnBackend &m_backend;
-    DaemonVpnFrontend &m_logOnlyFrontend;
     ConnectionSessionModel &m_session;
     const TrayIconFactory makeTrayIcon;
     const MainWindowFactory makeMainWindow;

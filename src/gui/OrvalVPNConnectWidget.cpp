@@ -265,6 +265,14 @@ void OrvalVPNConnectWidget::connectVPN()
     on_connect_clicked();
 }
 
+void OrvalVPNConnectWidget::connectWith(const QString &user, const QString &password)
+{
+    m_ui->username->setText(user);
+    m_ui->password->setText(password);
+    m_ui->rememberCredentials->setChecked(Settings().remembersCredentials());
+    on_connect_clicked();
+}
+
 void OrvalVPNConnectWidget::on_connect_clicked()
 {
     // Reachable through the Return key too: never start without a site, nor

@@ -52,6 +52,9 @@ public:
     void updateConnectButton();
     void setUpPinnedIp();
     void connectVPN();
+    // Connects to the chosen site with these credentials, kept in the fields
+    // (and remembered as the preferences now say).
+    void connectWith(const QString &user, const QString &password);
 
     QString getCurrentCipherString() const;
     QString getUser() const;

@@ -36,6 +36,13 @@ void OrvalVPNLoginWidget::configure(const QString &typedUserName)
     m_ui->rememberCredentials->setChecked(remembered);
 }
 
+void OrvalVPNLoginWidget::startRun(const QString &typedUserName)
+{
+    if (!m_settings.remembersCredentials())
+        m_ui->username->setText(typedUserName);
+    configure();
+}
+
 void OrvalVPNLoginWidget::focusUsername()
 {
     m_ui->username->setFocus(Qt::OtherFocusReason);

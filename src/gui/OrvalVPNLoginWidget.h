@@ -24,6 +24,10 @@ public:
     // login is asked again): this page's own, else `typedUserName`, the one
     // the connection was started with.
     void configure(const QString &typedUserName = QString());
+    // A new run: without remembered credentials its login starts from the
+    // user name it was started with, which stays when the run's end empties
+    // the connect page (a refused login whose run has ended).
+    void startRun(const QString &typedUserName);
     void focusUsername();
     // Shows the "login failed" banner when the request repeats after a
     // refusal: the server's own words when it gave a reason, else the page's.

@@ -9,6 +9,7 @@
 #include "core/ReplyHandler.h"
 #include "gui/AboutDialog.h"
 #include "gui/ConnectionStatus.h"
+#include "gui/ElidingLabel.h"
 #include "gui/ExternalLink.h"
 #include "gui/GuiLogging.h"
 #include "gui/GuiVpnStartup.h"
@@ -57,10 +58,9 @@ OrvalVPNMainWindow::OrvalVPNMainWindow(OsAbstraction &osAbstraction, BackendStat
     , m_session(session)
     , m_networkManager(networkManager)
     , m_connectionStatus(new ConnectionStatus(this))
-    , m_phaseLine(new QLabel(this))
+    , m_phaseLine(new ElidingLabel(this))
     , m_userStatistics(userStatistics)
     , m_backend(backend)
-    , m_firstLiveEventId(EventMessage::peekNextEventId())
 {
     m_ui->setupUi(this);
     setUpFrame();
@@ -135,6 +135,13 @@ void OrvalVPNMainWindow::followSession()
     connect(&m_session, &ConnectionSessionModel::ownLocationChanged, this, &OrvalVPNMainWindow::showOwnLocation);
     connect(&m_session, &ConnectionSessionModel::phaseChanged, this, &OrvalVPNMainWindow::showPhase);
     connect(&m_session, &ConnectionSessionModel::wayOutChanged, this, &OrvalVPNMainWindow::showPhase);
+    // Hidden to the tray once connected, as the option says: a start that
+    // fails leaves the window where its notice shows.
+    connect(&m_session, &ConnectionSessionModel::firstConnected, this, [this] {
+        if (Settings().shouldMinimizeOnConnect())
+            emit detachFrontend(this);
+    });
+    connect(&m_session, &ConnectionSessionModel::stateChanged, this, &OrvalVPNMainWindow::showPhase);
     connect(&m_session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNMainWindow::onHoldReleased);
     // Its box runs a loop of its own: not inside the backend's report, which
     // every frontend is still to hear.
@@ -195,11 +202,6 @@ void OrvalVPNMainWindow::connectWidgets(LifeCycleClient &lifeCycleClient)
     // The loading page's Continue, for a start-up stage that may be skipped.
     connect(m_ui->loadingWidget, &OrvalVPNLoadingWidget::skipCurrentOperation, this,
             &OrvalVPNMainWindow::sendSkipToBackend);
-}
-
-bool OrvalVPNMainWindow::isReplayed(const EventMessage &message) const
-{
-    return message.getId() < m_firstLiveEventId;
 }
 
 bool OrvalVPNMainWindow::connectionUnderWay() const
@@ -285,13 +287,9 @@ void OrvalVPNMainWindow::onVpnStartupProgress(const VpnStartupProgress &progress
         // What the status bar said of an earlier connection is over.
         m_connectionStatus->showStarting();
         m_ui->statusWidget->initialize();
+        m_ui->loginWidget->startRun(m_ui->connectWidget->getUser());
         showLoadingPage();
-        m_ui->map->showConnection();
         showSiteOfStart(progress);
-        Settings settings;
-        if (!isReplayed(progress) && settings.shouldMinimizeOnConnect() && settings.remembersCredentials()
-            && settings.autoLoginOnConnect())
-            emit detachFrontend(this);
     }
     m_ui->loadingWidget->updateProgress(progress);
 }
@@ -315,9 +313,6 @@ void OrvalVPNMainWindow::onVpnStartupResult(const VpnStartupResult &result)
     Settings settings;
     GuiVpnStartup startup(m_backend, settings, m_osAbstraction.tunTapDriver());
     if (!startup.onVpnStartupResult(this, result, m_ui->connectWidget->getUser(), m_ui->connectWidget->getPass())) {
-        // The start ended here, without a termination to follow: the map
-        // leaves the connection view before the connect page repaints it.
-        m_ui->map->onDisconnected();
         m_connectionStatus->showDisconnected();
         showConnectPage();
     }
@@ -327,11 +322,9 @@ void OrvalVPNMainWindow::onUpdateState(const VpnConnectionState &state)
 {
     qCDebug(lcGui) << "MainWindow::onUpdateState";
     showStatusPage();
-    m_ui->statusWidget->onUpdateState(state);
     // The engine's last states do not replace what a quit waits for.
     if (!m_quitting)
         m_connectionStatus->setState(state.getState());
-    m_ui->map->showPublicIp();
 }
 
 void OrvalVPNMainWindow::onConnectionPhase(const ConnectionPhase &phase)
@@ -343,8 +336,8 @@ void OrvalVPNMainWindow::showPhase()
 {
     const ConnectionPhase &phase = m_session.phase();
     // Held: the end's headline, and the way out in its tool tip; while the
-    // engine connects again: since when and why, beside its state word.
-    const QString line = phase.isHeld() ? phase.endHeadline() : phase.retryLine();
+    // engine is not connected: the line in words beside its state word.
+    const QString line = phase.isHeld() ? phase.endHeadline() : m_session.attemptLine();
     m_phaseLine->setText(line);
     // Whole in the tool tip, where the status bar cuts a long cause.
     m_phaseLine->setToolTip(
@@ -425,7 +418,6 @@ void OrvalVPNMainWindow::vpnTerminated(VpnTerminationReport report)
                    << " - password request flag: " << report.getPasswordRequestFlag();
     showConnectPage();
     m_connectionStatus->setState(terminatedText());
-    m_ui->map->onDisconnected();
     m_ui->connectWidget->onDisconnected();
 }
 
@@ -660,11 +652,21 @@ void OrvalVPNMainWindow::sendSkipToBackend()
 
 void OrvalVPNMainWindow::sendStopVPNToBackend()
 {
+    // The login page after a refused run that has ended: nothing runs to stop.
+    if (!m_session.isActive()) {
+        showConnectPage();
+        return;
+    }
     m_backend.stopVPN();
 }
 
 void OrvalVPNMainWindow::sendUsernamePasswordToBackend(QString username, QString password)
 {
+    // A refused run has ended, no engine waits: the credentials start it again.
+    if (!m_session.isActive()) {
+        m_ui->connectWidget->connectWith(username, password);
+        return;
+    }
     m_backend.login(username, password);
 }
 

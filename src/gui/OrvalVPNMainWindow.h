@@ -152,9 +152,6 @@ private:
     // The session's held notice, while it holds one, with the ways out the
     // user can reach.
     void presentHeldNotice();
-    // The dispatcher replays to a window that it is just attaching the
-    // messages it stored earlier: those were made before the window.
-    bool isReplayed(const EventMessage &message) const;
 
     OsAbstraction &m_osAbstraction;
     BackendStateTracker &m_backendStateTracker;
@@ -170,8 +167,6 @@ private:
     QPointer<QWidget> m_panelFocus;
     UserStatistics &m_userStatistics;
     VpnBackend &m_backend;
-    // Every message made from the window's construction on has at least this identifier.
-    const quint64 m_firstLiveEventId;
     // The application quits: the status bar says so until the window goes.
     bool m_quitting = false;
 };

@@ -70,7 +70,7 @@ int OrvalVPNRunnable::run()
         new DaemonVpnFrontend(&m_services.networkAccessManager, m_services.backend, m_services.whatIsMyLocation));
     m_services.dispatcher.add(m_logOnlyFrontend);
     m_lifecycle.reset(new FrontendLifecycle(
-        m_services.dispatcher, m_services.backend, *m_logOnlyFrontend, *m_session, [this] { return makeTrayIcon(); },
+        m_services.dispatcher, m_services.backend, *m_session, [this] { return makeTrayIcon(); },
         FrontendLifecycle::mainWindowFactory<OrvalVPNMainWindow>([this] { return makeMainWindow(); })));
     // The restores and writes of the run's end, while the windows still show:
     // the process then ends as they go.
@@ -103,7 +103,7 @@ void OrvalVPNRunnable::onBuiltInCatalogueInstallOver(bool installed)
 
 bool OrvalVPNRunnable::isVPNRunning()
 {
-    return m_logOnlyFrontend && m_logOnlyFrontend->isActive();
+    return m_session->isActive();
 }
 
 bool OrvalVPNRunnable::isNetworkGloballyProtected()
@@ -180,7 +180,7 @@ void OrvalVPNRunnable::attachObserver(const QSharedPointer<VpnFrontend> &observe
 QSharedPointer<TrayIcon> OrvalVPNRunnable::makeTrayIcon()
 {
     return QSharedPointer<TrayIcon>(
-        new TrayIcon(m_services.backend, m_os.tunTapDriver(), *this, *m_statistics, *m_serverSites, *m_session),
+        new TrayIcon(m_services.backend, m_os.tunTapDriver(), *m_statistics, *m_serverSites, *m_session),
         &QObject::deleteLater);
 }
 

@@ -43,7 +43,7 @@ public:
 
     int run() override;
 
-    // A connection starts or runs; false before run() has made the log-only frontend.
+    // A connection starts or runs, as the session holds it.
     bool isVPNRunning() override;
     bool isNetworkGloballyProtected() override;
 

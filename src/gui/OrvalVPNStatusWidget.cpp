@@ -4,6 +4,7 @@
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/ServerSiteModel.h"
 #include "core/FormatSecondToHHMMSS.h"
+#include "core/OpenVpnGenericState.h"
 #include "core/VpnConnectionState.h"
 #include "gui/ConnectionSummary.h"
 #include "gui/ExternalLink.h"
@@ -46,7 +47,17 @@ OrvalVPNStatusWidget::OrvalVPNStatusWidget(QWidget *parent)
     m_connectionTimer.setObjectName(QStringLiteral("connectionTimer"));
     ExternalLink::attach(*m_ui->publicIp);
     m_ui->disconnect->setShortcut(Qt::Key_Return);
-    m_ui->failure->setMaximumWidth(FAILURE_MEASURE_IN_CHARACTERS * m_ui->failure->fontMetrics().averageCharWidth());
+    const int measure = FAILURE_MEASURE_IN_CHARACTERS * m_ui->failure->fontMetrics().averageCharWidth();
+    m_ui->failure->setMaximumWidth(measure);
+    // The state's column keeps the room of that line, and of the widest state
+    // word, whatever it shows: a line arriving (a held end, a reconnection's
+    // cause) or another state never widens the panel.
+    QStringList states = OpenVpnGenericState::names();
+    states << ConnectionPhase::heldState() << NOT_AVAILABLE;
+    int widest = measure;
+    for (const QString &state : qAsConst(states))
+        widest = qMax(widest, m_ui->status->fontMetrics().boundingRect(QRect(), Qt::TextSingleLine, state).width());
+    m_ui->status->setMinimumWidth(widest);
     m_connectionTimer.setInterval(1000);
     m_connectionTimer.setSingleShot(false);
     // By signature text on purpose, to the slot of the widget's fixed meta-object interface.

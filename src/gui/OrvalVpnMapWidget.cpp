@@ -55,6 +55,9 @@ void OrvalVpnMapWidget::setModels(const ServerSiteModel &sites, const Connection
     connect(&sites, &ServerSiteModel::changed, this, &OrvalVpnMapWidget::showServerSites);
     connect(&session, &ConnectionSessionModel::parametersChanged, this, &OrvalVpnMapWidget::showConnection);
     connect(&session, &ConnectionSessionModel::stateChanged, this, &OrvalVpnMapWidget::showPublicIp);
+    // A start that ended without an engine, or the engine's end: the map
+    // leaves the connection view before the connect page repaints it.
+    connect(&session, &ConnectionSessionModel::runEnded, this, &OrvalVpnMapWidget::onDisconnected);
     showServerSites();
 }
 

@@ -45,7 +45,7 @@ public:
 
     // The models the map shows, handed to it once, before it is shown; both
     // outlive it. The map follows the sites' changes, and the session's
-    // starts and states, by itself.
+    // starts, states and ends, by itself.
     void setModels(const ServerSiteModel &sites, const ConnectionSessionModel &session);
 
     // Takes map pixels of copy dx (-1, 0, +1 side by side) to widget pixels.

@@ -4,7 +4,6 @@
 #include "openvpn/EngineGate.h"
 #include "openvpn/EngineLogging.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QLocalSocket>
 #include <QMetaEnum>
@@ -121,7 +120,6 @@ void OpenConnectEngine::terminate(int graceMs)
         qCDebug(lcEngine) << "kill openconnect";
         m_process.kill();
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void OpenConnectEngine::settle()

@@ -84,6 +84,13 @@ ConnectionFailure OpenConnectProgress::failureOf(const QString &text)
     return ConnectionFailure();
 }
 
+ConnectionFailure OpenConnectProgress::retryFailureOf(const QString &text)
+{
+    if (text.startsWith(QLatin1String("Failed to reconnect to")))
+        return ConnectionFailure(QLatin1String(ConnectionFailure::SERVER_UNREACHABLE));
+    return ConnectionFailure();
+}
+
 ConnectionFailure OpenConnectProgress::endOf(const QString &lastError)
 {
     const ConnectionFailure named = failureOf(lastError);
@@ -92,7 +99,7 @@ ConnectionFailure OpenConnectProgress::endOf(const QString &lastError)
     const QString text = lastError.trimmed();
     if (text.startsWith(QLatin1String("Failed to open HTTPS connection to"))
         || text.startsWith(QLatin1String("Failed to connect to host")))
-        return ConnectionFailure(QStringLiteral("connection-failed"));
+        return ConnectionFailure(QLatin1String(ConnectionFailure::SERVER_UNREACHABLE));
     return ConnectionFailure(text);
 }
 

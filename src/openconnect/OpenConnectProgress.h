@@ -46,6 +46,10 @@ public:
     // the session ("Received server disconnect"); a null failure for any other
     // text.
     static ConnectionFailure failureOf(const QString &text);
+    // The cause a text of the engine's own retry names ("Failed to reconnect
+    // to host H": the server could not be reached again); no error text, as
+    // the engine goes on trying. A null failure for any other text.
+    static ConnectionFailure retryFailureOf(const QString &text);
     // What the last error text of an engine that ended tells the user: the
     // cause it names, the library's summary of a connection that could not be
     // made or restored, else the text itself as the cause, which reads as an

@@ -85,10 +85,15 @@ void OpenConnectProgressStates::handle(const QString &text)
             return;
         }
     }
-    if (OpenConnectProgress::isErrorText(text))
+    if (OpenConnectProgress::isErrorText(text)) {
         errorText(text);
-    else
-        qCDebug(lcEngine) << "unhandled info progress: " << text;
+        return;
+    }
+    qCDebug(lcEngine) << "unhandled info progress: " << text;
+    // Told while the engine still tries: what the user reads beside RECONNECTING.
+    const ConnectionFailure retry = OpenConnectProgress::retryFailureOf(text);
+    if (!retry.isNull())
+        emit failureSaid(retry);
 }
 
 void OpenConnectProgressStates::serverCertificate(const QString &, const QString &rest)

@@ -8,6 +8,8 @@
 #include "core/ErrorMessage.h"
 #include "core/VpnConnectionState.h"
 #include "core/VpnStartupProgress.h"
+#include "core/VpnStartupResult.h"
+#include "core/VpnTerminationReport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -321,6 +323,83 @@ private slots:
         QCOMPARE(session.heldNotice()->getId(), notice.getId());
         QCOMPARE(session.heldNotice()->getMessage(), notice.getMessage());
         QCOMPARE(session.heldNotice()->getInformativeText(), sentence + "\n\nOslo over UDP 1194");
+    }
+
+    // Whether a start or an engine runs, and whether the run ended, held
+    // here alone for the tray, the map, the windows and the quit: "p" an
+    // attempt's first progress message, "s" a started result, "a" an aborted
+    // result, "c" a failed preliminary check, "u" a state report (a reader
+    // attached during a run hears it replayed without a start), "t" the
+    // termination report. `ends`: runEnded told, once per run.
+    void run_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<bool>("starting");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("ends");
+        QTest::addColumn<int>("runChanges");
+
+        QTest::newRow("idle") << "" << false << false << false << 0 << 0;
+        QTest::newRow("start-up") << "p" << true << false << false << 0 << 1;
+        QTest::newRow("started, no state yet") << "ps" << false << true << false << 0 << 2;
+        QTest::newRow("connected") << "psu" << false << true << false << 0 << 2;
+        QTest::newRow("a state with no start before it") << "u" << false << true << false << 0 << 0;
+        QTest::newRow("aborted start-up") << "pa" << false << false << true << 1 << 2;
+        QTest::newRow("failed checks") << "pc" << false << false << true << 1 << 2;
+        QTest::newRow("engine ended") << "psut" << false << false << true << 1 << 3;
+        QTest::newRow("engine ended during its start") << "pst" << false << false << true << 1 << 3;
+        QTest::newRow("its end reported twice") << "psutt" << false << false << true << 1 << 3;
+        QTest::newRow("second attempt") << "psutp" << true << false << false << 1 << 4;
+    }
+    void run()
+    {
+        QFETCH(QString, events);
+        ConnectionSessionModel session;
+        const QSharedPointer<ConnectionParameters> parameters = to("Oslo");
+        QSignalSpy ends(&session, &ConnectionSessionModel::runEnded);
+        QSignalSpy runChanges(&session, &ConnectionSessionModel::runChanged);
+        for (const QChar event : events) {
+            switch (event.toLatin1()) {
+            case 'p':
+                session.onVpnStartupProgress(
+                    VpnStartupProgress(parameters, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+                break;
+            case 's': session.onVpnStartupResult(VpnStartupResult(parameters, VpnStartupResult::STARTED, "", 0)); break;
+            case 'a': session.onVpnStartupResult(VpnStartupResult(parameters, VpnStartupResult::ABORTED, "", 0)); break;
+            case 'c':
+                session.onVpnStartupResult(
+                    VpnStartupResult(parameters, VpnStartupResult::PRELIMINARY_CHECKS_FAILED, "", 1));
+                break;
+            case 'u': session.onUpdateState(VpnConnectionState(parameters)); break;
+            case 't': session.vpnTerminated(VpnTerminationReport(parameters)); break;
+            }
+        }
+        QTEST(session.isStarting(), "starting");
+        QTEST(session.isRunning(), "running");
+        QCOMPARE(session.isActive(), session.isStarting() || session.isRunning());
+        QTEST(session.hasEnded(), "ended");
+        QTEST(int(ends.size()), "ends");
+        QTEST(int(runChanges.size()), "runChanges");
+    }
+
+    // A new start shows nothing of the run before it: no state of its own,
+    // no line, no counts, until its own come.
+    void aStartForgetsTheRunBefore()
+    {
+        ConnectionSessionModel session;
+        VpnConnectionState waiting(to("Oslo"));
+        waiting.updateState(QStringLiteral("WAIT"), QString(), QString(), QString());
+        waiting.updateWaitingFor(QStringLiteral("Waiting for the server's first answer"));
+        session.onUpdateState(waiting);
+        QCOMPARE(session.attemptLine(), QString("Waiting for the server's first answer"));
+        session.onUpdateByteCount(ByteCount(1, 2));
+        session.vpnTerminated(VpnTerminationReport(to("Oslo")));
+        session.onVpnStartupProgress(
+            VpnStartupProgress(to("Bergen"), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+        QVERIFY(!session.hasState());
+        QCOMPARE(session.attemptLine(), QString());
+        QVERIFY(!session.byteCount());
     }
 
     void ownLocation_data()

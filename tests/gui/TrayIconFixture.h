@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AnsweringMessageBoxFactory.h"
-#include "FakeBackendStateTracker.h"
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
@@ -28,13 +27,15 @@
 class NotifyingTrayIcon : public TrayIcon
 {
 public:
-    NotifyingTrayIcon(VpnBackend &backend, OsAbstraction &os, BackendStateTracker &stateTracker,
-                      UserStatistics &statistics, ServerSiteModel &serverSites, ConnectionSessionModel &session)
-        : TrayIcon(backend, os.tunTapDriver(), stateTracker, statistics, serverSites, session)
+    NotifyingTrayIcon(VpnBackend &backend, OsAbstraction &os, UserStatistics &statistics, ServerSiteModel &serverSites,
+                      ConnectionSessionModel &session)
+        : TrayIcon(backend, os.tunTapDriver(), statistics, serverSites, session)
     {
     }
 
     QStringList notifications;
+    // The looks shown since the tray was made, one per update: "image | tool tip".
+    QStringList looks;
 
     QSystemTrayIcon &icon() const { return *findChild<QSystemTrayIcon *>(); }
     QMenu &menu() const { return *icon().contextMenu(); }
@@ -49,6 +50,12 @@ public:
     }
 
 protected:
+    void show(const TrayLook &look) override
+    {
+        looks.append(look.image().section('/', -1) + " | " + look.toolTip());
+        TrayIcon::show(look);
+    }
+
     bool notificationsWanted() const override
     {
         const Settings settings;
@@ -78,11 +85,10 @@ struct TrayWorld
 {
     RecordingVpnBackend backend;
     RecordingOsAbstraction os;
-    FakeBackendStateTracker tracker;
     UserStatistics statistics;
     ServerSiteModel sites;
     ConnectionSessionModel session;
-    NotifyingTrayIcon tray {backend, os, tracker, statistics, sites, session};
+    NotifyingTrayIcon tray {backend, os, statistics, sites, session};
     VpnFrontendDispatcher frontends;
 
     TrayWorld()
@@ -120,7 +126,7 @@ inline QString look(const NotifyingTrayIcon &tray)
 {
     const QImage shown = lookOf(tray.icon().icon());
     for (const QString &image :
-         {TrayIcon::DISCONNECTED_IMAGE, TrayIcon::CONNECTING_IMAGE, TrayIcon::CONNECTED_IMAGE, TrayIcon::HELD_IMAGE}) {
+         {TrayLook::DISCONNECTED_IMAGE, TrayLook::CONNECTING_IMAGE, TrayLook::CONNECTED_IMAGE, TrayLook::HELD_IMAGE}) {
         if (lookOf(image) == shown)
             return image.section('/', -1);
     }

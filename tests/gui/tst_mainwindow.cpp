@@ -117,6 +117,18 @@ struct WindowWorld : MainWindowServices
         return shown("serverListWidget") ? QStringLiteral("list") : QStringLiteral("connect");
     }
 
+    // "idle", "starting" (a run that has not connected), "connected",
+    // "reconnecting" (after it had).
+    static ConnectionPhase phaseOf(const QString &name)
+    {
+        const QMap<QString, ConnectionPhase::Stage> stages {{"idle", ConnectionPhase::Stage::Idle},
+                                                            {"starting", ConnectionPhase::Stage::Starting},
+                                                            {"connected", ConnectionPhase::Stage::Connected},
+                                                            {"reconnecting", ConnectionPhase::Stage::Reconnecting}};
+        const bool hasConnected = name == "connected" || name == "reconnecting";
+        return ConnectionPhase(stages.value(name), ConnectionPhase::Reason::None, ConnectionFailure(), hasConnected);
+    }
+
     // One step of a table: a backend message or a user act.
     void deliver(const QString &step)
     {
@@ -149,9 +161,7 @@ struct WindowWorld : MainWindowServices
         } else if (step == "held") {
             frontends.onConnectionPhase(heldEnd.phase());
         } else if (step.startsWith("phase ")) {
-            frontends.onConnectionPhase(
-                ConnectionPhase(argument == "idle" ? ConnectionPhase::Stage::Idle : ConnectionPhase::Stage::Starting,
-                                ConnectionPhase::Reason::None, ConnectionFailure(), false));
+            frontends.onConnectionPhase(phaseOf(argument));
         } else if (step.startsWith("map pick ")) {
             emit child<OrvalVpnMapWidget>(w, "map").serverSiteSelected(BuiltInCatalogue::site(step.section(' ', -1)));
         } else if (step.startsWith("list pick ")) {
@@ -370,7 +380,9 @@ private slots:
         QTest::newRow("started") << QStringList {start, "result started"} << true;
         QTest::newRow("aborted") << QStringList {start, "result aborted"} << false;
         QTest::newRow("checks failed, not retried") << QStringList {start, "result checks failed"} << false;
-        QTest::newRow("checks failed, retried") << QStringList {start, "answer yes", "result checks failed"} << true;
+        // The retry is a new start, reported as such.
+        QTest::newRow("checks failed, retried")
+            << QStringList {start, "answer yes", "result checks failed", start} << true;
         QTest::newRow("ended before connecting") << QStringList {start, "result started", "terminated"} << false;
         QTest::newRow("connected") << QStringList {start, "state CONNECTED"} << true;
         QTest::newRow("terminated") << QStringList {start, "state CONNECTED", "terminated"} << false;
@@ -1213,19 +1225,57 @@ private slots:
         QCOMPARE(world.page(), QString("connect"));
     }
 
-    void replayedStartDoesNotDetach()
+    // A refused login leaves the user where other credentials can be given,
+    // the user name kept: OpenVPN's engine asks while it waits; OpenConnect's
+    // run has ended, with its plain notice, and its life asks the same. The
+    // login page's Login then answers the engine that waits, or starts the
+    // connection again with the new credentials; its Cancel stops the one
+    // that waits, or goes back to the connect page.
+    void aRefusedLoginAsksForOtherCredentials_data()
     {
-        Settings settings;
-        settings.setMinimizeOnConnect(true);
-        settings.rememberCredentials("alice", "secret");
-        settings.setAutoLoginOnConnect(true);
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList started {"progress initial", "result started"};
+        const QStringList openConnect = started + QStringList {"terminated", "plain refusal", "password 1"};
+        QTest::newRow("OpenConnect, Login") << openConnect << "login" << QStringList {"startVPN alice"};
+        QTest::newRow("OpenConnect, Cancel") << openConnect << "abort" << QStringList();
+        QTest::newRow("OpenVPN, Login") << started + QStringList {"password 1"} << "login"
+                                        << QStringList {"login alice"};
+        QTest::newRow("OpenVPN, Cancel") << started + QStringList {"password 1"} << "abort" << QStringList {"stopVPN"};
+    }
+    void aRefusedLoginAsksForOtherCredentials()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, button);
+        QFETCH(QStringList, calls);
+        Settings().forgetCredentials();
         WindowWorld world;
-        world.create();
-        QSignalSpy detach(world.window.data(), &OrvalVPNMainWindow::detachFrontend);
-        world.deliver("progress initial");
-        QCOMPARE(detach.size(), 0);
-        QCOMPARE(world.page(), QStringLiteral("loading"));
-        QVERIFY(world.window->isVisible());
+        OrvalVPNMainWindow &window = world.make();
+        auto &connectPage = child<QWidget>(window, "connectWidget");
+        child<QLineEdit>(connectPage, "username").setText(QStringLiteral("alice"));
+        child<QLineEdit>(connectPage, "password").setText(QStringLiteral("wrong"));
+        m_factory->answers <<
+            [](QDialog &dialog) { AnsweringMessageBoxFactory::messageBox(dialog).button(QMessageBox::Ok)->click(); };
+        for (const QString &step : steps) {
+            if (step == "plain refusal")
+                world.frontends.onReceiveFatalErrorMessage(ErrorMessage::GetPlainNotice(
+                    parameters(), QStringLiteral("Login Failed. Please try to connect again.")));
+            else
+                world.deliver(step);
+        }
+        // The plain box, as before, where the run ended.
+        QCOMPARE(m_factory->shown.size(), steps.contains("plain refusal") ? 1 : 0);
+        QCOMPARE(world.page(), QStringLiteral("login"));
+        auto &loginPage = child<QWidget>(window, "loginWidget");
+        QCOMPARE(child<QLineEdit>(loginPage, "username").text(), QStringLiteral("alice"));
+        QVERIFY(!child<QLabel>(loginPage, "authFailed").isHidden());
+        world.backend.calls.clear();
+        child<QLineEdit>(loginPage, "password").setText(QStringLiteral("right"));
+        QTest::mouseClick(&child<QPushButton>(loginPage, button.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(world.backend.calls, calls);
+        if (button == "abort" && calls.isEmpty())
+            QCOMPARE(world.page(), QStringLiteral("connect"));
     }
 
     // A start from the tray's menu: the panel shows that site, during the
@@ -1260,7 +1310,7 @@ private slots:
         world.sites.reload();
         OrvalVPNMainWindow window(world.os, world.tracker, &world.network, world.statistics, world.backend, world.sites,
                                   world.session, world.lifeCycle);
-        TrayIcon tray(world.backend, world.os, world.tracker, world.statistics, world.sites, world.session);
+        TrayIcon tray(world.backend, world.os, world.statistics, world.sites, world.session);
         VpnFrontendDispatcher dispatcher;
         // The test owns them; the dispatcher only borrows them.
         const auto borrowed = [](VpnFrontend *frontend) {
@@ -1354,7 +1404,7 @@ private slots:
     {
         WindowWorld world;
         OrvalVPNMainWindow &window = world.make();
-        NotifyingTrayIcon tray {world.backend, world.os, world.tracker, world.statistics, world.sites, world.session};
+        NotifyingTrayIcon tray {world.backend, world.os, world.statistics, world.sites, world.session};
         world.frontends.add(MainWindowServices::borrowed(&tray));
         const QString tokyo = QStringLiteral("JPN-Tokyo");
         world.deliver("site button");

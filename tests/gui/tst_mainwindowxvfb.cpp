@@ -9,7 +9,11 @@
 #include "catalogue/CountryCode.h"
 #include "catalogue/HalvorixConfig.h"
 #include "catalogue/LocalConfigSource.h"
+#include "catalogue/NullConnectionParameters.h"
 #include "core/ByteCount.h"
+#include "core/VpnStartupProgress.h"
+#include "core/VpnStartupResult.h"
+#include "core/VpnTerminationReport.h"
 #include "gui/ApplicationTranslation.h"
 #include "gui/StyleOrvalVpn.h"
 #include "prefs/Settings.h"
@@ -168,6 +172,75 @@ private slots:
         settings.setDefaultServerSite(QStringLiteral("CHE-Zurich"));
         settings.rememberCredentials(QStringLiteral("alice"), QStringLiteral("s3cret"));
         settings.setMyLocation(GeoLocation(48.2082, 16.3738));
+    }
+
+    // "Hide window to system tray when connected" (a system tray here): the
+    // window goes to the tray once the run's connection is up, and only
+    // then; a start that fails leaves it shown, where its notice is; a window
+    // made during a connection stays. Steps: "progress" (a start's first),
+    // "started", "aborted", "terminated", "phase STAGE" ("starting",
+    // "connected", "reconnecting" after it had connected, "idle").
+    void hiddenToTheTrayOnceConnected_data()
+    {
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("detaches");
+        const QStringList started {"progress", "started", "phase starting"};
+        QTest::newRow("connected") << true << QStringList() << started + QStringList {"phase connected"} << 1;
+        QTest::newRow("connected, the option off")
+            << false << QStringList() << started + QStringList {"phase connected"} << 0;
+        QTest::newRow("starting") << true << QStringList() << started << 0;
+        QTest::newRow("the start failed") << true << QStringList() << QStringList {"progress", "aborted"} << 0;
+        QTest::newRow("the engine ended before connecting")
+            << true << QStringList() << started + QStringList {"terminated", "phase idle"} << 0;
+        QTest::newRow("connected again after a reconnection")
+            << true << QStringList()
+            << started + QStringList {"phase connected", "phase reconnecting", "phase connected"} << 1;
+        QTest::newRow("a window made during the connection")
+            << true << started + QStringList {"phase connected"} << QStringList {"phase reconnecting"} << 0;
+    }
+    void hiddenToTheTrayOnceConnected()
+    {
+        QFETCH(bool, option);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, steps);
+        QFETCH(int, detaches);
+        Settings settings;
+        settings.setTrayIconEnabled(true);
+        settings.setMinimizeOnConnect(option);
+        settings.setAutoLoginOnConnect(true);
+        MainWindowServices world;
+        const QSharedPointer<ConnectionParameters> parameters =
+            world.session.parameters() ? world.session.parameters()
+                                       : QSharedPointer<ConnectionParameters>(new NullConnectionParameters);
+        const auto deliver = [&](VpnFrontend &to, const QString &step) {
+            const QMap<QString, ConnectionPhase::Stage> stages {{"idle", ConnectionPhase::Stage::Idle},
+                                                                {"starting", ConnectionPhase::Stage::Starting},
+                                                                {"connected", ConnectionPhase::Stage::Connected},
+                                                                {"reconnecting", ConnectionPhase::Stage::Reconnecting}};
+            const QString stage = step.section(' ', 1);
+            if (step == "progress")
+                to.onVpnStartupProgress(
+                    VpnStartupProgress(parameters, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+            else if (step == "started" || step == "aborted")
+                to.onVpnStartupResult(VpnStartupResult(
+                    parameters, step == "started" ? VpnStartupResult::STARTED : VpnStartupResult::ABORTED, QString(),
+                    0));
+            else if (step == "terminated")
+                to.vpnTerminated(VpnTerminationReport(parameters));
+            else
+                to.onConnectionPhase(ConnectionPhase(stages.value(stage), ConnectionPhase::Reason::None,
+                                                     ConnectionFailure(),
+                                                     stage == "connected" || stage == "reconnecting"));
+        };
+        for (const QString &step : before)
+            deliver(world.session, step);
+        world.create();
+        QSignalSpy detach(world.window.data(), &OrvalVPNMainWindow::detachFrontend);
+        for (const QString &step : steps)
+            deliver(world.frontends, step);
+        QCOMPARE(int(detach.size()), detaches);
     }
 
     void pages()
@@ -568,16 +641,18 @@ private slots:
     }
 
     // With minimise-on-connect, remembered credentials and automatic login a
-    // live start detaches the window; the same start replayed by the
-    // dispatcher to a window made during it leaves it up on the loading page.
-    // The start at launch is made before the event loop ever ran, and is live.
+    // start alone, live or replayed by the dispatcher to a window made during
+    // it, leaves the window up on the loading page: it goes to the tray once
+    // connected (hiddenToTheTrayOnceConnected), and a start that fails leaves
+    // it where its notice shows. The start at launch is made before the
+    // event loop ever ran.
     void minimiseOnConnect_data()
     {
         QTest::addColumn<QString>("when");
         QTest::addColumn<bool>("detaches");
         QTest::newRow("replayed to a new window") << "before the window" << false;
-        QTest::newRow("launch start, before the event loop") << "before the loop" << true;
-        QTest::newRow("live start") << "after the loop" << true;
+        QTest::newRow("launch start, before the event loop") << "before the loop" << false;
+        QTest::newRow("live start") << "after the loop" << false;
     }
 
     void minimiseOnConnect()

@@ -21,6 +21,7 @@
 #include "prefs/Settings.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTranslator>
 
@@ -44,6 +45,16 @@ class TestPagesXvfb : public QObject
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QVERIFY(!Screenshot::saveWidget(page, name).isEmpty());
+    }
+
+    // The dispatcher feeds the session the start before the window has the page show it.
+    static void startOn(OrvalVPNStatusWidget &page, ConnectionSessionModel &session)
+    {
+        session.onVpnStartupProgress(
+            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
+        page.setSession(session);
+        page.resize(340, 440);
+        page.initialize();
     }
 
 private slots:
@@ -119,15 +130,10 @@ private slots:
 
     void status()
     {
-        // The dispatcher feeds the session the start before the window has the page show it.
         ConnectionSessionModel session;
-        session.onVpnStartupProgress(
-            VpnStartupProgress(parameters(), VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         OrvalVPNStatusWidget page;
-        page.setSession(session);
-        page.resize(340, 440);
+        startOn(page, session);
         page.setUpdateServer(QStringLiteral("https://www.orvalvpn.example/whats-my-ip.php"));
-        page.initialize();
         VpnConnectionState state(parameters());
         state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
                           QStringLiteral("192.0.2.1"));
@@ -137,6 +143,30 @@ private slots:
         page.onUpdateState(state);
         page.onUpdateByteCount(ByteCount(5 * 1024 * 1024 + 300000, 812345));
         shoot(page, QStringLiteral("status"));
+    }
+
+    // The engine connects again, its cause not known yet (OpenConnect's first
+    // seconds of an outage): its state word, and the line in words beside it.
+    void statusReconnecting()
+    {
+        ConnectionSessionModel session;
+        OrvalVPNStatusWidget page;
+        startOn(page, session);
+        VpnConnectionState state(parameters());
+        state.updateState(QStringLiteral("CONNECTED"), QStringLiteral("SUCCESS"), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("192.0.2.1"));
+        session.onUpdateState(state);
+        const QDateTime since = QDateTime::currentDateTime();
+        session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting, ConnectionPhase::Reason::Engine,
+                                                  ConnectionFailure(ConnectionFailure::LINK_INTERRUPTED), true, 0,
+                                                  since));
+        state.updateState(QStringLiteral("RECONNECTING"), QString(), QString(), QString());
+        session.onUpdateState(state);
+        shoot(page, QStringLiteral("status-reconnecting"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("status"))->text(), QStringLiteral("RECONNECTING"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("failure"))->text(),
+                 "Reconnecting since " + QLocale().toString(since.time(), QLocale::ShortFormat)
+                     + ": the connection to the server was interrupted.");
     }
 };
 

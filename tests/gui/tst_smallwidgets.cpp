@@ -1,7 +1,9 @@
 #include "gui/ClickableLabel.h"
+#include "gui/ElidingLabel.h"
 #include "gui/MouseEventBlockingWidget.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +145,43 @@ private slots:
 
         send(input, panel);
         QCOMPARE(parent.reached, blocking ? QList<QEvent::Type>() : QList<QEvent::Type> {type});
+    }
+
+    // A line wider than its room (the status bar's) ends in an ellipsis
+    // after the last word that fits whole, never cut inside a word; one
+    // that fits is shown whole. The room is a text's width, measured: the
+    // rows hold for any font.
+    void elidingLabelCutsAtAWord_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("shown");
+        const QString line = QStringLiteral("Reconnecting since 10:01: the connection to the server was interrupted.");
+        QTest::newRow("fits") << line << line << line;
+        QTest::newRow("one letter short of the last word")
+            << line << line.chopped(2)
+            << QStringLiteral("Reconnecting since 10:01: the connection to the server was\u2026");
+        QTest::newRow("room for the ellipsis after a word")
+            << line << QStringLiteral("Reconnecting since 10:01: the connection\u2026")
+            << QStringLiteral("Reconnecting since 10:01: the connection\u2026");
+        QTest::newRow("the punctuation before a cut goes") << line << QStringLiteral("Reconnecting since 10:01: th")
+                                                           << QStringLiteral("Reconnecting since 10:01\u2026");
+        QTest::newRow("a first word too long is elided itself")
+            << QStringLiteral("Unreachable") << QStringLiteral("Unrea") << QString();
+    }
+    void elidingLabelCutsAtAWord()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, room);
+        QFETCH(QString, shown);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(room);
+        const QString result = ElidingLabel::shownText(text, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(result) <= width, qPrintable(result));
+        if (shown.isEmpty())
+            QCOMPARE(result, metrics.elidedText(text, Qt::ElideRight, width));
+        else
+            QCOMPARE(result, shown);
     }
 };
 

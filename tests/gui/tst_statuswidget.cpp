@@ -12,6 +12,7 @@
 #include "prefs/Settings.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -740,6 +741,54 @@ private slots:
         // A new attempt starts without it.
         start(page, m_session);
         QVERIFY(!child(page, "failure").isVisible());
+    }
+
+    // The line beside the state (why the engine tries again, a held end and
+    // its way out) wraps within the page's width: the panel keeps its width
+    // when it arrives, as the window lays it out.
+    void theLineKeepsThePagesWidth_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("held") << "held";
+        QTest::newRow("reconnecting, a long cause") << "reconnecting";
+        QTest::newRow("waiting") << "waiting";
+    }
+    void theLineKeepsThePagesWidth()
+    {
+        QFETCH(QString, line);
+        ConnectionSessionModel session;
+        session.setWayOut(ConnectionPhase::WayOut::AnswerDisconnectOrConnect);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *page = new OrvalVPNStatusWidget(&window);
+        layout->addWidget(page);
+        start(*page, session);
+        session.onUpdateState(*state(QStringLiteral("CONNECTED"), QStringLiteral("192.0.2.1")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int hint = page->sizeHint().width();
+        const int least = page->minimumSizeHint().width();
+        const int shown = window.width();
+        if (line == QLatin1String("held")) {
+            session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Held, ConnectionPhase::Reason::Unasked,
+                                                      ConnectionFailure(QStringLiteral("ping-restart")), true, 7));
+        } else {
+            session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Reconnecting,
+                                                      ConnectionPhase::Reason::Engine,
+                                                      ConnectionFailure(QStringLiteral("tls-error"), QString(),
+                                                                        QString("the server's own words ").repeated(8)),
+                                                      true, 0, QDateTime::currentDateTime()));
+            QSharedPointer<VpnConnectionState> connection =
+                state(line == QLatin1String("waiting") ? QStringLiteral("WAIT") : QStringLiteral("RECONNECTING"));
+            connection->updateWaitingFor(QStringLiteral("Waiting for the server's first answer on UDP 1194"));
+            session.onUpdateState(*connection);
+        }
+        QVERIFY(child(*page, "failure").isVisible());
+        QVERIFY(child(*page, "failure").text().size() > 40);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(page->sizeHint().width(), hint);
+        QCOMPARE(page->minimumSizeHint().width(), least);
+        QCOMPARE(window.width(), shown);
     }
 
     // Engine texts are shown as typed.

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -142,10 +143,10 @@ private slots:
         // Without a default site Connect is off until the first disconnected look.
         QCOMPARE(enabledEntries(world.tray), QString("--S"));
         // The three looks differ, so comparing by pixels tells them apart.
-        QVERIFY(lookOf(TrayIcon::DISCONNECTED_IMAGE) != lookOf(TrayIcon::CONNECTING_IMAGE));
-        QVERIFY(lookOf(TrayIcon::CONNECTING_IMAGE) != lookOf(TrayIcon::CONNECTED_IMAGE));
-        QVERIFY(lookOf(TrayIcon::DISCONNECTED_IMAGE) != lookOf(TrayIcon::CONNECTED_IMAGE));
-        QVERIFY(!lookOf(TrayIcon::CONNECTED_IMAGE).isNull());
+        QVERIFY(lookOf(TrayLook::DISCONNECTED_IMAGE) != lookOf(TrayLook::CONNECTING_IMAGE));
+        QVERIFY(lookOf(TrayLook::CONNECTING_IMAGE) != lookOf(TrayLook::CONNECTED_IMAGE));
+        QVERIFY(lookOf(TrayLook::DISCONNECTED_IMAGE) != lookOf(TrayLook::CONNECTED_IMAGE));
+        QVERIFY(!lookOf(TrayLook::CONNECTED_IMAGE).isNull());
     }
 
     void connectIsOnWithADefaultSite()
@@ -177,12 +178,12 @@ private slots:
         // A tray attached while connected gets the replayed state, no onConnected.
         QTest::newRow("attached while connected")
             << QStringList {"progress running", "result started", "state CONNECTED"} << connected << "-D-";
-        QTest::newRow("update info keeps") << QStringList {"connected", "state UPDATEINFO"} << connected << "-D-";
-        QTest::newRow("reconnecting") << QStringList {"connected", "state RECONNECTING"} << connecting << "-D-";
-        QTest::newRow("exiting") << QStringList {"connected", "state EXITING"} << disconnected << "C-S";
-        QTest::newRow("terminated") << QStringList {"connected", "terminated"} << disconnected << "C-S";
-        QTest::newRow("fatal error") << QStringList {"connected", "fatal"} << disconnected << "C-S";
-        QTest::newRow("error only logged") << QStringList {"connected", "error"} << connected << "-D-";
+        QTest::newRow("reconnecting") << QStringList {"state CONNECTED", "state RECONNECTING"} << connecting << "-D-";
+        QTest::newRow("exiting") << QStringList {"state CONNECTED", "state EXITING"} << disconnected << "C-S";
+        QTest::newRow("terminated") << QStringList {"state CONNECTED", "terminated"} << disconnected << "C-S";
+        QTest::newRow("fatal error, then the end")
+            << QStringList {"state CONNECTED", "fatal", "terminated"} << disconnected << "C-S";
+        QTest::newRow("error only logged") << QStringList {"state CONNECTED", "error"} << connected << "-D-";
         QTest::newRow("new attempt after failed checks")
             << QStringList {"result checks failed", "progress initial"} << connecting << "-D-";
     }
@@ -199,6 +200,58 @@ private slots:
         QCOMPARE(enabledEntries(world.tray), enabled);
         // The submenu's entry in the tray menu follows the menu itself.
         QCOMPARE(serverMenuOf(world.tray).isEnabled(), enabled.endsWith('S'));
+    }
+
+    // The tray reads the session alone and hears of each of its changes
+    // once: one look per message of the backend that changes what the
+    // session holds, none for one that does not. (Fed by the session and by
+    // the backend as well, it would show every state twice.)
+    void fedOncePerChange_data()
+    {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("looks");
+        const QString connecting = "trayicon-connecting.png | OrvalVPN";
+        const QString waiting =
+            "trayicon-connecting.png | OrvalVPN - WAIT\nTrying again since %1: the connection to the server was "
+            "interrupted.";
+        const QString connected = "trayicon.png | OrvalVPN - CONNECTED\nUSA - L.A.(Asia Opt.)\nSent: \nRcvd: "
+                                  "\nLocal IP: 10.8.0.6\nRemote IP: 198.51.100.1";
+        const QString counted = "trayicon.png | OrvalVPN - CONNECTED\nUSA - L.A.(Asia Opt.)\nSent: 1.000 KiB\nRcvd: "
+                                "2.000 KiB\nLocal IP: 10.8.0.6\nRemote IP: 198.51.100.1";
+        const QString disconnected = "trayicon-disconnected.png | OrvalVPN - Disconnected";
+        QTest::newRow("a start") << QStringList {"progress initial"} << QStringList {connecting};
+        QTest::newRow("a start's later progress")
+            << QStringList {"progress initial", "progress running"} << QStringList {connecting};
+        QTest::newRow("a run to its end")
+            << QStringList {"progress initial", "result started", "state CONNECTED", "bytes", "terminated"}
+            << QStringList {connecting, connecting, connected, counted, disconnected};
+        QTest::newRow("an error is only logged") << QStringList {"state CONNECTED", "error"} << QStringList {connected};
+        QTest::newRow("an end's notice, then the end")
+            << QStringList {"state CONNECTED", "fatal", "terminated"} << QStringList {connected, disconnected};
+        QTest::newRow("a start that never ran")
+            << QStringList {"progress initial", "result aborted"} << QStringList {connecting, disconnected};
+        QTest::newRow("the engine retries before it connected")
+            << QStringList {"progress initial", "result started", "phase retrying", "state WAIT"}
+            << QStringList {connecting, connecting, connecting, waiting};
+    }
+    void fedOncePerChange()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, looks);
+        TrayWorld world;
+        world.tray.looks.clear();
+        for (const QString &message : messages) {
+            if (message == "bytes")
+                world.frontends.onUpdateByteCount(ByteCount(2048, 1024));
+            else if (message == "phase retrying")
+                world.frontends.onConnectionPhase(ConnectionPhase(
+                    ConnectionPhase::Stage::Reconnecting, ConnectionPhase::Reason::Engine,
+                    ConnectionFailure(ConnectionFailure::LINK_INTERRUPTED), false, 0, QDateTime::currentDateTime()));
+            else
+                deliver(world.frontends, message);
+        }
+        const QString at = QLocale().toString(world.session.phase().since().time(), QLocale::ShortFormat);
+        QCOMPARE(world.tray.looks, looks.replaceInStrings("%1", at));
     }
 
     void tooltip_data()
@@ -329,8 +382,7 @@ private slots:
         TrayWorld world;
         world.frontends.onUpdateState(state("CONNECTED"));
         const QString before = world.tray.icon().toolTip();
-        VpnConnectionState cipherOnly(parametersFor(site("DEU", "Frankfurt")));
-        cipherOnly.updateState("EXITING", QString(), "10.9.9.9", "192.0.2.9");
+        VpnConnectionState cipherOnly = state("CONNECTED");
         cipherOnly.tlsCipherChanged(true, "TLSv1.3", "AES");
         world.frontends.onUpdateState(cipherOnly);
         QCOMPARE(world.tray.icon().toolTip(), before);
@@ -443,7 +495,6 @@ private slots:
 
     void quit_data()
     {
-        QTest::addColumn<bool>("running");
         QTest::addColumn<QString>("before");
         QTest::addColumn<bool>("warning");
         QTest::addColumn<QString>("answer");
@@ -451,18 +502,17 @@ private slots:
         // The backend call that ends the run, if any.
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("exits");
-        QTest::newRow("not running") << false << "connected" << true << QString() << 0 << QString() << true;
-        QTest::newRow("running, warning off") << true << "connected" << false << QString() << 0 << "stopVPN" << true;
-        QTest::newRow("starting, warning off")
-            << true << "progress initial" << false << QString() << 0 << "abort" << true;
-        QTest::newRow("running, warning, yes") << true << "connected" << true << "yes" << 1 << "stopVPN" << true;
-        QTest::newRow("running, warning, no") << true << "connected" << true << "no" << 1 << QString() << false;
-        QTest::newRow("running, warning, closed") << true << "connected" << true << "close" << 1 << QString() << false;
+        QTest::newRow("not running") << "terminated" << true << QString() << 0 << QString() << true;
+        QTest::newRow("running, warning off") << "state CONNECTED" << false << QString() << 0 << "stopVPN" << true;
+        QTest::newRow("started, warning off") << "result started" << false << QString() << 0 << "stopVPN" << true;
+        QTest::newRow("starting, warning off") << "progress initial" << false << QString() << 0 << "abort" << true;
+        QTest::newRow("running, warning, yes") << "state CONNECTED" << true << "yes" << 1 << "stopVPN" << true;
+        QTest::newRow("running, warning, no") << "state CONNECTED" << true << "no" << 1 << QString() << false;
+        QTest::newRow("running, warning, closed") << "state CONNECTED" << true << "close" << 1 << QString() << false;
     }
 
     void quit()
     {
-        QFETCH(bool, running);
         QFETCH(QString, before);
         QFETCH(bool, warning);
         QFETCH(QString, answer);
@@ -473,7 +523,6 @@ private slots:
         if (!answer.isEmpty())
             m_boxes->answerWith({answer});
         TrayWorld world;
-        world.tracker.vpnRunning = running;
         deliver(world.frontends, before);
         const QString lookBefore = look(world.tray);
         QSignalSpy exited(&world.tray, &TrayIcon::exitApplication);
@@ -486,40 +535,62 @@ private slots:
             QCOMPARE(m_boxes->defaultButtons.first(), QString("&No"));
         }
         QCOMPARE(world.backend.calls, end.isEmpty() ? QStringList() : QStringList {end});
-        QCOMPARE(exited.size(), exits ? 1 : 0);
+        // The stopped run's end comes from the event loop; without a stop
+        // the answer is given at once.
+        QString lookAtExit;
+        connect(&world.tray, &TrayIcon::exitApplication, this, [&] { lookAtExit = look(world.tray); });
+        if (end.isEmpty())
+            QCOMPARE(exited.size(), exits ? 1 : 0);
+        else
+            QTRY_COMPARE(exited.size(), 1);
         // The end of the stopped run was seen before the exit.
-        QCOMPARE(look(world.tray), end.isEmpty() ? lookBefore : QString("trayicon-disconnected.png"));
+        QCOMPARE(end.isEmpty() ? look(world.tray) : lookAtExit,
+                 end.isEmpty() ? lookBefore : QString("trayicon-disconnected.png"));
         // Nothing is left to a notification that might be switched off.
         QVERIFY(world.tray.notifications.filter("still active").isEmpty());
     }
 
-    // The engine never reports its end: Quit gives up after the bound and exits anyway.
+    // The engine never reports its end: Quit gives up after the bound and
+    // exits anyway. It waits in the application's own loop: Quit returns at
+    // once, and the end, or the bound, goes on from there.
     void quitGivesUpOnABackendThatNeverStops()
     {
         Settings().setStillActiveWarningEnable(false);
         TrayWorld world;
-        world.tracker.vpnRunning = true;
+        deliver(world.frontends, "state CONNECTED");
         world.backend.stillRunning = true;
         world.tray.setStopWaitMs(300);
         QSignalSpy exited(&world.tray, &TrayIcon::exitApplication);
         QElapsedTimer elapsed;
         elapsed.start();
         world.tray.onQuitApplication();
-        QCOMPARE(exited.size(), 1);
-        QVERIFY2(elapsed.elapsed() >= 250 && elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(exited.size(), 0);
+        // Quit again while it waits: one stop, one exit.
+        world.tray.onQuitApplication();
+        QTRY_COMPARE_WITH_TIMEOUT(exited.size(), 1, 5000);
+        QVERIFY2(elapsed.elapsed() >= 250, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(world.backend.callsOf("stopVPN").size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(exited.size(), 1);
     }
 
-    void terminateVPNWaitsForTheEnd()
+    // The stopped run's end reported later, from the event loop: Quit has
+    // returned, and exits once the end is heard, the tray showing it.
+    void quitExitsWhenTheEndIsReported()
     {
+        Settings().setStillActiveWarningEnable(false);
         TrayWorld world;
-        world.tray.terminateVPN();
-        QVERIFY(world.backend.calls.isEmpty());
-        world.tracker.vpnRunning = true;
-        deliver(world.frontends, "connected");
-        world.tray.terminateVPN();
+        deliver(world.frontends, "state CONNECTED");
+        world.backend.stillRunning = true;
+        QSignalSpy exited(&world.tray, &TrayIcon::exitApplication);
+        QString lookAtExit;
+        connect(&world.tray, &TrayIcon::exitApplication, this, [&] { lookAtExit = look(world.tray); });
+        world.tray.onQuitApplication();
+        QCOMPARE(exited.size(), 0);
+        QTimer::singleShot(0, this, [&world] { deliver(world.frontends, "terminated"); });
+        QTRY_COMPARE(exited.size(), 1);
+        QCOMPARE(lookAtExit, QString("trayicon-disconnected.png"));
         QCOMPARE(world.backend.callsOf("stopVPN").size(), 1);
-        QCOMPARE(look(world.tray), QString("trayicon-disconnected.png"));
     }
 
     // An end that holds the traffic, with no main window: the look, the tool
@@ -569,7 +640,7 @@ private slots:
                                          << "trayicon-connecting.png"
                                          << "-D-"
                                          << "Show/Hide"
-                                         << "OrvalVPN - Disconnected" << QStringList() << QStringList();
+                                         << "OrvalVPN" << QStringList() << QStringList();
     }
 
     void heldEnd()
@@ -631,27 +702,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("begins");
         QTest::addColumn<QString>("holds");
+        // The lines shown: the facts a connection has (the long name in one
+        // line of its own), else the eight of the bound, filled.
+        QTest::addColumn<int>("lines");
         QTest::newRow("tool tip, connected to a long name") << "tool tip connected"
                                                             << "OrvalVPN - CONNECTED\nUSA - WWW"
-                                                            << "\nRemote IP: 198.51.100.1";
+                                                            << "\nRemote IP: 198.51.100.1" << 6;
         QTest::newRow("balloon, connected to a long name") << "balloon connected"
                                                            << "Connection established! | Connected to  WWW"
-                                                           << "\nRemote IP: 198.51.100.1";
+                                                           << "\nRemote IP: 198.51.100.1" << 3;
         QTest::newRow("tool tip, the server's long words while reconnecting")
             << "tool tip reconnecting"
             << "OrvalVPN - RECONNECTING\nReconnecting: the server refused the connection:\nWWW"
-            << "";
+            << "" << 8;
         QTest::newRow("tool tip, held on the engine's long words")
             << "tool tip held"
             << "OrvalVPN - Traffic held\nDisconnected: the VPN engine stopped:\nWWW"
-            << "";
+            << "" << 8;
         QTest::newRow("balloon, held on the engine's long words") << "balloon held"
                                                                   << "Traffic held! | Disconnected: the VPN engine "
                                                                      "stopped:\nWWW"
-                                                                  << "";
+                                                                  << "" << 8;
         QTest::newRow("balloon, the server's long refusal of the login") << "balloon login refused"
                                                                          << "Login Failed! | WWW"
-                                                                         << "";
+                                                                         << "" << 8;
     }
 
     void longTextsStayBounded()
@@ -682,7 +756,9 @@ private slots:
         QVERIFY2(shown.startsWith(begins), qPrintable(shown.left(200)));
         QVERIFY2(shown.endsWith(holds), qPrintable(shown.right(200)));
         const QStringList lines = shown.section(" | ", -1).split('\n');
-        QVERIFY2(lines.size() <= 8, qPrintable(QString::number(lines.size())));
+        // Exactly: a text cut a line too early loses a fact as surely as one
+        // a line too long hides its beginning.
+        QTEST(int(lines.size()), "lines");
         const QFontMetrics metrics(QToolTip::font());
         for (const QString &line : lines)
             QVERIFY2(metrics.horizontalAdvance(line) <= 100 * metrics.averageCharWidth(), qPrintable(line));

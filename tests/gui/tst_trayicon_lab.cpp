@@ -74,7 +74,6 @@ struct TrayLabWorld
 {
     QStringList reports;
     QSharedPointer<RecordingFrontend> recorder {new RecordingFrontend(QStringLiteral("backend"), reports)};
-    FakeBackendStateTracker tracker;
     // The run mode's catalogue model, the dispatcher's first frontend; it outlives the tray.
     QSharedPointer<ServerSiteModel> sites {QSharedPointer<ServerSiteModel>::create()};
     QSharedPointer<ConnectionSessionModel> session {QSharedPointer<ConnectionSessionModel>::create()};
@@ -85,8 +84,7 @@ struct TrayLabWorld
 
     TrayLabWorld()
     {
-        tray.reset(
-            new ShowingTrayIcon(services.backend, os, tracker, UserStatistics::getUserStatistics(), *sites, *session));
+        tray.reset(new ShowingTrayIcon(services.backend, os, UserStatistics::getUserStatistics(), *sites, *session));
         services.dispatcher.add(sites);
         services.dispatcher.add(session);
         services.dispatcher.add(recorder);
@@ -215,7 +213,6 @@ class TestTrayIconLabProbe : public QObject
     void waitForConnection(int connections)
     {
         LAB_TRY_VERIFY2_WITH_TIMEOUT(m_world->count("connected") == connections, m_world->reports.join('\n'), 60000);
-        m_world->tracker.vpnRunning = true;
         QTRY_VERIFY_WITH_TIMEOUT(!tooltipLine(tray(), "Local IP: ").isEmpty(), 10000);
     }
 
@@ -329,7 +326,6 @@ private slots:
         QVERIFY(choose({"Disconnect"}));
         QTRY_VERIFY_WITH_TIMEOUT(m_world->count("terminated") == 1, 30000);
         std::printf("Disconnect: the end reported after %lld ms\n", clock.elapsed());
-        m_world->tracker.vpnRunning = false;
         QCOMPARE(look(tray()), QStringLiteral("trayicon-disconnected.png"));
         QCOMPARE(enabledEntries(tray()), QStringLiteral("C-S"));
         QCOMPARE(tray().icon().toolTip(), QStringLiteral("OrvalVPN - Disconnected"));

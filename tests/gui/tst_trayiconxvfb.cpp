@@ -9,8 +9,12 @@
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/LocalConfigSource.h"
 #include "catalogue/ServerSiteModel.h"
+#include "core/VpnStartupProgress.h"
+#include "core/VpnStartupResult.h"
+#include "core/VpnTerminationReport.h"
 #include "gui/ApplicationTranslation.h"
 #include "gui/TrayIcon.h"
+#include "gui/TrayNotifications.h"
 #include "prefs/Settings.h"
 #include "prefs/UserStatistics.h"
 
@@ -46,7 +50,6 @@ class TestTrayIconXvfb : public QObject
     QTranslator m_translator;
     RecordingVpnBackend m_backend;
     RecordingOsAbstraction m_os;
-    FakeBackendStateTracker m_tracker;
     UserStatistics m_statistics;
     ServerSiteModel m_sites;
     ConnectionSessionModel m_session;
@@ -118,7 +121,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 15000);
         // As the run's lifecycle tells it of a tray a system tray shows.
         m_session.setWayOut(ConnectionPhase::WayOut::AnswerDisconnectOrConnect);
-        m_tray.reset(new TrayIcon(m_backend, m_os, m_tracker, m_statistics, m_sites, m_session));
+        m_tray.reset(new TrayIcon(m_backend, m_os, m_statistics, m_sites, m_session));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QTRY_VERIFY_WITH_TIMEOUT(!icon().geometry().isEmpty() && icon().geometry().bottom() > screen.height() / 2,
                                  10000);
@@ -129,11 +132,39 @@ private slots:
     void looksDock()
     {
         saveDockedLook(QStringLiteral("disconnected-x4"));
-        m_tray->onConnecting();
+        const QSharedPointer<ConnectionParameters> parameters =
+            parametersFor(HalvorixServerSite(QStringLiteral("NOR"), QStringLiteral("Oslo"), QString(), QString(), false,
+                                             false, QDir(), {}, QHostAddress(), GeoLocation(), QString(), 0));
+        m_session.onVpnStartupProgress(
+            VpnStartupProgress(parameters, VpnStartupProgress::INIT_CONNECTION, VpnStartupProgress::INITIAL));
         saveDockedLook(QStringLiteral("connecting-x4"));
-        m_tray->onConnected();
+        m_session.onVpnStartupResult(VpnStartupResult(parameters, VpnStartupResult::STARTED, QString(), 0));
+        VpnConnectionState state(parameters);
+        state.updateState(QStringLiteral("CONNECTED"), QString(), QStringLiteral("10.8.0.6"),
+                          QStringLiteral("198.51.100.1"));
+        m_session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
+                                                    ConnectionFailure(), true));
+        m_session.onUpdateState(state);
         saveDockedLook(QStringLiteral("connected-x4"));
         QVERIFY(!Screenshot::saveScreen(QStringLiteral("connected-screen")).isEmpty());
+    }
+
+    // The engine connects again, its cause not known yet (OpenConnect's
+    // first seconds of an outage): the state word has its line in words.
+    void reconnectingToolTip()
+    {
+        const QDateTime since = QDateTime::currentDateTime();
+        m_session.onConnectionPhase(
+            ConnectionPhase(ConnectionPhase::Stage::Reconnecting, ConnectionPhase::Reason::Engine,
+                            ConnectionFailure(ConnectionFailure::LINK_INTERRUPTED), true, 0, since));
+        VpnConnectionState state = m_session.state();
+        state.updateState(QStringLiteral("RECONNECTING"), QString(), QString(), QString());
+        m_session.onUpdateState(state);
+        saveDockedLook(QStringLiteral("reconnecting-x4"));
+        const QString tipText = hoverToolTip(QStringLiteral("reconnecting-tool-tip-close-up"));
+        QCOMPARE(tipText, "OrvalVPN - RECONNECTING\nReconnecting since "
+                              + QLocale().toString(since.time(), QLocale::ShortFormat)
+                              + ": the connection to the server was interrupted.");
     }
 
     // A right-click on the docked icon opens the menu, entries in order.
@@ -156,7 +187,7 @@ private slots:
     {
         m_session.onConnectionPhase(ConnectionPhase(ConnectionPhase::Stage::Connected, ConnectionPhase::Reason::None,
                                                     ConnectionFailure(), true));
-        m_tray->onDisconnected();
+        m_session.vpnTerminated(VpnTerminationReport(m_session.parameters()));
         QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel("QBalloonTip"), 10000);
         QWidget *balloon = visibleTopLevel("QBalloonTip");
         QVERIFY(QTest::qWaitForWindowExposed(balloon));
@@ -180,7 +211,7 @@ private slots:
         m_session.onReceiveFatalErrorMessage(heldEnd.notice);
         m_tray->onReceiveFatalErrorMessage(heldEnd.notice);
         saveDockedLook(QStringLiteral("held-x4"));
-        QCOMPARE(lookOf(icon().icon()), lookOf(TrayIcon::HELD_IMAGE));
+        QCOMPARE(lookOf(icon().icon()), lookOf(TrayLook::HELD_IMAGE));
 
         QTRY_COMPARE_WITH_TIMEOUT(parentlessBoxes().size(), 1, 10000);
         QMessageBox *box = parentlessBoxes().first();
@@ -212,7 +243,7 @@ private slots:
         box->button(QMessageBox::Ok)->click();
         QCOMPARE(m_backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(heldEnd.notice.getId())});
         m_session.onConnectionPhase(ConnectionPhase());
-        QCOMPARE(lookOf(icon().icon()), lookOf(TrayIcon::DISCONNECTED_IMAGE));
+        QCOMPARE(lookOf(icon().icon()), lookOf(TrayLook::DISCONNECTED_IMAGE));
         QCOMPARE(icon().toolTip(), QString("OrvalVPN - Disconnected"));
         QVERIFY(parentlessBoxes().isEmpty());
     }
@@ -231,7 +262,7 @@ private slots:
         released.start();
         m_session.onConnectionPhase(ConnectionPhase());
         QTRY_VERIFY_WITH_TIMEOUT(!visibleTopLevel("QBalloonTip"), 5000);
-        QVERIFY(released.elapsed() < TrayIcon::NOTIFICATION_MS / 2);
+        QVERIFY(released.elapsed() < TrayNotifications::NOTIFICATION_MS / 2);
         QCOMPARE(icon().toolTip(), QString("OrvalVPN - Disconnected"));
     }
 

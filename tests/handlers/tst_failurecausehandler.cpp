@@ -172,6 +172,7 @@ class TestFailureCauseHandler : public QObject
               "management-connect-failed", "management-disconnect", "management-exit", "exit-with-notification",
               "delayed-exit", "SIGTERM", "SIGINT", "port-share-redirect", "engine-stopped", "proxy-unsupported",
               "engine-not-started", "engine-unheard", "proxy-refused", "proxy-no-answer", "local-transport-refused",
+              "link-interrupted", "peer-not-resolved", "way-taken",
               // A word the client does not know.
               "sigusr1-custom"})
             row(outage, outage, "", false, 3, 0, "cause", "page", "ends");
@@ -180,9 +181,10 @@ class TestFailureCauseHandler : public QObject
         // What waiting does not take away ends a working connection too.
         for (const char *lasting : {"certificate", "certificate-expired", "tls-error"})
             row(lasting, lasting, "", false, 3, 3, "cause", "page", "ends");
-        // The engine's restart is no end.
+        // The engine's restart is no end: an engine that ends inside it
+        // stopped, it was not restarted.
         for (const char *restart : {"close_context", "close_context usr1 to hup", "SIGUSR1", "SIGHUP"})
-            row(restart, restart, "", false, 3, 0, "cause", "page", "restart");
+            row(restart, restart, "", false, 3, 0, "nothing", "page", "restart");
         // A refused login the user answers: never counted, the login page
         // asks again, with the server's question where it has one.
         row("auth-failure", "auth-failure", "", false, 0, 0, "cause", "page", "ends");
@@ -207,6 +209,7 @@ class TestFailureCauseHandler : public QObject
         row("server-pushed-halt", "server-pushed-halt", "", false, 1, 1, "cause", "page", "ends");
         row("login-failed", "login-failed", "", false, 1, 1, "cause", "page", "ends");
         row("login-failed, told by the login", "login-failed", "", true, 1, 1, "plain", "page", "ends");
+        row("proxy-moved", "proxy-moved", "", false, 1, 1, "cause", "page", "ends");
         row("local-transport-ended", "local-transport-ended", "", false, 1, 1, "cause", "page", "ends");
         row("local-transport-not-started", "local-transport-not-started", "", false, 1, 1, "cause", "page", "ends");
         row("local-transport-not-started, told by the transport", "local-transport-not-started", "", true, 1, 1, "part",

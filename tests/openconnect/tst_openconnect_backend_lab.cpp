@@ -160,8 +160,9 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(frontend.terminations.size(), 1);
         QCOMPARE(frontend.errors.size(), 1);
-        // The notice is the whole answer: nobody asks the user for a password again.
-        QCOMPARE(frontend.passwordRequests, 0);
+        // After the notice, one request for other credentials, which the
+        // next start answers: the engine itself asks nothing more.
+        QCOMPARE(frontend.passwordRequests, 1);
         QVERIFY(!frontend.reached("CONNECTED"));
         QCOMPARE(tunnelDevices(), QString());
 

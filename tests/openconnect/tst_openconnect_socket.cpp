@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <poll.h>
@@ -621,6 +622,31 @@ private slots:
         QVERIFY(!m_socket->reconnect());
         m_socket->statusRequest();
         QTRY_COMPARE(engine.receivedWrite, QByteArray("r\nx\ns\n"));
+    }
+
+    void aStopRunsNothingElseOnItsWay_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the user's stop") << "stop";
+        // Before the tunnel: the engine is stopped to start again.
+        QTest::newRow("the stop of a restart") << "restart";
+    }
+    // The stop returns without running what waits in the event loop: its
+    // caller may be inside a slot of an object that such work would delete.
+    void aStopRunsNothingElseOnItsWay()
+    {
+        QFETCH(QString, way);
+        EngineSide engine;
+        startEngine(engine);
+        bool ranMeanwhile = false;
+        QTimer::singleShot(0, this, [&ranMeanwhile] { ranMeanwhile = true; });
+        if (way == QLatin1String("stop"))
+            m_socket->sendSigTerm();
+        else
+            QVERIFY(m_socket->reconnect());
+        QVERIFY(!ranMeanwhile);
+        QTRY_VERIFY(engine.receivedWrite.endsWith("x\n"));
+        QVERIFY(ranMeanwhile);
     }
 
     // The engine's connection goes down before the client showed it

@@ -60,9 +60,14 @@ private slots:
             << QStringList {">VYXERR The VPN connection ended unexpectedly."}
             << QStringList {"last words The VPN connection ended unexpectedly."} << QStringList() << QString();
         QTest::newRow("the last error names the end")
-            << QStringList {"Failed to open HTTPS connection to vpn1.example",
-                            "Failed to reconnect to host vpn1.example", "Established DTLS connection"}
+            << QStringList {"Failed to open HTTPS connection to vpn1.example", "Established DTLS connection"}
             << QStringList() << QStringList() << "connection-failed";
+        // Told while the engine still tries (no error text: the engine goes
+        // on), the server not reached again is what its end names too.
+        QTest::newRow("a reconnection that does not reach the server is told at once")
+            << QStringList {"CSTP connected", "Connected as 198.18.0.2, using SSL", ">RECONNECTING",
+                            "Failed to reconnect to host vpn1.example"}
+            << tunnel + QStringList {"state RECONNECTING", "said connection-failed "} << QStringList() << QString();
         QTest::newRow("a named cause, not the summary after it, names the end")
             << QStringList {"Failed to connect to 198.51.100.9:4443: No route to host",
                             "Failed to open HTTPS connection to 198.51.100.9"}

@@ -196,6 +196,13 @@ class TestConnectionLife : public QObject
         const QStringList told = notices();
         for (int i = 0; i < told.size(); ++i)
             QCOMPARE(m_frontend.fatalDetails.value(i).isEmpty(), told.at(i).endsWith(" plain"));
+        // A refused login's plain notice leaves the user where other
+        // credentials can be given: a request for them follows it, once.
+        const bool refused = !told.isEmpty() && told.last().endsWith(" plain");
+        const QStringList requests = m_frontend.calls.filter(QRegularExpression("^password "));
+        QCOMPARE(requests, refused ? QStringList {"password 1"} : QStringList());
+        if (refused)
+            QVERIFY(m_frontend.calls.indexOf(requests.first()) > m_frontend.calls.indexOf(told.last()));
     }
 
     // A connection's start-up with its real handler list, the engine played
@@ -359,6 +366,15 @@ private slots:
                             "end"}
             << true << disconnected("the connection to the server was lost and could not be restored.") << true
             << heldBy + "reconnect-failed";
+        // Killed in the middle of its own restart (its restart signal, then
+        // SIGKILL), the engine just stopped: the restart is the cause of no end.
+        for (const QString restart : {"SIGUSR1", "SIGHUP"}) {
+            QTest::newRow(qPrintable("killed during the engine's own restart, " + restart))
+                << QStringList {"connected", "reconnecting:" + restart, "end"} << true << disconnected(stopped) << true
+                << heldBy + "engine-stopped";
+            QTest::newRow(qPrintable("killed during the engine's own restart, never connected, " + restart))
+                << QStringList {"reconnecting:" + restart, "end"} << true << couldNot(stopped) << false << "idle";
+        }
         // The client's own reconnection is no cause.
         QTest::newRow("killed during a reconnection the client asked for")
             << QStringList {"connected", "asked", "reconnecting:SIGUSR1", "end"} << true << disconnected(stopped)
@@ -585,6 +601,54 @@ private slots:
         QTRY_COMPARE(notices().size(), 1);
         QVERIFY2(notices().first().contains("another program keeps removing the route to the VPN server"),
                  qPrintable(notices().first()));
+    }
+
+    // Beside the engine's state word while it connects again there is always
+    // a line in words: the cause once known (OpenConnect's "Failed to
+    // reconnect to host" included), that the link was interrupted before;
+    // a run that never connected tries again, it does not reconnect.
+    void theLineBesideAReconnection_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("OpenConnect's retry, no cause known yet")
+            << QStringList {"connected", "reconnecting:"}
+            << "Reconnecting since %1: the connection to the server "
+               "was interrupted.";
+        QTest::newRow("OpenConnect's retry, the server not reached again")
+            << QStringList {"connected", "reconnecting:", "failure:connection-failed"}
+            << "Reconnecting since %1: the server could not be reached.";
+        QTest::newRow("the engine's retry with its cause") << QStringList {"connected", "reconnecting:ping-restart"}
+                                                           << "Reconnecting since %1: the server stopped answering.";
+        QTest::newRow("a first attempt refused")
+            << QStringList {"reconnecting:auth-failure"} << "Trying again since %1: the server refused the login.";
+        QTest::newRow("a first attempt, no cause known yet")
+            << QStringList {"reconnecting:"} << "Trying again since %1: the connection to the server was interrupted.";
+    }
+    void theLineBesideAReconnection()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, line);
+        Settings().setSeamlessReconnect(true);
+        runThroughTheHandlerList(events, true);
+        const ConnectionPhase phase = m_life->phase();
+        QCOMPARE(phase.stage(), ConnectionPhase::Stage::Reconnecting);
+        const QString at = QLocale().toString(phase.since().time(), QLocale::ShortFormat);
+        QCOMPARE(phase.retryLine(), line.arg(at));
+        VpnConnectionState shown {QSharedPointer<ConnectionParameters>(new NullConnectionParameters)};
+        shown.updateState("RECONNECTING", QString(), QString(), QString());
+        QCOMPARE(phase.attemptLine(shown), line.arg(at));
+    }
+
+    // Not reaching the server again while the client has the engine connect
+    // again for a change of the network is what the change does: the phase
+    // keeps the client's request, and no cause is told or kept for an end.
+    void theNetworksChangeIsNoUnreachableServer()
+    {
+        Settings().setSeamlessReconnect(true);
+        runThroughTheHandlerList({"connected", "asked", "reconnecting:", "failure:connection-failed"}, true);
+        QCOMPARE(m_life->phase().toString(), QString("reconnecting (the network changed)"));
+        QVERIFY(m_frontend.calls.filter("connection-failed").isEmpty());
     }
 
     // While the client logs in again for a session the server forgot, the

@@ -5,7 +5,6 @@
 #include "TrayIconFixture.h"
 
 #include "app/DaemonVpnFrontend.h"
-#include "backend/BackendStateTracker.h"
 #include "backend/VpnFrontendDispatcher.h"
 #include "catalogue/ConnectionSessionModel.h"
 #include "catalogue/NullConnectionParameters.h"
@@ -32,21 +31,6 @@ QSharedPointer<ConnectionParameters> noParameters()
     return QSharedPointer<ConnectionParameters>(new NullConnectionParameters);
 }
 
-// The run mode's answer: a start-up counts as running.
-class LogOnlyTracker : public BackendStateTracker
-{
-public:
-    explicit LogOnlyTracker(const DaemonVpnFrontend &logOnly)
-        : m_logOnly(logOnly)
-    {
-    }
-    bool isNetworkGloballyProtected() override { return false; }
-    bool isVPNRunning() override { return m_logOnly.isActive(); }
-
-private:
-    const DaemonVpnFrontend &m_logOnly;
-};
-
 // The run mode's services around the decision class: a recording backend
 // that reports through the real dispatcher to the session and the real
 // log-only frontend, real tray icons, fake main windows, and the exit request
@@ -62,7 +46,6 @@ struct World
     QSharedPointer<ConnectionSessionModel> session {new ConnectionSessionModel};
     VpnFrontendDispatcher dispatcher;
     QSharedPointer<DaemonVpnFrontend> logOnly {new DaemonVpnFrontend(&manager, backend, location)};
-    LogOnlyTracker tracker {*logOnly};
 
     QList<QPointer<FakeMainWindow>> windows;
     QList<TrayIcon *> trays;
@@ -80,16 +63,13 @@ struct World
     bool exitedAfterEnd = false;
     QElapsedTimer sinceQuit;
     // Made before the decision class connects: heard first.
-    const QMetaObject::Connection endWatch = QObject::connect(logOnly.data(), &DaemonVpnFrontend::runEnded, [this] {
-        endHeard = true;
-        logOnlyAttachedAtEnd = dispatcher.containsFrontendOfType<DaemonVpnFrontend>();
-    });
+    const QMetaObject::Connection endWatch =
+        QObject::connect(session.data(), &ConnectionSessionModel::runEnded, [this] {
+            endHeard = true;
+            logOnlyAttachedAtEnd = dispatcher.containsFrontendOfType<DaemonVpnFrontend>();
+        });
 
-    FrontendLifecycle lifecycle {dispatcher,
-                                 backend,
-                                 *logOnly,
-                                 *session,
-                                 [this] { return makeTray(); },
+    FrontendLifecycle lifecycle {dispatcher, backend, *session, [this] { return makeTray(); },
                                  FrontendLifecycle::mainWindowFactory<FakeMainWindow>([this] { return makeWindow(); })};
 
     World()
@@ -116,8 +96,7 @@ struct World
 
     QSharedPointer<TrayIcon> makeTray()
     {
-        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, tracker, statistics, sites, *session),
-                                      &QObject::deleteLater);
+        QSharedPointer<TrayIcon> tray(new TrayIcon(backend, os, statistics, sites, *session), &QObject::deleteLater);
         tray->setStopWaitMs(QUIT_BOUND_MS);
         trays << tray.data();
         return tray;

@@ -3,6 +3,7 @@
 #include "catalogue/HalvorixServerSite.h"
 #include "core/VpnFrontend.h"
 #include "gui/EventMessageCloserImpl.h"
+#include "gui/MessageBoxFactory.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -18,6 +19,7 @@ class ConnectionStatus;
 class LifeCycleClient;
 class OsAbstraction;
 class QLabel;
+class QMessageBox;
 class QNetworkAccessManager;
 class ServerSiteModel;
 class Settings;
@@ -87,7 +89,6 @@ signals:
 
 public slots:
     void onStartOpenVpn(QSharedPointer<ConnectionParameters> parameters);
-    bool warnUserWhenCipherNoneIfCipherWarningIsActive(Settings &settings);
     void startVPN(Settings &settings, QSharedPointer<ConnectionParameters> parameters);
     void onUpdateAvailable(QString version, QUrl downloadUrl, QUrl changelogUrl);
     // The user picked the site on the map or in the list: the model stores and shows it.
@@ -118,6 +119,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // Status-bar texts of the window's own.
@@ -129,8 +131,12 @@ private:
     void showConnectionPage(QWidget &page);
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);
-    void showErrorMessage(const ErrorMessage &message, const QString &title);
-    static void showPlainNotice(const ErrorMessage &message);
+    // Opens the notice's box, and tells the backend once it is answered; the
+    // box goes with the window.
+    QMessageBox *showErrorMessage(const ErrorMessage &message, const QString &title,
+                                  MessageBoxFactory::Modality modality);
+    // A start connecting with no cipher first warns, unless the user said never again.
+    bool cipherWarningDue(const Settings &settings) const;
     void enableKillSwitchInterfaces(Settings &settings);
     // The construction's steps, in this order.
     // The window's size, combo popups, style and status bar.
@@ -152,6 +158,8 @@ private:
     // The session's held notice, while it holds one, with the ways out the
     // user can reach.
     void presentHeldNotice();
+    void showHeldWayOut();
+    void raiseHeldNotice();
     // The dispatcher replays to a window that it is just attaching the
     // messages it stored earlier: those were made before the window.
     bool isReplayed(const EventMessage &message) const;
@@ -174,4 +182,8 @@ private:
     const quint64 m_firstLiveEventId;
     // The application quits: the status bar says so until the window goes.
     bool m_quitting = false;
+    // The held end's notice while it is up, a child of the window; its event
+    // id in the property EVENT_ID.
+    QPointer<QMessageBox> m_heldBox;
+    static const char *const EVENT_ID;
 };

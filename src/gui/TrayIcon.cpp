@@ -484,12 +484,16 @@ void TrayIcon::setToolTip(const QString &text)
 
 void TrayIcon::onQuitApplication()
 {
-    if (m_stateTracker.isVPNRunning()) {
-        if (Settings().stillActiveWarningEnable() && !QuitConfirmation::ask(nullptr))
-            return;
-        if (m_stopsOnQuit)
-            stopAndWait();
-    }
+    if (m_stateTracker.isVPNRunning() && Settings().stillActiveWarningEnable())
+        QuitConfirmation::ask(nullptr, this, [this] { quitApplication(); });
+    else
+        quitApplication();
+}
+
+void TrayIcon::quitApplication()
+{
+    if (m_stateTracker.isVPNRunning() && m_stopsOnQuit)
+        stopAndWait();
     emit exitApplication();
 }
 

@@ -144,6 +144,8 @@ private:
     // endRunOrStart, then waits in an event loop without user input until
     // the end is reported or the bound passes.
     void stopAndWait();
+    // Quit asked and, if need be, confirmed.
+    void quitApplication();
     // A stopped or aborted run reported its end: ends a waiting stopAndWait.
     void runEnded();
     QString shownCity() const;

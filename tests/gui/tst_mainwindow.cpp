@@ -1144,7 +1144,9 @@ private slots:
         QTRY_COMPARE(m_factory->shown.size(), 1);
         QCOMPARE(m_factory->shown.first().text, world.heldEnd.notice.getMessage());
         QCOMPARE(m_factory->shown.first().title, QString("OrvalVPN VPN Fatal Error"));
-        QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(world.heldEnd.notice.getId())});
+        // Answered (dismissed without a button: a turn later).
+        QTRY_COMPARE(world.backend.calls,
+                     QStringList {QStringLiteral("closeEvent %1").arg(world.heldEnd.notice.getId())});
     }
 
     void heldEndNamesTheWaysOutTheUserCanTake_data()

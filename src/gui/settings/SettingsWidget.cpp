@@ -288,9 +288,10 @@ int SettingsWidget::showBox(const QString &text, QMessageBox::StandardButtons bu
                             const QString &informativeText)
 {
     NullEventMessageCloser closer;
-    return MessageBoxFactory::getInstance()->execMessageBox(this, text, buttons, MessageBoxFactory::iconType(icon),
-                                                            informativeText, QString(), QMessageBox::NoButton, 0,
-                                                            &closer);
+    return MessageBoxFactory::getInstance()
+        ->getMessageBox(this, text, buttons, MessageBoxFactory::iconType(icon), informativeText, QString(),
+                        QMessageBox::NoButton, 0, &closer)
+        ->exec();
 }
 
 // General tab.

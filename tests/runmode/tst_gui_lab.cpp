@@ -718,6 +718,97 @@ private slots:
         QCOMPARE(m_lab->quit(), 0);
     }
 
+    void heldNoticeSurvivesTheWaysOut_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<bool>("hideOnConnect");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("tray Show/Hide twice") << "Show/Hide twice" << false << false;
+        QTest::newRow("tray Show/Hide twice, hide on connect") << "Show/Hide twice" << true << false;
+        QTest::newRow("the window's Disconnect") << "window Disconnect" << false << false;
+        QTest::newRow("tray Connect, hide on connect") << "Connect" << true << false;
+        QTest::newRow("tray Quit") << "tray Quit" << false << true;
+        QTest::newRow("File > Quit") << "File Quit" << false << true;
+        QTest::newRow("SIGTERM") << "SIGTERM" << false << true;
+    }
+
+    // The engine dies under a connection that worked, the window shown with
+    // its held notice over it: whatever the user does meanwhile, the client
+    // stays unless a quit was asked (then it ends with 0), the traffic stays
+    // held until the notice is answered, a Disconnect or a new start, and the
+    // system is as before afterwards; the notice is never behind its window
+    // nor left behind by it.
+    void heldNoticeSurvivesTheWaysOut()
+    {
+        QFETCH(QString, wayOut);
+        QFETCH(bool, hideOnConnect);
+        QFETCH(bool, quits);
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
+            settings.setAutoLoginOnConnect(true);
+            settings.setMinimizeOnConnect(hideOnConnect);
+        }
+        const SystemSnapshot before;
+        QStringList blackHoles;
+        QVERIFY(connectedBehindBlackHoles(blackHoles));
+        if (hideOnConnect) {
+            // Hidden on connecting; shown again from the tray.
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            m_lab->send("menu Show/Hide");
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+        }
+        QVERIFY(killEngine());
+        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
+        QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 30000);
+        QVERIFY2(waitForBox(1000).section(" | ", 3, 3).startsWith(EVERY_WAY_OUT), qPrintable(waitForBox(1000)));
+        qInfo().noquote() << "box:" << waitForBox(1000);
+        qInfo().noquote() << "tray:" << trayText();
+        qInfo().noquote() << "status:" << read("statusWidget/failure");
+        shoot("held-notice-over-the-window");
+
+        const int asked = m_lab->events().size();
+        if (wayOut == "Show/Hide twice") {
+            m_lab->send("menu Show/Hide");
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            // The tray presents the notice meanwhile; the traffic stays held.
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            m_lab->send("menu Show/Hide");
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            shoot("held-notice-shown-again");
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            QVERIFY(resolvConf() != before.resolvConf);
+            m_lab->send("answer OK");
+        } else if (wayOut == "window Disconnect") {
+            m_lab->send("click statusWidget/disconnect");
+        } else if (wayOut == "Connect") {
+            m_lab->send("menu Connect");
+            LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
+            QCOMPARE(waitForBox(1000), QString());
+            m_lab->send("menu Disconnect");
+            LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
+        } else if (wayOut == "tray Quit") {
+            m_lab->send("menu Quit");
+        } else if (wayOut == "File Quit") {
+            m_lab->send("quit");
+        } else {
+            m_lab->signalDriver(SIGTERM);
+        }
+        if (quits) {
+            QCOMPARE(m_lab->waitForExit(45000), 0);
+            expectRestored(before);
+            return;
+        }
+        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
+        expectRestored(before);
+        QCOMPARE(waitForBox(1000), QString());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
     void quitWhileConnectedRestores_data()
     {
         QTest::addColumn<bool>("tray");

@@ -127,9 +127,11 @@ QMessageBox *GuiCommands::openBox()
 {
     if (auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
         return modal;
+    // Else a notice that leaves its window usable (the window's held notice),
+    // or one of its own (the tray's).
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && !box->parentWidget())
+        if (box && box->isVisible())
             return box;
     }
     return nullptr;

@@ -31,8 +31,8 @@ class OrvalVPNRunnable;
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
 //   box               prints "box TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTON, BUTTON"
 //                     of the open message box, ICON the QMessageBox::Icon number;
-//                     the open box is the modal one, else one shown without a
-//                     parent (the tray's notice)
+//                     the open box is the modal one, else a shown one that
+//                     is not modal (a window's held notice, the tray's)
 //   tray              prints "tray TOOL TIP | ENTRY, ENTRY" of the docked tray
 //                     icon: the tool tip it shows while the pointer rests on
 //                     it (empty when none shows), the entries of its menu (a

@@ -109,11 +109,11 @@ bool GuiVpnStartup::onVpnStartupResult(QWidget *parent, const VpnStartupResult &
 bool GuiVpnStartup::warningRoutingTableManageProgrammExecution(QWidget *parent)
 {
     NullEventMessageCloser closer;
-    const int button = MessageBoxFactory::getInstance()
-                           ->getMessageBox(parent, ROUTING_TEXT, QMessageBox::Yes | QMessageBox::No,
-                                           MessageBoxFactory::Warning, ROUTING_INFORMATIVE_TEXT, ROUTING_TITLE,
-                                           QMessageBox::NoButton, 0, &closer)
-                           ->exec();
+    const int button =
+        MessageBoxFactory::getInstance()
+            ->getMessageBox(parent, ROUTING_TEXT, QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Warning,
+                            ROUTING_INFORMATIVE_TEXT, ROUTING_TITLE, QMessageBox::NoButton, 0, &closer)
+            ->exec();
     return button == QMessageBox::Yes;
 }
 

@@ -60,20 +60,19 @@ void MessageBoxFactory::openMessageBox(const QSharedPointer<QMessageBox> &box, Q
 {
     // The connection keeps the box until its answer, and goes with the box
     // or the receiver: a box that outlived its receiver is let go with it.
-    QObject::connect(box.data(), &QDialog::finished, receiver,
-                     [kept = box, receiver, answered](int answer) mutable {
-                         // Once: a box ends once however it is told to.
-                         if (!kept)
-                             return;
-                         const QSharedPointer<QMessageBox> box = std::move(kept);
-                         if (answer != QDialog::Rejected || box->clickedButton()) {
-                             runIfSet(answered, answer);
-                             return;
-                         }
-                         // Closed by its window frame: the box names the button that
-                         // stands for it only once its reject() has returned.
-                         QTimer::singleShot(0, receiver, [box, answered] { runIfSet(answered, box->result()); });
-                     });
+    QObject::connect(box.data(), &QDialog::finished, receiver, [kept = box, receiver, answered](int answer) mutable {
+        // Once: a box ends once however it is told to.
+        if (!kept)
+            return;
+        const QSharedPointer<QMessageBox> box = std::move(kept);
+        if (answer != QDialog::Rejected || box->clickedButton()) {
+            runIfSet(answered, answer);
+            return;
+        }
+        // Closed by its window frame: the box names the button that
+        // stands for it only once its reject() has returned.
+        QTimer::singleShot(0, receiver, [box, answered] { runIfSet(answered, box->result()); });
+    });
     present(*box, modality);
 }
 
@@ -156,9 +155,9 @@ QSharedPointer<QMessageBox> MessageBoxFactory::getMessageBoxWithCheckBox(
 }
 
 QMessageBox *MessageBoxFactory::openBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
-                                iconType icon, const QString &informativeText, const QString &title,
-                                QMessageBox::StandardButton closeResult, quint64 eventId, EventMessageCloser *closer,
-                                QObject *receiver, const Answered &answered)
+                                        iconType icon, const QString &informativeText, const QString &title,
+                                        QMessageBox::StandardButton closeResult, quint64 eventId,
+                                        EventMessageCloser *closer, QObject *receiver, const Answered &answered)
 {
     const QSharedPointer<QMessageBox> box =
         getMessageBox(parent, text, buttons, icon, informativeText, title, closeResult, eventId, closer);
@@ -166,10 +165,11 @@ QMessageBox *MessageBoxFactory::openBox(QWidget *parent, const QString &text, QM
     return box.data();
 }
 
-QMessageBox *MessageBoxFactory::openErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText,
-                                            const QString &title, const LogDialogMaker &showLog, quint64 eventId,
-                                            EventMessageCloser *closer, QObject *receiver, const Answered &answered,
-                                            Modality modality)
+QMessageBox *MessageBoxFactory::openErrorMessageBox(QWidget *parent, const QString &text,
+                                                    const QString &informativeText, const QString &title,
+                                                    const LogDialogMaker &showLog, quint64 eventId,
+                                                    EventMessageCloser *closer, QObject *receiver,
+                                                    const Answered &answered, Modality modality)
 {
     const QSharedPointer<QMessageBox> box = getMessageBox(parent, text, QMessageBox::Ok, Critical, informativeText,
                                                           title, QMessageBox::Ok, eventId, closer);
@@ -240,10 +240,9 @@ void MessageBoxFactory::openMessageBox_YesNo_withCheckbox(QWidget *parent, const
 
 void MessageBoxFactory::openMessageBox_YesNoCancel_withCheckbox(QWidget *parent, const QString &text,
                                                                 const QString &checkBoxText, const YesNo &callbacks,
-                                                                QMessageBox::StandardButton closeResult,
-                                                                iconType icon, const QString &informativeText,
-                                                                const QString &title, quint64 eventId,
-                                                                EventMessageCloser *closer)
+                                                                QMessageBox::StandardButton closeResult, iconType icon,
+                                                                const QString &informativeText, const QString &title,
+                                                                quint64 eventId, EventMessageCloser *closer)
 {
     openYesNoFamily(parent, text, &checkBoxText, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, callbacks,
                     closeResult, icon, informativeText, title, eventId, closer);

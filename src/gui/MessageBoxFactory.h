@@ -55,17 +55,17 @@ public:
 
     // Open boxes return themselves, for as long as they are open.
     QMessageBox *openBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons, iconType icon,
-                 const QString &informativeText, const QString &title, QMessageBox::StandardButton closeResult,
-                        quint64 eventId, EventMessageCloser *closer, QObject *receiver, const Answered &answered);
+                         const QString &informativeText, const QString &title, QMessageBox::StandardButton closeResult,
+                         quint64 eventId, EventMessageCloser *closer, QObject *receiver, const Answered &answered);
     // Makes the dialog that shows the log, with the given parent.
     using LogDialogMaker = std::function<std::unique_ptr<QDialog>(QWidget *parent)>;
     // An error box; with a log dialog maker it offers to show the log, and
     // opens the made dialog when asked. Answered with the box's answer, the
     // log dialog left open beside.
     QMessageBox *openErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText,
-                             const QString &title, const LogDialogMaker &showLog, quint64 eventId,
-                             EventMessageCloser *closer, QObject *receiver, const Answered &answered,
-                             Modality modality = Modality::Window);
+                                     const QString &title, const LogDialogMaker &showLog, quint64 eventId,
+                                     EventMessageCloser *closer, QObject *receiver, const Answered &answered,
+                                     Modality modality = Modality::Window);
     // Yes and No run their callbacks (an empty one does nothing), and then
     // `answered`, when given, has the button.
     struct YesNo

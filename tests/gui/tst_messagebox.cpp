@@ -432,8 +432,8 @@ private slots:
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::pressText("Show debugging log")};
         const int result = answerOf([&](const MessageBoxFactory::Answered &answered) {
-            factory.openErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser,
-                                        &m_receiver, answered);
+            factory.openErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser, &m_receiver,
+                                        answered);
         });
         QCOMPARE(result, 0);
         QCOMPARE(factory.shown.size(), 2);

@@ -39,7 +39,11 @@ struct World : MainWindowServices
     const HeldEnd heldEnd {};
 
     FrontendLifecycle lifecycle {
-        dispatcher, backend, *logOnly, *runSession, [this] { return makeTray(); },
+        dispatcher,
+        backend,
+        *logOnly,
+        *runSession,
+        [this] { return makeTray(); },
         FrontendLifecycle::mainWindowFactory<OrvalVPNMainWindow>([this] { return makeWindow(); })};
 
     World()
@@ -159,12 +163,10 @@ private slots:
 
         for (const QString &before : {QString(), QStringLiteral("hidden and shown again")}) {
             for (const bool hide : {false, true}) {
-                const QString tag = (before.isEmpty() ? QString() : before + ", ")
-                                    + (hide ? "hide on connect, " : "") + "%1";
-                const auto row = [&](const QString &way, bool quits, const QString &release,
-                                     const QString &noticeIn) {
-                    QTest::newRow(qPrintable(tag.arg(way)))
-                        << before << way << hide << quits << release << noticeIn;
+                const QString tag =
+                    (before.isEmpty() ? QString() : before + ", ") + (hide ? "hide on connect, " : "") + "%1";
+                const auto row = [&](const QString &way, bool quits, const QString &release, const QString &noticeIn) {
+                    QTest::newRow(qPrintable(tag.arg(way))) << before << way << hide << quits << release << noticeIn;
                 };
                 row("the box answered", false, "answer", "none");
                 row("the window's Disconnect", false, "stop", "none");

@@ -45,8 +45,8 @@ class TestMessageBox : public QObject
     {
         int answer = -1;
         open([&answer](int given) { answer = given; });
-        if (answer == -1)
-            QTest::qWaitFor([&answer] { return answer != -1; });
+        if (answer == -1 && !QTest::qWaitFor([&answer] { return answer != -1; }))
+            qWarning("The box was never answered");
         return answer;
     }
 

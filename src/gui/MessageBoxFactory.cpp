@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 QSharedPointer<MessageBoxFactory> MessageBoxFactory::instance;
 
@@ -71,7 +70,8 @@ void MessageBoxFactory::openMessageBox(const QSharedPointer<QMessageBox> &box, Q
         }
         // Closed by its window frame: the box names the button that
         // stands for it only once its reject() has returned.
-        QTimer::singleShot(0, receiver, [box, answered] { runIfSet(answered, box->result()); });
+        QMetaObject::invokeMethod(
+            receiver, [box, answered] { runIfSet(answered, box->result()); }, Qt::QueuedConnection);
     });
     present(*box, modality);
 }

@@ -136,6 +136,8 @@ struct WindowWorld : MainWindowServices
             frontends.onVpnStartupResult(
                 VpnStartupResult(parameters(), VpnStartupResult::ResultType(types.value(argument)), QString(),
                                  VpnStartupResult::ROUTING_TABLE_MANAGER_PROGRAM_CHECK_FAILED));
+            // A question dismissed without a button is answered a turn later.
+            QCoreApplication::sendPostedEvents();
         } else if (step.startsWith("answer ")) {
             factory->answerWith({argument});
         } else if (step.startsWith("state ")) {

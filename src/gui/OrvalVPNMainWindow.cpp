@@ -600,9 +600,8 @@ void OrvalVPNMainWindow::showOwnLocation()
 
 void OrvalVPNMainWindow::showPreferences()
 {
-    if (SettingsDialogLauncher::run(this, m_serverSites.stealthProxies(), m_osAbstraction, m_backend,
-                                    m_backendStateTracker))
-        emit settingsSaved();
+    SettingsDialogLauncher::open(this, m_serverSites.stealthProxies(), m_osAbstraction, m_backend,
+                                 m_backendStateTracker, [this] { emit settingsSaved(); });
 }
 
 void OrvalVPNMainWindow::onSettingsSaved()

@@ -275,6 +275,61 @@ private slots:
         if (!world.window())
             QVERIFY(box.isNull());
     }
+
+    void openDialogsGoWithTheirWindow_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("the preferences") << "preferences";
+        QTest::newRow("a dialog of the preferences") << "DNS list";
+        QTest::newRow("About") << "about";
+        QTest::newRow("the still-active question of File > Quit") << "quit question";
+        QTest::newRow("a question after a start's failed checks") << "checks question";
+    }
+
+    // The window goes to the tray (Show/Hide) while a dialog or question of
+    // its own is open: the dialog goes with it, unanswered, nothing crashes
+    // (ASan sees a use after free), nothing quits or starts.
+    void openDialogsGoWithTheirWindow()
+    {
+        QFETCH(QString, opened);
+        Settings().setStillActiveWarningEnable(true);
+        World world;
+        QPointer<QDialog> dialog;
+        const RecordingMessageBoxFactory::Answer keep = [&dialog](QDialog &shown) { dialog = &shown; };
+        m_factory->answers = {keep, keep};
+        world.lifecycle.createStartupFrontends(true, false);
+        QTRY_VERIFY(world.window());
+        OrvalVPNMainWindow &window = *world.window();
+        if (opened == "preferences" || opened == "DNS list") {
+            window.findChild<QAction *>("actionPreferences")->trigger();
+            if (opened == "DNS list")
+                BuiltInCatalogue::child<QPushButton>(*dialog, "dnsListWidget").click();
+        } else if (opened == "about") {
+            window.findChild<QAction *>("actionAbout")->trigger();
+        } else if (opened == "quit question") {
+            world.dispatcher.onVpnStartupProgress(
+                VpnStartupProgress(noParameters(), "INIT_CONNECTION", VpnStartupProgress::INITIAL));
+            window.findChild<QAction *>("actionQuit")->trigger();
+        } else {
+            world.dispatcher.onVpnStartupResult(
+                VpnStartupResult(noParameters(), VpnStartupResult::PRELIMINARY_CHECKS_FAILED, QString(),
+                                 VpnStartupResult::ROUTING_TABLE_MANAGER_PROGRAM_CHECK_FAILED));
+        }
+        QVERIFY(dialog && dialog->isVisible());
+        // Owned by the window, however deep.
+        QObject *owner = dialog->parent();
+        while (owner && owner != &window)
+            owner = owner->parent();
+        QVERIFY(owner);
+
+        emit world.tray->toggleMainWindowVisibility();
+        QTRY_VERIFY(!world.window());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(dialog.isNull());
+        QCOMPARE(world.exits, QList<int>());
+        QCOMPARE(world.backend.callsOf("startVPN"), QStringList());
+        QCOMPARE(world.backend.callsOf("stopVPN"), QStringList());
+    }
 };
 
 QTEST_MAIN(TestHeldNoticeExits)

@@ -30,6 +30,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 const QString OrvalVPNMainWindow::ERROR_TITLE = QStringLiteral("OrvalVPN Error");
 const QString OrvalVPNMainWindow::FATAL_ERROR_TITLE = QStringLiteral("OrvalVPN VPN Fatal Error");
@@ -144,7 +145,7 @@ void OrvalVPNMainWindow::followSession()
     // Made during a held end (shown from the tray): its notice once the window is up.
     showPhase();
     if (m_session.heldNotice())
-        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNotice);
+        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNoticeOnceShown);
 }
 
 OrvalVPNMainWindow::~OrvalVPNMainWindow() = default;
@@ -407,6 +408,28 @@ void OrvalVPNMainWindow::presentHeldNotice()
     m_heldBox = showErrorMessage(*notice, FATAL_ERROR_TITLE, MessageBoxFactory::Modality::None);
     if (m_heldBox)
         m_heldBox->setProperty(EVENT_ID, notice->getId());
+}
+
+void OrvalVPNMainWindow::presentHeldNoticeOnceShown()
+{
+    // Centred on where the window manager put the window, not where it was
+    // before: the box is placed once the window is on the screen.
+    QWindow *const shown = windowHandle();
+    if (!shown || shown->isExposed()) {
+        presentHeldNotice();
+        return;
+    }
+    shown->installEventFilter(this);
+}
+
+bool OrvalVPNMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *const shown = windowHandle();
+    if (watched == shown && event->type() == QEvent::Expose && shown->isExposed()) {
+        shown->removeEventFilter(this);
+        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNotice);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void OrvalVPNMainWindow::showHeldWayOut()

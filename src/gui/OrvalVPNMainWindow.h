@@ -120,6 +120,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Status-bar texts of the window's own.
@@ -158,6 +159,8 @@ private:
     // The session's held notice, while it holds one, with the ways out the
     // user can reach.
     void presentHeldNotice();
+    // For a window made during the hold.
+    void presentHeldNoticeOnceShown();
     void showHeldWayOut();
     void raiseHeldNotice();
     // The dispatcher replays to a window that it is just attaching the

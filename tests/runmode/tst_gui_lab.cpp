@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -184,6 +185,35 @@ class TestGuiLab : public QObject
             ::kill(pid_t(pid), SIGKILL);
         return !engines.isEmpty();
     }
+
+    // A click of the window system's pointer (xdotool) at the centre of what
+    // the GUI locates (guidrive's "locate"), as a hand clicks: what a modal
+    // box blocks, or a window covers, it does not reach. Tries for a while:
+    // a menu takes a moment to open.
+    bool pointerClick(const QString &what, const QString &button = QStringLiteral("1"))
+    {
+        QElapsedTimer trying;
+        trying.start();
+        while (trying.elapsed() < 10000) {
+            const int from = m_lab->events().size();
+            m_lab->send("locate " + what);
+            const int at = m_lab->waitFor("at " + what + " ", 2000, from);
+            if (at < 0) {
+                QTest::qWait(100);
+                continue;
+            }
+            const QStringList point = m_lab->events().at(at).mid(what.size() + 4).split(' ');
+            return QProcess::execute("xdotool",
+                                     {"mousemove", "--sync", point.value(0), point.value(1), "click", button})
+                       == 0
+                   || fail("xdotool could not click " + what);
+        }
+        return fail("not on the screen: " + what);
+    }
+
+    // An entry of the tray's menu, by the pointer: a right-click on the icon,
+    // then a click on the entry once the menu shows it.
+    bool pointerMenu(const QString &entry) { return pointerClick("tray", "3") && pointerClick("menu " + entry); }
 
     // The text a widget shows now.
     QString read(const QString &name)
@@ -796,6 +826,93 @@ private slots:
             m_lab->send("quit");
         } else {
             m_lab->signalDriver(SIGTERM);
+        }
+        if (quits) {
+            QCOMPARE(m_lab->waitForExit(45000), 0);
+            expectRestored(before);
+            return;
+        }
+        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
+        expectRestored(before);
+        QCOMPARE(waitForBox(1000), QString());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    void heldNoticeWaysOutByHand_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("the box's OK") << "box OK" << false;
+        QTest::newRow("the window's Disconnect") << "window Disconnect" << false;
+        QTest::newRow("tray Disconnect") << "Disconnect" << false;
+        QTest::newRow("tray Connect") << "Connect" << false;
+        QTest::newRow("tray Show/Hide twice") << "Show/Hide" << false;
+        QTest::newRow("the window's close (Alt+F4)") << "close" << false;
+        QTest::newRow("tray Quit") << "Quit" << true;
+        QTest::newRow("File > Quit") << "File Quit" << true;
+    }
+
+    // The same as heldNoticeSurvivesTheWaysOut, every way out taken by the
+    // window system's pointer and keys (xdotool), as a hand takes it: the
+    // tray's menu opens and acts under the notice, the window's controls act
+    // beside it.
+    void heldNoticeWaysOutByHand()
+    {
+        QFETCH(QString, wayOut);
+        QFETCH(bool, quits);
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.setCloseToTray(true);
+            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
+            settings.setAutoLoginOnConnect(true);
+        }
+        const SystemSnapshot before;
+        QStringList blackHoles;
+        QVERIFY(connectedBehindBlackHoles(blackHoles));
+        QVERIFY(killEngine());
+        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
+        QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 30000);
+        const int asked = m_lab->events().size();
+        if (wayOut == "box OK") {
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "window Disconnect") {
+            QVERIFY(pointerClick("statusWidget/disconnect"));
+        } else if (wayOut == "Show/Hide") {
+            QVERIFY(pointerMenu("Show/Hide"));
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            QVERIFY(pointerMenu("Show/Hide"));
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            shoot("held-notice-shown-again-by-hand");
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "close") {
+            const int from = m_lab->events().size();
+            m_lab->send("locate phaseLine");
+            LAB_VERIFY2(m_lab->waitFor("at phaseLine ", 10000, from) >= 0, m_lab->diagnostics());
+            const QStringList point =
+                m_lab->events().at(m_lab->waitFor("at phaseLine ", 1000, from)).mid(13).split(' ');
+            QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--sync", point.value(0), point.value(1)}), 0);
+            QCOMPARE(QProcess::execute("xdotool", {"key", "alt+F4"}), 0);
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            // Closed to the tray: the tray presents the notice, the traffic stays held.
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "File Quit") {
+            QVERIFY(pointerClick("menubar File"));
+            QVERIFY(pointerClick("menu Quit"));
+        } else {
+            QVERIFY(pointerMenu(wayOut));
+        }
+        if (wayOut == "Connect") {
+            LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
+            QCOMPARE(waitForBox(1000), QString());
+            QVERIFY(pointerMenu("Disconnect"));
+            LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
         }
         if (quits) {
             QCOMPARE(m_lab->waitForExit(45000), 0);

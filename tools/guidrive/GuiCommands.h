@@ -43,6 +43,12 @@ class OrvalVPNRunnable;
 //                     which must be enabled; both clicks come as the window
 //                     system's, which a modal box may block ("error Menu not
 //                     opened")
+//   locate WHAT       prints "at WHAT X Y", the screen point at the centre of
+//                     WHAT: "tray" (the docked icon), "menu ENTRY" (an enabled
+//                     entry of the open popup menu), "menubar MENU" (a menu
+//                     of the shown main window's bar), "box BUTTON" (a button of
+//                     the open box), or a widget NAME as for click; for a
+//                     pointer of the window system (xdotool) to click it
 //   quit              File > Quit of the main window (the tray's Quit without one)
 //   stop-at-hide      the next time a main window is hidden, the program stops
 //                     itself (SIGSTOP) right after printing "window-hidden", so
@@ -88,6 +94,7 @@ private:
     // The first main window, or the first one shown.
     static QMainWindow *mainWindow(bool shownOnly = false);
     void triggerMenuEntry(const QString &text);
+    void locate(const QString &what);
     void quit();
     // The first object of that name ("page/name" within a page) in any
     // top-level widget; null when none.

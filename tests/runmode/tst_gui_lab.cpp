@@ -190,11 +190,11 @@ class TestGuiLab : public QObject
     // the GUI locates (guidrive's "locate"), as a hand clicks: what a modal
     // box blocks, or a window covers, it does not reach. Tries for a while:
     // a menu takes a moment to open.
-    bool pointerClick(const QString &what, const QString &button = QStringLiteral("1"))
+    bool pointerClick(const QString &what, const QString &button = QStringLiteral("1"), int timeoutMs = 10000)
     {
         QElapsedTimer trying;
         trying.start();
-        while (trying.elapsed() < 10000) {
+        while (trying.elapsed() < timeoutMs) {
             const int from = m_lab->events().size();
             m_lab->send("locate " + what);
             const int at = m_lab->waitFor("at " + what + " ", 2000, from);
@@ -730,7 +730,7 @@ private slots:
         LAB_VERIFY2(m_lab->waitFor("menu-open " + QString::fromUtf8("Traffic held \u2014 ") + headline, 10000, asked)
                         >= 0,
                     m_lab->diagnostics());
-        if (wayOut == "Connect") {
+        if (wayOut == "Connect" || wayOut == "Server") {
             LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
             QCOMPARE(waitForBox(1000), QString());
             QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
@@ -822,6 +822,17 @@ private slots:
             LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
         } else if (wayOut == "tray Quit") {
             m_lab->send("menu Quit");
+        } else if (wayOut == "Server") {
+            QVERIFY(pointerMenu("Server"));
+            QVERIFY(pointerClick("menu United States"));
+            // A country of several sites opens its own menu.
+            pointerClick("menu Dallas", "1", 2000);
+        } else if (wayOut == "balloon") {
+            // The window comes in front, and its notice with it: the box's OK
+            // is where the pointer meets it.
+            QVERIFY(pointerClick("tray"));
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QVERIFY(pointerClick("box OK"));
         } else if (wayOut == "File Quit") {
             m_lab->send("quit");
         } else {
@@ -847,6 +858,8 @@ private slots:
         QTest::newRow("the window's Disconnect") << "window Disconnect" << false;
         QTest::newRow("tray Disconnect") << "Disconnect" << false;
         QTest::newRow("tray Connect") << "Connect" << false;
+        QTest::newRow("tray Server > the site") << "Server" << false;
+        QTest::newRow("a click on the balloon, then the box's OK") << "balloon" << false;
         QTest::newRow("tray Show/Hide twice") << "Show/Hide" << false;
         QTest::newRow("the window's close (Alt+F4)") << "close" << false;
         QTest::newRow("tray Quit") << "Quit" << true;
@@ -902,13 +915,24 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
             QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
             QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "Server") {
+            QVERIFY(pointerMenu("Server"));
+            QVERIFY(pointerClick("menu United States"));
+            // A country of several sites opens its own menu.
+            pointerClick("menu Dallas", "1", 2000);
+        } else if (wayOut == "balloon") {
+            // The window comes in front, and its notice with it: the box's OK
+            // is where the pointer meets it.
+            QVERIFY(pointerClick("tray"));
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QVERIFY(pointerClick("box OK"));
         } else if (wayOut == "File Quit") {
             QVERIFY(pointerClick("menubar File"));
             QVERIFY(pointerClick("menu Quit"));
         } else {
             QVERIFY(pointerMenu(wayOut));
         }
-        if (wayOut == "Connect") {
+        if (wayOut == "Connect" || wayOut == "Server") {
             LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
             QCOMPARE(waitForBox(1000), QString());
             QVERIFY(pointerMenu("Disconnect"));

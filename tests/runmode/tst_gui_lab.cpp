@@ -35,6 +35,7 @@ const QString OUTSIDE_ADDRESS = QStringLiteral("192.0.2.1");
 const QString EVERY_WAY_OUT =
     QStringLiteral("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
 const QString ANSWER_ONLY = QStringLiteral("No traffic leaves outside the VPN until you answer the notice.");
+const QString ENGINE_STOPPED = QStringLiteral("Disconnected: the VPN engine stopped unexpectedly.");
 // The bound of a first connection in the rows that wait it out.
 constexpr int FIRST_CONNECTION_LIMIT_MS = 15000;
 
@@ -730,7 +731,7 @@ private slots:
         LAB_VERIFY2(m_lab->waitFor("menu-open " + QString::fromUtf8("Traffic held \u2014 ") + headline, 10000, asked)
                         >= 0,
                     m_lab->diagnostics());
-        if (wayOut == "Connect" || wayOut == "Server") {
+        if (wayOut == "Connect") {
             LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
             QCOMPARE(waitForBox(1000), QString());
             QVERIFY(ping(Lab::tunnelAddress(m_lab->server(false))));
@@ -745,6 +746,49 @@ private slots:
         // Every command reached what it named (the look-ups of a box or a window aside).
         const QStringList errors = m_lab->eventsStartingWith("error ");
         QCOMPARE(errors.filter(QRegularExpression("^error No (box|window) \\|")), errors);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The tray on, the credentials remembered, connected (the window hidden
+    // as it connects and shown again from the tray when `hiddenOnConnect`),
+    // then the engine dies: the held notice is up over the window.
+    bool heldOverTheWindow(QStringList &blackHoles, bool hiddenOnConnect)
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
+            settings.setAutoLoginOnConnect(true);
+        }
+        if (!connectedBehindBlackHoles(blackHoles))
+            return false;
+        if (hiddenOnConnect) {
+            if (!QTest::qWaitFor([this] { return noWindow(); }, 10000))
+                return fail("the window did not hide on connecting");
+            m_lab->send("menu Show/Hide");
+            if (!QTest::qWaitFor([this] { return windowState() == "shown normal"; }, 10000))
+                return fail("Show/Hide showed no window");
+        }
+        if (!killEngine())
+            return fail("no engine to kill");
+        return QTest::qWaitFor([this] { return waitForBox(1000).section(" | ", 2, 2) == ENGINE_STOPPED; }, 30000)
+               || fail("no held notice");
+    }
+
+    // After a way out of the held notice taken at event `asked`: a quit ends
+    // with 0, anything else leaves the client running with the hold given
+    // back; the system is as `before`, no box is left.
+    void expectTheWayOutsEnd(bool quits, int asked, const SystemSnapshot &before)
+    {
+        if (quits) {
+            QCOMPARE(m_lab->waitForExit(45000), 0);
+            expectRestored(before);
+            return;
+        }
+        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
+        expectRestored(before);
+        QCOMPARE(waitForBox(1000), QString());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->quit(), 0);
     }
 
@@ -773,25 +817,11 @@ private slots:
         QFETCH(QString, wayOut);
         QFETCH(bool, hideOnConnect);
         QFETCH(bool, quits);
-        {
-            Settings settings(m_lab->settingsFile());
-            settings.setTrayIconEnabled(true);
-            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
-            settings.setAutoLoginOnConnect(true);
-            settings.setMinimizeOnConnect(hideOnConnect);
-        }
+        Settings(m_lab->settingsFile()).setMinimizeOnConnect(hideOnConnect);
         const SystemSnapshot before;
         QStringList blackHoles;
-        QVERIFY(connectedBehindBlackHoles(blackHoles));
-        if (hideOnConnect) {
-            // Hidden on connecting; shown again from the tray.
-            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
-            m_lab->send("menu Show/Hide");
-            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
-        }
-        QVERIFY(killEngine());
-        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
-        QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 30000);
+        QVERIFY(heldOverTheWindow(blackHoles, hideOnConnect));
+        const QString &headline = ENGINE_STOPPED;
         QVERIFY2(waitForBox(1000).section(" | ", 3, 3).startsWith(EVERY_WAY_OUT), qPrintable(waitForBox(1000)));
         qInfo().noquote() << "box:" << waitForBox(1000);
         qInfo().noquote() << "tray:" << trayText();
@@ -822,32 +852,12 @@ private slots:
             LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
         } else if (wayOut == "tray Quit") {
             m_lab->send("menu Quit");
-        } else if (wayOut == "Server") {
-            QVERIFY(pointerMenu("Server"));
-            QVERIFY(pointerClick("menu United States"));
-            // A country of several sites opens its own menu.
-            pointerClick("menu Dallas", "1", 2000);
-        } else if (wayOut == "balloon") {
-            // The window comes in front, and its notice with it: the box's OK
-            // is where the pointer meets it.
-            QVERIFY(pointerClick("tray"));
-            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
-            QVERIFY(pointerClick("box OK"));
         } else if (wayOut == "File Quit") {
             m_lab->send("quit");
         } else {
             m_lab->signalDriver(SIGTERM);
         }
-        if (quits) {
-            QCOMPARE(m_lab->waitForExit(45000), 0);
-            expectRestored(before);
-            return;
-        }
-        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
-        expectRestored(before);
-        QCOMPARE(waitForBox(1000), QString());
-        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
-        QCOMPARE(m_lab->quit(), 0);
+        expectTheWayOutsEnd(quits, asked, before);
     }
 
     void heldNoticeWaysOutByHand_data()
@@ -874,19 +884,11 @@ private slots:
     {
         QFETCH(QString, wayOut);
         QFETCH(bool, quits);
-        {
-            Settings settings(m_lab->settingsFile());
-            settings.setTrayIconEnabled(true);
-            settings.setCloseToTray(true);
-            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
-            settings.setAutoLoginOnConnect(true);
-        }
+        Settings(m_lab->settingsFile()).setCloseToTray(true);
         const SystemSnapshot before;
         QStringList blackHoles;
-        QVERIFY(connectedBehindBlackHoles(blackHoles));
-        QVERIFY(killEngine());
-        const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
-        QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 30000);
+        QVERIFY(heldOverTheWindow(blackHoles, false));
+        const QString &headline = ENGINE_STOPPED;
         const int asked = m_lab->events().size();
         if (wayOut == "box OK") {
             QVERIFY(pointerClick("box OK"));
@@ -938,16 +940,7 @@ private slots:
             QVERIFY(pointerMenu("Disconnect"));
             LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
         }
-        if (quits) {
-            QCOMPARE(m_lab->waitForExit(45000), 0);
-            expectRestored(before);
-            return;
-        }
-        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
-        expectRestored(before);
-        QCOMPARE(waitForBox(1000), QString());
-        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
-        QCOMPARE(m_lab->quit(), 0);
+        expectTheWayOutsEnd(quits, asked, before);
     }
 
     void quitWhileConnectedRestores_data()

@@ -235,6 +235,23 @@ private slots:
         QVERIFY(!windowClicked);
     }
 
+    // A box goes with the window it belongs to; a holder of it that lets go
+    // later (a registry of event boxes, a pending answer) must not delete it
+    // again (ASan sees that).
+    void aBoxHeldBeyondItsWindowIsNotDeletedAgain()
+    {
+        MessageBoxOrvalVPN factory;
+        auto *window = new QWidget;
+        QSharedPointer<QMessageBox> held =
+            factory.getMessageBox(window, "t", QMessageBox::Ok, MessageBoxFactory::NoIcon, QString(), QString(),
+                                  QMessageBox::Ok, 0, &m_nullCloser);
+        const QPointer<QMessageBox> box = held.data();
+        delete window;
+        QVERIFY(box.isNull());
+        held.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void closerRegistry()
     {
         MessageBoxOrvalVPN factory;

@@ -122,19 +122,33 @@ class TestGuiLab : public QObject
     // The tray icon as the user meets it: "TOOL TIP | ENTRY, ENTRY".
     QString trayText()
     {
-        const int from = m_lab->events().size();
-        m_lab->send("tray");
-        const int at = m_lab->waitFor("tray ", 10000, from);
-        return at < 0 ? QString() : m_lab->events().at(at).mid(5);
+        // A window or box that comes up (the window manager moving the
+        // focus) takes a tool tip down: the pointer rests on the icon again.
+        QString text;
+        for (int attempt = 0; attempt < 3 && text.section(" | ", 0, 0).isEmpty(); ++attempt) {
+            const int from = m_lab->events().size();
+            m_lab->send("tray");
+            const int at = m_lab->waitFor("tray ", 10000, from);
+            text = at < 0 ? QString() : m_lab->events().at(at).mid(5);
+        }
+        return text;
     }
 
     // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
     QString windowState()
     {
-        const int from = m_lab->events().size();
+        int from = m_lab->events().size();
         m_lab->send("window");
-        const int at = m_lab->waitFor("window ", 10000, from);
-        return at < 0 ? QString() : m_lab->events().at(at).mid(7);
+        // Its answer, or that there is no window (yet): "none".
+        for (int at = m_lab->waitFor(QString(), 10000, from); at >= 0; at = m_lab->waitFor(QString(), 10000, from)) {
+            const QString answer = m_lab->events().at(at);
+            if (answer.startsWith("window "))
+                return answer.mid(7);
+            if (answer.startsWith("error No window"))
+                return QStringLiteral("none");
+            from = at + 1;
+        }
+        return QString();
     }
 
     // Starts the GUI and waits until its window shows the catalogue of the

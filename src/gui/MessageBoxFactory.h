@@ -53,7 +53,8 @@ public:
     // without one): deleted once answered.
     void openDialog(QDialog *dialog, QObject *receiver, const Answered &answered);
 
-    // Open boxes return themselves, for as long as they are open.
+    // Makes and opens a box; the box is returned, alive until it is answered
+    // or its window goes.
     QMessageBox *openBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons, iconType icon,
                          const QString &informativeText, const QString &title, QMessageBox::StandardButton closeResult,
                          quint64 eventId, EventMessageCloser *closer, QObject *receiver, const Answered &answered);

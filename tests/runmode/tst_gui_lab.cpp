@@ -227,8 +227,36 @@ class TestGuiLab : public QObject
     }
 
     // An entry of the tray's menu, by the pointer: a right-click on the icon,
-    // then a click on the entry once the menu shows it.
-    bool pointerMenu(const QString &entry) { return pointerClick("tray", "3") && pointerClick("menu " + entry); }
+    // then a click on the entry once the menu shows it. A balloon the icon
+    // shows takes the icon's click as its own: its close button first, as a
+    // hand does.
+    bool pointerMenu(const QString &entry)
+    {
+        // "at balloon-close X Y", "error Closing | …" or that there is none.
+        const auto balloon = [this] {
+            const int from = m_lab->events().size();
+            m_lab->send("locate balloon-close");
+            const int at = m_lab->waitFor(QString(), 10000, from);
+            return at < 0 ? QString() : m_lab->events().at(at);
+        };
+        if (balloon().startsWith("at balloon-close ") && !pointerClick("balloon-close"))
+            return false;
+        const bool gone = QTest::qWaitFor([&balloon] {
+            const QString now = balloon();
+            return !now.startsWith("at balloon-close ") && !now.startsWith("error Closing");
+        });
+        if (!gone)
+            return fail("the balloon did not go");
+        // A right-click that opened no menu (the window system still busy
+        // with a window that came or went) is made again, as a hand does.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!pointerClick("tray", "3"))
+                return false;
+            if (pointerClick("menu " + entry, "1", 3000))
+                return true;
+        }
+        return false;
+    }
 
     // The text a widget shows now.
     QString read(const QString &name)
@@ -765,8 +793,9 @@ private slots:
 
     // The tray on, the credentials remembered, connected (the window hidden
     // as it connects and shown again from the tray when `hiddenOnConnect`),
-    // then the engine dies: the held notice is up over the window.
-    bool heldOverTheWindow(QStringList &blackHoles, bool hiddenOnConnect)
+    // then the engine dies: the held notice is up over the window, or, with
+    // the window hidden to the tray before (`neverShown`), in the tray's box.
+    bool heldOverTheWindow(QStringList &blackHoles, bool hiddenOnConnect, bool neverShown = false)
     {
         {
             Settings settings(m_lab->settingsFile());
@@ -782,6 +811,11 @@ private slots:
             m_lab->send("menu Show/Hide");
             if (!QTest::qWaitFor([this] { return windowState() == "shown normal"; }, 10000))
                 return fail("Show/Hide showed no window");
+        }
+        if (neverShown) {
+            m_lab->send("menu Show/Hide");
+            if (!QTest::qWaitFor([this] { return noWindow(); }, 10000))
+                return fail("Show/Hide hid no window");
         }
         if (!killEngine())
             return fail("no engine to kill");
@@ -878,16 +912,22 @@ private slots:
     {
         QTest::addColumn<QString>("wayOut");
         QTest::addColumn<bool>("quits");
-        QTest::newRow("the box's OK") << "box OK" << false;
-        QTest::newRow("the window's Disconnect") << "window Disconnect" << false;
-        QTest::newRow("tray Disconnect") << "Disconnect" << false;
-        QTest::newRow("tray Connect") << "Connect" << false;
-        QTest::newRow("tray Server > the site") << "Server" << false;
-        QTest::newRow("a click on the balloon, then the box's OK") << "balloon" << false;
-        QTest::newRow("tray Show/Hide twice") << "Show/Hide" << false;
-        QTest::newRow("the window's close (Alt+F4)") << "close" << false;
-        QTest::newRow("tray Quit") << "Quit" << true;
-        QTest::newRow("File > Quit") << "File Quit" << true;
+        // The window hidden to the tray before the end: the tray's box holds the notice.
+        QTest::addColumn<bool>("neverShown");
+        QTest::newRow("the box's OK") << "box OK" << false << false;
+        QTest::newRow("the window's Disconnect") << "window Disconnect" << false << false;
+        QTest::newRow("tray Disconnect") << "Disconnect" << false << false;
+        QTest::newRow("tray Connect") << "Connect" << false << false;
+        QTest::newRow("tray Server > the site") << "Server" << false << false;
+        QTest::newRow("a click on the balloon, then the box's OK") << "balloon" << false << false;
+        QTest::newRow("tray Show/Hide twice") << "Show/Hide" << false << false;
+        QTest::newRow("the window's close (Alt+F4)") << "close" << false << false;
+        QTest::newRow("tray Quit") << "Quit" << true << false;
+        QTest::newRow("File > Quit") << "File Quit" << true << false;
+        QTest::newRow("never shown, the tray box's OK") << "box OK" << false << true;
+        QTest::newRow("never shown, tray Server > the site") << "Server" << false << true;
+        QTest::newRow("never shown, tray Quit") << "Quit" << true << true;
+        QTest::newRow("never shown, SIGTERM") << "SIGTERM" << true << true;
     }
 
     // The same as heldNoticeSurvivesTheWaysOut, every way out taken by the
@@ -901,7 +941,8 @@ private slots:
         Settings(m_lab->settingsFile()).setCloseToTray(true);
         const SystemSnapshot before;
         QStringList blackHoles;
-        QVERIFY(heldOverTheWindow(blackHoles, false));
+        QFETCH(bool, neverShown);
+        QVERIFY(heldOverTheWindow(blackHoles, false, neverShown));
         const QString &headline = ENGINE_STOPPED;
         const int asked = m_lab->events().size();
         if (wayOut == "box OK") {
@@ -945,6 +986,8 @@ private slots:
         } else if (wayOut == "File Quit") {
             QVERIFY(pointerClick("menubar File"));
             QVERIFY(pointerClick("menu Quit"));
+        } else if (wayOut == "SIGTERM") {
+            m_lab->signalDriver(SIGTERM);
         } else {
             QVERIFY(pointerMenu(wayOut));
         }

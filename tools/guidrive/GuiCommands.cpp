@@ -379,6 +379,15 @@ void GuiCommands::locate(const QString &what)
     if (what == QLatin1String("tray")) {
         widget = dockedTrayIcon();
         area = widget ? widget->rect() : QRect();
+    } else if (what == QLatin1String("balloon-close")) {
+        // Closed, a balloon still takes the icon's clicks until it has gone.
+        for (QWidget *balloon : QApplication::topLevelWidgets()) {
+            if (balloon->inherits("QBalloonTip") && !balloon->isVisible())
+                return fail(QStringLiteral("Closing"), what);
+        }
+        QWidget *const balloon = visibleTopLevel("QBalloonTip");
+        widget = balloon ? balloon->findChild<QAbstractButton *>() : nullptr;
+        area = widget ? widget->rect() : QRect();
     } else if (what.startsWith(QLatin1String("menu "))) {
         auto *const menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {

@@ -44,7 +44,9 @@ class OrvalVPNRunnable;
 //                     system's, which a modal box may block ("error Menu not
 //                     opened")
 //   locate WHAT       prints "at WHAT X Y", the screen point at the centre of
-//                     WHAT: "tray" (the docked icon), "menu ENTRY" (an enabled
+//                     WHAT: "tray" (the docked icon), "balloon-close" (the ✕
+//                     of the balloon it shows; "error Closing" until a closed
+//                     one has gone), "menu ENTRY" (an enabled
 //                     entry of the open popup menu), "menubar MENU" (a menu
 //                     of the shown main window's bar), "box BUTTON" (a button of
 //                     the open box), or a widget NAME as for click; for a

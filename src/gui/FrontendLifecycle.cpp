@@ -133,12 +133,18 @@ void FrontendLifecycle::onAskAndExitApplication(QWidget *parent)
     if (otherWindowStays)
         return;
     m_pendingDetaches.removeAll(askingWindow);
-    if (m_session.isActive() && Settings().stillActiveWarningEnable() && !QuitConfirmation::ask(parent))
-        return;
     // The window stays until the connection has ended and the system is put
     // back, and goes with the process: hidden at once, it left a process
     // running on for a second or two that a new start would find.
-    quit();
+    if (!m_session.isActive() || !Settings().stillActiveWarningEnable()) {
+        quit();
+        return;
+    }
+    // Over its window: a window that goes meanwhile takes the question with it.
+    QuitConfirmation::ask(parent, this, [this] {
+        if (m_state == State::Running)
+            quit();
+    });
 }
 
 void FrontendLifecycle::onExitApplication()
@@ -181,8 +187,9 @@ void FrontendLifecycle::detachTrayIcon()
 
 void FrontendLifecycle::tellWayOut(bool trayAttached)
 {
-    // A window's notice blocks its own Disconnect and Connect; the tray's
-    // menu stays usable under it.
+    // A window's notice leaves its window usable, but a held window shows
+    // its status page, whose way out is Disconnect: connecting again takes
+    // the tray's menu.
     m_session.setWayOut(trayAttached && m_systemTrayShown() ? ConnectionPhase::WayOut::AnswerDisconnectOrConnect
                                                             : ConnectionPhase::WayOut::AnswerOnly);
 }

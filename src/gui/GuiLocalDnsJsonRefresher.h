@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// A refresh of the local DNS cache that the user started, shown in a modal
-// progress dialog over the given widget.
+// A refresh of the local DNS cache that the user started, shown in a
+// progress dialog opened over the given widget.
 class GuiLocalDnsJsonRefresher : public QObject
 {
     Q_OBJECT
@@ -15,11 +15,15 @@ class GuiLocalDnsJsonRefresher : public QObject
 public:
     explicit GuiLocalDnsJsonRefresher(QWidget *parentWidget, QObject *parent = nullptr);
 
-    // Returns when every name was looked up or the user closed the dialog.
+    // Opens the dialog and starts the look-ups; returns at once.
     void resolveHostNames(const QStringList &hostNames);
 
 signals:
+    // Every name was looked up.
     void refreshFinished();
+    // The dialog has gone: every name looked up, or the user closed it and
+    // the rest is not looked up.
+    void ended();
 
 private:
     QPointer<QWidget> m_parentWidget;

@@ -32,23 +32,59 @@ const QString GuiVpnStartup::TUNTAP_REPEATED_INFORMATIVE_TEXT =
 
 namespace {
 
-struct CheckBoxAnswer
-{
-    int button;
-    bool ticked;
-};
-
 // A Yes/No/Cancel question with a check box that no backend event may close;
-// closing it answers Cancel.
-CheckBoxAnswer askWithCheckBox(QWidget *parent, const QString &text, const QString &checkBoxText,
-                               MessageBoxFactory::iconType icon, const QString &informativeText)
+// closing it answers Cancel. `answered` has the button and the tick.
+void askWithCheckBox(QWidget *parent, QObject *receiver, const QString &text, const QString &checkBoxText,
+                     MessageBoxFactory::iconType icon, const QString &informativeText,
+                     const std::function<void(int, bool)> &answered)
 {
     NullEventMessageCloser closer;
-    const QSharedPointer<QMessageBox> box = MessageBoxFactory::getInstance()->getMessageBoxWithCheckBox(
+    MessageBoxFactory &factory = *MessageBoxFactory::getInstance();
+    const QSharedPointer<QMessageBox> box = factory.getMessageBoxWithCheckBox(
         parent, text, checkBoxText, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, icon, informativeText,
         QString(), QMessageBox::NoButton, 0, &closer);
-    const int button = box->exec();
-    return {button, box->checkBox()->isChecked()};
+    const QMessageBox *const shown = box.data();
+    factory.openMessageBox(box, receiver,
+                           [shown, answered](int button) { answered(button, shown->checkBox()->isChecked()); });
+}
+
+void askRouting(QWidget *parent, QObject *receiver, const std::function<void(bool)> &answered)
+{
+    NullEventMessageCloser closer;
+    MessageBoxFactory::getInstance()->openBox(parent, GuiVpnStartup::ROUTING_TEXT, QMessageBox::Yes | QMessageBox::No,
+                                              MessageBoxFactory::Warning, GuiVpnStartup::ROUTING_INFORMATIVE_TEXT,
+                                              GuiVpnStartup::ROUTING_TITLE, QMessageBox::NoButton, 0, &closer, receiver,
+                                              [answered](int button) { answered(button == QMessageBox::Yes); });
+}
+
+void askIks(QWidget *parent, QObject *receiver, const std::function<void(Settings::IksSettings)> &answered)
+{
+    askWithCheckBox(parent, receiver, GuiVpnStartup::IKS_TEXT, GuiVpnStartup::IKS_CHECK_BOX_TEXT,
+                    MessageBoxFactory::Question, QString(), [answered](int button, bool ticked) {
+                        Settings::IksSettings choice = Settings::ASK;
+                        if (button == QMessageBox::Yes)
+                            choice = Settings::ENABLE;
+                        else if (button == QMessageBox::No)
+                            choice = Settings::NOOP;
+                        if (ticked && choice != Settings::ASK)
+                            Settings().setIksEnableOnConnect(choice);
+                        answered(choice);
+                    });
+}
+
+// The driver's advice comes in the first question of an object only.
+void askReinstall(QWidget *parent, QObject *receiver, TunTapDriver *driver, bool first,
+                  const std::function<void(bool)> &answered)
+{
+    askWithCheckBox(
+        parent, receiver, GuiVpnStartup::TUNTAP_TEXT, GuiVpnStartup::TUNTAP_CHECK_BOX_TEXT, MessageBoxFactory::Critical,
+        first ? GuiVpnStartup::TUNTAP_FIRST_INFORMATIVE_TEXT : GuiVpnStartup::TUNTAP_REPEATED_INFORMATIVE_TEXT,
+        [driver, answered](int button, bool ticked) {
+            Settings().setCheckTunTapOnConnect(!ticked);
+            if (button == QMessageBox::Yes)
+                driver->reinstallTunTapDriver();
+            answered(button == QMessageBox::Yes || button == QMessageBox::No);
+        });
 }
 
 } // namespace
@@ -72,74 +108,72 @@ void GuiVpnStartup::startVPN(QSharedPointer<ConnectionParameters> params, QStrin
     m_backend.startVPN(params, user, password);
 }
 
-bool GuiVpnStartup::onVpnStartupResult(QWidget *parent, const VpnStartupResult &result, QString user, QString password)
+void GuiVpnStartup::onVpnStartupResult(QWidget *parent, QObject *receiver, const VpnStartupResult &result,
+                                       const QString &user, const QString &password, const UnderWay &done)
 {
     switch (result.getType()) {
-    case VpnStartupResult::ABORTED: return false;
-    case VpnStartupResult::STARTED: return true;
+    case VpnStartupResult::ABORTED: return done(false);
+    case VpnStartupResult::STARTED: return done(true);
     case VpnStartupResult::PRELIMINARY_CHECKS_FAILED: break;
-    default: qCDebug(lcGui) << "Warning: unknown VpnStartupResult Type"; return false;
+    default: qCDebug(lcGui) << "Warning: unknown VpnStartupResult Type"; return done(false);
     }
 
-    QSharedPointer<ConnectionParameters> params = result.getConnectionParameters();
+    const QSharedPointer<ConnectionParameters> params = result.getConnectionParameters();
     if (!params) {
         qCDebug(lcGui) << "GuiVpnStartup::onVpnStartupResult - Error: the result carries no connection parameters";
-        return false;
+        return done(false);
     }
-    if (result.isRoutingTableManagerProgramCheckFailed()) {
-        if (!warningRoutingTableManageProgrammExecution(parent))
-            return false;
-        params = params->withManageRouteProgramCheck(false);
-    }
-    if (result.isIksSettingsAsk()) {
-        const Settings::IksSettings answer = warningAskUserIKSEnableOnConnect(parent, m_settings);
-        if (answer == Settings::ASK)
-            return false;
-        params = params->withIksSettings(answer);
-    }
-    if (result.isTunTapProblemDetected()) {
-        if (!reinstallTAPDriver(parent, m_settings))
-            return false;
-        params = params->withTunTapDriverCheck(m_settings.getCheckTunTapOnConnect());
-    }
-    m_backend.startVPN(params, user, password);
-    return true;
+    // The questions in turn, each after the answer before it; a refusal ends
+    // them. Asked from answers, when this object is gone: they hold copies.
+    VpnBackend *const backend = &m_backend;
+    TunTapDriver *const driver = &m_tunTapDriver;
+    const bool firstDriverQuestion = !result.isTunTapProblemDetected() || ++m_tunTapDialogCount < 2;
+    const auto restart = [backend, user, password, done](const QSharedPointer<ConnectionParameters> &changed) {
+        backend->startVPN(changed, user, password);
+        done(true);
+    };
+    const auto tunTap = [parent, receiver, result, driver, firstDriverQuestion, restart,
+                         done](const QSharedPointer<ConnectionParameters> &p) {
+        if (!result.isTunTapProblemDetected())
+            return restart(p);
+        askReinstall(parent, receiver, driver, firstDriverQuestion, [p, restart, done](bool goOn) {
+            if (!goOn)
+                return done(false);
+            restart(p->withTunTapDriverCheck(Settings().getCheckTunTapOnConnect()));
+        });
+    };
+    const auto iks = [parent, receiver, result, tunTap, done](const QSharedPointer<ConnectionParameters> &p) {
+        if (!result.isIksSettingsAsk())
+            return tunTap(p);
+        askIks(parent, receiver, [p, tunTap, done](Settings::IksSettings answer) {
+            if (answer == Settings::ASK)
+                return done(false);
+            tunTap(p->withIksSettings(answer));
+        });
+    };
+    if (!result.isRoutingTableManagerProgramCheckFailed())
+        return iks(params);
+    askRouting(parent, receiver, [params, iks, done](bool goOn) {
+        if (!goOn)
+            return done(false);
+        iks(params->withManageRouteProgramCheck(false));
+    });
 }
 
-bool GuiVpnStartup::warningRoutingTableManageProgrammExecution(QWidget *parent)
+void GuiVpnStartup::warningRoutingTableManageProgrammExecution(QWidget *parent, QObject *receiver,
+                                                               const std::function<void(bool)> &answered)
 {
-    NullEventMessageCloser closer;
-    const int button = MessageBoxFactory::getInstance()->execMessageBox(
-        parent, ROUTING_TEXT, QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Warning, ROUTING_INFORMATIVE_TEXT,
-        ROUTING_TITLE, QMessageBox::NoButton, 0, &closer);
-    return button == QMessageBox::Yes;
+    askRouting(parent, receiver, answered);
 }
 
-Settings::IksSettings GuiVpnStartup::warningAskUserIKSEnableOnConnect(QWidget *parent, Settings &settings)
+void GuiVpnStartup::warningAskUserIKSEnableOnConnect(QWidget *parent, QObject *receiver,
+                                                     const std::function<void(Settings::IksSettings)> &answered)
 {
-    const CheckBoxAnswer answer =
-        askWithCheckBox(parent, IKS_TEXT, IKS_CHECK_BOX_TEXT, MessageBoxFactory::Question, QString());
-    Settings::IksSettings choice = Settings::ASK;
-    if (answer.button == QMessageBox::Yes)
-        choice = Settings::ENABLE;
-    else if (answer.button == QMessageBox::No)
-        choice = Settings::NOOP;
-    if (answer.ticked && choice != Settings::ASK)
-        settings.setIksEnableOnConnect(choice);
-    return choice;
+    askIks(parent, receiver, answered);
 }
 
-bool GuiVpnStartup::reinstallTAPDriver(QWidget *parent, Settings &settings)
+void GuiVpnStartup::reinstallTAPDriver(QWidget *parent, QObject *receiver, const std::function<void(bool)> &answered)
 {
     ++m_tunTapDialogCount;
-    const QString &informativeText =
-        m_tunTapDialogCount < 2 ? TUNTAP_FIRST_INFORMATIVE_TEXT : TUNTAP_REPEATED_INFORMATIVE_TEXT;
-    const CheckBoxAnswer answer =
-        askWithCheckBox(parent, TUNTAP_TEXT, TUNTAP_CHECK_BOX_TEXT, MessageBoxFactory::Critical, informativeText);
-    settings.setCheckTunTapOnConnect(!answer.ticked);
-    if (answer.button == QMessageBox::Yes) {
-        m_tunTapDriver.reinstallTunTapDriver();
-        return true;
-    }
-    return answer.button == QMessageBox::No;
+    askReinstall(parent, receiver, &m_tunTapDriver, m_tunTapDialogCount < 2, answered);
 }

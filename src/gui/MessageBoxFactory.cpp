@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 QSharedPointer<MessageBoxFactory> MessageBoxFactory::instance;
@@ -16,10 +17,11 @@ QSharedPointer<MessageBoxFactory> MessageBoxFactory::instance;
 namespace {
 // An empty callback means there is nothing to do for that answer; calling it
 // would throw out of the event loop.
-void runIfSet(const std::function<void()> &callback)
+template<typename Callback, typename... Args>
+void runIfSet(const Callback &callback, Args... args)
 {
     if (callback)
-        callback();
+        callback(args...);
 }
 } // namespace
 
@@ -39,13 +41,46 @@ MessageBoxFactory *MessageBoxFactory::getInstance()
     return instance.data();
 }
 
-int MessageBoxFactory::runModal(QDialog &dialog)
+void MessageBoxFactory::present(QDialog &dialog, Modality modality)
 {
+    if (modality == Modality::None) {
+        dialog.setWindowModality(Qt::NonModal);
+        dialog.show();
+        return;
+    }
     // Modal to the window it belongs to, not to the application: the tray's
     // menu, and with it Disconnect and Connect, stay the user's.
-    if (dialog.parentWidget())
-        dialog.setWindowModality(Qt::WindowModal);
-    return dialog.exec();
+    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog.show();
+}
+
+void MessageBoxFactory::openMessageBox(const QSharedPointer<QMessageBox> &box, QObject *receiver,
+                                       const Answered &answered, Modality modality)
+{
+    // The connection keeps the box until its answer, and goes with the box
+    // or the receiver: a box that outlived its receiver is let go with it.
+    QObject::connect(box.data(), &QDialog::finished, receiver, [kept = box, receiver, answered](int answer) mutable {
+        // Once: a box ends once however it is told to.
+        if (!kept)
+            return;
+        const QSharedPointer<QMessageBox> box = std::move(kept);
+        if (answer != QDialog::Rejected || box->clickedButton()) {
+            runIfSet(answered, answer);
+            return;
+        }
+        // Closed by its window frame: the box names the button that
+        // stands for it only once its reject() has returned.
+        QMetaObject::invokeMethod(
+            receiver, [box, answered] { runIfSet(answered, box->result()); }, Qt::QueuedConnection);
+    });
+    present(*box, modality);
+}
+
+void MessageBoxFactory::openDialog(QDialog *dialog, QObject *receiver, const Answered &answered)
+{
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    QObject::connect(dialog, &QDialog::finished, receiver, [answered](int result) { runIfSet(answered, result); });
+    present(*dialog, Modality::Window);
 }
 
 void MessageBoxFactory::loadStyleSheet()
@@ -61,7 +96,11 @@ QSharedPointer<QMessageBox> MessageBoxFactory::getMessageBox(QWidget *parent, co
 {
     QMessageBox *raw =
         closeResult != QMessageBox::NoButton ? new VyxMessageBox(parent, closeResult) : new QMessageBox(parent);
-    QSharedPointer<QMessageBox> box(raw, &QObject::deleteLater);
+    // Its window may delete it first (a box goes with the window it belongs to).
+    QSharedPointer<QMessageBox> box(raw, [guard = QPointer<QMessageBox>(raw)](QMessageBox *) {
+        if (guard)
+            guard->deleteLater();
+    });
     closer->registerMessageBox(eventId, box);
     if (!parent)
         loadStyleSheet();
@@ -115,87 +154,96 @@ QSharedPointer<QMessageBox> MessageBoxFactory::getMessageBoxWithCheckBox(
     return box;
 }
 
-int MessageBoxFactory::execMessageBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
-                                      iconType icon, const QString &informativeText, const QString &title,
-                                      QMessageBox::StandardButton closeResult, quint64 eventId,
-                                      EventMessageCloser *closer)
+QMessageBox *MessageBoxFactory::openBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons,
+                                        iconType icon, const QString &informativeText, const QString &title,
+                                        QMessageBox::StandardButton closeResult, quint64 eventId,
+                                        EventMessageCloser *closer, QObject *receiver, const Answered &answered)
 {
     const QSharedPointer<QMessageBox> box =
         getMessageBox(parent, text, buttons, icon, informativeText, title, closeResult, eventId, closer);
-    return runModal(*box);
+    openMessageBox(box, receiver, answered);
+    return box.data();
 }
 
-int MessageBoxFactory::execErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText,
-                                           const QString &title, const LogDialogMaker &showLog, quint64 eventId,
-                                           EventMessageCloser *closer)
+QMessageBox *MessageBoxFactory::openErrorMessageBox(QWidget *parent, const QString &text,
+                                                    const QString &informativeText, const QString &title,
+                                                    const LogDialogMaker &showLog, quint64 eventId,
+                                                    EventMessageCloser *closer, QObject *receiver,
+                                                    const Answered &answered, Modality modality)
 {
     const QSharedPointer<QMessageBox> box = getMessageBox(parent, text, QMessageBox::Ok, Critical, informativeText,
                                                           title, QMessageBox::Ok, eventId, closer);
     QPushButton *logButton = showLog ? box->addButton(showLogButtonText, QMessageBox::AcceptRole) : nullptr;
-    const int result = runModal(*box);
-    if (logButton && box->clickedButton() == logButton) {
-        const std::unique_ptr<QDialog> log = showLog(parent);
-        runModal(*log);
-    }
-    return result;
+    QMessageBox *const shown = box.data();
+    openMessageBox(
+        box, receiver,
+        [this, shown, logButton, showLog, parent, receiver, answered](int answer) {
+            if (logButton && shown->clickedButton() == logButton)
+                openDialog(showLog(parent).release(), receiver, {});
+            runIfSet(answered, answer);
+        },
+        modality);
+    return shown;
 }
 
-int MessageBoxFactory::execYesNoFamily(QWidget *parent, const QString &text, const QString *checkBoxText,
-                                       QMessageBox::StandardButtons buttons, std::function<void()> &onYes,
-                                       std::function<void()> &onNo, std::function<void()> *onChecked,
-                                       QMessageBox::StandardButton closeResult, iconType icon,
-                                       const QString &informativeText, const QString &title, quint64 eventId,
-                                       EventMessageCloser *closer)
+void MessageBoxFactory::openYesNoFamily(QWidget *parent, const QString &text, const QString *checkBoxText,
+                                        QMessageBox::StandardButtons buttons, const YesNo &callbacks,
+                                        QMessageBox::StandardButton closeResult, iconType icon,
+                                        const QString &informativeText, const QString &title, quint64 eventId,
+                                        EventMessageCloser *closer)
 {
     const QSharedPointer<QMessageBox> box =
         checkBoxText ? getMessageBoxWithCheckBox(parent, text, *checkBoxText, buttons, icon, informativeText, title,
                                                  closeResult, eventId, closer)
                      : getMessageBox(parent, text, buttons, icon, informativeText, title, closeResult, eventId, closer);
-    const int result = runModal(*box);
-    if (result == QMessageBox::Yes)
-        runIfSet(onYes);
-    else if (result == QMessageBox::No)
-        runIfSet(onNo);
-    const bool cancelled = buttons.testFlag(QMessageBox::Cancel) && result == QMessageBox::Cancel;
-    if (onChecked && !cancelled && box->checkBox()->isChecked())
-        runIfSet(*onChecked);
-    return result;
+    const QMessageBox *const shown = box.data();
+    // The box carries the callbacks: they hold what they need.
+    openMessageBox(box, box.data(), [shown, buttons, callbacks](int answer) {
+        if (answer == QMessageBox::Yes)
+            runIfSet(callbacks.onYes);
+        else if (answer == QMessageBox::No)
+            runIfSet(callbacks.onNo);
+        const bool cancelled = buttons.testFlag(QMessageBox::Cancel) && answer == QMessageBox::Cancel;
+        if (!cancelled && shown->checkBox() && shown->checkBox()->isChecked())
+            runIfSet(callbacks.onChecked);
+        runIfSet(callbacks.answered, answer);
+    });
 }
 
-int MessageBoxFactory::execMessageBox_YesNo(QWidget *parent, const QString &text, std::function<void()> &onYes,
-                                            std::function<void()> &onNo, QMessageBox::StandardButton closeResult,
-                                            iconType icon, const QString &informativeText, const QString &title,
-                                            quint64 eventId, EventMessageCloser *closer)
+void MessageBoxFactory::openMessageBox_YesNo(QWidget *parent, const QString &text, const YesNo &callbacks,
+                                             QMessageBox::StandardButton closeResult, iconType icon,
+                                             const QString &informativeText, const QString &title, quint64 eventId,
+                                             EventMessageCloser *closer)
 {
-    return execYesNoFamily(parent, text, nullptr, QMessageBox::Yes | QMessageBox::No, onYes, onNo, nullptr, closeResult,
-                           icon, informativeText, title, eventId, closer);
+    openYesNoFamily(parent, text, nullptr, QMessageBox::Yes | QMessageBox::No, callbacks, closeResult, icon,
+                    informativeText, title, eventId, closer);
 }
 
-int MessageBoxFactory::execMessageBox_YesNoCancel(QWidget *parent, const QString &text, std::function<void()> &onYes,
-                                                  std::function<void()> &onNo, QMessageBox::StandardButton closeResult,
-                                                  iconType icon, const QString &informativeText, const QString &title,
-                                                  quint64 eventId, EventMessageCloser *closer)
+void MessageBoxFactory::openMessageBox_YesNoCancel(QWidget *parent, const QString &text, const YesNo &callbacks,
+                                                   QMessageBox::StandardButton closeResult, iconType icon,
+                                                   const QString &informativeText, const QString &title,
+                                                   quint64 eventId, EventMessageCloser *closer)
 {
-    return execYesNoFamily(parent, text, nullptr, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, onYes, onNo,
-                           nullptr, closeResult, icon, informativeText, title, eventId, closer);
+    openYesNoFamily(parent, text, nullptr, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, callbacks,
+                    closeResult, icon, informativeText, title, eventId, closer);
 }
 
-int MessageBoxFactory::execMessageBox_YesNo_withCheckbox(QWidget *parent, const QString &text,
-                                                         const QString &checkBoxText, std::function<void()> &onYes,
-                                                         std::function<void()> &onNo, std::function<void()> &onChecked,
-                                                         QMessageBox::StandardButton closeResult, iconType icon,
-                                                         const QString &informativeText, const QString &title,
-                                                         quint64 eventId, EventMessageCloser *closer)
+void MessageBoxFactory::openMessageBox_YesNo_withCheckbox(QWidget *parent, const QString &text,
+                                                          const QString &checkBoxText, const YesNo &callbacks,
+                                                          QMessageBox::StandardButton closeResult, iconType icon,
+                                                          const QString &informativeText, const QString &title,
+                                                          quint64 eventId, EventMessageCloser *closer)
 {
-    return execYesNoFamily(parent, text, &checkBoxText, QMessageBox::Yes | QMessageBox::No, onYes, onNo, &onChecked,
-                           closeResult, icon, informativeText, title, eventId, closer);
+    openYesNoFamily(parent, text, &checkBoxText, QMessageBox::Yes | QMessageBox::No, callbacks, closeResult, icon,
+                    informativeText, title, eventId, closer);
 }
 
-int MessageBoxFactory::execMessageBox_YesNoCancel_withCheckbox(
-    QWidget *parent, const QString &text, const QString &checkBoxText, std::function<void()> &onYes,
-    std::function<void()> &onNo, std::function<void()> &onChecked, QMessageBox::StandardButton closeResult,
-    iconType icon, const QString &informativeText, const QString &title, quint64 eventId, EventMessageCloser *closer)
+void MessageBoxFactory::openMessageBox_YesNoCancel_withCheckbox(QWidget *parent, const QString &text,
+                                                                const QString &checkBoxText, const YesNo &callbacks,
+                                                                QMessageBox::StandardButton closeResult, iconType icon,
+                                                                const QString &informativeText, const QString &title,
+                                                                quint64 eventId, EventMessageCloser *closer)
 {
-    return execYesNoFamily(parent, text, &checkBoxText, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, onYes,
-                           onNo, &onChecked, closeResult, icon, informativeText, title, eventId, closer);
+    openYesNoFamily(parent, text, &checkBoxText, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, callbacks,
+                    closeResult, icon, informativeText, title, eventId, closer);
 }

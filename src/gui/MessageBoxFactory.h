@@ -35,34 +35,63 @@ public:
                                                           const QString &informativeText, const QString &title,
                                                           QMessageBox::StandardButton closeResult, quint64 eventId,
                                                           EventMessageCloser *closer);
-    int execMessageBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons, iconType icon,
-                       const QString &informativeText, const QString &title, QMessageBox::StandardButton closeResult,
-                       quint64 eventId, EventMessageCloser *closer);
+    // What the user answered: the standard button pressed, or the close
+    // result when the box's window frame closed it; a dialog's result.
+    using Answered = std::function<void(int answer)>;
+    // Modal to its window (application-modal without one), or not modal: a
+    // notice that must leave its window's controls to the user.
+    enum class Modality { Window, None };
+
+    // Opens the box without waiting for it: the answer reaches `answered`
+    // once, in `receiver`'s thread and only while `receiver` lives. The box
+    // is kept until it is answered; a box whose window goes first goes with
+    // it, unanswered. No nested event loop: whatever the user does elsewhere
+    // meanwhile, nothing runs inside the box's own call.
+    void openMessageBox(const QSharedPointer<QMessageBox> &box, QObject *receiver, const Answered &answered,
+                        Modality modality = Modality::Window);
+    // Any other dialog, made for this call (parented to its window, or
+    // without one): deleted once answered.
+    void openDialog(QDialog *dialog, QObject *receiver, const Answered &answered);
+
+    // Makes and opens a box; the box is returned, alive until it is answered
+    // or its window goes.
+    QMessageBox *openBox(QWidget *parent, const QString &text, QMessageBox::StandardButtons buttons, iconType icon,
+                         const QString &informativeText, const QString &title, QMessageBox::StandardButton closeResult,
+                         quint64 eventId, EventMessageCloser *closer, QObject *receiver, const Answered &answered);
     // Makes the dialog that shows the log, with the given parent.
     using LogDialogMaker = std::function<std::unique_ptr<QDialog>(QWidget *parent)>;
-    // An error box; with a log dialog maker it offers to show the log, and runs
-    // the made dialog when asked.
-    int execErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText, const QString &title,
-                            const LogDialogMaker &showLog, quint64 eventId, EventMessageCloser *closer);
-    int execMessageBox_YesNo(QWidget *parent, const QString &text, std::function<void()> &onYes,
-                             std::function<void()> &onNo, QMessageBox::StandardButton closeResult, iconType icon,
-                             const QString &informativeText, const QString &title, quint64 eventId,
-                             EventMessageCloser *closer);
-    int execMessageBox_YesNoCancel(QWidget *parent, const QString &text, std::function<void()> &onYes,
-                                   std::function<void()> &onNo, QMessageBox::StandardButton closeResult, iconType icon,
-                                   const QString &informativeText, const QString &title, quint64 eventId,
-                                   EventMessageCloser *closer);
-    int execMessageBox_YesNo_withCheckbox(QWidget *parent, const QString &text, const QString &checkBoxText,
-                                          std::function<void()> &onYes, std::function<void()> &onNo,
-                                          std::function<void()> &onChecked, QMessageBox::StandardButton closeResult,
-                                          iconType icon, const QString &informativeText, const QString &title,
-                                          quint64 eventId, EventMessageCloser *closer);
-    int execMessageBox_YesNoCancel_withCheckbox(QWidget *parent, const QString &text, const QString &checkBoxText,
-                                                std::function<void()> &onYes, std::function<void()> &onNo,
-                                                std::function<void()> &onChecked,
-                                                QMessageBox::StandardButton closeResult, iconType icon,
-                                                const QString &informativeText, const QString &title, quint64 eventId,
-                                                EventMessageCloser *closer);
+    // An error box; with a log dialog maker it offers to show the log, and
+    // opens the made dialog when asked. Answered with the box's answer, the
+    // log dialog left open beside.
+    QMessageBox *openErrorMessageBox(QWidget *parent, const QString &text, const QString &informativeText,
+                                     const QString &title, const LogDialogMaker &showLog, quint64 eventId,
+                                     EventMessageCloser *closer, QObject *receiver, const Answered &answered,
+                                     Modality modality = Modality::Window);
+    // Yes and No run their callbacks (an empty one does nothing), and then
+    // `answered`, when given, has the button.
+    struct YesNo
+    {
+        std::function<void()> onYes;
+        std::function<void()> onNo;
+        // The check box ticked when the box was answered, not cancelled.
+        std::function<void()> onChecked;
+        Answered answered;
+    };
+    void openMessageBox_YesNo(QWidget *parent, const QString &text, const YesNo &callbacks,
+                              QMessageBox::StandardButton closeResult, iconType icon, const QString &informativeText,
+                              const QString &title, quint64 eventId, EventMessageCloser *closer);
+    void openMessageBox_YesNoCancel(QWidget *parent, const QString &text, const YesNo &callbacks,
+                                    QMessageBox::StandardButton closeResult, iconType icon,
+                                    const QString &informativeText, const QString &title, quint64 eventId,
+                                    EventMessageCloser *closer);
+    void openMessageBox_YesNo_withCheckbox(QWidget *parent, const QString &text, const QString &checkBoxText,
+                                           const YesNo &callbacks, QMessageBox::StandardButton closeResult,
+                                           iconType icon, const QString &informativeText, const QString &title,
+                                           quint64 eventId, EventMessageCloser *closer);
+    void openMessageBox_YesNoCancel_withCheckbox(QWidget *parent, const QString &text, const QString &checkBoxText,
+                                                 const YesNo &callbacks, QMessageBox::StandardButton closeResult,
+                                                 iconType icon, const QString &informativeText, const QString &title,
+                                                 quint64 eventId, EventMessageCloser *closer);
 
     virtual void applyStyle(QSharedPointer<QMessageBox> &box) = 0;
     virtual void applyIcon(QSharedPointer<QMessageBox> &box, iconType icon) = 0;
@@ -70,20 +99,19 @@ public:
     static const QString showLogButtonText;
 
 protected:
-    // Runs a box or dialog modally, to its window when it has a parent. Tests
-    // install a factory that answers here.
-    virtual int runModal(QDialog &dialog);
+    // Shows the opened dialog, modal or not as asked; its answer is its
+    // finished() signal. Tests install a factory that answers here.
+    virtual void present(QDialog &dialog, Modality modality);
 
     QString m_title;
     QIcon m_icon;
     QString m_styleSheet;
 
 private:
-    int execYesNoFamily(QWidget *parent, const QString &text, const QString *checkBoxText,
-                        QMessageBox::StandardButtons buttons, std::function<void()> &onYes, std::function<void()> &onNo,
-                        std::function<void()> *onChecked, QMessageBox::StandardButton closeResult, iconType icon,
-                        const QString &informativeText, const QString &title, quint64 eventId,
-                        EventMessageCloser *closer);
+    void openYesNoFamily(QWidget *parent, const QString &text, const QString *checkBoxText,
+                         QMessageBox::StandardButtons buttons, const YesNo &callbacks,
+                         QMessageBox::StandardButton closeResult, iconType icon, const QString &informativeText,
+                         const QString &title, quint64 eventId, EventMessageCloser *closer);
     void loadStyleSheet();
     static void setPlainTexts(QMessageBox &box, const QString &text, const QString &informativeText);
     static void giveReadableWidth(QLabel &informativeLabel);

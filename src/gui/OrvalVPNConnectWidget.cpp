@@ -343,9 +343,8 @@ void OrvalVPNConnectWidget::on_settings_linkActivated(const QString &)
         qCWarning(lcGui) << "The preferences need the services the main window hands the connect panel.";
         return;
     }
-    if (SettingsDialogLauncher::run(this, m_sites->stealthProxies(), *m_osAbstraction, *m_vpnBackend,
-                                    *m_backendStateTracker))
-        emit settingsSaved();
+    SettingsDialogLauncher::open(this, m_sites->stealthProxies(), *m_osAbstraction, *m_vpnBackend,
+                                 *m_backendStateTracker, [this] { emit settingsSaved(); });
 }
 
 void OrvalVPNConnectWidget::on_pinServerIp_clicked()

@@ -31,12 +31,14 @@
 #include <QDebug>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 const QString OrvalVPNMainWindow::ERROR_TITLE = QStringLiteral("OrvalVPN Error");
 const QString OrvalVPNMainWindow::FATAL_ERROR_TITLE = QStringLiteral("OrvalVPN VPN Fatal Error");
 const QString OrvalVPNMainWindow::CIPHER_NONE_WARNING =
     QStringLiteral("Warning Cipher none specified, no encryption will be used!");
 const QString OrvalVPNMainWindow::CIPHER_NONE_CHECK_BOX = QStringLiteral("Don't show this warning again");
+const char *const OrvalVPNMainWindow::EVENT_ID = "eventId";
 
 namespace {
 const QString IP_CHECK_PAGE = QStringLiteral("whats-my-ip.php");
@@ -142,15 +144,15 @@ void OrvalVPNMainWindow::followSession()
             emit detachFrontend(this);
     });
     connect(&m_session, &ConnectionSessionModel::stateChanged, this, &OrvalVPNMainWindow::showPhase);
+    connect(&m_session, &ConnectionSessionModel::wayOutChanged, this, &OrvalVPNMainWindow::showHeldWayOut);
     connect(&m_session, &ConnectionSessionModel::holdReleased, this, &OrvalVPNMainWindow::onHoldReleased);
-    // Its box runs a loop of its own: not inside the backend's report, which
-    // every frontend is still to hear.
+    // Not inside the backend's report, which every frontend is still to hear.
     connect(&m_session, &ConnectionSessionModel::heldNoticeCame, this, &OrvalVPNMainWindow::presentHeldNotice,
             Qt::QueuedConnection);
     // Made during a held end (shown from the tray): its notice once the window is up.
     showPhase();
     if (m_session.heldNotice())
-        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNotice);
+        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNoticeOnceShown);
 }
 
 OrvalVPNMainWindow::~OrvalVPNMainWindow() = default;
@@ -312,10 +314,13 @@ void OrvalVPNMainWindow::onVpnStartupResult(const VpnStartupResult &result)
     qCDebug(lcGui) << "MainWindow::onVpnStartupResult";
     Settings settings;
     GuiVpnStartup startup(m_backend, settings, m_osAbstraction.tunTapDriver());
-    if (!startup.onVpnStartupResult(this, result, m_ui->connectWidget->getUser(), m_ui->connectWidget->getPass())) {
-        m_connectionStatus->showDisconnected();
-        showConnectPage();
-    }
+    startup.onVpnStartupResult(this, this, result, m_ui->connectWidget->getUser(), m_ui->connectWidget->getPass(),
+                               [this](bool underWay) {
+                                   if (underWay)
+                                       return;
+                                   m_connectionStatus->showDisconnected();
+                                   showConnectPage();
+                               });
 }
 
 void OrvalVPNMainWindow::onUpdateState(const VpnConnectionState &state)
@@ -353,8 +358,11 @@ void OrvalVPNMainWindow::showPhase()
 
 void OrvalVPNMainWindow::onHoldReleased(quint64 noticeId)
 {
-    // Given back by Disconnect or a new start, the notice is answered too.
+    // Given back by Disconnect or a new start, the notice is answered too
+    // (a plain one no event closes: it goes here).
     closeMessageBox(noticeId);
+    if (m_heldBox && m_heldBox->property(EVENT_ID).toULongLong() == noticeId)
+        m_heldBox->close();
     if (!m_quitting)
         m_connectionStatus->setState(terminatedText());
     showConnectPage();
@@ -364,7 +372,7 @@ void OrvalVPNMainWindow::onReceiveErrorMessage(const ErrorMessage &message)
 {
     qCDebug(lcGui) << "MainWindow::onReceiveErrorMessage - " << message.getMessage() << " , "
                    << message.getInformativeText();
-    showErrorMessage(message, ERROR_TITLE);
+    showErrorMessage(message, ERROR_TITLE, MessageBoxFactory::Modality::Window);
 }
 
 void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
@@ -374,41 +382,89 @@ void OrvalVPNMainWindow::onReceiveFatalErrorMessage(const ErrorMessage &message)
     // The held end's notice is the session's to hold: the window presents it from there.
     if (m_session.isHeldNotice(message.getId()))
         return;
-    showErrorMessage(message, FATAL_ERROR_TITLE);
+    showErrorMessage(message, FATAL_ERROR_TITLE, MessageBoxFactory::Modality::Window);
 }
 
 void OrvalVPNMainWindow::presentHeldNotice()
 {
     // Not when the hold is over by now.
-    if (const std::optional<ErrorMessage> notice = m_session.heldNotice())
-        showErrorMessage(*notice, FATAL_ERROR_TITLE);
+    const std::optional<ErrorMessage> notice = m_session.heldNotice();
+    if (!notice)
+        return;
+    if (m_heldBox && m_heldBox->property(EVENT_ID).toULongLong() == notice->getId()) {
+        raiseHeldNotice();
+        return;
+    }
+    // Not modal: the ways out it names, the status page's Disconnect and the
+    // menu's Quit among them, stay the user's while it is up.
+    m_heldBox = showErrorMessage(*notice, FATAL_ERROR_TITLE, MessageBoxFactory::Modality::None);
+    if (m_heldBox)
+        m_heldBox->setProperty(EVENT_ID, notice->getId());
 }
 
-void OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title)
+void OrvalVPNMainWindow::presentHeldNoticeOnceShown()
+{
+    // Centred on where the window manager put the window, not where it was
+    // before: the box is placed once the window is on the screen.
+    QWindow *const shown = windowHandle();
+    if (!shown || shown->isExposed()) {
+        presentHeldNotice();
+        return;
+    }
+    shown->installEventFilter(this);
+}
+
+bool OrvalVPNMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *const shown = windowHandle();
+    if (watched == shown && event->type() == QEvent::Expose && shown->isExposed()) {
+        shown->removeEventFilter(this);
+        QTimer::singleShot(0, this, &OrvalVPNMainWindow::presentHeldNotice);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void OrvalVPNMainWindow::showHeldWayOut()
+{
+    // The ways out it names follow the tray's coming and going.
+    if (!m_heldBox)
+        return;
+    if (const std::optional<ErrorMessage> notice = m_session.heldNotice())
+        m_heldBox->setInformativeText(notice->getInformativeText());
+}
+
+void OrvalVPNMainWindow::raiseHeldNotice()
+{
+    // Never behind the window it belongs to.
+    if (m_heldBox && m_heldBox->isVisible())
+        m_heldBox->raise();
+}
+
+QMessageBox *OrvalVPNMainWindow::showErrorMessage(const ErrorMessage &message, const QString &title,
+                                                  MessageBoxFactory::Modality modality)
 {
     // The box tells why; behind it the loading page must not guess.
     m_ui->loadingWidget->dropTimeoutWarning();
+    const quint64 eventId = message.getId();
+    // Every frontend closes its copy of the notice once it is answered here;
+    // a box that goes with its window is no answer.
+    const MessageBoxFactory::Answered answered = [this, eventId](int) { m_backend.closeEvent(eventId); };
+    MessageBoxFactory &factory = *MessageBoxFactory::getInstance();
     if (message.isPlainNotice()) {
-        showPlainNotice(message);
-    } else {
-        MessageBoxFactory::LogDialogMaker showLog;
-        if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
-            showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
-        MessageBoxFactory::getInstance()->execErrorMessageBox(this, message.getMessage(), message.getInformativeText(),
-                                                              title, showLog, message.getId(), this);
+        // Information, its words alone: nothing failed that a log would
+        // explain, and no event of the backend closes it.
+        NullEventMessageCloser closer;
+        const QSharedPointer<QMessageBox> box =
+            factory.getMessageBox(this, message.getMessage(), QMessageBox::Ok, MessageBoxFactory::Information,
+                                  QString(), QString(), QMessageBox::NoButton, 0, &closer);
+        factory.openMessageBox(box, this, answered, modality);
+        return box.data();
     }
-    // Every frontend closes its copy of the notice.
-    m_backend.closeEvent(message.getId());
-}
-
-void OrvalVPNMainWindow::showPlainNotice(const ErrorMessage &message)
-{
-    // Information, its words alone: nothing failed that a log would explain,
-    // and no event of the backend closes it.
-    NullEventMessageCloser closer;
-    MessageBoxFactory::getInstance()->execMessageBox(nullptr, message.getMessage(), QMessageBox::Ok,
-                                                     MessageBoxFactory::Information, QString(), QString(),
-                                                     QMessageBox::NoButton, 0, &closer);
+    MessageBoxFactory::LogDialogMaker showLog;
+    if (Settings().getLogHandlerOption() == LogHandlerOption::FileHandler())
+        showLog = [](QWidget *parent) { return std::make_unique<LogDialog>(parent); };
+    return factory.openErrorMessageBox(this, message.getMessage(), message.getInformativeText(), title, showLog,
+                                       eventId, this, this, answered, modality);
 }
 
 void OrvalVPNMainWindow::vpnTerminated(VpnTerminationReport report)
@@ -460,6 +516,7 @@ void OrvalVPNMainWindow::showFrontend()
     show();
     raise();
     activateWindow();
+    raiseHeldNotice();
 }
 
 void OrvalVPNMainWindow::hideFrontend()
@@ -481,26 +538,28 @@ void OrvalVPNMainWindow::toggleVisibility()
 void OrvalVPNMainWindow::onStartOpenVpn(QSharedPointer<ConnectionParameters> parameters)
 {
     Settings settings;
-    if (warnUserWhenCipherNoneIfCipherWarningIsActive(settings))
+    if (!cipherWarningDue(settings)) {
         startVPN(settings, parameters);
-}
-
-bool OrvalVPNMainWindow::warnUserWhenCipherNoneIfCipherWarningIsActive(Settings &settings)
-{
-    if (m_ui->connectWidget->getCurrentCipherString() != QLatin1String("none"))
-        return true;
-    if (!settings.displayCipherWarning())
-        return true;
+        return;
+    }
     NullEventMessageCloser closer;
-    QSharedPointer<QMessageBox> box = MessageBoxFactory::getInstance()->getMessageBoxWithCheckBox(
+    const QSharedPointer<QMessageBox> box = MessageBoxFactory::getInstance()->getMessageBoxWithCheckBox(
         this, CIPHER_NONE_WARNING, CIPHER_NONE_CHECK_BOX, QMessageBox::Ok | QMessageBox::Cancel,
         MessageBoxFactory::Question, QString(), QString(), QMessageBox::NoButton, 0, &closer);
-    const int answer = box->exec();
-    if (answer == QMessageBox::Ok) {
-        settings.setDisplayCipherWarning(!box->checkBox()->isChecked());
-        return true;
-    }
-    return answer != QMessageBox::Cancel;
+    const QMessageBox *const shown = box.data();
+    MessageBoxFactory::getInstance()->openMessageBox(box, this, [this, shown, parameters](int answer) {
+        if (answer == QMessageBox::Cancel)
+            return;
+        Settings settings;
+        if (answer == QMessageBox::Ok)
+            settings.setDisplayCipherWarning(!shown->checkBox()->isChecked());
+        startVPN(settings, parameters);
+    });
+}
+
+bool OrvalVPNMainWindow::cipherWarningDue(const Settings &settings) const
+{
+    return m_ui->connectWidget->getCurrentCipherString() == QLatin1String("none") && settings.displayCipherWarning();
 }
 
 void OrvalVPNMainWindow::startVPN(Settings &settings, QSharedPointer<ConnectionParameters> parameters)
@@ -555,9 +614,8 @@ void OrvalVPNMainWindow::showOwnLocation()
 
 void OrvalVPNMainWindow::showPreferences()
 {
-    if (SettingsDialogLauncher::run(this, m_serverSites.stealthProxies(), m_osAbstraction, m_backend,
-                                    m_backendStateTracker))
-        emit settingsSaved();
+    SettingsDialogLauncher::open(this, m_serverSites.stealthProxies(), m_osAbstraction, m_backend,
+                                 m_backendStateTracker, [this] { emit settingsSaved(); });
 }
 
 void OrvalVPNMainWindow::onSettingsSaved()
@@ -576,8 +634,7 @@ void OrvalVPNMainWindow::onQuitting()
 
 void OrvalVPNMainWindow::showAbout()
 {
-    AboutDialog about(this);
-    about.exec();
+    MessageBoxFactory::getInstance()->openDialog(new AboutDialog(this), this, {});
 }
 
 void OrvalVPNMainWindow::onAutoConnectOnStartUp()
@@ -686,6 +743,15 @@ void OrvalVPNMainWindow::closeEvent(QCloseEvent *event)
     emit detachFrontend(this);
     if (!settings.shouldCloseToTray())
         emit exitApplication(this);
+}
+
+bool OrvalVPNMainWindow::event(QEvent *event)
+{
+    // Raised by a click or by the window manager: its notice stays in front
+    // of it, as a window manager keeps a transient window.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &OrvalVPNMainWindow::raiseHeldNotice);
+    return QMainWindow::event(event);
 }
 
 void OrvalVPNMainWindow::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include "catalogue/HalvorixServerSite.h"
 #include "core/VpnFrontend.h"
 #include "gui/EventMessageCloserImpl.h"
+#include "gui/MessageBoxFactory.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -18,6 +19,7 @@ class ConnectionStatus;
 class LifeCycleClient;
 class OsAbstraction;
 class QLabel;
+class QMessageBox;
 class QNetworkAccessManager;
 class ServerSiteModel;
 class Settings;
@@ -87,7 +89,6 @@ signals:
 
 public slots:
     void onStartOpenVpn(QSharedPointer<ConnectionParameters> parameters);
-    bool warnUserWhenCipherNoneIfCipherWarningIsActive(Settings &settings);
     void startVPN(Settings &settings, QSharedPointer<ConnectionParameters> parameters);
     void onUpdateAvailable(QString version, QUrl downloadUrl, QUrl changelogUrl);
     // The user picked the site on the map or in the list: the model stores and shows it.
@@ -118,6 +119,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Status-bar texts of the window's own.
@@ -129,8 +132,12 @@ private:
     void showConnectionPage(QWidget &page);
     // The connect panel shows the site a start connects to.
     void showSiteOfStart(const VpnStartupProgress &progress);
-    void showErrorMessage(const ErrorMessage &message, const QString &title);
-    static void showPlainNotice(const ErrorMessage &message);
+    // Opens the notice's box, and tells the backend once it is answered; the
+    // box goes with the window.
+    QMessageBox *showErrorMessage(const ErrorMessage &message, const QString &title,
+                                  MessageBoxFactory::Modality modality);
+    // A start connecting with no cipher first warns, unless the user said never again.
+    bool cipherWarningDue(const Settings &settings) const;
     void enableKillSwitchInterfaces(Settings &settings);
     // The construction's steps, in this order.
     // The window's size, combo popups, style and status bar.
@@ -152,6 +159,10 @@ private:
     // The session's held notice, while it holds one, with the ways out the
     // user can reach.
     void presentHeldNotice();
+    // For a window made during the hold.
+    void presentHeldNoticeOnceShown();
+    void showHeldWayOut();
+    void raiseHeldNotice();
 
     OsAbstraction &m_osAbstraction;
     BackendStateTracker &m_backendStateTracker;
@@ -169,4 +180,8 @@ private:
     VpnBackend &m_backend;
     // The application quits: the status bar says so until the window goes.
     bool m_quitting = false;
+    // The held end's notice while it is up, a child of the window; its event
+    // id in the property EVENT_ID.
+    QPointer<QMessageBox> m_heldBox;
+    static const char *const EVENT_ID;
 };

@@ -138,8 +138,14 @@ int ProcessEntry::showFatalError(int &argc, char **argv, const QString &what, co
         return 1;
     MessageBoxFactory::setInstance(makeBoxFactory());
     const QSharedPointer<EventMessageCloser> closer(new NullEventMessageCloser);
-    MessageBoxFactory::getInstance()->execMessageBox(nullptr, what, QMessageBox::Ok, MessageBoxFactory::Critical,
-                                                     QString(), QString(), QMessageBox::NoButton, 0, closer.data());
+    // The application's own loop, the only one: it ends with the answer.
+    MessageBoxFactory::getInstance()->openBox(
+        nullptr, what, QMessageBox::Ok, MessageBoxFactory::Critical, QString(), QString(), QMessageBox::NoButton, 0,
+        closer.data(), &application, [&application](int) {
+            // Queued: an answer at once must end a loop that runs.
+            QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+    application.exec();
     // The factory's icon must not outlive the application it was made with.
     MessageBoxFactory::setInstance({});
     return 1;

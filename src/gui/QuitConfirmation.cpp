@@ -5,12 +5,16 @@
 
 #include <QMessageBox>
 
-bool QuitConfirmation::ask(QWidget *parent)
+void QuitConfirmation::ask(QWidget *parent, QObject *receiver, const std::function<void()> &onYes)
 {
     NullEventMessageCloser closer;
-    const QSharedPointer<QMessageBox> box = MessageBoxFactory::getInstance()->getMessageBox(
+    MessageBoxFactory &factory = *MessageBoxFactory::getInstance();
+    const QSharedPointer<QMessageBox> box = factory.getMessageBox(
         parent, tr("OrvalVPN is still active."), QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
         tr("Do you really want to quit?"), QString(), QMessageBox::No, 0, &closer);
     box->setDefaultButton(QMessageBox::No);
-    return box->exec() == QMessageBox::Yes;
+    factory.openMessageBox(box, receiver, [onYes](int answer) {
+        if (answer == QMessageBox::Yes)
+            onYes();
+    });
 }

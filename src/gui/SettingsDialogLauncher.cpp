@@ -1,20 +1,19 @@
 #include "gui/SettingsDialogLauncher.h"
 
 #include "backend/BackendStateTracker.h"
+#include "gui/MessageBoxFactory.h"
 #include "gui/settings/SettingsDialog.h"
 
 namespace SettingsDialogLauncher {
 
-bool run(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &os, VpnBackend &backend,
-         BackendStateTracker &stateTracker)
+void open(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &os, VpnBackend &backend,
+          BackendStateTracker &stateTracker, const std::function<void()> &saved)
 {
     // Automatic login is never offered from the running GUI.
-    SettingsDialog dialog(parent, stealthProxies, os, backend, stateTracker.isNetworkGloballyProtected(), false,
-                          stateTracker.isVPNRunning());
-    bool saved = false;
-    QObject::connect(&dialog, &SettingsDialog::settingsSaved, &dialog, [&saved] { saved = true; });
-    dialog.exec();
-    return saved;
+    auto *dialog = new SettingsDialog(parent, stealthProxies, os, backend, stateTracker.isNetworkGloballyProtected(),
+                                      false, stateTracker.isVPNRunning());
+    QObject::connect(dialog, &SettingsDialog::settingsSaved, parent, saved);
+    MessageBoxFactory::getInstance()->openDialog(dialog, parent, {});
 }
 
 } // namespace SettingsDialogLauncher

@@ -4,16 +4,20 @@
 
 #include <QList>
 
+#include <functional>
+
 class BackendStateTracker;
 class OsAbstraction;
 class QWidget;
 class VpnBackend;
 
-// The one place the preferences dialog is built and run modally, for the
-// connect panel's link and the main window's menu; the dialog writes the
-// preferences itself. True when the dialog reported its settings saved
-// (SettingsDialog::settingsSaved): the caller passes that on.
+// The one place the preferences dialog is built and opened, modal to its
+// window, for the connect panel's link and the main window's menu; the
+// dialog writes the preferences itself. `saved` runs, in the parent's
+// context, when the dialog reports its settings saved
+// (SettingsDialog::settingsSaved): the caller passes that on. The dialog goes
+// with its window, or once it is closed.
 namespace SettingsDialogLauncher {
-bool run(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &os, VpnBackend &backend,
-         BackendStateTracker &stateTracker);
+void open(QWidget *parent, const QList<StealthProxy> &stealthProxies, OsAbstraction &os, VpnBackend &backend,
+          BackendStateTracker &stateTracker, const std::function<void()> &saved);
 } // namespace SettingsDialogLauncher

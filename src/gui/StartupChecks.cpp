@@ -32,6 +32,22 @@ const QString StartupChecks::DNS_RECOVER_BUTTON_TEXT = QStringLiteral("Yes, reco
 const QString StartupChecks::DNS_FORGET_BUTTON_TEXT = QStringLiteral("No, forget recovery infomation");
 const QString StartupChecks::DNS_CHECK_BOX_TEXT = QStringLiteral("Save my decision");
 
+namespace {
+
+// The questions before the run have the process to themselves: the
+// application's loop has not started, no window, tray or connection exists
+// that could go while they wait, so they wait in a loop of their own.
+int askBeforeTheRun(const QString &text, QMessageBox::StandardButtons buttons, MessageBoxFactory::iconType icon,
+                    const QString &informativeText, QMessageBox::StandardButton closeResult)
+{
+    NullEventMessageCloser closer;
+    return MessageBoxFactory::getInstance()
+        ->getMessageBox(nullptr, text, buttons, icon, informativeText, QString(), closeResult, 0, &closer)
+        ->exec();
+}
+
+} // namespace
+
 StartupChecks::StartupChecks(UserStatistics &statistics)
     : m_statistics(statistics)
 {
@@ -45,19 +61,16 @@ void StartupChecks::checkIfPreferenceFileIsWritable()
         return;
 
     qCDebug(lcGui) << "The config file is not writable!";
-    MessageBoxFactory *factory = MessageBoxFactory::getInstance();
-    NullEventMessageCloser closer;
-    const int answer = factory->execMessageBox(nullptr, NOT_WRITABLE_TEXT + settings.fileName(),
-                                               QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
-                                               NOT_WRITABLE_INFORMATIVE_TEXT, QString(), QMessageBox::No, 0, &closer);
+    const int answer = askBeforeTheRun(NOT_WRITABLE_TEXT + settings.fileName(), QMessageBox::Yes | QMessageBox::No,
+                                       MessageBoxFactory::Question, NOT_WRITABLE_INFORMATIVE_TEXT, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         qCDebug(lcGui) << "Default action: the user will check the preference file permission";
         return;
     }
     qCDebug(lcGui) << "Try to recover the preference file writable permission";
     if (!settings.recoverPreferenceFilePermission()) {
-        factory->execMessageBox(nullptr, RECOVERY_FAILED_TEXT, QMessageBox::Ok, MessageBoxFactory::NoIcon, QString(),
-                                QString(), QMessageBox::NoButton, 0, &closer);
+        askBeforeTheRun(RECOVERY_FAILED_TEXT, QMessageBox::Ok, MessageBoxFactory::NoIcon, QString(),
+                        QMessageBox::NoButton);
     }
 }
 
@@ -85,6 +98,7 @@ bool StartupChecks::dnsStackRecoveryIsNecessary()
     box->button(QMessageBox::Yes)->setText(DNS_RECOVER_BUTTON_TEXT);
     box->button(QMessageBox::No)->setText(DNS_FORGET_BUTTON_TEXT);
     box->setDefaultButton(QMessageBox::Yes);
+    // Before the run, as askBeforeTheRun.
     const int answer = box->exec();
     const bool saveDecision = box->checkBox()->isChecked();
 

@@ -144,9 +144,16 @@ void TrayIcon::onQuitApplication()
         emit exitApplication();
         return;
     }
-    if (Settings().stillActiveWarningEnable() && !QuitConfirmation::ask(nullptr))
-        return;
-    if (!m_stopsOnQuit) {
+    if (Settings().stillActiveWarningEnable())
+        QuitConfirmation::ask(nullptr, this, [this] { quitApplication(); });
+    else
+        quitApplication();
+}
+
+void TrayIcon::quitApplication()
+{
+    // The run may have ended while the question was up.
+    if (!m_session.isActive() || !m_stopsOnQuit) {
         emit exitApplication();
         return;
     }

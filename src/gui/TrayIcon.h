@@ -100,6 +100,8 @@ protected:
 private:
     void showSession();
     void showBalloon(const QString &title, const QString &msg, QSystemTrayIcon::MessageIcon icon, int msecs);
+    // Quit asked and, if need be, confirmed: stops the run and waits for its end.
+    void quitApplication();
     // The stopped run's end was reported, or the bound passed: the quit goes on.
     void stopOver();
 

@@ -13,7 +13,8 @@ VyxMessageBox::VyxMessageBox(QWidget *parent, QMessageBox::StandardButton closeR
 
 void VyxMessageBox::closeEvent(QCloseEvent *event)
 {
-    setResult(m_closeResult);
     qCDebug(lcGui) << "VyxMessageBox CloseEvent. Result set to:" << static_cast<int>(m_closeResult);
     event->accept();
+    // Answered as by that button: an opened box tells its answer in finished().
+    done(m_closeResult);
 }

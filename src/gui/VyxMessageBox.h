@@ -2,8 +2,8 @@
 
 #include <QMessageBox>
 
-// A message box that, closed by its window frame or by close(), ends its
-// exec() with a fixed button as if that button had been pressed.
+// A message box that, closed by its window frame or by close(), is answered
+// with a fixed button as if that button had been pressed.
 class VyxMessageBox : public QMessageBox
 {
     Q_OBJECT

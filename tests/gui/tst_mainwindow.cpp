@@ -148,6 +148,8 @@ struct WindowWorld : MainWindowServices
             frontends.onVpnStartupResult(
                 VpnStartupResult(parameters(), VpnStartupResult::ResultType(types.value(argument)), QString(),
                                  VpnStartupResult::ROUTING_TABLE_MANAGER_PROGRAM_CHECK_FAILED));
+            // A question dismissed without a button is answered a turn later.
+            QCoreApplication::sendPostedEvents();
         } else if (step.startsWith("answer ")) {
             factory->answerWith({argument});
         } else if (step.startsWith("state ")) {
@@ -1156,7 +1158,9 @@ private slots:
         QTRY_COMPARE(m_factory->shown.size(), 1);
         QCOMPARE(m_factory->shown.first().text, world.heldEnd.notice.getMessage());
         QCOMPARE(m_factory->shown.first().title, QString("OrvalVPN VPN Fatal Error"));
-        QCOMPARE(world.backend.calls, QStringList {QStringLiteral("closeEvent %1").arg(world.heldEnd.notice.getId())});
+        // Answered (dismissed without a button: a turn later).
+        QTRY_COMPARE(world.backend.calls,
+                     QStringList {QStringLiteral("closeEvent %1").arg(world.heldEnd.notice.getId())});
     }
 
     void heldEndNamesTheWaysOutTheUserCanTake_data()

@@ -36,6 +36,19 @@ class TestMessageBox : public QObject
     Q_OBJECT
 
     NullEventMessageCloser m_nullCloser;
+    // The receiver of the answers the tests open boxes for.
+    QObject m_receiver;
+
+    // Opens a box through `open`, given the answer callback, and waits for
+    // its answer: a box closed by its frame answers a turn of the loop later.
+    static int answerOf(const std::function<void(const MessageBoxFactory::Answered &)> &open)
+    {
+        int answer = -1;
+        open([&answer](int given) { answer = given; });
+        if (answer == -1 && !QTest::qWaitFor([&answer] { return answer != -1; }))
+            qWarning("The box was never answered");
+        return answer;
+    }
 
     QSharedPointer<QMessageBox> box(MessageBoxFactory &factory, MessageBoxFactory::iconType icon, const QString &title,
                                     QWidget *parent = nullptr)
@@ -152,20 +165,21 @@ private slots:
         question->close();
     }
 
-    void closerClosesARunningBox()
+    void closerClosesAnOpenBox()
     {
         MessageBoxOrvalVPN factory;
         EventMessageCloserImpl closer;
         QTimer::singleShot(0, [&closer] { closer.closeMessageBox(42); });
-        const int result =
-            factory.execMessageBox(nullptr, "event", QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
-                                   QString(), QString(), QMessageBox::No, 42, &closer);
+        const int result = answerOf([&](const MessageBoxFactory::Answered &answered) {
+            factory.openBox(nullptr, "event", QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
+                            QString(), QString(), QMessageBox::No, 42, &closer, &m_receiver, answered);
+        });
         QCOMPARE(result, int(QMessageBox::No));
     }
 
     // A box that belongs to a window is modal to that window alone: the
     // application's other windows (the tray's, a second one) take input
-    // while it runs; one without a window keeps the application's modality.
+    // while it is open; one without a window keeps the application's modality.
     void aRunningBoxBlocksItsWindowAlone_data()
     {
         QTest::addColumn<bool>("withParent");
@@ -211,11 +225,31 @@ private slots:
             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
             closer.closeMessageBox(7);
         });
-        factory.execErrorMessageBox(withParent ? &window : nullptr, "Disconnected: the server ended the connection.",
-                                    QString(), QString(), {}, 7, &closer);
+        answerOf([&](const MessageBoxFactory::Answered &answered) {
+            factory.openErrorMessageBox(withParent ? &window : nullptr,
+                                        "Disconnected: the server ended the connection.", QString(), QString(), {}, 7,
+                                        &closer, &m_receiver, answered);
+        });
         QCOMPARE(modality, withParent ? Qt::WindowModal : Qt::ApplicationModal);
         QCOMPARE(otherClicked, withParent);
         QVERIFY(!windowClicked);
+    }
+
+    // A box goes with the window it belongs to; a holder of it that lets go
+    // later (a registry of event boxes, a pending answer) must not delete it
+    // again (ASan sees that).
+    void aBoxHeldBeyondItsWindowIsNotDeletedAgain()
+    {
+        MessageBoxOrvalVPN factory;
+        auto *window = new QWidget;
+        QSharedPointer<QMessageBox> held =
+            factory.getMessageBox(window, "t", QMessageBox::Ok, MessageBoxFactory::NoIcon, QString(), QString(),
+                                  QMessageBox::Ok, 0, &m_nullCloser);
+        const QPointer<QMessageBox> box = held.data();
+        delete window;
+        QVERIFY(box.isNull());
+        held.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void closerRegistry()
@@ -242,6 +276,29 @@ private slots:
         second.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(watched.isNull(), "the box goes once its last holder lets go");
+    }
+
+    // kind: 0 YesNo, 1 YesNoCancel, 2 YesNo+check, 3 YesNoCancel+check
+    void openYesNo(MessageBoxFactory &factory, int kind, const MessageBoxFactory::YesNo &callbacks,
+                   QMessageBox::StandardButton close)
+    {
+        const auto icon = MessageBoxFactory::Question;
+        switch (kind) {
+        case 0:
+            factory.openMessageBox_YesNo(nullptr, "q", callbacks, close, icon, QString(), QString(), 0, &m_nullCloser);
+            break;
+        case 1:
+            factory.openMessageBox_YesNoCancel(nullptr, "q", callbacks, close, icon, QString(), QString(), 0,
+                                               &m_nullCloser);
+            break;
+        case 2:
+            factory.openMessageBox_YesNo_withCheckbox(nullptr, "q", "c", callbacks, close, icon, QString(), QString(),
+                                                      0, &m_nullCloser);
+            break;
+        default:
+            factory.openMessageBox_YesNoCancel_withCheckbox(nullptr, "q", "c", callbacks, close, icon, QString(),
+                                                            QString(), 0, &m_nullCloser);
+        }
     }
 
     void yesNoFamily_data()
@@ -282,30 +339,12 @@ private slots:
         RecordingMessageBoxFactory factory;
         factory.answers = {answer};
         QString called;
-        std::function<void()> onYes = [&] { called += "Y"; };
-        std::function<void()> onNo = [&] { called += "N"; };
-        std::function<void()> onChecked = [&] { called += "C"; };
         const auto close = QMessageBox::StandardButton(closeResult);
-        int got = 0;
-        switch (kind) {
-        case 0:
-            got = factory.execMessageBox_YesNo(nullptr, "q", onYes, onNo, close, MessageBoxFactory::Question, QString(),
-                                               QString(), 0, &m_nullCloser);
-            break;
-        case 1:
-            got = factory.execMessageBox_YesNoCancel(nullptr, "q", onYes, onNo, close, MessageBoxFactory::Question,
-                                                     QString(), QString(), 0, &m_nullCloser);
-            break;
-        case 2:
-            got = factory.execMessageBox_YesNo_withCheckbox(nullptr, "q", "c", onYes, onNo, onChecked, close,
-                                                            MessageBoxFactory::Question, QString(), QString(), 0,
-                                                            &m_nullCloser);
-            break;
-        default:
-            got = factory.execMessageBox_YesNoCancel_withCheckbox(nullptr, "q", "c", onYes, onNo, onChecked, close,
-                                                                  MessageBoxFactory::Question, QString(), QString(), 0,
-                                                                  &m_nullCloser);
-        }
+        const int got = answerOf([&](const MessageBoxFactory::Answered &answered) {
+            const MessageBoxFactory::YesNo callbacks {[&] { called += "Y"; }, [&] { called += "N"; },
+                                                      [&] { called += "C"; }, answered};
+            openYesNo(factory, kind, callbacks, close);
+        });
         QCOMPARE(got, result);
         QCOMPARE(called, calls);
         const QMessageBox::StandardButtons expected =
@@ -335,27 +374,9 @@ private slots:
         QFETCH(int, result);
         RecordingMessageBoxFactory factory;
         factory.answers = {answer};
-        std::function<void()> none;
-        const auto close = QMessageBox::No;
-        const auto icon = MessageBoxFactory::Question;
-        int got = 0;
-        switch (kind) {
-        case 0:
-            got = factory.execMessageBox_YesNo(nullptr, "q", none, none, close, icon, QString(), QString(), 0,
-                                               &m_nullCloser);
-            break;
-        case 1:
-            got = factory.execMessageBox_YesNoCancel(nullptr, "q", none, none, close, icon, QString(), QString(), 0,
-                                                     &m_nullCloser);
-            break;
-        case 2:
-            got = factory.execMessageBox_YesNo_withCheckbox(nullptr, "q", "c", none, none, none, close, icon, QString(),
-                                                            QString(), 0, &m_nullCloser);
-            break;
-        default:
-            got = factory.execMessageBox_YesNoCancel_withCheckbox(nullptr, "q", "c", none, none, none, close, icon,
-                                                                  QString(), QString(), 0, &m_nullCloser);
-        }
+        const int got = answerOf([&](const MessageBoxFactory::Answered &answered) {
+            openYesNo(factory, kind, {{}, {}, {}, answered}, QMessageBox::No);
+        });
         QCOMPARE(got, result);
     }
 
@@ -393,7 +414,8 @@ private slots:
         if (kind == 2) {
             RecordingMessageBoxFactory factory;
             factory.answers = {[&](QDialog &dialog) { inspect(static_cast<QMessageBox &>(dialog)); }};
-            factory.execErrorMessageBox(nullptr, text, informativeText, QString(), showLog, 0, &m_nullCloser);
+            factory.openErrorMessageBox(nullptr, text, informativeText, QString(), showLog, 0, &m_nullCloser,
+                                        &m_receiver, {});
         } else {
             const QSharedPointer<QMessageBox> box =
                 kind == 0 ? branded.getMessageBox(nullptr, text, QMessageBox::Ok, MessageBoxFactory::Critical,
@@ -410,7 +432,10 @@ private slots:
     {
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::press(QMessageBox::Ok)};
-        const int result = factory.execErrorMessageBox(nullptr, "failed", "details", QString(), {}, 0, &m_nullCloser);
+        const int result = answerOf([&](const MessageBoxFactory::Answered &answered) {
+            factory.openErrorMessageBox(nullptr, "failed", "details", QString(), {}, 0, &m_nullCloser, &m_receiver,
+                                        answered);
+        });
         QCOMPARE(result, int(QMessageBox::Ok));
         QCOMPARE(factory.shown.size(), 1);
         QCOMPARE(factory.shown.first().icon, QMessageBox::Critical);
@@ -423,8 +448,10 @@ private slots:
     {
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::pressText("Show debugging log")};
-        const int result =
-            factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser);
+        const int result = answerOf([&](const MessageBoxFactory::Answered &answered) {
+            factory.openErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser, &m_receiver,
+                                        answered);
+        });
         QCOMPARE(result, 0);
         QCOMPARE(factory.shown.size(), 2);
         QCOMPARE(factory.shown.at(0).customButtons, QStringList {"Show debugging log"});
@@ -446,7 +473,8 @@ private slots:
                                shownLog = log.findChild<QTextBrowser *>(QStringLiteral("logViewer"))->toPlainText();
                                log.reject();
                            }};
-        factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser);
+        factory.openErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser, &m_receiver,
+                                    {});
         QCOMPARE(factory.shown.size(), 2);
         QCOMPARE(note, QStringLiteral("There is no log file yet: with the log option \"File\" saved, ")
                            + QCoreApplication::applicationName()
@@ -458,7 +486,10 @@ private slots:
     {
         RecordingMessageBoxFactory factory;
         factory.answers = {RecordingMessageBoxFactory::press(QMessageBox::Ok)};
-        QCOMPARE(factory.execErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser),
+        QCOMPARE(answerOf([&](const MessageBoxFactory::Answered &answered) {
+                     factory.openErrorMessageBox(nullptr, "failed", QString(), QString(), showLog, 0, &m_nullCloser,
+                                                 &m_receiver, answered);
+                 }),
                  int(QMessageBox::Ok));
         QCOMPARE(factory.shown.size(), 1);
     }

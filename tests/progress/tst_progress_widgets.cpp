@@ -75,10 +75,13 @@ private slots:
         QWidget owner;
         GuiLocalDnsJsonRefresher refresher(&owner);
         QSignalSpy finished(&refresher, &GuiLocalDnsJsonRefresher::refreshFinished);
+        QSignalSpy ended(&refresher, &GuiLocalDnsJsonRefresher::ended);
         refresher.resolveHostNames({"192.0.2.1", "198.51.100.7"});
+        QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(finished.count(), 1);
         QVERIFY(DnsJson::isLocalDNSCachePresent());
         refresher.resolveHostNames({});
+        QTRY_COMPARE(ended.count(), 2);
         QCOMPARE(finished.count(), 2);
     }
 };

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ const QString OUTSIDE_ADDRESS = QStringLiteral("192.0.2.1");
 const QString EVERY_WAY_OUT =
     QStringLiteral("No traffic leaves outside the VPN until you answer the notice, disconnect or connect again.");
 const QString ANSWER_ONLY = QStringLiteral("No traffic leaves outside the VPN until you answer the notice.");
+const QString ENGINE_STOPPED = QStringLiteral("Disconnected: the VPN engine stopped unexpectedly.");
 // The bound of a first connection in the rows that wait it out.
 constexpr int FIRST_CONNECTION_LIMIT_MS = 15000;
 
@@ -120,19 +122,33 @@ class TestGuiLab : public QObject
     // The tray icon as the user meets it: "TOOL TIP | ENTRY, ENTRY".
     QString trayText()
     {
-        const int from = m_lab->events().size();
-        m_lab->send("tray");
-        const int at = m_lab->waitFor("tray ", 10000, from);
-        return at < 0 ? QString() : m_lab->events().at(at).mid(5);
+        // A window or box that comes up (the window manager moving the
+        // focus) takes a tool tip down: the pointer rests on the icon again.
+        QString text;
+        for (int attempt = 0; attempt < 3 && text.section(" | ", 0, 0).isEmpty(); ++attempt) {
+            const int from = m_lab->events().size();
+            m_lab->send("tray");
+            const int at = m_lab->waitFor("tray ", 10000, from);
+            text = at < 0 ? QString() : m_lab->events().at(at).mid(5);
+        }
+        return text;
     }
 
     // The window's state as the GUI tells it: "shown normal", "shown minimised", ...
     QString windowState()
     {
-        const int from = m_lab->events().size();
+        int from = m_lab->events().size();
         m_lab->send("window");
-        const int at = m_lab->waitFor("window ", 10000, from);
-        return at < 0 ? QString() : m_lab->events().at(at).mid(7);
+        // Its answer, or that there is no window (yet): "none".
+        for (int at = m_lab->waitFor(QString(), 10000, from); at >= 0; at = m_lab->waitFor(QString(), 10000, from)) {
+            const QString answer = m_lab->events().at(at);
+            if (answer.startsWith("window "))
+                return answer.mid(7);
+            if (answer.startsWith("error No window"))
+                return QStringLiteral("none");
+            from = at + 1;
+        }
+        return QString();
     }
 
     // Starts the GUI and waits until its window shows the catalogue of the
@@ -183,6 +199,63 @@ class TestGuiLab : public QObject
         for (const qint64 pid : engines)
             ::kill(pid_t(pid), SIGKILL);
         return !engines.isEmpty();
+    }
+
+    // A click of the window system's pointer (xdotool) at the centre of what
+    // the GUI locates (guidrive's "locate"), as a hand clicks: what a modal
+    // box blocks, or a window covers, it does not reach. Tries for a while:
+    // a menu takes a moment to open.
+    bool pointerClick(const QString &what, const QString &button = QStringLiteral("1"), int timeoutMs = 10000)
+    {
+        QElapsedTimer trying;
+        trying.start();
+        while (trying.elapsed() < timeoutMs) {
+            const int from = m_lab->events().size();
+            m_lab->send("locate " + what);
+            const int at = m_lab->waitFor("at " + what + " ", 2000, from);
+            if (at < 0) {
+                QTest::qWait(100);
+                continue;
+            }
+            const QStringList point = m_lab->events().at(at).mid(what.size() + 4).split(' ');
+            return QProcess::execute("xdotool",
+                                     {"mousemove", "--sync", point.value(0), point.value(1), "click", button})
+                       == 0
+                   || fail("xdotool could not click " + what);
+        }
+        return fail("not on the screen: " + what);
+    }
+
+    // An entry of the tray's menu, by the pointer: a right-click on the icon,
+    // then a click on the entry once the menu shows it. A balloon the icon
+    // shows takes the icon's click as its own: its close button first, as a
+    // hand does.
+    bool pointerMenu(const QString &entry)
+    {
+        // "at balloon-close X Y", "error Closing | …" or that there is none.
+        const auto balloon = [this] {
+            const int from = m_lab->events().size();
+            m_lab->send("locate balloon-close");
+            const int at = m_lab->waitFor(QString(), 10000, from);
+            return at < 0 ? QString() : m_lab->events().at(at);
+        };
+        if (balloon().startsWith("at balloon-close ") && !pointerClick("balloon-close"))
+            return false;
+        const bool gone = QTest::qWaitFor([&balloon] {
+            const QString now = balloon();
+            return !now.startsWith("at balloon-close ") && !now.startsWith("error Closing");
+        });
+        if (!gone)
+            return fail("the balloon did not go");
+        // A right-click that opened no menu (the window system still busy
+        // with a window that came or went) is made again, as a hand does.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!pointerClick("tray", "3"))
+                return false;
+            if (pointerClick("menu " + entry, "1", 3000))
+                return true;
+        }
+        return false;
     }
 
     // The text a widget shows now.
@@ -716,6 +789,215 @@ private slots:
         const QStringList errors = m_lab->eventsStartingWith("error ");
         QCOMPARE(errors.filter(QRegularExpression("^error No (box|window) \\|")), errors);
         QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // The tray on, the credentials remembered, connected (the window hidden
+    // as it connects and shown again from the tray when `hiddenOnConnect`),
+    // then the engine dies: the held notice is up over the window, or, with
+    // the window hidden to the tray before (`neverShown`), in the tray's box.
+    bool heldOverTheWindow(QStringList &blackHoles, bool hiddenOnConnect, bool neverShown = false)
+    {
+        {
+            Settings settings(m_lab->settingsFile());
+            settings.setTrayIconEnabled(true);
+            settings.rememberCredentials(ConnectionLab::USER, ConnectionLab::PASSWORD);
+            settings.setAutoLoginOnConnect(true);
+        }
+        if (!connectedBehindBlackHoles(blackHoles))
+            return false;
+        if (hiddenOnConnect) {
+            if (!QTest::qWaitFor([this] { return noWindow(); }, 10000))
+                return fail("the window did not hide on connecting");
+            m_lab->send("menu Show/Hide");
+            if (!QTest::qWaitFor([this] { return windowState() == "shown normal"; }, 10000))
+                return fail("Show/Hide showed no window");
+        }
+        if (neverShown) {
+            m_lab->send("menu Show/Hide");
+            if (!QTest::qWaitFor([this] { return noWindow(); }, 10000))
+                return fail("Show/Hide hid no window");
+        }
+        if (!killEngine())
+            return fail("no engine to kill");
+        return QTest::qWaitFor([this] { return waitForBox(1000).section(" | ", 2, 2) == ENGINE_STOPPED; }, 30000)
+               || fail("no held notice");
+    }
+
+    // After a way out of the held notice taken at event `asked`: a quit ends
+    // with 0, anything else leaves the client running with the hold given
+    // back; the system is as `before`, no box is left.
+    void expectTheWayOutsEnd(bool quits, int asked, const SystemSnapshot &before)
+    {
+        if (quits) {
+            QCOMPARE(m_lab->waitForExit(45000), 0);
+            expectRestored(before);
+            return;
+        }
+        LAB_VERIFY2(m_lab->waitFor("phase idle", 30000, asked) >= 0, m_lab->diagnostics());
+        expectRestored(before);
+        QCOMPARE(waitForBox(1000), QString());
+        QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    void heldNoticeSurvivesTheWaysOut_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<bool>("hideOnConnect");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("tray Show/Hide twice") << "Show/Hide twice" << false << false;
+        QTest::newRow("tray Show/Hide twice, hide on connect") << "Show/Hide twice" << true << false;
+        QTest::newRow("the window's Disconnect") << "window Disconnect" << false << false;
+        QTest::newRow("tray Connect, hide on connect") << "Connect" << true << false;
+        QTest::newRow("tray Quit") << "tray Quit" << false << true;
+        QTest::newRow("File > Quit") << "File Quit" << false << true;
+        QTest::newRow("SIGTERM") << "SIGTERM" << false << true;
+    }
+
+    // The engine dies under a connection that worked, the window shown with
+    // its held notice over it: whatever the user does meanwhile, the client
+    // stays unless a quit was asked (then it ends with 0), the traffic stays
+    // held until the notice is answered, a Disconnect or a new start, and the
+    // system is as before afterwards; the notice is never behind its window
+    // nor left behind by it.
+    void heldNoticeSurvivesTheWaysOut()
+    {
+        QFETCH(QString, wayOut);
+        QFETCH(bool, hideOnConnect);
+        QFETCH(bool, quits);
+        Settings(m_lab->settingsFile()).setMinimizeOnConnect(hideOnConnect);
+        const SystemSnapshot before;
+        QStringList blackHoles;
+        QVERIFY(heldOverTheWindow(blackHoles, hideOnConnect));
+        const QString &headline = ENGINE_STOPPED;
+        QVERIFY2(waitForBox(1000).section(" | ", 3, 3).startsWith(EVERY_WAY_OUT), qPrintable(waitForBox(1000)));
+        qInfo().noquote() << "box:" << waitForBox(1000);
+        qInfo().noquote() << "tray:" << trayText();
+        qInfo().noquote() << "status:" << read("statusWidget/failure");
+        shoot("held-notice-over-the-window");
+
+        const int asked = m_lab->events().size();
+        if (wayOut == "Show/Hide twice") {
+            m_lab->send("menu Show/Hide");
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            // The tray presents the notice meanwhile; the traffic stays held.
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            m_lab->send("menu Show/Hide");
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            shoot("held-notice-shown-again");
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            QVERIFY(resolvConf() != before.resolvConf);
+            m_lab->send("answer OK");
+        } else if (wayOut == "window Disconnect") {
+            m_lab->send("click statusWidget/disconnect");
+        } else if (wayOut == "Connect") {
+            m_lab->send("menu Connect");
+            LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
+            QCOMPARE(waitForBox(1000), QString());
+            m_lab->send("menu Disconnect");
+            LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
+        } else if (wayOut == "tray Quit") {
+            m_lab->send("menu Quit");
+        } else if (wayOut == "File Quit") {
+            m_lab->send("quit");
+        } else {
+            m_lab->signalDriver(SIGTERM);
+        }
+        expectTheWayOutsEnd(quits, asked, before);
+    }
+
+    void heldNoticeWaysOutByHand_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<bool>("quits");
+        // The window hidden to the tray before the end: the tray's box holds the notice.
+        QTest::addColumn<bool>("neverShown");
+        QTest::newRow("the box's OK") << "box OK" << false << false;
+        QTest::newRow("the window's Disconnect") << "window Disconnect" << false << false;
+        QTest::newRow("tray Disconnect") << "Disconnect" << false << false;
+        QTest::newRow("tray Connect") << "Connect" << false << false;
+        QTest::newRow("tray Server > the site") << "Server" << false << false;
+        QTest::newRow("a click on the balloon, then the box's OK") << "balloon" << false << false;
+        QTest::newRow("tray Show/Hide twice") << "Show/Hide" << false << false;
+        QTest::newRow("the window's close (Alt+F4)") << "close" << false << false;
+        QTest::newRow("tray Quit") << "Quit" << true << false;
+        QTest::newRow("File > Quit") << "File Quit" << true << false;
+        QTest::newRow("never shown, the tray box's OK") << "box OK" << false << true;
+        QTest::newRow("never shown, tray Server > the site") << "Server" << false << true;
+        QTest::newRow("never shown, tray Quit") << "Quit" << true << true;
+        QTest::newRow("never shown, SIGTERM") << "SIGTERM" << true << true;
+    }
+
+    // The same as heldNoticeSurvivesTheWaysOut, every way out taken by the
+    // window system's pointer and keys (xdotool), as a hand takes it: the
+    // tray's menu opens and acts under the notice, the window's controls act
+    // beside it.
+    void heldNoticeWaysOutByHand()
+    {
+        QFETCH(QString, wayOut);
+        QFETCH(bool, quits);
+        Settings(m_lab->settingsFile()).setCloseToTray(true);
+        const SystemSnapshot before;
+        QStringList blackHoles;
+        QFETCH(bool, neverShown);
+        QVERIFY(heldOverTheWindow(blackHoles, false, neverShown));
+        const QString &headline = ENGINE_STOPPED;
+        const int asked = m_lab->events().size();
+        if (wayOut == "box OK") {
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "window Disconnect") {
+            QVERIFY(pointerClick("statusWidget/disconnect"));
+        } else if (wayOut == "Show/Hide") {
+            QVERIFY(pointerMenu("Show/Hide"));
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            QVERIFY(pointerMenu("Show/Hide"));
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            shoot("held-notice-shown-again-by-hand");
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "close") {
+            const int from = m_lab->events().size();
+            m_lab->send("locate phaseLine");
+            LAB_VERIFY2(m_lab->waitFor("at phaseLine ", 10000, from) >= 0, m_lab->diagnostics());
+            const QStringList point =
+                m_lab->events().at(m_lab->waitFor("at phaseLine ", 1000, from)).mid(13).split(' ');
+            QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--sync", point.value(0), point.value(1)}), 0);
+            QCOMPARE(QProcess::execute("xdotool", {"key", "alt+F4"}), 0);
+            LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
+            // Closed to the tray: the tray presents the notice, the traffic stays held.
+            QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
+            QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "Server") {
+            QVERIFY(pointerMenu("Server"));
+            QVERIFY(pointerClick("menu United States"));
+            // A country of several sites opens its own menu.
+            pointerClick("menu Dallas", "1", 2000);
+        } else if (wayOut == "balloon") {
+            // The window comes in front, and its notice with it: the box's OK
+            // is where the pointer meets it.
+            QVERIFY(pointerClick("tray"));
+            QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
+            QVERIFY(pointerClick("box OK"));
+        } else if (wayOut == "File Quit") {
+            QVERIFY(pointerClick("menubar File"));
+            QVERIFY(pointerClick("menu Quit"));
+        } else if (wayOut == "SIGTERM") {
+            m_lab->signalDriver(SIGTERM);
+        } else {
+            QVERIFY(pointerMenu(wayOut));
+        }
+        if (wayOut == "Connect" || wayOut == "Server") {
+            LAB_VERIFY2(m_lab->waitFor("connected", 60000, asked) >= 0, m_lab->diagnostics());
+            QCOMPARE(waitForBox(1000), QString());
+            QVERIFY(pointerMenu("Disconnect"));
+            LAB_VERIFY2(m_lab->waitFor("terminated", 30000, asked) >= 0, m_lab->diagnostics());
+        }
+        expectTheWayOutsEnd(quits, asked, before);
     }
 
     void quitWhileConnectedRestores_data()

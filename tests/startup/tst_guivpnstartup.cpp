@@ -9,8 +9,12 @@
 #include "RecordingOsAbstraction.h"
 #include "RecordingVpnBackend.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -42,6 +46,7 @@ class TestGuiVpnStartup : public QObject
     QSharedPointer<CheckedParameters> m_params;
     RecordingVpnBackend m_backend;
     RecordingOsAbstraction m_os;
+    QObject m_receiver;
 
     QStringList shownDialogs() const
     {
@@ -54,6 +59,25 @@ class TestGuiVpnStartup : public QObject
     VpnStartupResult result(VpnStartupResult::ResultType type, unsigned char flags) const
     {
         return VpnStartupResult(m_params, type, QStringLiteral("checks"), flags);
+    }
+
+    // The answers come as signals: a box closed by its frame a turn later.
+    template<typename T>
+    static T waitedFor(const QSharedPointer<std::optional<T>> &answer)
+    {
+        if (!answer->has_value() && !QTest::qWaitFor([answer] { return answer->has_value(); }))
+            qWarning("No answer came");
+        return answer->value_or(T());
+    }
+
+    // Whether a connection is under way once the questions of the result are answered.
+    bool underWayAfter(GuiVpnStartup &startup, QWidget *parent, const VpnStartupResult &given, const QString &user,
+                       const QString &password)
+    {
+        const auto underWay = QSharedPointer<std::optional<bool>>::create();
+        startup.onVpnStartupResult(parent, parent ? static_cast<QObject *>(parent) : &m_receiver, given, user, password,
+                                   [underWay](bool running) { *underWay = running; });
+        return waitedFor(underWay);
     }
 
 private slots:
@@ -118,8 +142,9 @@ private slots:
         Settings settings;
         GuiVpnStartup startup(m_backend, settings, m_os);
         LogCapture log;
-        const bool running = startup.onVpnStartupResult(
-            nullptr, result(static_cast<VpnStartupResult::ResultType>(type), ROUTING | IKS | TUNTAP), "u", "p");
+        const bool running =
+            underWayAfter(startup, nullptr,
+                          result(static_cast<VpnStartupResult::ResultType>(type), ROUTING | IKS | TUNTAP), "u", "p");
 
         QCOMPARE(running, expected);
         QVERIFY(m_factory->shown.isEmpty());
@@ -197,8 +222,8 @@ private slots:
         settings.setCheckTunTapOnConnect(checkTunTapBefore);
         m_factory->answerWith(answers);
         GuiVpnStartup startup(m_backend, settings, m_os);
-        const bool running = startup.onVpnStartupResult(
-            nullptr, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, static_cast<unsigned char>(flags)),
+        const bool running = underWayAfter(
+            startup, nullptr, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, static_cast<unsigned char>(flags)),
             QStringLiteral("bob"), QStringLiteral("pw2"));
 
         QCOMPARE(running, expected);
@@ -244,7 +269,10 @@ private slots:
         settings.setIksEnableOnConnect(Settings::NOOP);
         m_factory->answerWith({answer});
         GuiVpnStartup startup(m_backend, settings, m_os);
-        QCOMPARE(int(startup.warningAskUserIKSEnableOnConnect(nullptr, settings)), choice);
+        const auto given = QSharedPointer<std::optional<int>>::create();
+        startup.warningAskUserIKSEnableOnConnect(nullptr, &m_receiver,
+                                                 [given](Settings::IksSettings answer) { *given = int(answer); });
+        QCOMPARE(waitedFor(given), choice);
         QCOMPARE(int(Settings().iksEnableOnConnect()), storedAfter);
     }
 
@@ -287,8 +315,8 @@ private slots:
         Settings settings;
         GuiVpnStartup startup(m_backend, settings, m_os);
         startup.onVpnStartupResult(
-            nullptr, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, static_cast<unsigned char>(flag)), QString(),
-            QString());
+            nullptr, &m_receiver, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, static_cast<unsigned char>(flag)),
+            QString(), QString(), [](bool) {});
 
         QCOMPARE(m_factory->shown.size(), 1);
         const RecordingMessageBoxFactory::Shown &shown = m_factory->shown[0];
@@ -304,18 +332,41 @@ private slots:
     {
         Settings settings;
         m_factory->answerWith({"no", "no", "no"});
+        int goOn = 0;
+        const auto counted = [&goOn](bool answered) { goOn += answered ? 1 : 0; };
         {
             GuiVpnStartup startup(m_backend, settings, m_os);
-            QVERIFY(startup.reinstallTAPDriver(nullptr, settings));
-            QVERIFY(startup.reinstallTAPDriver(nullptr, settings));
+            startup.reinstallTAPDriver(nullptr, &m_receiver, counted);
+            startup.reinstallTAPDriver(nullptr, &m_receiver, counted);
         }
         GuiVpnStartup next(m_backend, settings, m_os);
-        QVERIFY(next.reinstallTAPDriver(nullptr, settings));
+        next.reinstallTAPDriver(nullptr, &m_receiver, counted);
+        QCOMPARE(goOn, 3);
 
         QCOMPARE(m_factory->shown.size(), 3);
         QVERIFY(m_factory->shown[0].informativeText.contains(QStringLiteral("virus protection")));
         QCOMPARE(m_factory->shown[1].informativeText, GuiVpnStartup::TUNTAP_REPEATED_INFORMATIVE_TEXT);
         QCOMPARE(m_factory->shown[2].informativeText, GuiVpnStartup::TUNTAP_FIRST_INFORMATIVE_TEXT);
+    }
+
+    // The window goes while its question is open (hidden to the tray): the
+    // question goes with it, unanswered, and nothing starts.
+    void questionsGoWithTheirWindow()
+    {
+        Settings settings;
+        auto *window = new QWidget;
+        m_factory->answers = {RecordingMessageBoxFactory::keepOpen()};
+        GuiVpnStartup startup(m_backend, settings, m_os);
+        bool told = false;
+        startup.onVpnStartupResult(window, window, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, ROUTING | IKS),
+                                   "", "", [&told](bool) { told = true; });
+        const QPointer<QMessageBox> box = window->findChild<QMessageBox *>();
+        QVERIFY(box && box->isVisible());
+        delete window;
+        QVERIFY(box.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!told);
+        QVERIFY(m_backend.starts.isEmpty());
     }
 
     void dialogsBelongToTheParentWindow()
@@ -328,7 +379,7 @@ private slots:
             RecordingMessageBoxFactory::press(QMessageBox::Yes)(dialog);
         });
         GuiVpnStartup startup(m_backend, settings, m_os);
-        QVERIFY(startup.onVpnStartupResult(&window, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, IKS), "", ""));
+        QVERIFY(underWayAfter(startup, &window, result(VpnStartupResult::PRELIMINARY_CHECKS_FAILED, IKS), "", ""));
         QCOMPARE(boxParent, &window);
     }
 };

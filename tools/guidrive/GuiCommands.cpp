@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -100,6 +101,8 @@ void GuiCommands::execute(const QString &line)
         m_stopAtHide = true;
     else if (command == QLatin1String("placeholders"))
         printPlaceholders();
+    else if (command == QLatin1String("locate"))
+        locate(line.section(QLatin1Char(' '), 1));
     else
         fail(QStringLiteral("Unknown command"), line);
 }
@@ -127,9 +130,11 @@ QMessageBox *GuiCommands::openBox()
 {
     if (auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
         return modal;
+    // Else a notice that leaves its window usable (the window's held notice),
+    // or one of its own (the tray's).
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->isVisible() && !box->parentWidget())
+        if (box && box->isVisible())
             return box;
     }
     return nullptr;
@@ -363,6 +368,59 @@ void GuiCommands::triggerMenuEntry(const QString &text)
         fail(QStringLiteral("Menu entry not taken"),
              text + (hovered ? QString() : QStringLiteral(" (never under the pointer)"))
                  + (open && open->isVisible() ? QStringLiteral(" (the menu is still open)") : QString()));
+}
+
+void GuiCommands::locate(const QString &what)
+{
+    // Where the centre of it is on the screen, for a pointer of the window
+    // system (xdotool) to click it as a hand does.
+    QWidget *widget = nullptr;
+    QRect area;
+    if (what == QLatin1String("tray")) {
+        widget = dockedTrayIcon();
+        area = widget ? widget->rect() : QRect();
+    } else if (what == QLatin1String("balloon-close")) {
+        // Closed, a balloon still takes the icon's clicks until it has gone.
+        for (QWidget *balloon : QApplication::topLevelWidgets()) {
+            if (balloon->inherits("QBalloonTip") && !balloon->isVisible())
+                return fail(QStringLiteral("Closing"), what);
+        }
+        QWidget *const balloon = visibleTopLevel("QBalloonTip");
+        widget = balloon ? balloon->findChild<QAbstractButton *>() : nullptr;
+        area = widget ? widget->rect() : QRect();
+    } else if (what.startsWith(QLatin1String("menu "))) {
+        auto *const menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text().remove(QLatin1Char('&')) == what.mid(5) && action->isEnabled()) {
+                widget = menu;
+                area = menu->actionGeometry(action);
+            }
+        }
+    } else if (what.startsWith(QLatin1String("menubar "))) {
+        QMainWindow *const window = mainWindow(true);
+        QMenuBar *const bar = window ? window->menuBar() : nullptr;
+        for (QAction *action : bar ? bar->actions() : QList<QAction *>()) {
+            if (action->text().remove(QLatin1Char('&')) == what.mid(8)) {
+                widget = bar;
+                area = bar->actionGeometry(action);
+            }
+        }
+    } else if (what.startsWith(QLatin1String("box "))) {
+        QMessageBox *const box = openBox();
+        for (QAbstractButton *button : box ? box->buttons() : QList<QAbstractButton *>()) {
+            if (button->text().remove(QLatin1Char('&')) == what.mid(4)) {
+                widget = button;
+                area = button->rect();
+            }
+        }
+    } else {
+        widget = qobject_cast<QWidget *>(find(what));
+        area = widget && widget->isVisible() ? widget->rect() : QRect();
+    }
+    if (!widget || area.isEmpty())
+        return fail(QStringLiteral("Not on the screen"), what);
+    const QPoint centre = widget->mapToGlobal(area.center());
+    m_log.print(QStringLiteral("at %1 %2 %3").arg(what).arg(centre.x()).arg(centre.y()));
 }
 
 void GuiCommands::quit()

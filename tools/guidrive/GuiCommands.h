@@ -31,8 +31,8 @@ class OrvalVPNRunnable;
 //   answer TEXT       presses the button TEXT ("Yes") of the open question
 //   box               prints "box TITLE | ICON | TEXT | INFORMATIVE TEXT | BUTTON, BUTTON"
 //                     of the open message box, ICON the QMessageBox::Icon number;
-//                     the open box is the modal one, else one shown without a
-//                     parent (the tray's notice)
+//                     the open box is the modal one, else a shown one that
+//                     is not modal (a window's held notice, the tray's)
 //   tray              prints "tray TOOL TIP | ENTRY, ENTRY" of the docked tray
 //                     icon: the tool tip it shows while the pointer rests on
 //                     it (empty when none shows), the entries of its menu (a
@@ -43,6 +43,14 @@ class OrvalVPNRunnable;
 //                     which must be enabled; both clicks come as the window
 //                     system's, which a modal box may block ("error Menu not
 //                     opened")
+//   locate WHAT       prints "at WHAT X Y", the screen point at the centre of
+//                     WHAT: "tray" (the docked icon), "balloon-close" (the ✕
+//                     of the balloon it shows; "error Closing" until a closed
+//                     one has gone), "menu ENTRY" (an enabled
+//                     entry of the open popup menu), "menubar MENU" (a menu
+//                     of the shown main window's bar), "box BUTTON" (a button of
+//                     the open box), or a widget NAME as for click; for a
+//                     pointer of the window system (xdotool) to click it
 //   quit              File > Quit of the main window (the tray's Quit without one)
 //   stop-at-hide      the next time a main window is hidden, the program stops
 //                     itself (SIGSTOP) right after printing "window-hidden", so
@@ -88,6 +96,7 @@ private:
     // The first main window, or the first one shown.
     static QMainWindow *mainWindow(bool shownOnly = false);
     void triggerMenuEntry(const QString &text);
+    void locate(const QString &what);
     void quit();
     // The first object of that name ("page/name" within a page) in any
     // top-level widget; null when none.

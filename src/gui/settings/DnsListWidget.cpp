@@ -1,5 +1,6 @@
 #include "gui/settings/DnsListWidget.h"
 
+#include "gui/MessageBoxFactory.h"
 #include "gui/settings/DnsListEntryDialog.h"
 #include "ui_DnsListWidget.h"
 
@@ -102,11 +103,13 @@ void DnsListWidget::on_customDnsList_itemSelectionChanged()
 
 void DnsListWidget::on_customDNSListAdd_clicked()
 {
-    DnsListEntryDialog dialog(this);
-    dialog.setListEntryToEdit(m_dnsList.getNames(), DnsListEntry(QString(), QHostAddress(), QHostAddress(), true));
-    if (dialog.exec() == QDialog::Accepted)
-        m_dnsList.append(dialog.getModifiedEntry());
-    updateCustomDnsListView();
+    auto *dialog = new DnsListEntryDialog(this);
+    dialog->setListEntryToEdit(m_dnsList.getNames(), DnsListEntry(QString(), QHostAddress(), QHostAddress(), true));
+    MessageBoxFactory::getInstance()->openDialog(dialog, this, [this, dialog](int result) {
+        if (result == QDialog::Accepted)
+            m_dnsList.append(dialog->getModifiedEntry());
+        updateCustomDnsListView();
+    });
 }
 
 void DnsListWidget::on_customDNSListEdit_clicked()
@@ -118,14 +121,16 @@ void DnsListWidget::on_customDNSListEdit_clicked()
     QStringList usedNames = m_dnsList.getNames();
     usedNames.removeOne(current.getName());
 
-    DnsListEntryDialog dialog(this);
-    dialog.setListEntryToEdit(usedNames, current);
-    if (dialog.exec() == QDialog::Accepted) {
-        const int index = m_dnsList.indexOf(current);
-        if (index >= 0)
-            m_dnsList.replace(index, dialog.getModifiedEntry());
-    }
-    updateCustomDnsListView();
+    auto *dialog = new DnsListEntryDialog(this);
+    dialog->setListEntryToEdit(usedNames, current);
+    MessageBoxFactory::getInstance()->openDialog(dialog, this, [this, dialog, current](int result) {
+        if (result == QDialog::Accepted) {
+            const int index = m_dnsList.indexOf(current);
+            if (index >= 0)
+                m_dnsList.replace(index, dialog->getModifiedEntry());
+        }
+        updateCustomDnsListView();
+    });
 }
 
 void DnsListWidget::on_customDNSListRemove_clicked()

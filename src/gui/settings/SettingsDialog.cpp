@@ -19,10 +19,17 @@ SettingsDialog::SettingsDialog(QWidget *parent, const QList<StealthProxy> &steal
     setStyleSheet(StyleSheet::fromResource(QStringLiteral(":/resources/settingsdialog.qss")));
 
     SettingsWidget *widget = m_ui->settingsWidget;
-    // accept() was connected first by the form: the dialog is hidden before
-    // the save asks its questions.
-    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, widget, &SettingsWidget::onDialogSave);
-    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &SettingsDialog::settingsSaved);
+    // The dialog is hidden before the save asks its questions, and ends
+    // (accepted) once they are answered and everything is written.
+    // (The form connects it by its signature.)
+    disconnect(m_ui->buttonBox, SIGNAL(accepted()), this, SLOT(accept()));
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, [this, widget] {
+        hide();
+        widget->onDialogSave([this] {
+            emit settingsSaved();
+            accept();
+        });
+    });
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, widget, &SettingsWidget::onDialogCancel);
     // What an action wrote at once stays whatever ends the dialog; every end
     // but Save (Cancel, Escape, the window's close) rejects.

@@ -11,7 +11,7 @@ class Ui_SettingsDialog;
 class VpnBackend;
 
 // The modal preferences dialog: the settings widget with Save, Cancel and
-// Restore Defaults. Its creator runs it with exec() and destroys it.
+// Restore Defaults. Opened over its window; it goes once closed.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT

@@ -99,7 +99,13 @@ SettingsWidget::SettingsWidget(QWidget *parent)
         tr("All Halvorix servers support TLS 1.2, so choosing TLS 1.0 is not recommended."));
 }
 
-SettingsWidget::~SettingsWidget() = default;
+SettingsWidget::~SettingsWidget()
+{
+    // A form that goes during a refresh (its window went) takes the host
+    // routes to the name servers back first.
+    if (m_dnsRefresher && m_osAbstraction)
+        m_osAbstraction->removeRoutesToDns();
+}
 
 void SettingsWidget::setOsAbstraction(OsAbstraction *os)
 {
@@ -205,28 +211,41 @@ void SettingsWidget::showStoredTab(const Settings &settings)
 
 // Saving: every tab, with the questions in their places.
 
-void SettingsWidget::onDialogSave()
+void SettingsWidget::onDialogSave(const std::function<void()> &saved)
 {
-    Settings settings;
-    m_generalTab.save(settings, desktop());
-    settings.setSettingsDialogCurrentTabIndex(m_ui->tabWidget->currentIndex());
-    m_scriptsTab.save(settings);
-
-    if (m_ui->doTerminateProcessesOnDisconnect->isChecked() && !KillAll::verifyKillAllExistsOnLinux())
-        warningKillAllMissing();
-    m_appKillTab.save(settings);
-
+    {
+        Settings settings;
+        m_generalTab.save(settings, desktop());
+        settings.setSettingsDialogCurrentTabIndex(m_ui->tabWidget->currentIndex());
+        m_scriptsTab.save(settings);
+        if (m_ui->doTerminateProcessesOnDisconnect->isChecked() && !KillAll::verifyKillAllExistsOnLinux())
+            warningKillAllMissing();
+        m_appKillTab.save(settings);
+    }
+    // Each question's answer goes into what is written after it.
+    const auto debugTab = [this, saved] {
+        Settings settings;
+        m_debugTab.save(settings);
+        saved();
+    };
+    const auto networkOn = [this, debugTab] {
+        {
+            Settings settings;
+            m_networkTab.save(settings);
+            m_proxyTab.save(settings);
+            m_serversTab.save(settings);
+        }
+        if (m_debugTab.isFileLogChosenAnew() && m_ui->logToFileWarningActive->isChecked())
+            warningLogFile(debugTab);
+        else
+            debugTab();
+    };
     if (m_ui->autostart->isChecked()
         && m_ui->recoverDNSStackOnStart->currentData().value<DnsRecoveryPreference>()
                == DnsRecoveryPreference::getDnsRecoveryPreferenceAskOnStart())
-        warningAutoStartWithAskDNSRecovery();
-    m_networkTab.save(settings);
-    m_proxyTab.save(settings);
-    m_serversTab.save(settings);
-
-    if (m_debugTab.isFileLogChosenAnew() && m_ui->logToFileWarningActive->isChecked())
-        warningLogFile();
-    m_debugTab.save(settings);
+        warningAutoStartWithAskDNSRecovery(networkOn);
+    else
+        networkOn();
 }
 
 void SettingsWidget::onDialogCancel()
@@ -236,15 +255,16 @@ void SettingsWidget::onDialogCancel()
 
 void SettingsWidget::onRestoreDefaults()
 {
-    const int answer =
-        showBox(tr("Restore the default settings?"), QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
-                tr("Every preference goes back to its default at once, the remembered credentials "
-                   "and the dedicated IP servers included; Cancel will not bring them back."));
-    if (answer != QMessageBox::Yes)
-        return;
-    Settings().clear();
-    loadSettings();
-    emit preferencesWrittenAtOnce();
+    showBox(tr("Restore the default settings?"), QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
+            tr("Every preference goes back to its default at once, the remembered credentials "
+               "and the dedicated IP servers included; Cancel will not bring them back."),
+            [this](int answer) {
+                if (answer != QMessageBox::Yes)
+                    return;
+                Settings().clear();
+                loadSettings();
+                emit preferencesWrittenAtOnce();
+            });
 }
 
 void SettingsWidget::warningKillAllMissing()
@@ -253,18 +273,20 @@ void SettingsWidget::warningKillAllMissing()
             tr("Can not find killall utility. Please install PSmisc package."));
 }
 
-void SettingsWidget::warningAutoStartWithAskDNSRecovery()
+void SettingsWidget::warningAutoStartWithAskDNSRecovery(const std::function<void()> &then)
 {
     const QString autoRecover = DnsRecoveryPreference::getDnsRecoveryPreferenceAutoRecover().getDisplayName();
-    const int answer = showBox(tr("Automatic DNS state recovery is disabled.\nAuto start on boot withouth automatic "
-                                  "DNS state recovery is not recommended."),
-                               QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
-                               tr("Do you want to set it as \"%1\"?").arg(autoRecover));
-    if (answer == QMessageBox::Yes)
-        m_ui->recoverDNSStackOnStart->setCurrentText(autoRecover);
+    showBox(tr("Automatic DNS state recovery is disabled.\nAuto start on boot withouth automatic "
+               "DNS state recovery is not recommended."),
+            QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
+            tr("Do you want to set it as \"%1\"?").arg(autoRecover), [this, autoRecover, then](int answer) {
+                if (answer == QMessageBox::Yes)
+                    m_ui->recoverDNSStackOnStart->setCurrentText(autoRecover);
+                then();
+            });
 }
 
-void SettingsWidget::warningLogFile()
+void SettingsWidget::warningLogFile(const std::function<void()> &then)
 {
     NullEventMessageCloser closer;
     const QSharedPointer<QMessageBox> box = MessageBoxFactory::getInstance()->getMessageBoxWithCheckBox(
@@ -274,23 +296,34 @@ void SettingsWidget::warningLogFile()
         tr("Don't ask again when the log is set to a file"), QMessageBox::Yes | QMessageBox::No,
         MessageBoxFactory::Question, tr("Are you sure you want to save the log in a file?"), QString(),
         QMessageBox::NoButton, 0, &closer);
-    const int answer = box->exec();
-    if (answer == QMessageBox::Yes) {
-        if (box->checkBox() && box->checkBox()->isChecked())
-            m_ui->logToFileWarningActive->setChecked(false);
-    } else if (answer == QMessageBox::No) {
-        m_ui->logOptionComboBox->setCurrentIndex(
-            m_ui->logOptionComboBox->findData(QVariant::fromValue(&LogHandlerOption::NullHandler())));
-    }
+    const QMessageBox *const shown = box.data();
+    MessageBoxFactory::getInstance()->openMessageBox(box, this, [this, shown, then](int answer) {
+        if (answer == QMessageBox::Yes) {
+            if (shown->checkBox() && shown->checkBox()->isChecked())
+                m_ui->logToFileWarningActive->setChecked(false);
+        } else if (answer == QMessageBox::No) {
+            m_ui->logOptionComboBox->setCurrentIndex(
+                m_ui->logOptionComboBox->findData(QVariant::fromValue(&LogHandlerOption::NullHandler())));
+        }
+        then();
+    });
 }
 
-int SettingsWidget::showBox(const QString &text, QMessageBox::StandardButtons buttons, int icon,
-                            const QString &informativeText)
+void SettingsWidget::showBox(const QString &text, QMessageBox::StandardButtons buttons, int icon,
+                             const QString &informativeText, const std::function<void(int)> &answered)
 {
     NullEventMessageCloser closer;
-    return MessageBoxFactory::getInstance()->execMessageBox(this, text, buttons, MessageBoxFactory::iconType(icon),
-                                                            informativeText, QString(), QMessageBox::NoButton, 0,
-                                                            &closer);
+    MessageBoxFactory::getInstance()->openBox(this, text, buttons, MessageBoxFactory::iconType(icon), informativeText,
+                                              QString(), QMessageBox::NoButton, 0, &closer, this, answered);
+}
+
+template<class Dialog>
+void SettingsWidget::openDialog(Dialog *dialog, const std::function<void(Dialog &)> &accepted)
+{
+    MessageBoxFactory::getInstance()->openDialog(dialog, this, [dialog, accepted](int result) {
+        if (result == QDialog::Accepted)
+            accepted(*dialog);
+    });
 }
 
 // General tab.
@@ -314,15 +347,16 @@ void SettingsWidget::on_autoLogin_toggled(bool)
 
 void SettingsWidget::on_forgetCredentials_clicked()
 {
-    if (showBox(tr("Deleting username and password!"), QMessageBox::Ok | QMessageBox::Cancel,
-                MessageBoxFactory::Question, tr("Are you sure?"))
-        == QMessageBox::Ok) {
-        Settings().forgetCredentials();
-        // Nothing left to forget.
-        m_ui->forgetCredentials->setEnabled(false);
-        m_generalTab.showMinimizeOnConnectNote();
-        emit preferencesWrittenAtOnce();
-    }
+    showBox(tr("Deleting username and password!"), QMessageBox::Ok | QMessageBox::Cancel, MessageBoxFactory::Question,
+            tr("Are you sure?"), [this](int answer) {
+                if (answer != QMessageBox::Ok)
+                    return;
+                Settings().forgetCredentials();
+                // Nothing left to forget.
+                m_ui->forgetCredentials->setEnabled(false);
+                m_generalTab.showMinimizeOnConnectNote();
+                emit preferencesWrittenAtOnce();
+            });
 }
 
 // App Kill tab.
@@ -403,27 +437,27 @@ void SettingsWidget::on_testKillAll_clicked()
     if (names.isEmpty())
         return;
     // Unsaved work in those programs is lost: the user confirms by name.
-    if (showBox(tr("Terminate these applications now?"), QMessageBox::Yes | QMessageBox::No,
-                MessageBoxFactory::Question, names.join(QStringLiteral(", ")))
-        != QMessageBox::Yes)
-        return;
-    KillAll(names).execute();
+    showBox(tr("Terminate these applications now?"), QMessageBox::Yes | QMessageBox::No, MessageBoxFactory::Question,
+            names.join(QStringLiteral(", ")), [names](int answer) {
+                if (answer == QMessageBox::Yes)
+                    KillAll(names).execute();
+            });
 }
 
 void SettingsWidget::on_selectProcessName_clicked()
 {
-    QInputDialog dialog;
-    dialog.setWindowTitle(
+    auto *dialog = new QInputDialog(this);
+    dialog->setWindowTitle(
         QStringLiteral("%1/ Select Process").arg(QCoreApplication::translate("QWidget", "APPLICATION_NAME")));
-    dialog.setLabelText(tr("Select a process for adding to kill list:"));
-    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
-    dialog.setComboBoxItems(ProcessList().getProcessNames());
-    dialog.setComboBoxEditable(false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString name = dialog.textValue();
-    if (isKillableProcessName(name))
-        addProcessName(name);
+    dialog->setLabelText(tr("Select a process for adding to kill list:"));
+    dialog->setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog->setComboBoxItems(ProcessList().getProcessNames());
+    dialog->setComboBoxEditable(false);
+    openDialog<QInputDialog>(dialog, [this](QInputDialog &chosen) {
+        const QString name = chosen.textValue();
+        if (isKillableProcessName(name))
+            addProcessName(name);
+    });
 }
 
 // Scripts tab.
@@ -432,11 +466,16 @@ void SettingsWidget::selectPathToScript(const QString &title, QLineEdit *target)
 {
     const QString current = target->text().trimmed();
     const QString start = current.isEmpty() ? QDir::homePath() : current;
-    const QString path = QFileDialog::getOpenFileName(this, title, start, SCRIPT_FILTER);
-    if (path.isEmpty())
-        return;
-    m_ui->doExecuteExternalScripts->setChecked(true);
-    target->setText(path);
+    auto *dialog = new QFileDialog(this, title, start, SCRIPT_FILTER);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    const QPointer<QLineEdit> field = target;
+    openDialog<QFileDialog>(dialog, [this, field](QFileDialog &chosen) {
+        const QString path = chosen.selectedFiles().value(0);
+        if (path.isEmpty() || !field)
+            return;
+        m_ui->doExecuteExternalScripts->setChecked(true);
+        field->setText(path);
+    });
 }
 
 void SettingsWidget::on_selectPathToBeforeConnectScript_clicked()
@@ -475,9 +514,11 @@ void SettingsWidget::on_internetKillSwitch_stateChanged(int state)
 
 void SettingsWidget::on_internetKillSwitchShowDialogButton_clicked()
 {
-    InternetKillSwitchInterfacesDialog dialog(m_networkTab.allInterfaces(), m_networkTab.killSwitchInterfaces(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_networkTab.setKillSwitchInterfaces(dialog.getInternetKillSwitchInterfacesSelected());
+    openDialog<InternetKillSwitchInterfacesDialog>(
+        new InternetKillSwitchInterfacesDialog(m_networkTab.allInterfaces(), m_networkTab.killSwitchInterfaces(), this),
+        [this](InternetKillSwitchInterfacesDialog &chosen) {
+            m_networkTab.setKillSwitchInterfaces(chosen.getInternetKillSwitchInterfacesSelected());
+        });
 }
 
 void SettingsWidget::on_seamlessReconnect_clicked()
@@ -487,19 +528,23 @@ void SettingsWidget::on_seamlessReconnect_clicked()
 
 void SettingsWidget::on_dnsListWidget_clicked()
 {
-    DnsListDialog dialog(m_networkTab.dnsList(), m_networkTab.dnsEntriesInUse(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_networkTab.setDnsList(dialog.getDnsList());
-    m_networkTab.refreshDnsPreferenceComboBoxes();
+    auto *dialog = new DnsListDialog(m_networkTab.dnsList(), m_networkTab.dnsEntriesInUse(), this);
+    MessageBoxFactory::getInstance()->openDialog(dialog, this, [this, dialog](int result) {
+        if (result == QDialog::Accepted)
+            m_networkTab.setDnsList(dialog->getDnsList());
+        m_networkTab.refreshDnsPreferenceComboBoxes();
+    });
 }
 
 void SettingsWidget::on_setSystemDNSButton_clicked()
 {
-    SystemNameServerSettingDialog dialog(m_vpnBackend, m_networkTab.dnsList(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        qCDebug(lcGui) << "System NameServer are changed";
-    else
-        qCDebug(lcGui) << "System NameServer changing: operation aborted";
+    MessageBoxFactory::getInstance()->openDialog(
+        new SystemNameServerSettingDialog(m_vpnBackend, m_networkTab.dnsList(), this), this, [](int result) {
+            if (result == QDialog::Accepted)
+                qCDebug(lcGui) << "System NameServer are changed";
+            else
+                qCDebug(lcGui) << "System NameServer changing: operation aborted";
+        });
 }
 
 void SettingsWidget::on_cleanDNSCache_clicked()
@@ -511,14 +556,19 @@ void SettingsWidget::on_cleanDNSCache_clicked()
 
 void SettingsWidget::on_refreshDNSCacheNow_clicked()
 {
-    GuiLocalDnsJsonRefresher refresher(this);
-    connect(
-        &refresher, &GuiLocalDnsJsonRefresher::refreshFinished, &refresher,
-        [this] { m_ui->cleanDNSCache->setEnabled(DnsJson::isLocalDNSCachePresent()); }, Qt::DirectConnection);
+    if (m_dnsRefresher)
+        return;
+    m_dnsRefresher = new GuiLocalDnsJsonRefresher(this, this);
+    connect(m_dnsRefresher, &GuiLocalDnsJsonRefresher::refreshFinished, this,
+            [this] { m_ui->cleanDNSCache->setEnabled(DnsJson::isLocalDNSCachePresent()); });
+    connect(m_dnsRefresher, &GuiLocalDnsJsonRefresher::ended, this, [this] {
+        m_osAbstraction->removeRoutesToDns();
+        m_dnsRefresher->deleteLater();
+        m_dnsRefresher.clear();
+    });
     const QStringList hostNames = HalvorixConfig::getHostNamesFromHalvorixServerSites();
     m_osAbstraction->protectRoutesToDns();
-    refresher.resolveHostNames(hostNames);
-    m_osAbstraction->removeRoutesToDns();
+    m_dnsRefresher->resolveHostNames(hostNames);
 }
 
 void SettingsWidget::updateDnsButtons()
@@ -628,50 +678,60 @@ void SettingsWidget::on_tabWidget_currentChanged(int index)
 
 void SettingsWidget::on_serverSitesDedicatedIpAdd_clicked()
 {
-    ServerSiteEntryDialog dialog(this);
+    auto *dialog = new ServerSiteEntryDialog(this);
     QList<QHostAddress> used;
     for (int i = 0; i < m_ui->serverSitesDedicatedIpList->count(); ++i)
         used << m_ui->serverSitesDedicatedIpList->item(i)
                     ->data(Qt::UserRole)
                     .value<HalvorixServerSite>()
                     .getDedicatedIp();
-    dialog.setAlreadyUsedIps(used);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const HalvorixServerSite site = dialog.getNewEntry();
-    const QList<QListWidgetItem *> listed =
-        m_ui->serverSitesDedicatedIpList->findItems(site.getDedicatedIpDisplayInfo(), Qt::MatchExactly);
-    if (!listed.isEmpty()) {
-        m_ui->serverSitesDedicatedIpList->setCurrentItem(listed.first());
-        return;
-    }
-    m_serversTab.appendSite(site);
-    // Written with the site itself by the save, never behind a Cancel.
-    if (dialog.setAsDefault())
-        m_serversTab.setDefaultServerSite(site.getId());
+    dialog->setAlreadyUsedIps(used);
+    openDialog<ServerSiteEntryDialog>(dialog, [this](ServerSiteEntryDialog &entered) {
+        const HalvorixServerSite site = entered.getNewEntry();
+        const QList<QListWidgetItem *> listed =
+            m_ui->serverSitesDedicatedIpList->findItems(site.getDedicatedIpDisplayInfo(), Qt::MatchExactly);
+        if (!listed.isEmpty()) {
+            m_ui->serverSitesDedicatedIpList->setCurrentItem(listed.first());
+            return;
+        }
+        m_serversTab.appendSite(site);
+        // Written with the site itself by the save, never behind a Cancel.
+        if (entered.setAsDefault())
+            m_serversTab.setDefaultServerSite(site.getId());
+    });
 }
 
 void SettingsWidget::on_serverSitesDedicatedIpRemove_clicked()
 {
     const QString defaultSite = m_serversTab.defaultServerSite();
-    for (QListWidgetItem *item : m_ui->serverSitesDedicatedIpList->selectedItems()) {
-        if (item->data(Qt::UserRole).value<HalvorixServerSite>().getId() == defaultSite) {
-            if (showBox(tr("You are removing your default server!"), QMessageBox::Ok | QMessageBox::Cancel,
-                        MessageBoxFactory::Warning, tr("Are you sure?"))
-                != QMessageBox::Ok)
-                return;
+    QStringList chosen;
+    for (const QListWidgetItem *item : m_ui->serverSitesDedicatedIpList->selectedItems())
+        chosen << item->data(Qt::UserRole).value<HalvorixServerSite>().getId();
+    // Found again when the answer comes: the list may have changed meanwhile.
+    const auto remove = [this, chosen, defaultSite] {
+        if (chosen.contains(defaultSite))
             m_serversTab.removeDefaultServerSite();
+        for (int row = m_ui->serverSitesDedicatedIpList->count() - 1; row >= 0; --row) {
+            QListWidgetItem *item = m_ui->serverSitesDedicatedIpList->item(row);
+            if (chosen.contains(item->data(Qt::UserRole).value<HalvorixServerSite>().getId()))
+                delete item;
         }
-        delete item;
-    }
+    };
+    if (!chosen.contains(defaultSite))
+        return remove();
+    // Asked before anything goes: Cancel keeps every chosen server.
+    showBox(tr("You are removing your default server!"), QMessageBox::Ok | QMessageBox::Cancel,
+            MessageBoxFactory::Warning, tr("Are you sure?"), [remove](int answer) {
+                if (answer == QMessageBox::Ok)
+                    remove();
+            });
 }
 
 // Debug tab.
 
 void SettingsWidget::on_showLogButton_clicked()
 {
-    LogDialog dialog(this);
-    dialog.exec();
+    MessageBoxFactory::getInstance()->openDialog(new LogDialog(this), this, {});
 }
 
 void SettingsWidget::on_logFolderSizeRefreshButton_clicked()

@@ -11,11 +11,14 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class OsAbstraction;
 class QLineEdit;
@@ -28,6 +31,8 @@ class Ui_SettingsWidget;
 // tab by a small class of its own over the form; a few actions (forgetting
 // credentials, terminating processes, the DNS cache, the log files, the
 // system name servers) act at once.
+class GuiLocalDnsJsonRefresher;
+
 class SettingsWidget : public QWidget
 {
     Q_OBJECT
@@ -63,8 +68,13 @@ signals:
     // Credentials): a Cancel of the dialog does not undo them.
     void preferencesWrittenAtOnce();
 
+public:
+    // Writes the form; the questions some choices ask come first, each opened
+    // over the form, and `saved` runs once everything is written. A form that
+    // goes before its answers writes no more.
+    void onDialogSave(const std::function<void()> &saved);
+
 public slots:
-    void onDialogSave();
     void onDialogCancel();
     void onRestoreDefaults();
 
@@ -108,10 +118,15 @@ private:
     void showStoredTab(const Settings &settings);
 
     void warningKillAllMissing();
-    void warningAutoStartWithAskDNSRecovery();
-    void warningLogFile();
-    int showBox(const QString &text, QMessageBox::StandardButtons buttons, int icon,
-                const QString &informativeText = QString());
+    // Each question's answer acts on the form; `then` runs after it.
+    void warningAutoStartWithAskDNSRecovery(const std::function<void()> &then);
+    void warningLogFile(const std::function<void()> &then);
+    // Opens a box over the form; `answered` (none: nothing) has its button.
+    void showBox(const QString &text, QMessageBox::StandardButtons buttons, int icon,
+                 const QString &informativeText = QString(), const std::function<void(int)> &answered = {});
+    // Opens a dialog of the form's, made for the call; `accepted` runs when it is accepted.
+    template<class Dialog>
+    void openDialog(Dialog *dialog, const std::function<void(Dialog &)> &accepted);
 
     void addProcessName(const QString &name);
     void selectPathToScript(const QString &title, QLineEdit *target);
@@ -141,4 +156,7 @@ private:
     ProxySettingsTab m_proxyTab;
     ServersSettingsTab m_serversTab;
     DebugSettingsTab m_debugTab;
+    // The DNS cache's refresh while it runs, with the host routes to the
+    // name servers it needs.
+    QPointer<GuiLocalDnsJsonRefresher> m_dnsRefresher;
 };

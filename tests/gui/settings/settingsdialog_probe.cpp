@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdio>
 
@@ -120,6 +121,9 @@ int main(int argc, char **argv)
             return 2;
         }
         dialog.findChild<QPushButton *>(QLatin1String(button))->click();
+        // Opened, not run: the dialog it opened ends later, and goes.
+        if (!QTest::qWaitFor([&dialog] { return !dialog.findChild<QDialog *>(); }, 60000))
+            say(QStringLiteral("error: a dialog did not end"));
         say(QStringLiteral("dialogs %1").arg(boxes->shown.size()));
     }
     MessageBoxFactory::setInstance({});

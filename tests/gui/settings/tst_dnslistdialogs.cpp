@@ -269,6 +269,7 @@ private slots:
         widget.setCustomDnsList(builtInsAnd({custom("Zeta", "10.0.0.9")}), {});
         answerEntryDialog(QStringLiteral(" Alpha "), QStringLiteral("10.0.0.1"), QString(), "okButton");
         button(widget, "customDNSListAdd")->click();
+        QVERIFY(modalActsDone());
         const DnsList result = widget.getCustomDnsList();
         QCOMPARE(result.getNames(),
                  (QStringList {"Level3", "Google", "OpenDNS", "Cloudflare", "Quad9", "Zeta", "Alpha"}));
@@ -287,6 +288,7 @@ private slots:
             button(dialog, "cancelButton")->click();
         });
         button(widget, "customDNSListAdd")->click();
+        QVERIFY(modalActsDone());
         QCOMPARE(widget.getCustomDnsList(), builtInsAnd({}));
     }
 
@@ -296,6 +298,7 @@ private slots:
         widget.setCustomDnsList(builtInsAnd({}), {});
         answerEntryDialog(QStringLiteral("Office"), QStringLiteral("10.0.0.1"), QString(), "cancelButton");
         button(widget, "customDNSListAdd")->click();
+        QVERIFY(modalActsDone());
         QCOMPARE(widget.getCustomDnsList(), builtInsAnd({}));
     }
 
@@ -307,6 +310,7 @@ private slots:
         answerEntryDialog(QStringLiteral("Cottage"), QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8"),
                           "okButton");
         button(widget, "customDNSListEdit")->click();
+        QVERIFY(modalActsDone());
         const DnsList result = widget.getCustomDnsList();
         QCOMPARE(result.at(5), custom("Cottage", "10.0.0.7", "10.0.0.8"));
         QCOMPARE(result.at(6), custom("Office", "10.0.0.2"));
@@ -323,6 +327,7 @@ private slots:
         select(widget, QStringLiteral("Home"));
         answerEntryDialog(QStringLiteral("Cottage"), QStringLiteral("10.0.0.7"), QString(), "cancelButton");
         button(widget, "customDNSListEdit")->click();
+        QVERIFY(modalActsDone());
         QCOMPARE(widget.getCustomDnsList(), list);
     }
 
@@ -356,7 +361,8 @@ private slots:
         whenModal([pressed](QWidget &modal) {
             answerEntryDialog(QStringLiteral("Office"), QStringLiteral("10.0.0.1"), QString(), "okButton");
             button(modal, "customDNSListAdd")->click();
-            button(modal, qPrintable(pressed))->click();
+            // Once the entry dialog is answered, the list's dialog is the modal one again.
+            whenModal([pressed](QWidget &list) { button(list, qPrintable(pressed))->click(); });
         });
         QCOMPARE(dialog.exec(), result);
         QCOMPARE(dialog.getDnsList().getNames().last(), QStringLiteral("Office"));

@@ -928,7 +928,7 @@ private slots:
         m_world->boxes->answers << AnsweringMessageBoxFactory::leave();
         control<QPushButton>(*dialog, "refreshDNSCacheNow")->click();
         QCOMPARE(m_world->os.callsOf(QStringLiteral("protectHost")), QStringList {"protectHost 192.0.2.53"});
-        QCOMPARE(m_world->os.callsOf(QStringLiteral("releaseHost")), QStringList {"releaseHost 192.0.2.53"});
+        QTRY_COMPARE(m_world->os.callsOf(QStringLiteral("releaseHost")), QStringList {"releaseHost 192.0.2.53"});
         QVERIFY(m_world->os.calls.indexOf(QStringLiteral("protectHost 192.0.2.53"))
                 < m_world->os.calls.indexOf(QStringLiteral("releaseHost 192.0.2.53")));
     }

@@ -60,7 +60,7 @@ class TestSettingsScreenshots : public QObject
     }
 
     // Opens the preferences from the main window, runs act while they are up
-    // and cancels them.
+    // and cancels them; returns once they are cancelled.
     void withPreferences(const std::function<void(QDialog &)> &act)
     {
         bool acted = false;
@@ -71,11 +71,12 @@ class TestSettingsScreenshots : public QObject
             dialog.reject();
         });
         m_services->window->findChild<QAction *>(QStringLiteral("actionPreferences"))->trigger();
+        QVERIFY(modalActsDone());
         QVERIFY(acted);
     }
 
     // Clicks the button that opens a small dialog, runs act on that dialog
-    // and cancels it.
+    // and cancels it; returns once it is cancelled.
     static void withDialogOf(QAbstractButton &opener, const std::function<void(QDialog &)> &act)
     {
         whenModal([act](QWidget &modal) {
@@ -84,6 +85,7 @@ class TestSettingsScreenshots : public QObject
             dialog.reject();
         });
         opener.click();
+        QVERIFY(modalActsDone());
     }
 
     // The combo box's list opens from the combo box's left edge and ends
@@ -326,6 +328,7 @@ private slots:
                     child<QPushButton>(entry, "okButton").click();
                 });
                 child<QPushButton>(list, "customDNSListAdd").click();
+                QVERIFY(modalActsDone());
                 // What the list needs once its layout has taken the entry in:
                 // more than it has would grow the dialog.
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -334,6 +337,7 @@ private slots:
                 child<QPushButton>(list, "okButton").click();
             });
             child<QPushButton>(settings, "dnsListWidget").click();
+            QVERIFY(modalActsDone());
             QVERIFY2(needed.width() <= opened.width() && needed.height() <= opened.height(),
                      qPrintable(QStringLiteral("opened at %1 x %2, needs %3 x %4")
                                     .arg(opened.width())
@@ -421,6 +425,7 @@ private slots:
                 child<QPushButton>(dialog, "okButton").click();
             });
             child<QPushButton>(settings, "internetKillSwitchShowDialogButton").click();
+            QVERIFY(modalActsDone());
             shoot(settings, QStringLiteral("settings-kill-switch-covering-wifi"));
         });
     }
@@ -494,6 +499,7 @@ private slots:
             whenModal(
                 [](QWidget &question) { qobject_cast<QMessageBox *>(&question)->button(QMessageBox::Ok)->click(); });
             child<QPushButton>(dialog, "forgetCredentials").click();
+            QVERIFY(modalActsDone());
             QVERIFY(!Settings().remembersCredentials());
             QVERIFY(note.isVisible());
             child<QCheckBox>(dialog, "enableTrayIcon").setChecked(false);

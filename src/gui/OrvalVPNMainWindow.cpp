@@ -709,8 +709,9 @@ void OrvalVPNMainWindow::sendSkipToBackend()
 
 void OrvalVPNMainWindow::sendStopVPNToBackend()
 {
-    // The login page after a refused run that has ended: nothing runs to stop.
-    if (!m_session.isActive()) {
+    // The login page after a refused run that has ended: nothing runs to
+    // stop, and no held end waits for this Disconnect to give the traffic back.
+    if (!m_session.isActive() && !m_session.phase().isHeld()) {
         showConnectPage();
         return;
     }

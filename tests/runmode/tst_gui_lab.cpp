@@ -1199,7 +1199,9 @@ private slots:
         LAB_VERIFY2(m_lab->waitFor("answered OK", 10000) >= 0, m_lab->diagnostics());
         QCOMPARE(m_lab->eventsStartingWith("box-shown "),
                  QStringList {"box-shown Login Failed. Please try to connect again."});
-        QCOMPARE(m_lab->eventsStartingWith("password "), QStringList {"password 0"});
+        // The refused login leaves the user where other credentials can be
+        // given: the login page asks again, once.
+        QCOMPARE(m_lab->eventsStartingWith("password "), (QStringList {"password 0", "password 1"}));
         QCOMPARE(m_lab->eventsStartingWith("fatal ").size(), 1);
         QCOMPARE(m_lab->eventsStartingWith("connected"), QStringList());
         QCOMPARE(m_lab->quit(), 0);

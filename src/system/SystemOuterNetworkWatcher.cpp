@@ -157,7 +157,7 @@ void SystemOuterNetworkWatcher::readWakes()
 void SystemOuterNetworkWatcher::continued()
 {
     qCInfo(lcSystem) << "The client went on after a stop";
-    m_woke = true;
+    wokeNow();
     compareClocks();
     lookLater();
 }
@@ -167,10 +167,17 @@ void SystemOuterNetworkWatcher::compareClocks()
     const qint64 slept = m_system.sleptMs();
     if (slept - m_slept > SLEEP_MS) {
         qCInfo(lcSystem) << "The machine slept for" << slept - m_slept << "ms";
-        m_woke = true;
+        wokeNow();
         lookLater();
     }
     m_slept = slept;
+}
+
+void SystemOuterNetworkWatcher::wokeNow()
+{
+    if (!m_woke)
+        m_wokeAt = m_system.steadyMs();
+    m_woke = true;
 }
 
 bool SystemOuterNetworkWatcher::concernsTheWays(const NetworkNotices::Pending &pending)
@@ -276,7 +283,7 @@ void SystemOuterNetworkWatcher::look()
     m_network = now;
     if (change) {
         qCInfo(lcSystem).noquote() << "The outer network changed:" << change->toString();
-        emit changed(*change);
+        emit changed(change->woke() ? change->withWokeAt(m_wokeAt) : *change);
     } else {
         qCDebug(lcSystem).noquote() << "The outer network settled as it was:" << now.toString();
     }

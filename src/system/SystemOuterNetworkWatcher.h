@@ -94,6 +94,8 @@ private:
     void readNotices();
     void readWakes();
     void continued();
+    // A sleep or a stop showed: the first sign of one is its time.
+    void wokeNow();
     // Anything reached the client: a sleep since the clocks were last compared shows now.
     void compareClocks();
     // Notes a way's link gone down, too.
@@ -132,6 +134,7 @@ private:
     // What the burst showed meanwhile: a way's link gone down, a sleep.
     bool m_linkDropped = false;
     bool m_woke = false;
+    qint64 m_wokeAt = -1;
     QTimer m_pinLook;
     // The last look at the pins, and when the next is due (steady
     // milliseconds); -1 before any.

@@ -126,11 +126,11 @@ class TestNetworkFollowHandler : public QObject
             handler.onByteCount(ByteCount(receivedSlashSent.section('/', 0, 0).toULongLong(),
                                           receivedSlashSent.section('/', 1).toULongLong()));
         }
-        // The engine's counts, each the engine's longest interval after the one before.
+        // The engine's counts, each an answer's time after the one before.
         void countsApart(const QStringList &receivedSlashSent)
         {
             for (const QString &one : receivedSlashSent) {
-                now += SessionDoubt::COUNT_INTERVAL_MS;
+                now += SessionDoubt::ANSWER_MS;
                 count(one);
             }
         }
@@ -408,15 +408,12 @@ private slots:
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        // The engine's counts come every 40 ms: the doubt waits 100 ms.
-        for (int count = 0; count < 2; ++count) {
-            f.now += 40;
-            f.count("1000/500");
-        }
         f.calls.clear();
         f.watcher->report(resumed());
         sendEvents(f.handler, {"RECONNECTING", "CONNECTED"});
-        QTest::qWait(300);
+        // The doubt's window passed, and its next look came.
+        f.now += 2 * f.socket.byteCountIntervalMs() + 2 * SessionDoubt::ASK_MS + SessionDoubt::ANSWER_MS;
+        QTest::qWait(SessionDoubt::ASK_MS + 200);
         QCOMPARE(f.calls, QStringList());
     }
 

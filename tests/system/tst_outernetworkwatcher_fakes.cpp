@@ -378,12 +378,15 @@ private slots:
     void aContinueIsToldAsASleep()
     {
         Fixture f;
+        const qint64 continuedAt = f.fake.steady;
         QCOMPARE(::raise(SIGCONT), 0);
         QTRY_VERIFY(f.watcher.hasLookPending());
         QVERIFY(f.settle());
         QCOMPARE(f.reports.size(), 1);
         QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Resumed);
         QVERIFY(f.report(0).woke());
+        // The session's life after it is told from then on, not from the look.
+        QCOMPARE(f.report(0).wokeAt(), continuedAt);
     }
 
     // A host the connection pins later is watched from then on, its routes'

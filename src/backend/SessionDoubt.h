@@ -15,7 +15,9 @@ class AbstractManagementSocket;
 // a stop of the client, after a storm of lost host routes) shows it, from
 // the engine's byte counts since the doubt's cause showed: counts read from
 // then on, also those read before the doubt began, are the session's life
-// after it; the ones read before only its state before.
+// after it; the ones read before only its state before. Of the first two
+// read together (within half an interval), the later is the base: the
+// earlier may tell the engine's state before the cause.
 // As the doubt begins, and every ASK_MS while it lasts, the client asks for
 // an answer itself: the engine for its count (one that tells them only when
 // asked answers), and the tunnel's peer for a reply through the tunnel

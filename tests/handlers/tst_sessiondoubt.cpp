@@ -75,12 +75,13 @@ class TestSessionDoubt : public QObject
 {
     Q_OBJECT
 
-    static constexpr qint64 WAKE = 100000;
+    static constexpr qint64 WAKE = 1000000;
     static constexpr qint64 STEP_MS = 10;
 
 private slots:
     void judgesTheSessionByItsLife_data()
     {
+        QTest::addColumn<qint64>("stopMs");
         QTest::addColumn<qint64>("interval");
         QTest::addColumn<bool>("trafficBeforeTheDoubt");
         QTest::addColumn<bool>("readTogether");
@@ -94,30 +95,34 @@ private slots:
             const char *name;
             Server server;
         } servers[] = {{"server kept", Server::Kept}, {"server forgot", Server::Forgot}, {"server gone", Server::Gone}};
-        for (const qint64 interval : {1000, 2000}) {
-            for (const bool before : {false, true}) {
-                for (const bool together : {false, true}) {
-                    for (const bool traffic : {true, false}) {
-                        for (const auto &server : servers) {
-                            // Traffic before the doubt began shows only a busy session.
-                            if (before && !traffic)
-                                continue;
-                            // Times from the doubt's start: counts since the
-                            // wake that showed traffic decide at once; else
-                            // two of the engine's counts; a session that
-                            // shows nothing at all the window's end exactly.
-                            const qint64 window = SessionDoubt::ANSWER_MS + 2 * interval;
-                            const bool dies = server.server != Server::Kept;
-                            qint64 latest = before && !dies ? 0 : 2 * interval;
-                            qint64 earliest = 0;
-                            if (server.server == Server::Gone)
-                                latest = earliest = window;
-                            QTest::addRow("%llds, %s, %s, %s, %s", interval / 1000,
-                                          before ? "traffic before the doubt" : "none before the doubt",
-                                          together ? "two counts read together at the wake" : "counts apart",
-                                          traffic ? "traffic" : "idle", server.name)
-                                << interval << before << together << traffic << int(server.server) << dies << latest
-                                << earliest;
+        // The stop's length shows only as the clock's jump between the last
+        // count before it and the wake.
+        for (const qint64 stop : {5000, 60000}) {
+            for (const qint64 interval : {1000, 2000}) {
+                for (const bool before : {false, true}) {
+                    for (const bool together : {false, true}) {
+                        for (const bool traffic : {true, false}) {
+                            for (const auto &server : servers) {
+                                // Traffic before the doubt began shows only a busy session.
+                                if (before && !traffic)
+                                    continue;
+                                // Times from the doubt's start: counts since the
+                                // wake that showed traffic decide at once; else
+                                // two of the engine's counts; a session that
+                                // shows nothing at all the window's end exactly.
+                                const qint64 window = SessionDoubt::ANSWER_MS + 2 * interval;
+                                const bool dies = server.server != Server::Kept;
+                                qint64 latest = before && !dies ? 0 : 2 * interval;
+                                qint64 earliest = 0;
+                                if (server.server == Server::Gone)
+                                    latest = earliest = window;
+                                QTest::addRow("a %llds stop, %llds, %s, %s, %s, %s", stop / 1000, interval / 1000,
+                                              before ? "traffic before the doubt" : "none before the doubt",
+                                              together ? "two counts read together at the wake" : "counts apart",
+                                              traffic ? "traffic" : "idle", server.name)
+                                    << stop << interval << before << together << traffic << int(server.server) << dies
+                                    << latest << earliest;
+                            }
                         }
                     }
                 }
@@ -126,6 +131,7 @@ private slots:
     }
     void judgesTheSessionByItsLife()
     {
+        QFETCH(qint64, stopMs);
         QFETCH(qint64, interval);
         QFETCH(bool, trafficBeforeTheDoubt);
         QFETCH(bool, readTogether);
@@ -140,8 +146,8 @@ private slots:
         doubt.setLookInterval(0);
         QSignalSpy died(&doubt, &SessionDoubt::died);
 
-        // Before the wake: counts at the engine's pace.
-        for (engine.now = WAKE - 3 * interval; engine.now < WAKE; engine.now += interval)
+        // Before the stop: counts at the engine's pace.
+        for (engine.now = WAKE - stopMs - 3 * interval; engine.now < WAKE - stopMs; engine.now += interval)
             doubt.counted(ByteCount(engine.received, engine.sent));
         // Bytes received before the sleep, told only with the first count after it.
         engine.received += 500;

@@ -79,6 +79,14 @@ void LegacySignalsHandler::on(const OpenVpnStateConnected &)
     m_webConfigSource.checkForUpdate();
 }
 
+void LegacySignalsHandler::on(const OpenVpnStateReconnecting &)
+{
+    // The web requests after each connect run in a network thread of their
+    // own; without this the resident memory grows with every restart of a
+    // session that follows the network, as with every connection.
+    m_engineHooks.afterEngineStop();
+}
+
 void LegacySignalsHandler::resetNetwork()
 {
     AccessCache::clear(*m_networkAccessManager);

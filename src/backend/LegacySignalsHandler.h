@@ -38,6 +38,9 @@ public:
 
 protected:
     void on(const OpenVpnStateConnected &) override;
+    // The engine's session ended within the run (it connects again): what
+    // the session's work left freed goes back as after the engine's stop.
+    void on(const OpenVpnStateReconnecting &) override;
 
 private:
     void resetNetwork();

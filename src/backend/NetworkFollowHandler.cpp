@@ -42,7 +42,7 @@ NetworkFollowHandler::NetworkFollowHandler(ConnectionPins &pins, AbstractManagem
         if (m_life.phase().stage() != ConnectionPhase::Stage::Connected)
             return;
         qCInfo(lcBackend) << "NetworkFollowHandler: the storm of lost host routes is over; is the session alive?";
-        m_doubt.begin();
+        m_doubt.begin(m_clock());
     });
     m_stormQuiet.setSingleShot(true);
     m_stormQuiet.setInterval(PinStorm::QUIET_MS);
@@ -234,7 +234,7 @@ void NetworkFollowHandler::keepIfAlive(const OuterNetworkChange &change)
 {
     qCInfo(lcBackend) << "NetworkFollowHandler: back after a sleep, the way to the servers as it was";
     m_pins.pinAgain(change.now());
-    m_doubt.begin();
+    m_doubt.begin(change.wokeAt() >= 0 ? change.wokeAt() : m_clock());
 }
 
 void NetworkFollowHandler::sessionLost()

@@ -244,6 +244,16 @@ void OpenConnectManagementSocket::requestByteCount()
         statusRequest();
 }
 
+void OpenConnectManagementSocket::askTunnelPeer()
+{
+    const PushedOptions &options = m_progress.pushedOptions();
+    const QHostAddress address(options.getOption(QStringLiteral("INTERNAL_IP4_ADDRESS")));
+    const QHostAddress netmask(options.getOption(QStringLiteral("INTERNAL_IP4_NETMASK")));
+    if (address.protocol() != QAbstractSocket::IPv4Protocol || netmask.protocol() != QAbstractSocket::IPv4Protocol)
+        return;
+    m_peerProbe.send(QHostAddress((address.toIPv4Address() & netmask.toIPv4Address()) + 1));
+}
+
 void OpenConnectManagementSocket::handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line)
 {
     if (line.startsWith(">REQUEST_USERNAME") || line.startsWith(">REQUEST_PASSWORD"))

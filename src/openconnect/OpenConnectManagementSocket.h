@@ -3,6 +3,7 @@
 #include "openconnect/OpenConnectLogin.h"
 #include "openconnect/OpenConnectProgressStates.h"
 #include "openvpn/AbstractManagementSocket.h"
+#include "openvpn/TunnelPeerProbe.h"
 #include "system/OsAbstraction.h"
 
 #include <QPointer>
@@ -44,6 +45,9 @@ public:
     bool reconnect() override;
     bool logInAgain() override;
     void requestByteCount() override;
+    // Its peer: the first address of the tunnel's network, the server's own
+    // end of it (the engine names no other).
+    void askTunnelPeer() override;
     void handleMessageFromOpenConnectCmdFdSocket(const QByteArray &line);
     void sendCommandToCmdFdSocket(const QString &command);
     void sendCommandToCmdFdWriteSocket(const QString &command);
@@ -97,6 +101,7 @@ private:
     OpenVpnLifeCycleHandler &m_handler;
     OpenConnectLogin m_login;
     OpenConnectProgressStates m_progress;
+    TunnelPeerProbe m_peerProbe;
     // After the parts it reports to, so that it goes before them: a running
     // engine is killed without a report.
     OpenConnectEngine m_engine;

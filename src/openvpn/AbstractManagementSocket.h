@@ -35,11 +35,18 @@ public:
     // ended, starts it again with a new login, the run going on, as a new
     // connect to the same site would log in. Whether it will.
     virtual bool logInAgain() { return false; }
+    // How often the connected engine tells its byte counts by itself, as its
+    // driver set it up; 0 for one that tells a count when asked (requestByteCount).
+    virtual qint64 byteCountIntervalMs() const { return 0; }
 
 public slots:
     // Asks the engine for its byte count now, told to the handlers as its
     // others are; nothing for an engine that tells them on its own.
     virtual void requestByteCount() {}
+    // Sends the tunnel's peer a datagram that a living session brings an
+    // answer back to, counted by the engine as its other traffic; nothing
+    // while the peer is unknown.
+    virtual void askTunnelPeer() {}
     // Asks the engine to stop.
     virtual void sendSigTerm() = 0;
     // Answers the engine's request for credentials.

@@ -218,12 +218,19 @@ void ManagementSocket::handleMessageFromOpenVpn(const QByteArray &line)
         qCDebug(lcEngine).noquote() << "unhandled message:" << text(line);
 }
 
+void ManagementSocket::askTunnelPeer()
+{
+    m_peerProbe.send(m_pushedOptions.getRouteVPNGateway());
+}
+
 void ManagementSocket::handleHold(const QByteArray &line)
 {
     if (m_holdCount == 0) {
         // The echo history was asked for when the engine connected.
-        for (const char *command : {"state on all", "bytecount 1", "log on all", "verb 2"})
-            sendCommand(QString::fromLatin1(command));
+        sendCommand(QStringLiteral("state on all"));
+        sendCommand(QStringLiteral("bytecount %1").arg(BYTE_COUNT_INTERVAL_S));
+        sendCommand(QStringLiteral("log on all"));
+        sendCommand(QStringLiteral("verb 2"));
     }
     if (m_currentHold) {
         // Handlers may still hold its locks, so it stays alive, but it can no

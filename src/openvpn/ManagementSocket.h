@@ -3,6 +3,7 @@
 #include "openvpn/AbstractManagementSocket.h"
 #include "openvpn/EnginePeer.h"
 #include "openvpn/PushedOptions.h"
+#include "openvpn/TunnelPeerProbe.h"
 
 #include "system/EngineProcess.h"
 #include <QByteArray>
@@ -32,6 +33,8 @@ class ManagementSocket : public AbstractManagementSocket
 public:
     // Bytes kept while waiting for a line feed; the engine's lines are far shorter.
     static constexpr int MAX_LINE_LENGTH = 64 * 1024;
+    // The engine is asked for its byte counts every this many seconds.
+    static constexpr int BYTE_COUNT_INTERVAL_S = 1;
 
     ManagementSocket(OsAbstraction &os, OpenVpnLifeCycleHandler &handler, QObject *parent = nullptr);
     ~ManagementSocket() override;
@@ -40,6 +43,9 @@ public:
     bool isProcessRunning() override;
     QString lostEngineLink() const override;
     bool reconnect() override;
+    qint64 byteCountIntervalMs() const override { return BYTE_COUNT_INTERVAL_S * 1000; }
+    // Its peer: the gateway the server pushed for the tunnel.
+    void askTunnelPeer() override;
     // The socket the engine is told to connect to; empty when there is none.
     QString serverPath() const;
     // Whether a line of a new connection shows `secret` as the engine lists
@@ -107,6 +113,7 @@ private:
     // A line longer than the cap is discarded up to its line feed.
     bool m_discardingLine = false;
     PushedOptions m_pushedOptions;
+    TunnelPeerProbe m_peerProbe;
     // Protocol and port of the remote the engine was last answered with.
     QString m_where;
     // The host of that remote: the server, whatever carries the engine there.

@@ -24,6 +24,13 @@ std::optional<OuterNetworkChange> OuterNetworkChange::between(const OuterNetwork
     return std::nullopt;
 }
 
+OuterNetworkChange OuterNetworkChange::withWokeAt(qint64 at) const
+{
+    OuterNetworkChange change = *this;
+    change.m_wokeAt = at;
+    return change;
+}
+
 QString OuterNetworkChange::toString() const
 {
     static const char *const kinds[] = {"unusable", "the way changed", "a pin lost", "the ways as they were"};

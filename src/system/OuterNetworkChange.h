@@ -47,12 +47,16 @@ public:
     const OuterNetwork &now() const { return m_now; }
     // The machine slept, or the client stood still, meanwhile.
     bool woke() const { return m_woke; }
+    // When the watcher first saw that (steady milliseconds); -1 when unknown.
+    qint64 wokeAt() const { return m_wokeAt; }
+    OuterNetworkChange withWokeAt(qint64 at) const;
     QString toString() const;
 
 private:
     Kind m_kind = Kind::WayChanged;
     OuterNetwork m_now;
     bool m_woke = false;
+    qint64 m_wokeAt = -1;
 };
 
 Q_DECLARE_METATYPE(OuterNetworkChange)

@@ -14,8 +14,9 @@
 //   the pins go through (gateway, interface, source address), the link
 //   under it, and whether the host route the kernel takes there is the
 //   client's pin.
-// - One report per burst of the system's notices, once the burst settled,
-//   with the network as it ended (OuterNetworkChange); a pin lost while the
+// - One report per burst of the system's notices, with the network as it
+//   ended (OuterNetworkChange): at once when the notices made a new way or
+//   the machine woke, else once the burst settled; a pin lost while the
 //   ways stay is told at once besides:
 //   - WayChanged: pin the hosts again, then start the engine's session again.
 //     Also once the ways are back after Unusable.

@@ -66,6 +66,7 @@ void SystemOuterNetworkWatcher::stop()
     m_lastPinLook = -1;
     m_burstStart = -1;
     m_linkDropped = false;
+    m_wayNoticed = false;
     m_woke = false;
 }
 
@@ -131,10 +132,12 @@ void SystemOuterNetworkWatcher::watchHosts()
 void SystemOuterNetworkWatcher::readNotices()
 {
     const NetworkNotices::Pending pending = m_system.notices.read(m_notices);
+    // What the notices show first: a look a sleep calls for sees it.
+    const bool concerns = concernsTheWays(pending);
     compareClocks();
     if (pending.overrun)
         qCInfo(lcSystem) << "The system lost network notices: reading the network and the pins afresh";
-    if (concernsTheWays(pending))
+    if (concerns)
         lookLater();
     if (touchesAPin(pending))
         lookAtPinsSoon();
@@ -157,7 +160,11 @@ void SystemOuterNetworkWatcher::readWakes()
 void SystemOuterNetworkWatcher::continued()
 {
     qCInfo(lcSystem) << "The client went on after a stop";
-    m_woke = true;
+    wokeNow();
+    // What the network told meanwhile waits in the notices: read first, so
+    // that the look sees a link that dropped.
+    if (m_notices >= 0)
+        readNotices();
     compareClocks();
     lookLater();
 }
@@ -167,10 +174,17 @@ void SystemOuterNetworkWatcher::compareClocks()
     const qint64 slept = m_system.sleptMs();
     if (slept - m_slept > SLEEP_MS) {
         qCInfo(lcSystem) << "The machine slept for" << slept - m_slept << "ms";
-        m_woke = true;
+        wokeNow();
         lookLater();
     }
     m_slept = slept;
+}
+
+void SystemOuterNetworkWatcher::wokeNow()
+{
+    if (!m_woke)
+        m_wokeAt = m_system.steadyMs();
+    m_woke = true;
 }
 
 bool SystemOuterNetworkWatcher::concernsTheWays(const NetworkNotices::Pending &pending)
@@ -182,9 +196,16 @@ bool SystemOuterNetworkWatcher::concernsTheWays(const NetworkNotices::Pending &p
         concerns = true;
         m_linkDropped = m_linkDropped || !link.running;
     }
+    concerns =
+        concerns
+        || std::any_of(pending.addresses.cbegin(), pending.addresses.cend(),
+                       [this](unsigned index) { return m_network.goesOver(index); })
+        || std::any_of(pending.routes.cbegin(), pending.routes.cend(), [this](const NetworkNotices::Route &route) {
+               return route.prefixLength == 0 && mayLeadToAHost(route);
+           });
+    // Beyond those, only the hosts' own routes, which leave the ways be.
+    m_wayNoticed = m_wayNoticed || concerns;
     return concerns
-           || std::any_of(pending.addresses.cbegin(), pending.addresses.cend(),
-                          [this](unsigned index) { return m_network.goesOver(index); })
            || std::any_of(pending.routes.cbegin(), pending.routes.cend(),
                           [this](const NetworkNotices::Route &route) { return mayLeadToAHost(route); });
 }
@@ -240,11 +261,20 @@ void SystemOuterNetworkWatcher::lookAtPins()
 
 void SystemOuterNetworkWatcher::lookLater()
 {
-    const qint64 now = m_system.steadyMs();
+    // Once the notices of a way or a wake made the way that a change or a
+    // wake calls for, nothing more is awaited: the look is now. A way as it
+    // was waits for the burst to settle (a pin it cost is the pins' look's).
+    OuterNetwork now;
+    if ((m_wayNoticed || m_woke) && readNetwork(now) && now.isUsable()
+        && (m_linkDropped || m_woke || !m_network.isUsable() || !now.hasSameWaysAs(m_network))) {
+        lookAt(now);
+        return;
+    }
+    const qint64 at = m_system.steadyMs();
     if (m_burstStart < 0)
-        m_burstStart = now;
-    m_lookAt = std::min(now + SETTLE_MS, m_burstStart + MAX_SETTLE_MS);
-    m_settle.start(int(std::max<qint64>(0, m_lookAt - now)));
+        m_burstStart = at;
+    m_lookAt = std::min(at + SETTLE_MS, m_burstStart + MAX_SETTLE_MS);
+    m_settle.start(int(std::max<qint64>(0, m_lookAt - at)));
 }
 
 void SystemOuterNetworkWatcher::settle()
@@ -265,25 +295,33 @@ bool SystemOuterNetworkWatcher::isDue(QTimer &timer, qint64 at) const
 
 void SystemOuterNetworkWatcher::look()
 {
-    m_burstStart = -1;
-    m_hosts = m_system.hosts();
     OuterNetwork now;
-    if (!readNetwork(now))
-        return;
+    if (readNetwork(now))
+        lookAt(now);
+    else
+        m_burstStart = -1;
+}
+
+void SystemOuterNetworkWatcher::lookAt(const OuterNetwork &now)
+{
+    m_settle.stop();
+    m_burstStart = -1;
     const std::optional<OuterNetworkChange> change = OuterNetworkChange::between(m_network, now, m_linkDropped, m_woke);
     m_linkDropped = false;
+    m_wayNoticed = false;
     m_woke = false;
     m_network = now;
     if (change) {
         qCInfo(lcSystem).noquote() << "The outer network changed:" << change->toString();
-        emit changed(*change);
+        emit changed(change->woke() ? change->withWokeAt(m_wokeAt) : *change);
     } else {
         qCDebug(lcSystem).noquote() << "The outer network settled as it was:" << now.toString();
     }
 }
 
-bool SystemOuterNetworkWatcher::readNetwork(OuterNetwork &network) const
+bool SystemOuterNetworkWatcher::readNetwork(OuterNetwork &network)
 {
+    m_hosts = m_system.hosts();
     try {
         network = OuterNetwork::of(m_hosts, m_system.routes(), m_system.link, m_network);
         return true;

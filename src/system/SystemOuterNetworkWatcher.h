@@ -25,10 +25,17 @@ class QSocketNotifier;
 // network; the system's own filter keeps most of them from even waking the
 // client. Any notice at all has the clocks compared: a sleep shows there
 // when nothing else tells of it. A notice that may concern a way asks for a
-// look once its burst settled: SETTLE_MS without another, or MAX_SETTLE_MS
-// after its first notice for a burst that never settles. A way's link gone
-// down counts at the look even when it is back by then: the kernel dropped
-// the routes over it, the pins among them, without a notice of their own.
+// look. A notice of a way itself (its link, its addresses, a default route)
+// or a wake has the network read at once: once it holds a way to each host
+// that differs from the last look's (or a way's link went down meanwhile,
+// or the machine slept), the network's own notices have said what the
+// change is, and the look is now. Else the look comes once the burst
+// settled: SETTLE_MS without another, or MAX_SETTLE_MS after its first
+// notice for a burst that never settles (a renewal of the same way, or a way
+// gone, told once the notices stop). A way's link gone down counts at the
+// look even when it is back by then: the kernel dropped the routes over it,
+// the pins among them, without a notice of their own. A stop's continue
+// reads the notices that waited first.
 // A notice of a host's own route has the pins looked at once besides: a pin
 // deleted or replaced while the ways stay is told at once (PinLost), no
 // sooner than PIN_SPACING_MS after the last such look while they keep
@@ -94,6 +101,8 @@ private:
     void readNotices();
     void readWakes();
     void continued();
+    // A sleep or a stop showed: the first sign of one is its time.
+    void wokeNow();
     // Anything reached the client: a sleep since the clocks were last compared shows now.
     void compareClocks();
     // Notes a way's link gone down, too.
@@ -110,8 +119,9 @@ private:
     // Whether the steady clock reached `at`; if not, `timer` wakes the watcher then.
     bool isDue(QTimer &timer, qint64 at) const;
     void look();
-    // The network now; false, logged, when it cannot be read.
-    bool readNetwork(OuterNetwork &network) const;
+    void lookAt(const OuterNetwork &now);
+    // The network now, for the hosts pinned now; false, logged, when it cannot be read.
+    bool readNetwork(OuterNetwork &network);
 
     System m_system;
     bool m_watching = false;
@@ -132,6 +142,9 @@ private:
     // What the burst showed meanwhile: a way's link gone down, a sleep.
     bool m_linkDropped = false;
     bool m_woke = false;
+    // A notice of a way itself (its link, its addresses, a default route, notices lost).
+    bool m_wayNoticed = false;
+    qint64 m_wokeAt = -1;
     QTimer m_pinLook;
     // The last look at the pins, and when the next is due (steady
     // milliseconds); -1 before any.

@@ -109,6 +109,9 @@ constexpr int OUTAGE_MS = 3000;
 constexpr int SHORT_OUTAGE_MS = 1000;
 // A sleep: long enough for the client's clock to show a gap.
 constexpr int SLEEP_MS = 5000;
+// The longest a doubt after a wake lasts (OpenVPN's: an answer's time and
+// two of its counts a second).
+constexpr int DOUBT_WINDOW_MS = 3000;
 // From the change showing to the client until its state leaves CONNECTED.
 constexpr int REACTION_MS = 5000;
 // From the network's return until traffic crosses the tunnel again: well
@@ -754,6 +757,97 @@ private slots:
         }
         if (kind == Stay::CoveringBridge)
             QVERIFY2(silence < 1000, qPrintable(QString::number(silence)));
+        QCOMPARE(m_lab->quit(), 0);
+    }
+
+    // A wake judged by the session's own life: the client told to go on
+    // (SIGCONT) with no stop, or the client and its engine stopped for 5 s,
+    // the way to the server as it was, the server keeping the session or
+    // forgetting it meanwhile (restarted), with traffic through the tunnel
+    // throughout (a ping every 100 ms) or none until the client judged. A
+    // living session, busy or idle, is never started again; one the server
+    // forgot carries traffic again well within the engines' own time-outs.
+    // A 60 s stop is judged as a 5 s one: the judgement sees only the wake's
+    // moment and the counts after it (tst_sessiondoubt runs that clock).
+    void judgesAWakeByTheSessionsLife_data()
+    {
+        QTest::addColumn<QStringList>("transport");
+        QTest::addColumn<QString>("tunnelServer");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("forgot");
+        QTest::addColumn<bool>("traffic");
+        for (const Tunnel &tunnel : {OPENVPN_UDP, OPENCONNECT}) {
+            for (const bool stopped : {false, true}) {
+                for (const bool forgot : {false, true}) {
+                    for (const bool traffic : {true, false}) {
+                        QTest::addRow("%s, %s, %s, %s", tunnel.name, stopped ? "a 5 s stop" : "SIGCONT alone",
+                                      forgot ? "server forgot" : "server kept", traffic ? "traffic" : "idle")
+                            << tunnel.transport << tunnel.tunnelServer << stopped << forgot << traffic;
+                    }
+                }
+            }
+        }
+    }
+    void judgesAWakeByTheSessionsLife()
+    {
+        QFETCH(QStringList, transport);
+        QFETCH(QString, tunnelServer);
+        QFETCH(bool, stopped);
+        QFETCH(bool, forgot);
+        QFETCH(bool, traffic);
+        const bool openConnect = tunnelServer == OPENCONNECT.tunnelServer;
+        const auto usualServers = qScopeGuard([this, openConnect, forgot] {
+            if (forgot && openConnect)
+                m_lab->restartOpenConnectServer(60);
+        });
+        QVERIFY(m_lab->connectDriver(transport));
+        QVERIFY(pingsOnce(tunnelServer));
+        const int before = m_lab->events().size();
+        const int logStart = m_lab->driverLog().size();
+        const auto restarts = [&] {
+            return m_lab->events().mid(before).filter(QRegularExpression("^state RECONNECTING")).size();
+        };
+        const auto judged = [&] {
+            const QString log = m_lab->driverLog().mid(logStart);
+            return log.contains("the session survived") || log.contains("SessionDoubt: nothing reached")
+                   || log.contains("heard nothing back");
+        };
+        TunnelProbe probe(tunnelServer);
+        if (traffic)
+            QVERIFY(probe.start());
+        QElapsedTimer clock;
+        clock.start();
+        if (stopped)
+            QVERIFY2(freeze(true), "no engine runs");
+        if (forgot && openConnect) {
+            m_lab->killOpenConnectServer();
+            QVERIFY(m_lab->restartOpenConnectServer(60));
+        } else if (forgot) {
+            QVERIFY(m_lab->restartServer(true, {"--push", "ping 10", "--push", "ping-restart 60"}));
+        }
+        if (stopped) {
+            QThread::msleep(ulong(qMax<qint64>(0, SLEEP_MS - clock.elapsed())));
+            freeze(false);
+        } else {
+            m_lab->signalDriver(SIGCONT);
+        }
+        const qint64 wentOn = clock.elapsed();
+        // An idle session stays so until the client judged it (or its engine
+        // found it dead by itself).
+        const bool judgedInTime = traffic || QTest::qWaitFor([&] { return judged() || restarts() > 0; }, 10000);
+        const qint64 answered = msUntilAnswered(tunnelServer, trafficBound());
+        const qint64 trafficBack = answered < 0 ? -1 : clock.elapsed() - wentOn;
+        probe.stop();
+        // A restart asked late would show after the traffic came back.
+        QTest::qWait(DOUBT_WINDOW_MS);
+        qInfo().noquote() << QString("%1: restarts %2, traffic %3 ms after the client went on")
+                                 .arg(QTest::currentDataTag())
+                                 .arg(restarts())
+                                 .arg(trafficBack);
+        LAB_VERIFY2(judgedInTime, m_lab->diagnostics());
+        LAB_VERIFY2(trafficBack >= 0, m_lab->diagnostics());
+        if (!forgot)
+            LAB_VERIFY2(restarts() == 0, m_lab->events().mid(before).join('\n'));
         QCOMPARE(m_lab->quit(), 0);
     }
 

@@ -137,11 +137,11 @@ class TestNetworkFollowHandler : public QObject
             handler.onByteCount(ByteCount(receivedSlashSent.section('/', 0, 0).toULongLong(),
                                           receivedSlashSent.section('/', 1).toULongLong()));
         }
-        // The engine's counts, each the engine's longest interval after the one before.
+        // The engine's counts, each an answer's time after the one before.
         void countsApart(const QStringList &receivedSlashSent)
         {
             for (const QString &one : receivedSlashSent) {
-                now += SessionDoubt::COUNT_INTERVAL_MS;
+                now += SessionDoubt::ANSWER_MS;
                 count(one);
             }
         }
@@ -310,6 +310,21 @@ private slots:
         f.countsApart(countsSince);
         QCOMPARE(f.calls, calls);
         QCOMPARE(f.life.calls.filter("reconnectionAsked").size(), calls.count("reconnect"));
+    }
+
+    // The session's life since the wake counts from the wake's first sign,
+    // which the watcher tells: counts read before its look that showed
+    // traffic keep the session, whatever the counts after the look show.
+    void aResumedSessionIsJudgedFromTheWake()
+    {
+        Fixture f;
+        sendEvents(f.handler, {"started", "CONNECTED"});
+        f.calls.clear();
+        const qint64 woke = f.now;
+        f.countsApart({"1200/900", "1400/950"});
+        f.watcher->report(resumed().withWokeAt(woke));
+        f.countsApart({"1400/990", "1400/1020", "1400/1050"});
+        QCOMPARE(f.calls, QStringList());
     }
 
     // Host routes lost one after the other (another user deleting them):
@@ -585,15 +600,12 @@ private slots:
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
-        // The engine's counts come every 40 ms: the doubt waits 100 ms.
-        for (int count = 0; count < 2; ++count) {
-            f.now += 40;
-            f.count("1000/500");
-        }
         f.calls.clear();
         f.watcher->report(resumed());
         sendEvents(f.handler, {"RECONNECTING", "CONNECTED"});
-        QTest::qWait(300);
+        // The doubt's window passed, and its next look came.
+        f.now += 2 * f.socket.byteCountIntervalMs() + 2 * SessionDoubt::ASK_MS + SessionDoubt::ANSWER_MS;
+        QTest::qWait(SessionDoubt::ASK_MS + 200);
         QCOMPARE(f.calls, QStringList());
     }
 

@@ -258,9 +258,11 @@ void TestStateHandlers::legacySignals_data()
                                 << afterStop;
     QTest::newRow("failed start") << false << QStringList {"failed"} << QStringList {"terminated failedToStart=true"}
                                   << afterStop;
+    // A session that ends within the run (the engine connects again) gives
+    // back the memory its work freed, as an end does.
     QTest::newRow("every connection") << false
                                       << QStringList {"CONNECTED", "RECONNECTING", "WAIT", "CONNECTED", "EXITING"}
-                                      << QStringList {"connected", "connected"} << QStringList {};
+                                      << QStringList {"connected", "connected"} << afterStop;
     // The engine ends on its error: the notice of that end names it, no box
     // of its own (the connection's life handler hears it).
     QTest::newRow("fatal text") << false << QStringList {"fatal:TUN/TAP device not found"} << QStringList {}

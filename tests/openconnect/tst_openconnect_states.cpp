@@ -2,6 +2,7 @@
 
 #include "openconnect/OpenConnectProgressStates.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -155,6 +156,21 @@ private slots:
         OpenConnectProgressStates lab(handler);
         lab.handle("Connected as 198.18.0.3");
         QTRY_COMPARE(handler.startingWith("state CONNECTED"), QStringList {"state CONNECTED  198.18.0.3 n/a"});
+    }
+
+    // The product's own delay: CONNECTED ten seconds after the tunnel was
+    // set up, not sooner (a coarse timer may fire up to 5 % early).
+    void connectedComesTenSecondsAfterTheTunnel()
+    {
+        qunsetenv("ORVAL_LAB_OPENCONNECT_CONNECTED_DELAY_MS");
+        RecordingHandler handler;
+        OpenConnectProgressStates states(handler);
+        QElapsedTimer clock;
+        clock.start();
+        states.handle("Connected as 198.18.0.2");
+        QTRY_VERIFY_WITH_TIMEOUT(!handler.startingWith("state CONNECTED").isEmpty(), 20000);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 10000 * 95 / 100, qPrintable(QString("CONNECTED after %1 ms").arg(elapsed)));
     }
 
     // The tunnel is the engine's: a new one has none until it sets it up.

@@ -151,38 +151,71 @@ class TestOuterNetworkWatcherFakes : public QObject
 private slots:
     void initTestCase() { qRegisterMetaType<OuterNetworkChange>(); }
 
-    // A burst of notices, each a moment after the last: one look, once the
-    // burst was quiet for the settling time, whatever the test's own pace.
-    void looksOnceTheBurstSettled()
+    // Notices of a way, each a moment after the last: once they made a way
+    // to the server other than the last look's, the look is at once; while
+    // they leave no way, or the way as it was, it waits until the burst was
+    // quiet for the settling time, whatever the test's own pace.
+    void looksOnceTheNoticesMadeAWayOrTheBurstSettled_data()
     {
+        QTest::addColumn<QList<Route4Entry>>("routes");
+        QTest::addColumn<int>("atOnce");
+        QTest::addColumn<int>("settled");
+        const int nothing = -1;
+        // The connection pins the server again through the new way at once.
+        QTest::newRow("another gateway") << QList<Route4Entry> {route("0.0.0.0/0", "192.0.2.9", "en0"),
+                                                                route("198.51.100.3/32", "192.0.2.9", "en0")}
+                                         << int(OuterNetworkChange::Kind::WayChanged) << nothing;
+        QTest::newRow("another interface")
+            << QList<Route4Entry> {route("0.0.0.0/0", "192.0.2.1", "en1"), route("198.51.100.3/32", "192.0.2.1", "en1")}
+            << int(OuterNetworkChange::Kind::WayChanged) << nothing;
+        QTest::newRow("no way") << QList<Route4Entry> {} << nothing << int(OuterNetworkChange::Kind::Unusable);
+        QTest::newRow("the way as it was, the pin gone")
+            << QList<Route4Entry> {DEFAULT} << nothing << int(OuterNetworkChange::Kind::PinLost);
+        QTest::newRow("the way as it was") << QList<Route4Entry> {DEFAULT, PIN} << nothing << nothing;
+    }
+    void looksOnceTheNoticesMadeAWayOrTheBurstSettled()
+    {
+        QFETCH(QList<Route4Entry>, routes);
+        QFETCH(int, atOnce);
+        QFETCH(int, settled);
         Fixture f;
-        f.fake.routes = {route("0.0.0.0/0", "192.0.2.9", "en0"), PIN};
+        f.fake.routes = routes;
         for (int notice = 0; notice < 3; ++notice) {
             QVERIFY(f.fake.notices.tell(routeChanged("0.0.0.0/0")));
-            QCOMPARE(f.fake.tableReads, 0);
+            QCOMPARE(f.reports.size(), atOnce < 0 ? 0 : 1);
+            // Those after the one looked at settle: the way they leave is the look's.
+            QCOMPARE(f.watcher.hasLookPending(), atOnce < 0 || notice > 0);
             f.fake.steady += SystemOuterNetworkWatcher::SETTLE_MS - 1;
         }
-        QVERIFY(f.watcher.hasLookPending());
+        if (atOnce >= 0) {
+            QCOMPARE(int(f.report(0).kind()), atOnce);
+            QCOMPARE(f.report(0).now().ways().value(0).gateway(), routes.first().gateway);
+        }
+        QTest::qWait(20);
+        QCOMPARE(f.reports.size(), atOnce < 0 ? 0 : 1);
         f.fake.steady += 1;
-        QTRY_COMPARE(f.fake.tableReads, 1);
-        QCOMPARE(f.reports.size(), 1);
-        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::WayChanged);
-        QCOMPARE(f.report(0).now().ways().value(0).gateway(), QHostAddress("192.0.2.9"));
+        QTRY_VERIFY(!f.watcher.hasLookPending());
+        QTest::qWait(20);
+        QCOMPARE(f.reports.size(), (atOnce < 0 ? 0 : 1) + (settled < 0 ? 0 : 1));
+        if (settled >= 0)
+            QCOMPARE(int(f.report(f.reports.size() - 1).kind()), settled);
     }
 
-    // Notices that never stop: the look comes MAX_SETTLE_MS after the first.
+    // Notices that never stop and leave no way: the look comes MAX_SETTLE_MS after the first.
     void aBurstThatNeverSettlesIsLookedAtAfterTheLongestWait()
     {
         Fixture f;
+        f.fake.routes = {};
         const qint64 first = f.fake.steady;
         for (qint64 at = first; at < first + SystemOuterNetworkWatcher::MAX_SETTLE_MS;
              at += SystemOuterNetworkWatcher::SETTLE_MS / 2) {
             f.fake.steady = at;
             QVERIFY(f.fake.notices.tell(routeChanged("0.0.0.0/0")));
-            QCOMPARE(f.fake.tableReads, 0);
+            QCOMPARE(f.reports.size(), 0);
         }
         f.fake.steady = first + SystemOuterNetworkWatcher::MAX_SETTLE_MS;
-        QTRY_COMPARE(f.fake.tableReads, 1);
+        QTRY_COMPARE(f.reports.size(), 1);
+        QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Unusable);
         QVERIFY(!f.watcher.hasLookPending());
     }
 
@@ -229,10 +262,8 @@ private slots:
         QFETCH(bool, looks);
         Fixture f;
         QVERIFY(f.fake.notices.tell(notice));
-        QCOMPARE(f.watcher.hasLookPending(), looks);
         QVERIFY(f.settle());
-        const bool pin = notice.routes.size() == 1 && notice.routes.front().prefixLength == 32;
-        QCOMPARE(f.fake.tableReads, looks ? (pin ? 2 : 1) : 0);
+        QCOMPARE(f.fake.tableReads > 0, looks);
     }
 
     // A notice of the server's own route has the pins looked at at once,
@@ -367,7 +398,8 @@ private slots:
         Fixture f;
         f.fake.slept += slept;
         QVERIFY(f.fake.wakes.tell(true));
-        QCOMPARE(f.watcher.hasLookPending(), woke);
+        // A sleep is told at once, the way as it was.
+        QCOMPARE(f.reports.size(), woke ? 1 : 0);
         QVERIFY(f.settle());
         QCOMPARE(f.reports.size(), woke ? 1 : 0);
     }
@@ -378,12 +410,13 @@ private slots:
     void aContinueIsToldAsASleep()
     {
         Fixture f;
+        const qint64 continuedAt = f.fake.steady;
         QCOMPARE(::raise(SIGCONT), 0);
-        QTRY_VERIFY(f.watcher.hasLookPending());
-        QVERIFY(f.settle());
-        QCOMPARE(f.reports.size(), 1);
+        QTRY_COMPARE(f.reports.size(), 1);
         QCOMPARE(f.report(0).kind(), OuterNetworkChange::Kind::Resumed);
         QVERIFY(f.report(0).woke());
+        // The session's life after it is told from then on, not from the look.
+        QCOMPARE(f.report(0).wokeAt(), continuedAt);
     }
 
     // A host the connection pins later is watched from then on, its routes'

@@ -32,7 +32,8 @@ qint64 SessionDoubt::intervalMs() const
 
 qint64 SessionDoubt::windowMs() const
 {
-    return ANSWER_MS + 2 * intervalMs();
+    // A living session shows its second growth by its third count.
+    return ANSWER_MS + 3 * intervalMs();
 }
 
 void SessionDoubt::begin(qint64 since)
@@ -57,6 +58,7 @@ void SessionDoubt::clear()
     m_begunAt = -1;
     m_look.stop();
     m_base.reset();
+    m_grewOnce = false;
     m_firstInDoubt.reset();
 }
 
@@ -79,9 +81,13 @@ bool SessionDoubt::judge(const Count &count, qint64 previousAt)
     if (!m_base || (m_base->at == previousAt && count.at - previousAt < intervalMs() / 2)) {
         m_base = count;
     } else if (count.count.getBytesReceived() > m_base->count.getBytesReceived()) {
-        qCInfo(lcBackend) << "SessionDoubt: the session survived; it goes on";
-        clear();
-        return true;
+        if (m_grewOnce) {
+            qCInfo(lcBackend) << "SessionDoubt: the session survived; it goes on";
+            clear();
+            return true;
+        }
+        m_grewOnce = true;
+        m_base = count;
     }
     if (count.at < m_begunAt)
         return false;

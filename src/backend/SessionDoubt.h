@@ -23,11 +23,13 @@ class AbstractManagementSocket;
 // asked answers), and the tunnel's peer for a reply through the tunnel
 // (AbstractManagementSocket::askTunnelPeer), so that an idle session has
 // traffic to show too. Then:
-// - bytes received grew between two counts since the cause: the session lives;
+// - bytes received grew twice in counts since the cause: the session lives
+//   (once may be packets that waited in the engine's socket through a sleep,
+//   from a server that has since forgotten the session);
 // - a count ANSWER_MS or more after the first count since the doubt began
 //   shows bytes sent since that one and none received: nothing came back, it
 //   is dead;
-// - nothing decided within ANSWER_MS and two of the engine's intervals
+// - nothing decided within ANSWER_MS and three of the engine's intervals
 //   between counts (its own, as its driver sets it, never learned from the
 //   counts) from the doubt's start: nothing reached the session, it is dead.
 class SessionDoubt : public QObject
@@ -84,6 +86,8 @@ private:
     // The first count since the cause (the later of two read together),
     // and the first since the doubt began.
     std::optional<Count> m_base;
+    // Received bytes grew once since the cause.
+    bool m_grewOnce = false;
     std::optional<Count> m_firstInDoubt;
     QTimer m_look;
     int m_lookInterval = -1;

@@ -314,14 +314,15 @@ private slots:
 
     // The session's life since the wake counts from the wake's first sign,
     // which the watcher tells: counts read before its look that showed
-    // traffic keep the session, whatever the counts after the look show.
+    // traffic coming in (twice) keep the session, whatever the counts after
+    // the look show.
     void aResumedSessionIsJudgedFromTheWake()
     {
         Fixture f;
         sendEvents(f.handler, {"started", "CONNECTED"});
         f.calls.clear();
         const qint64 woke = f.now;
-        f.countsApart({"1200/900", "1400/950"});
+        f.countsApart({"1200/900", "1400/950", "1600/980"});
         f.watcher->report(resumed().withWokeAt(woke));
         f.countsApart({"1400/990", "1400/1020", "1400/1050"});
         QCOMPARE(f.calls, QStringList());

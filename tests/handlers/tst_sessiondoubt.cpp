@@ -85,6 +85,7 @@ private slots:
         QTest::addColumn<qint64>("interval");
         QTest::addColumn<bool>("trafficBeforeTheDoubt");
         QTest::addColumn<bool>("readTogether");
+        QTest::addColumn<bool>("waitingReadLate");
         QTest::addColumn<bool>("traffic");
         QTest::addColumn<int>("server");
         QTest::addColumn<bool>("dies");
@@ -101,27 +102,34 @@ private slots:
             for (const qint64 interval : {1000, 2000}) {
                 for (const bool before : {false, true}) {
                     for (const bool together : {false, true}) {
-                        for (const bool traffic : {true, false}) {
-                            for (const auto &server : servers) {
-                                // Traffic before the doubt began shows only a busy session.
-                                if (before && !traffic)
-                                    continue;
-                                // Times from the doubt's start: counts since the
-                                // wake that showed traffic decide at once; else
-                                // two of the engine's counts; a session that
-                                // shows nothing at all the window's end exactly.
-                                const qint64 window = SessionDoubt::ANSWER_MS + 2 * interval;
-                                const bool dies = server.server != Server::Kept;
-                                qint64 latest = before && !dies ? 0 : 2 * interval;
-                                qint64 earliest = 0;
-                                if (server.server == Server::Gone)
-                                    latest = earliest = window;
-                                QTest::addRow("a %llds stop, %llds, %s, %s, %s, %s", stop / 1000, interval / 1000,
-                                              before ? "traffic before the doubt" : "none before the doubt",
-                                              together ? "two counts read together at the wake" : "counts apart",
-                                              traffic ? "traffic" : "idle", server.name)
-                                    << stop << interval << before << together << traffic << int(server.server) << dies
-                                    << latest << earliest;
+                        for (const bool late : {false, true}) {
+                            for (const bool traffic : {true, false}) {
+                                for (const auto &server : servers) {
+                                    // Traffic before the doubt began shows only a busy
+                                    // session; packets read late come with counts apart.
+                                    if ((before && !traffic) || (late && together))
+                                        continue;
+                                    // Times from the doubt's start: counts since the wake
+                                    // that showed traffic decide with the next one; else
+                                    // three of the engine's counts (two for an end); a
+                                    // session that shows nothing at all the window's end
+                                    // exactly.
+                                    const qint64 window = SessionDoubt::ANSWER_MS + 3 * interval;
+                                    const bool dies = server.server != Server::Kept;
+                                    qint64 latest = dies ? 2 * interval : before ? interval : 3 * interval;
+                                    qint64 earliest = 0;
+                                    if (server.server == Server::Gone)
+                                        latest = earliest = window;
+                                    QTest::addRow("a %llds stop, %llds, %s, %s, %s, %s, %s", stop / 1000,
+                                                  interval / 1000,
+                                                  before ? "traffic before the doubt" : "none before the doubt",
+                                                  together ? "two counts read together at the wake" : "counts apart",
+                                                  late ? "packets that waited read after the first count"
+                                                       : "packets that waited read at once",
+                                                  traffic ? "traffic" : "idle", server.name)
+                                        << stop << interval << before << together << late << traffic
+                                        << int(server.server) << dies << latest << earliest;
+                                }
                             }
                         }
                     }
@@ -135,6 +143,7 @@ private slots:
         QFETCH(qint64, interval);
         QFETCH(bool, trafficBeforeTheDoubt);
         QFETCH(bool, readTogether);
+        QFETCH(bool, waitingReadLate);
         QFETCH(bool, traffic);
         QFETCH(int, server);
         QFETCH(bool, dies);
@@ -149,14 +158,18 @@ private slots:
         // Before the stop: counts at the engine's pace.
         for (engine.now = WAKE - stopMs - 3 * interval; engine.now < WAKE - stopMs; engine.now += interval)
             doubt.counted(ByteCount(engine.received, engine.sent));
-        // Bytes received before the sleep, told only with the first count after it.
-        engine.received += 500;
+        // Bytes received before the sleep (packets that waited in the
+        // engine's socket), told with the first count after it, or only with
+        // the second when the engine read them late.
+        const quint64 waiting = 500;
+        if (!waitingReadLate)
+            engine.received += waiting;
         engine.answers = Server(server) == Server::Kept;
         const bool tells = Server(server) != Server::Gone;
         engine.now = WAKE;
         if (readTogether) {
             // One count the engine wrote before the stop, one after the wake.
-            doubt.counted(ByteCount(engine.received - 500, engine.sent));
+            doubt.counted(ByteCount(engine.received - waiting, engine.sent));
             engine.now += 60;
             doubt.counted(ByteCount(engine.received, engine.sent));
         }
@@ -169,8 +182,11 @@ private slots:
             if (traffic && engine.now % FakeEngine::TRAFFIC_MS == 0)
                 engine.send();
             engine.receive();
-            if (tells && engine.now >= firstCount && (engine.now - firstCount) % interval == 0)
+            if (tells && engine.now >= firstCount && (engine.now - firstCount) % interval == 0) {
                 doubt.counted(ByteCount(engine.received, engine.sent));
+                if (waitingReadLate && engine.now == firstCount)
+                    engine.received += waiting;
+            }
             if (engine.now == begin) {
                 doubt.begin(WAKE);
                 QVERIFY(engine.asks > 0 || !doubt.isInDoubt());
@@ -208,6 +224,8 @@ private slots:
         doubt.counted(ByteCount(engine.received, engine.sent));
         engine.now += SessionDoubt::ASK_MS;
         doubt.counted(ByteCount(engine.received + 1, engine.sent));
+        engine.now += SessionDoubt::ASK_MS;
+        doubt.counted(ByteCount(engine.received + 2, engine.sent));
         QVERIFY(!doubt.isInDoubt());
         const int asked = engine.asks;
         engine.now += 4 * SessionDoubt::ASK_MS;

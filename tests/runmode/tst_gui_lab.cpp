@@ -258,6 +258,22 @@ class TestGuiLab : public QObject
         return false;
     }
 
+    // The tray menu's entry, as the in-process driver takes it. A right-click
+    // that opened no menu (the window system busy with a window that came or
+    // went) is made again, as a hand does; an entry the menu showed is never
+    // asked twice.
+    bool trayMenu(const QString &entry)
+    {
+        // The driver gives up on a menu after its balloon and menu waits (5 s each).
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int from = m_lab->events().size();
+            m_lab->send("menu " + entry);
+            if (m_lab->waitFor("menu-open ", 12000, from) >= 0)
+                return true;
+        }
+        return fail("the tray's menu never opened for " + entry);
+    }
+
     // The text a widget shows now.
     QString read(const QString &name)
     {
@@ -673,7 +689,7 @@ private slots:
         const SystemSnapshot before;
         QStringList blackHoles;
         QVERIFY(connectedBehindBlackHoles(blackHoles));
-        m_lab->send("menu Show/Hide");
+        QVERIFY(trayMenu("Show/Hide"));
         LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
 
         QVERIFY(killEngine());
@@ -737,13 +753,13 @@ private slots:
         QStringList blackHoles;
         QVERIFY(connectedBehindBlackHoles(blackHoles));
         if (window != "shown") {
-            m_lab->send("menu Show/Hide");
+            QVERIFY(trayMenu("Show/Hide"));
             LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
         }
         QVERIFY(killEngine());
         LAB_VERIFY2(!waitForBox(30000).isEmpty(), m_lab->diagnostics());
         if (window == "shown again") {
-            m_lab->send("menu Show/Hide");
+            QVERIFY(trayMenu("Show/Hide"));
             QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
         }
         const QString headline = "Disconnected: the VPN engine stopped unexpectedly.";
@@ -808,12 +824,14 @@ private slots:
         if (hiddenOnConnect) {
             if (!QTest::qWaitFor([this] { return noWindow(); }, 10000))
                 return fail("the window did not hide on connecting");
-            m_lab->send("menu Show/Hide");
+            if (!trayMenu("Show/Hide"))
+                return false;
             if (!QTest::qWaitFor([this] { return windowState() == "shown normal"; }, 10000))
                 return fail("Show/Hide showed no window");
         }
         if (neverShown) {
-            m_lab->send("menu Show/Hide");
+            if (!trayMenu("Show/Hide"))
+                return false;
             if (!QTest::qWaitFor([this] { return noWindow(); }, 10000))
                 return fail("Show/Hide hid no window");
         }
@@ -878,12 +896,12 @@ private slots:
 
         const int asked = m_lab->events().size();
         if (wayOut == "Show/Hide twice") {
-            m_lab->send("menu Show/Hide");
+            QVERIFY(trayMenu("Show/Hide"));
             LAB_TRY_VERIFY2_WITH_TIMEOUT(noWindow(), m_lab->diagnostics(), 10000);
             // The tray presents the notice meanwhile; the traffic stays held.
             QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
             QCOMPARE(ConnectionLab::blackHoleRoutes(), blackHoles);
-            m_lab->send("menu Show/Hide");
+            QVERIFY(trayMenu("Show/Hide"));
             QTRY_COMPARE_WITH_TIMEOUT(windowState(), QString("shown normal"), 10000);
             QTRY_COMPARE_WITH_TIMEOUT(waitForBox(1000).section(" | ", 2, 2), headline, 10000);
             shoot("held-notice-shown-again");

@@ -9,11 +9,10 @@ class VpnBackend;
 class WhatIsMyLocation;
 
 // The frontend without a window, attached for the whole GUI run: it logs
-// every backend message, knows whether a connection runs, runs the user's
-// after-connect and after-disconnect scripts, empties the HTTP access cache
-// when a connection comes or goes, and steers the location look-up. It never
-// answers the backend. Whether a start or an engine runs is the session
-// model's to hold.
+// every backend message, runs the user's after-connect and after-disconnect
+// scripts, empties the HTTP access cache when a connection comes or goes, and
+// steers the location look-up. It never answers the backend. Whether a start
+// or an engine runs is the session model's to hold.
 class DaemonVpnFrontend : public QObject, public VpnFrontend
 {
     Q_OBJECT

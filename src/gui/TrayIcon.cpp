@@ -184,8 +184,13 @@ void TrayIcon::sendStopVPNToBackend()
 
 void TrayIcon::show(const TrayLook &look)
 {
-    m_trayIcon->setIcon(QIcon(look.image()));
-    m_trayIcon->setToolTip(look.toolTip());
+    // Each traffic count brings a look: the desktop hears only of a change.
+    if (look.image() != m_shownImage) {
+        m_shownImage = look.image();
+        m_trayIcon->setIcon(QIcon(m_shownImage));
+    }
+    if (look.toolTip() != m_trayIcon->toolTip())
+        m_trayIcon->setToolTip(look.toolTip());
     m_connectAction->setEnabled(look.offersConnect());
     m_disconnectAction->setEnabled(look.offersDisconnect());
     m_servers->menu().setEnabled(look.offersStart());

@@ -119,6 +119,8 @@ private:
     TrayNotifications *m_notifications;
     TrayServerMenu *m_servers;
 
+    // The icon's image as last set.
+    QString m_shownImage;
     bool m_stopsOnQuit = true;
     // Runs while a quit waits for the stopped connection's end.
     QTimer m_stopWait;

@@ -115,7 +115,10 @@ int OwnerOnlyFile::removeDeadTemporaries(const QString &path)
     const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return 0;
-    DIR *entries = ::fdopendir(::dup(folder));
+    const int listed = ::dup(folder);
+    DIR *entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries && listed >= 0)
+        ::close(listed);
     int removed = 0;
     while (entries) {
         const dirent *entry = ::readdir(entries);

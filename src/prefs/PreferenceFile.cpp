@@ -65,7 +65,8 @@ struct Store
     // The text last handed to be written, and its ticket with the writer.
     QByteArray handed;
     quint64 handedTicket = 0;
-    std::unique_ptr<PreferenceWriter> writer;
+    // Shared with a caller waiting on it, so that the writer's end waits for it.
+    std::shared_ptr<PreferenceWriter> writer;
     // The Gatherings that live.
     int gatherings = 0;
 };
@@ -249,7 +250,7 @@ bool writeOut(bool wait)
     if (text == s.handed) {
         if (!wait || !s.writer)
             return true;
-        PreferenceWriter *writer = s.writer.get();
+        const std::shared_ptr<PreferenceWriter> writer = s.writer;
         const quint64 ticket = s.handedTicket;
         lock.unlock();
         return writer->waitFor(ticket);
@@ -259,7 +260,7 @@ bool writeOut(bool wait)
         lock.unlock();
         return replaceOnDisk(text, keys);
     }
-    PreferenceWriter *writer = s.writer.get();
+    const std::shared_ptr<PreferenceWriter> writer = s.writer;
     const quint64 ticket = writer->hand([text, keys] { return replaceOnDisk(text, keys); });
     s.handedTicket = ticket;
     lock.unlock();
@@ -366,12 +367,12 @@ PreferenceFile::WrittenBehind::WrittenBehind()
 {
     Store &s = store();
     const QMutexLocker lock(&s.mutex);
-    s.writer = std::make_unique<PreferenceWriter>();
+    s.writer = std::make_shared<PreferenceWriter>();
 }
 
 PreferenceFile::WrittenBehind::~WrittenBehind()
 {
-    std::unique_ptr<PreferenceWriter> writer;
+    std::shared_ptr<PreferenceWriter> writer;
     {
         Store &s = store();
         const QMutexLocker lock(&s.mutex);

@@ -60,14 +60,19 @@ QHostAddress ConnectionPins::namedHost(const QString &name) const
 
 void ConnectionPins::pinAgain(const OuterNetwork &now)
 {
-    // Through the way each host goes, which the watcher keeps while it works.
+    // Through the way each host goes, which the watcher keeps while it works;
+    // the hosts alike in one record and one helper wave.
+    QMap<QPair<bool, QString>, QList<QHostAddress>> alike;
     for (const ServerWay &way : now.ways()) {
-        if (way.isPinned() || !m_hosts.contains(way.host()))
-            continue;
-        if (way.isHostRouted())
-            RecordedHostPins::repin(m_hostRoutes, {way.host()}, way.gateway());
+        if (!way.isPinned() && m_hosts.contains(way.host()))
+            alike[{way.isHostRouted(), way.gateway().toString()}] << way.host();
+    }
+    for (auto group = alike.cbegin(); group != alike.cend(); ++group) {
+        const QHostAddress gateway(group.key().second);
+        if (group.key().first)
+            RecordedHostPins::repin(m_hostRoutes, group.value(), gateway);
         else
-            RecordedHostPins::pin(m_hostRoutes, {way.host()}, way.gateway());
+            RecordedHostPins::pin(m_hostRoutes, group.value(), gateway);
     }
 }
 

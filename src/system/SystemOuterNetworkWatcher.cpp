@@ -265,8 +265,11 @@ void SystemOuterNetworkWatcher::lookLater()
     // wake calls for, nothing more is awaited: the look is now. A way as it
     // was waits for the burst to settle (a pin it cost is the pins' look's).
     OuterNetwork now;
-    if ((m_wayNoticed || m_woke) && readNetwork(now) && now.isUsable()
-        && (m_linkDropped || m_woke || !m_network.isUsable() || !now.hasSameWaysAs(m_network))) {
+    const bool read = (m_wayNoticed || m_woke) && readNetwork(now);
+    // Read for the notices so far: within a burst only a new notice of a way
+    // reads the network again (a storm of host-route notices does not).
+    m_wayNoticed = false;
+    if (read && now.isUsable() && (m_linkDropped || m_woke || !m_network.isUsable() || !now.hasSameWaysAs(m_network))) {
         lookAt(now);
         return;
     }

@@ -266,6 +266,24 @@ private slots:
         QCOMPARE(f.fake.tableReads > 0, looks);
     }
 
+    // A notice of a way reads the network once: the notices of the pin
+    // that follow it in the same burst (another program deleting the route
+    // again and again) cost no more reads than they do alone.
+    void aWaysNoticeReadsTheNetworkOnce()
+    {
+        Fixture alone;
+        QVERIFY(alone.fake.notices.tell(routeChanged("198.51.100.3/32")));
+        const int pinsOwn = alone.fake.tableReads;
+        Fixture f;
+        QVERIFY(f.fake.notices.tell(routeChanged("0.0.0.0/0")));
+        for (int notice = 1; notice <= 5; ++notice) {
+            const int before = f.fake.tableReads;
+            QVERIFY(f.fake.notices.tell(routeChanged("198.51.100.3/32")));
+            const int reads = f.fake.tableReads - before;
+            QVERIFY2(reads <= pinsOwn, qPrintable(QString("%1 reads, %2 alone").arg(reads).arg(pinsOwn)));
+        }
+    }
+
     // A notice of the server's own route has the pins looked at at once,
     // before the burst settled: a pin gone or put through another gateway
     // while the way stays is told then; a changed way waits for the burst.
